@@ -1,0 +1,48 @@
+# Helpers that keep every subsystem's CMake file to a few lines.
+#
+# quorel_add_library(NAME DIR DEPS...)
+#   One static library from every .cpp under DIR (recursively, without
+#   main.cpp files, which are executables' entry points); public
+#   include paths are inc/ and the project root, so "core/x.h" style
+#   includes work everywhere. DEPS are linked publicly: they are the
+#   layer graph.
+#
+# quorel_add_test(NAME SOURCES... LIBS... [LABELS ...] [GL])
+#   One GoogleTest executable; GL tests get the "gl" label and run
+#   under a display.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(quorel_add_library name dir)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")  # executables' entry points
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/inc ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+function(quorel_add_test name)
+  cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE QUOREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+                                            QUOREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_GL)
+    set(labels gl)
+  else()
+    set(labels unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+endfunction()
+
+# quorel_add_fuzzer(NAME SOURCE LIBS...): a libFuzzer target, only with QUOREL_FUZZ.
+function(quorel_add_fuzzer name source)
+  if(NOT QUOREL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()

@@ -1,0 +1,18 @@
+#include "scope_timer.h"
+
+#include <ostream>
+
+#include "diag.h"
+
+namespace {
+constexpr std::size_t kLabelMax = 255;
+}
+
+ScopeTimer::ScopeTimer(std::string_view name)
+    : start_(std::chrono::steady_clock::now()), label_(name.substr(0, kLabelMax)) {}
+
+void ScopeTimer::report() const noexcept {
+  const auto elapsed = std::chrono::steady_clock::now() - start_;
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  diag() << label_ << " time " << ms << " ms\n" << std::flush;
+}

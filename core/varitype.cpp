@@ -1,0 +1,33 @@
+#include "error.h"
+#include "tree.h"
+
+void varitype::throwTypeError() { throw "varitype::getv() type error!"; }
+
+varitype varitype::withDefault(int32_t code) {
+  varitype v;
+  switch (code) {
+    case tChar: v.payload_.emplace<tChar>(); break;
+    case tUchar: v.payload_.emplace<tUchar>(); break;
+    case tShort: v.payload_.emplace<tShort>(); break;
+    case tUshort: v.payload_.emplace<tUshort>(); break;
+    case tInt: v.payload_.emplace<tInt>(); break;
+    case tUint: v.payload_.emplace<tUint>(); break;
+    case tHalf: v.payload_.emplace<tHalf>(0.0f); break;
+    case tFloat: v.payload_.emplace<tFloat>(); break;
+    case tDouble: v.payload_.emplace<tDouble>(); break;
+    case tString: v.payload_.emplace<tString>(); break;
+    case tNameSpace: v.payload_.emplace<tNameSpace>(); break;
+    case tArray: v.payload_.emplace<tArray>(); break;
+    case tNameSpaceArray: v.payload_.emplace<tNameSpaceArray>(); break;
+    default: break;
+  }
+  return v;
+}
+
+varitype& varitype::operator=(const varitype& other) {
+  if (this != &other) {
+    varitype copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// 32-byte aligned, zero-filled heap blocks. The heap start is kept in the
+// pointer-sized slot just before the returned address.
+
+#include <cstddef>
+
+inline constexpr std::size_t kAlignment = 32;
+
+// A zero-filled block of `bytes` bytes aligned to 32; null when the heap
+// refuses or the size cannot be represented. Zero bytes still give a valid
+// aligned address. Never throws.
+void* alignedAlloc(std::size_t bytes) noexcept;
+
+// Returns a block from alignedAlloc; null is ignored.
+void alignedFree(void* block) noexcept;

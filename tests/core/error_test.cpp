@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "error.h"
+
+namespace {
+
+const char* raised(const char* format, const char* text) {
+  try {
+    raiseError(format, text);
+  } catch (const char* m) {
+    return m;
+  }
+  return nullptr;
+}
+
+TEST(RaiseError, FormatsAndBoundsTheMessage) {
+  EXPECT_STREQ(raised("[%s] not found", "abc"), "[abc] not found");
+  const std::string longName(1000, 'z');
+  EXPECT_EQ(std::string(raised("[%s] not found", longName.c_str())).size(), kErrorMessageMax - 1);
+}
+
+TEST(RaiseError, ASecondRaiseInsideACatchKeepsTheFirstMessage) {
+  try {
+    raiseError("[%s] not found", "first");
+  } catch (const char* first) {
+    const char* second = raised("[%s] already found", "second");
+    EXPECT_STREQ(first, "[first] not found");
+    EXPECT_STREQ(second, "[second] already found");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "thrown.h"
+#include "tree.h"
+
+namespace {
+
+constexpr const char* kTypeError = "varitype::getv() type error!";
+
+TEST(PntCreate, EveryTypeCodeGetsItsDefault) {
+  for (int32_t code = 0; code <= 14; ++code) {
+    pnt h;
+    h.create(code);
+    SCOPED_TRACE(code);
+    if (code == 0 || code == 14) {
+      EXPECT_TRUE(h.empty());
+      continue;
+    }
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ(h.type(), code);
+    EXPECT_EQ(h.useCount(), 1);
+    switch (code) {
+      case tChar: EXPECT_EQ(h.rChar(), 0); break;
+      case tUchar: EXPECT_EQ(h.rUchar(), 0); break;
+      case tShort: EXPECT_EQ(h.rShort(), 0); break;
+      case tUshort: EXPECT_EQ(h.rUshort(), 0); break;
+      case tInt: EXPECT_EQ(h.rInt(), 0); break;
+      case tUint: EXPECT_EQ(h.rUint(), 0u); break;
+      case tHalf: EXPECT_EQ(float(h.rHalf()), 0.0f); break;
+      case tFloat: EXPECT_EQ(h.rFloat(), 0.0f); break;
+      case tDouble: EXPECT_EQ(h.rDouble(), 0.0); break;
+      case tString: EXPECT_EQ(h.rString(), ""); break;
+      case tNameSpace: EXPECT_TRUE(h.rNs().empty()); break;
+      case tArray: {
+        const cArray& a = h.rCa();
+        EXPECT_EQ(a.nx, 1);
+        EXPECT_EQ(a.ny, 1);
+        EXPECT_EQ(a.nz, 1);
+        EXPECT_EQ(a.type, tEmpty);
+        EXPECT_EQ(a.byteSize(), 0);
+        EXPECT_EQ(a.data(), nullptr);
+        break;
+      }
+      case tNameSpaceArray: EXPECT_TRUE(h.rNsa().empty()); break;
+    }
+  }
+}
+
+TEST(PntCreate, ElementSizesOfTheTypeCodes) {
+  const int sizes[] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 0, 0, 0, 0};
+  for (int32_t code = 0; code < kTypeCodeCount; ++code) EXPECT_EQ(elementSize(code), sizes[code]) << code;
+  EXPECT_EQ(elementSize(-1), 0);
+  EXPECT_EQ(elementSize(14), 0);
+}
+
+TEST(PntCreate, CreateOnASharedHandleLeavesTheOtherWithTheOldValue) {
+  pnt a = pnt::make(tInt);
+  a.rInt() = 7;
+  pnt b = a;
+  EXPECT_EQ(a.useCount(), 2);
+  b.create(tInt);
+  EXPECT_EQ(b.rInt(), 0);
+  EXPECT_EQ(a.rInt(), 7);
+  EXPECT_EQ(a.useCount(), 1);
+}
+
+TEST(PntCreate, CreateWithCodeZeroKeepsTheValue) {
+  pnt a = pnt::make(tString);
+  a.rString() = "kept";
+  a.create(0);
+  EXPECT_EQ(a.rString(), "kept");
+}
+
+TEST(TypedReaders, WrongTypeRaisesTheExactMessage) {
+  pnt d = pnt::make(tDouble);
+  EXPECT_EQ(thrown([&] { d.rFloat(); }), kTypeError);
+  EXPECT_EQ(thrown([&] { d.rInt(); }), kTypeError);
+  EXPECT_EQ(thrown([&] { d.rNs(); }), kTypeError);
+  pnt empty;
+  EXPECT_EQ(thrown([&] { empty.rInt(); }), kTypeError);
+  EXPECT_EQ(d.rDouble(), 0.0);
+}
+
+TEST(TypedReaders, ReferencesWriteInPlace) {
+  pnt h = pnt::make(tInt);
+  pnt shared = h;
+  ++h.rInt();
+  EXPECT_EQ(shared.rInt(), 1);
+}
+
+TEST(Sharing, MapCopiesShareChildrenArrayCopiesDoNot) {
+  pnt root = pnt::make(tNameSpace);
+  root.addInt("n", 1);
+  cArray arr(tFloat, 2, 1, 1);
+  arr.as<float>()[0] = 1.5f;
+  root.addArray("a", arr);
+
+  varitype copy(*root.value());
+  copy.getv<tNameSpace>().get("n").rInt() = 5;
+  EXPECT_EQ(root.child("n").rInt(), 5);
+
+  pnt arrayHandle = root.child("a");
+  varitype arrayCopy(*arrayHandle.value());
+  arrayCopy.getv<tArray>().as<float>()[0] = 9.0f;
+  EXPECT_EQ(root.child("a").rCa().as<float>()[0], 1.5f);
+  EXPECT_NE(arrayCopy.getv<tArray>().data(), root.child("a").rCa().data());
+  // addArray copies too: the caller's array is independent.
+  arr.as<float>()[0] = 3.0f;
+  EXPECT_EQ(root.child("a").rCa().as<float>()[0], 1.5f);
+}
+
+TEST(Sharing, ReleasingTheLastOfThreeCopiesFreesOnce) {
+  pnt a = pnt::make(tNameSpace);
+  a.addString("s", "x");
+  pnt b = a;
+  pnt c = b;
+  EXPECT_EQ(a.useCount(), 3);
+  a.clear();
+  b.clear();
+  EXPECT_EQ(c.useCount(), 1);
+  EXPECT_EQ(c.child("s").rString(), "x");
+  c.clear();  // ASan reports a double free or a leak here if counting is wrong
+  EXPECT_TRUE(c.empty());
+}
+
+TEST(Assignment, HandleAssignedItsOwnChildOnTheLastReference) {
+  pnt h = pnt::make(tNameSpace);
+  pnt& inner = h.addNameSpace("x", cNameSpace());
+  inner.addInt("v", 42);
+  h = h.child("x");  // the old map (holding the new value) goes only after the new one is taken
+  EXPECT_EQ(h.child("v").rInt(), 42);
+  EXPECT_EQ(h.useCount(), 1);
+}
+
+TEST(Assignment, SelfAssignmentKeepsTheValue) {
+  pnt h = pnt::make(tString);
+  h.rString() = "same";
+  pnt& alias = h;
+  h = alias;
+  EXPECT_EQ(h.rString(), "same");
+  EXPECT_EQ(h.useCount(), 1);
+}
+
+TEST(Assignment, VaritypeAssignedFromItsOwnChild) {
+  pnt h = pnt::make(tNameSpace);
+  h.addNameSpace("x", cNameSpace()).addInt("v", 3);
+  varitype& outer = *h.value();
+  // The source lives inside the target: it must be copied before the target is cleared.
+  outer = *h.child("x").value();
+  EXPECT_EQ(h.child("v").rInt(), 3);
+}
+
+TEST(Item, ListAccessAndItsErrors) {
+  pnt list = pnt::make(tNameSpaceArray);
+  list.rNsa().push_back(pnt::make(tNameSpace));
+  list.item(0).addInt("k", 1);
+  EXPECT_EQ(list.item(0).child("k").rInt(), 1);
+  EXPECT_EQ(thrown([&] { list.item(1); }), "[1] not found");
+  pnt empty;
+  EXPECT_EQ(thrown([&] { empty.item(0); }), "MustBe nsa ");
+  pnt notList = pnt::make(tInt);
+  EXPECT_EQ(thrown([&] { notList.item(0); }), kTypeError);
+}
+
+}  // namespace
