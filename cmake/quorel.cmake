@@ -20,6 +20,14 @@ function(quorel_add_library name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/inc ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUOREL_LIBS ${name})
+endfunction()
+
+# Every library declared so far: tools, benchmarks and fuzz targets link them
+# all and let the link lists sort out the order.
+function(quorel_all_libraries out)
+  get_property(libs GLOBAL PROPERTY QUOREL_LIBS)
+  set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
 function(quorel_add_test name)
