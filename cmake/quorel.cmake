@@ -2,7 +2,8 @@
 #
 # quorel_add_library(NAME DIR DEPS...)
 #   One static library from every .cpp under DIR (recursively, without
-#   main.cpp files, which are executables' entry points); public
+#   main.cpp files, which are executables' entry points, and without
+#   subfolders that declare a library of their own); public
 #   include paths are inc/ and the project root, so "core/x.h" style
 #   includes work everywhere. DEPS are linked publicly: they are the
 #   layer graph.
@@ -17,6 +18,12 @@ include(GoogleTest)
 function(quorel_add_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")  # executables' entry points
+  # A subfolder with its own CMakeLists.txt is a library of its own.
+  file(GLOB_RECURSE own_lists ${dir}/*/CMakeLists.txt)
+  foreach(list_file ${own_lists})
+    get_filename_component(subdir ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${subdir}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/inc ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
