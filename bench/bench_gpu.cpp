@@ -27,7 +27,7 @@ constexpr int32_t kSlices = 256;  // slots in the volume stack
 // The registry and the context for the whole run, or null without display.
 GpuContext* context() {
   static HandleTable table;
-  static GpuContext* gpu = [] () -> GpuContext* {
+  static GpuContext* gpu = []() -> GpuContext* {
     set_handles(&table);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') return nullptr;

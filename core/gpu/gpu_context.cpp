@@ -67,7 +67,8 @@ GpuContext::~GpuContext() {
     glext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glext::glDeleteFramebuffersEXT(1, &fbo_);
   }
-  diag() << std::setw(15) << "~GpuContext" << " \"~GpuContext\"\n";
+  diag() << std::setw(15) << "~GpuContext"
+         << " \"~GpuContext\"\n";
 }
 
 void GpuContext::setTarget(Texture* texture) {

@@ -127,7 +127,9 @@ GLint gpuProgram::uniformLocation(const char* name) const {
   return location;
 }
 
-void gpuProgram::setUniformInt(const char* name, GLint value) const { glext::glUniform1iARB(uniformLocation(name), value); }
+void gpuProgram::setUniformInt(const char* name, GLint value) const {
+  glext::glUniform1iARB(uniformLocation(name), value);
+}
 
 void gpuProgram::setUniformFloat(const char* name, GLfloat value) const {
   glext::glUniform1fARB(uniformLocation(name), value);

@@ -1,5 +1,3 @@
-#include "gpu_readback.h"
-
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 
 #include "error.h"
 #include "gl_entry.h"
+#include "gpu_readback.h"
 #include "gpu_util.h"
 #include "png_writer.h"
 #include "texture.h"

@@ -59,7 +59,8 @@ CTexture::CTexture(int32_t type, int32_t imageWidth, int32_t imageHeight) {
   const std::optional<CpuTextureFormat> chosen = cpuTextureFormat(type);
   if (!chosen) raiseError("CTexture: no CPU class for type %d", type);
   if (imageWidth < 0 || imageHeight < 0) raiseError("CTexture: bad size %d x %d", imageWidth, imageHeight);
-  if (int64_t{imageWidth} * chosen->channels > INT32_MAX) raiseError("CTexture: bad size %d x %d", imageWidth, imageHeight);
+  if (int64_t{imageWidth} * chosen->channels > INT32_MAX)
+    raiseError("CTexture: bad size %d x %d", imageWidth, imageHeight);
   // The array first: when it is refused there is no handle to give back.
   pixels_ = std::make_unique<cArray>();
   pixels_->init(chosen->elementType, imageWidth * chosen->channels, imageHeight, 1);

@@ -1,3 +1,5 @@
+#include "png_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
 #include "thrown.h"
 
 namespace {

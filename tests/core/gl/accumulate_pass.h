@@ -27,8 +27,7 @@ inline void compileAccumulateProgram(gpuProgram& program) {
 }
 
 // One pass into slot j; `program` comes from compileAccumulateProgram.
-inline void accumulateInto(TextureStack& stack, int32_t j, const Texture& source, float weight,
-                           gpuProgram& program) {
+inline void accumulateInto(TextureStack& stack, int32_t j, const Texture& source, float weight, gpuProgram& program) {
   GpuContext& gpu = *getGPU();
   stack.setTarget();
   gpu.setProgram(&program);

@@ -28,8 +28,8 @@ TEST_F(CpuTextureTest, EachClassHoldsAZeroFilledArrayOfItsShapeInTheRegistry) {
     int32_t type;
     int32_t elementType;
     int32_t nx;  // for a 640-wide image
-  } rows[] = {{1, tHalf, 640},    {2, tFloat, 640},   {3, tFloat, 640},   {4, tHalf, 2560},  {5, tHalf, 2560},
-              {6, tFloat, 2560},  {7, tFloat, 2560},  {8, tUshort, 640},  {9, tUshort, 640}, {10, tUchar, 640}};
+  } rows[] = {{1, tHalf, 640},   {2, tFloat, 640},  {3, tFloat, 640},  {4, tHalf, 2560},  {5, tHalf, 2560},
+              {6, tFloat, 2560}, {7, tFloat, 2560}, {8, tUshort, 640}, {9, tUshort, 640}, {10, tUchar, 640}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.type);
     CTexture image(row.type, 640, 480);
@@ -59,7 +59,10 @@ TEST_F(CpuTextureTest, NamedClassesAreTheirType) {
 
 TEST_F(CpuTextureTest, DestructionFreesTheHandleForReuse) {
   const int before = nextHandle();
-  { CTexture image(kTexU1x16, 4, 4); EXPECT_EQ(image.handle, before); }
+  {
+    CTexture image(kTexU1x16, 4, 4);
+    EXPECT_EQ(image.handle, before);
+  }
   EXPECT_EQ(nextHandle(), before);
 }
 

@@ -38,8 +38,8 @@ TEST_F(GpuContextTest, AProvokedErrorThrowsItsNameWithFileAndLineAndReportsTheDe
   glEnable(0x7FFF);
   int line = 0;
   const std::string fromMacro = thrown([&] { line = __LINE__, QUOREL_GL_CHECK(); });
-  EXPECT_EQ(fromMacro, std::string("glError in file ") + __FILE__ + " @ line " + std::to_string(line) +
-                           ": GL_INVALID_ENUM\n");
+  EXPECT_EQ(fromMacro,
+            std::string("glError in file ") + __FILE__ + " @ line " + std::to_string(line) + ": GL_INVALID_ENUM\n");
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -123,8 +123,7 @@ TEST_F(GpuContextTest, BindSourceBindsOnTheGivenUnit) {
 TEST_F(GpuContextTest, ReleaseAndInitAgain) {
   releaseGPU();
   EXPECT_EQ(getGPU(), nullptr);
-  EXPECT_EQ(thrown([] { TextureStack stack(4, 4, 1, kTexF1x32); }),
-            "TextureStack: no GPU context (getGPU() is null)");
+  EXPECT_EQ(thrown([] { TextureStack stack(4, 4, 1, kTexF1x32); }), "TextureStack: no GPU context (getGPU() is null)");
   releaseGPU();  // nothing to release: no effect
   EXPECT_EQ(thrown([] { initGPU(nullptr); }), "initGPU: no window");
   EXPECT_EQ(getGPU(), nullptr);

@@ -1,3 +1,5 @@
+#include "gpu_program.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -7,7 +9,6 @@
 #include "diag.h"
 #include "gl_entry.h"
 #include "gl_fixture.h"
-#include "gpu_program.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST_F(GpuProgramTest, CompileCases) {
   const struct {
     const char* vertex;
     const char* fragment;
-    const char* error;         // nullptr: links
-    const char* printedSource; // the source written before the message
+    const char* error;          // nullptr: links
+    const char* printedSource;  // the source written before the message
   } rows[] = {
       {kGoodVertex, kGoodFragment, nullptr, nullptr},
       {kBadVertex, kGoodFragment, "gpuProgram::Compile Vert Error", kBadVertex},

@@ -33,4 +33,3 @@ inline int freeHandleCount() {
   for (const int number : taken) Handle::free(number);
   return static_cast<int>(taken.size());
 }
-

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include "gl_entry.h"
 #include "gpu_util.h"
@@ -27,13 +26,17 @@ const GpuRow kGpuRows[] = {
     {8, {GL_LUMINANCE, GL_LUMINANCE16, GL_LINEAR, 1}, {GL_LUMINANCE, GL_LUMINANCE16, GL_LINEAR, 1}},
     {9, {GL_LUMINANCE, GL_LUMINANCE16, GL_NEAREST, 1}, {GL_LUMINANCE, GL_LUMINANCE16, GL_NEAREST, 1}},
     {10, {GL_LUMINANCE, GL_LUMINANCE8, GL_LINEAR, 1}, {GL_LUMINANCE, GL_LUMINANCE8, GL_LINEAR, 1}},
-    {12, {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB, GL_LINEAR, 2},
+    {12,
+     {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB, GL_LINEAR, 2},
      {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA16F_ARB, GL_LINEAR, 2}},
-    {13, {GL_LUMINANCE_ALPHA, GL_LUMINANCE8_ALPHA8, GL_LINEAR, 2},
+    {13,
+     {GL_LUMINANCE_ALPHA, GL_LUMINANCE8_ALPHA8, GL_LINEAR, 2},
      {GL_LUMINANCE_ALPHA, GL_LUMINANCE8_ALPHA8, GL_LINEAR, 2}},
-    {14, {GL_LUMINANCE_ALPHA, GL_LUMINANCE16_ALPHA16, GL_LINEAR, 2},
+    {14,
+     {GL_LUMINANCE_ALPHA, GL_LUMINANCE16_ALPHA16, GL_LINEAR, 2},
      {GL_LUMINANCE_ALPHA, GL_LUMINANCE16_ALPHA16, GL_LINEAR, 2}},
-    {15, {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA32F_ARB, GL_LINEAR, 2},
+    {15,
+     {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA32F_ARB, GL_LINEAR, 2},
      {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA32F_ARB, GL_LINEAR, 2}},
 };
 
@@ -58,8 +61,8 @@ TEST(CpuTextureFormat, ElementTypeAndChannelsPerCode) {
   const struct {
     int32_t type;
     CpuTextureFormat format;
-  } rows[] = {{1, {tHalf, 1}},   {2, {tFloat, 1}},  {3, {tFloat, 1}},   {4, {tHalf, 4}},   {5, {tHalf, 4}},
-              {6, {tFloat, 4}},  {7, {tFloat, 4}},  {8, {tUshort, 1}},  {9, {tUshort, 1}}, {10, {tUchar, 1}}};
+  } rows[] = {{1, {tHalf, 1}},  {2, {tFloat, 1}}, {3, {tFloat, 1}},  {4, {tHalf, 4}},   {5, {tHalf, 4}},
+              {6, {tFloat, 4}}, {7, {tFloat, 4}}, {8, {tUshort, 1}}, {9, {tUshort, 1}}, {10, {tUchar, 1}}};
   for (const auto& row : rows) EXPECT_EQ(cpuTextureFormat(row.type), row.format) << row.type;
   for (const int32_t type : {0, 11, 12, 13, 14, 15, 16}) EXPECT_FALSE(cpuTextureFormat(type).has_value()) << type;
 }

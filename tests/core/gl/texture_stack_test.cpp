@@ -1,3 +1,5 @@
+#include "texture_stack.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,7 +10,6 @@
 #include "gl_fixture.h"
 #include "gpu_readback.h"
 #include "handle_shortage.h"
-#include "texture_stack.h"
 
 namespace {
 
