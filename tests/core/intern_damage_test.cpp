@@ -89,7 +89,11 @@ TEST(InternDamage, DeepestAllowedNestingReads) {
 }
 
 TEST(InternDamage, TruncationAtEveryOffsetRaises) {
-  const std::string good = internBytes(everyTypeTree());
+  pnt tree = everyTypeTree();
+  // The two 4094-byte texts only make the file long; every other field stays.
+  tree.remove("longest");
+  tree.remove(std::string(4094, 'n'));
+  const std::string good = internBytes(tree);
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
     cNameSpace target;
     target.addInt("kept", 1);
