@@ -69,6 +69,8 @@ TEST(InternDamage, DamagedRecordsRaise) {
        "Read Error"},
       {"overflowing dimensions", oneEntry(tArray, Bytes().i32(12).i32(kMax).i32(kMax).i32(kMax).i32(tDouble).str()),
        "Read Error"},
+      {"overflowing count of empty elements",
+       oneEntry(tArray, Bytes().i32(12).i32(kMax).i32(kMax).i32(kMax).i32(tEmpty).str()), "Read Error"},
       {"negative dimension", oneEntry(tArray, Bytes().i32(12).i32(-1).i32(2).i32(1).i32(tChar).str()), "Read Error"},
       {"element type 10", oneEntry(tArray, Bytes().i32(12).i32(1).i32(1).i32(1).i32(10).str()), "Read Error"},
       {"element type -1", oneEntry(tArray, Bytes().i32(12).i32(1).i32(1).i32(1).i32(-1).str()), "Read Error"},
