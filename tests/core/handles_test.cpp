@@ -102,20 +102,19 @@ TEST_F(HandlesTest, GlobalsAreSetReadAndErased) {
 TEST(HandlesWithoutTable, EveryCallRaises) {
   set_handles(nullptr);
   const std::function<void()> calls[] = {
-      [] { Handle::alloc(); },           [] { Handle::free(1); },
-      [] { Handle::get(1); },            [] { Handle::swap(1, 2); },
-      [] { Handle::getGlobal(0); },      [] { Handle::setGlobal(nullptr, 0); },
-      [] { Handle::eraseGlobal(0); },    [] { Handle::setValue(1, 0); },
+      [] { Handle::alloc(); },        [] { Handle::free(1); },        [] { Handle::get(1); },
+      [] { Handle::swap(1, 2); },     [] { Handle::getGlobal(0); },   [] { Handle::setGlobal(nullptr, 0); },
+      [] { Handle::eraseGlobal(0); }, [] { Handle::setValue(1, 0); },
   };
   for (const auto& call : calls) EXPECT_EQ(thrown(call), "Handle::no table!!!");
 }
 
 TEST(TypeStrings, FormatOfEveryTypeString) {
   const std::pair<const char*, int> cases[] = {
-      {"CPU::f_1x16", 1},   {"CPU::f_1x32", 2},  {"CPU::f_1x32n", 3}, {"CPU::f_4x16", 4},
-      {"CPU::f_4x16n", 5},  {"CPU::f_4x32", 6},  {"CPU::f_4x32n", 7}, {"CPU::u_1x16", 8},
-      {"CPU::u_1x16n", 9},  {"CPU::u_1x8", 10},  {"CPU::u_4x8", 11},  {"GPU::f_2x16", 12},
-      {"GPU::u_2x16", 14},  {"GPU::f_2x32", 15}, {"CPU::ANY", 0},     {"", 0},
+      {"CPU::f_1x16", 1},  {"CPU::f_1x32", 2},  {"CPU::f_1x32n", 3}, {"CPU::f_4x16", 4},
+      {"CPU::f_4x16n", 5}, {"CPU::f_4x32", 6},  {"CPU::f_4x32n", 7}, {"CPU::u_1x16", 8},
+      {"CPU::u_1x16n", 9}, {"CPU::u_1x8", 10},  {"CPU::u_4x8", 11},  {"GPU::f_2x16", 12},
+      {"GPU::u_2x16", 14}, {"GPU::f_2x32", 15}, {"CPU::ANY", 0},     {"", 0},
       {nullptr, 0},
   };
   for (const auto& [text, code] : cases) EXPECT_EQ(formatOfType(text), code) << (text ? text : "null");
