@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <memory>
 
+#include "atomic_file.h"
 #include "error.h"
 
 namespace {
@@ -101,13 +100,7 @@ std::vector<uint8_t> encodePng(int32_t width, int32_t height, int32_t channels, 
 void savePng(const std::string& path, int32_t width, int32_t height, int32_t channels,
              std::span<const uint8_t> pixels) {
   const std::vector<uint8_t> png = encodePng(width, height, channels, pixels);
-  const std::string temporary = path + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) raiseError("cannot write %s", path.c_str());
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    raiseError("cannot write %s", path.c_str());
-  }
+  AtomicFile file(path);
+  file.write(png.data(), png.size());
+  file.commit();
 }

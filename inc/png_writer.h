@@ -14,6 +14,7 @@
 // channel count, or `pixels` not holding width * height * channels bytes.
 std::vector<uint8_t> encodePng(int32_t width, int32_t height, int32_t channels, std::span<const uint8_t> pixels);
 
-// Writes encodePng's bytes to `path` through a temporary file beside it, so a
-// failed save leaves an existing file intact; raises "cannot write %s".
+// Writes encodePng's bytes to `path` through a temporary file beside it
+// (AtomicFile), so a failed save leaves an existing file intact; raises as
+// encodePng or "write error".
 void savePng(const std::string& path, int32_t width, int32_t height, int32_t channels, std::span<const uint8_t> pixels);

@@ -107,13 +107,17 @@ TEST(PngWriter, AFailedSaveKeepsTheOldFile) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "picture.png").string();
   { std::ofstream(path, std::ios::binary) << "old"; }
-  // The temporary file's place is taken by a directory: the write fails.
-  std::filesystem::create_directories(path + ".tmp");
+  // A bad image fails before anything is written.
   const std::vector<uint8_t> pixel{1, 2, 3};
-  EXPECT_EQ(thrown([&] { savePng(path, 1, 1, 3, pixel); }), "cannot write " + path);
+  EXPECT_EQ(thrown([&] { savePng(path, 2, 1, 3, pixel); }), "PNG: bad image 2 x 1 x 3");
+  // The rename cannot replace a directory: the write fails.
+  const std::string directory = (dir / "taken.png").string();
+  std::filesystem::create_directories(directory);
+  EXPECT_EQ(thrown([&] { savePng(directory, 1, 1, 3, pixel); }), "write error");
+  EXPECT_TRUE(std::filesystem::is_directory(directory));
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
-  std::filesystem::remove(path + ".tmp");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporary file is left";
   savePng(path, 1, 1, 3, pixel);
   EXPECT_EQ(std::filesystem::file_size(path), encodePng(1, 1, 3, pixel).size());
   std::filesystem::remove_all(dir);
