@@ -95,7 +95,7 @@ void CpuCapture::copyPicture(cArray& data) {
     for (int32_t x = 0; x < dataX_; ++x) {
       const uint16_t luma = source[2 * x];
       row[x] = mode_ == kCaptureModeYuyv ? static_cast<uint16_t>(luma | source[2 * x + 1] << 8)
-                                          : static_cast<uint16_t>(luma + kLumaOffset);
+                                         : static_cast<uint16_t>(luma + kLumaOffset);
     }
   }
 }

@@ -154,9 +154,8 @@ std::span<const uint8_t> VideoInput::pictureAsYuyv() {
   const auto format = static_cast<AVPixelFormat>(picture->format);
   if (picture->width <= 0 || picture->height <= 0) raiseError("cannot convert the camera picture");
   // A cached scaler is made anew only when the picture's size or format changes.
-  SwsContext* scaler = sws_getCachedContext(owners_->scaler.release(), picture->width, picture->height, format,
-                                            width_, height_, AV_PIX_FMT_YUYV422, SWS_BICUBIC, nullptr, nullptr,
-                                            nullptr);
+  SwsContext* scaler = sws_getCachedContext(owners_->scaler.release(), picture->width, picture->height, format, width_,
+                                            height_, AV_PIX_FMT_YUYV422, SWS_BICUBIC, nullptr, nullptr, nullptr);
   owners_->scaler.reset(scaler);
   if (scaler == nullptr) raiseError("cannot convert the camera picture");
   uint8_t* planes[4] = {yuyv_.data(), nullptr, nullptr, nullptr};

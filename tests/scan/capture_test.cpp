@@ -151,7 +151,8 @@ TEST_F(CaptureTest, YuyvAndLumaSamplesOfKnownPixels) {
   const std::string video = file("known.y4m");
   writeY4m(video, picture, 2);
   useSource("", video);
-  for (const std::optional<int32_t> mode : {std::optional<int32_t>(3), std::optional<int32_t>(0), std::optional<int32_t>()}) {
+  for (const std::optional<int32_t> mode :
+       {std::optional<int32_t>(3), std::optional<int32_t>(0), std::optional<int32_t>()}) {
     SCOPED_TRACE(mode.value_or(-1));
     CpuCapture capture;
     Collector collector;
@@ -165,7 +166,8 @@ TEST_F(CaptureTest, YuyvAndLumaSamplesOfKnownPixels) {
         const uint16_t sample = *static_cast<const uint16_t*>(data.at(x, y, 0));
         const uint16_t luma = picture.y(x, y);
         const uint16_t chroma = x % 2 == 0 ? picture.u(x / 2) : picture.v(x / 2);
-        const uint16_t expected = mode == 3 ? static_cast<uint16_t>(luma | chroma << 8) : static_cast<uint16_t>(luma + 32768);
+        const uint16_t expected =
+            mode == 3 ? static_cast<uint16_t>(luma | chroma << 8) : static_cast<uint16_t>(luma + 32768);
         ASSERT_EQ(sample, expected) << x << ", " << y;
       }
     }
