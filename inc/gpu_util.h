@@ -38,13 +38,15 @@ class GpuContext {
   // Makes `texture` the colour attachment of the framebuffer object and the
   // viewport its full size (in texels). Nothing happens when it already is
   // the target; the viewport is only set when the size differs from the last
-  // one set. Leaves texture unit 15 active.
+  // one set. Leaves texture unit 15 active. Raises "GpuContext::setTarget:
+  // no texture" for null (a stack of a type without GPU class).
   void setTarget(Texture* texture);
   // Draws go to the window again; the viewport cache is reset to 0 x 0.
   void unsetTarget();
   // Binds `program`, or no program when null.
   void setProgram(gpuProgram* program);
-  // Binds `texture` on texture unit `unit` (0..2 in use).
+  // Binds `texture` on texture unit `unit` (0..2 in use); raises
+  // "GpuContext::bindSource: no texture" for null.
   void bindSource(int unit, const Texture* texture);
   // Called by a texture that is being destroyed: when it is the target, it is
   // detached and drawing goes to the window, so a later texture at the same

@@ -72,6 +72,7 @@ GpuContext::~GpuContext() {
 }
 
 void GpuContext::setTarget(Texture* texture) {
+  if (texture == nullptr) raiseError("GpuContext::setTarget: no texture");
   if (texture == target_) return;
   if (texture->width != viewportWidth_ || texture->height != viewportHeight_) {
     viewportWidth_ = texture->width;
@@ -112,6 +113,7 @@ void GpuContext::setProgram(gpuProgram* program) {
 }
 
 void GpuContext::bindSource(int unit, const Texture* texture) {
+  if (texture == nullptr) raiseError("GpuContext::bindSource: no texture");
   glext::glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(texture->target, texture->name());
   QUOREL_GL_CHECK();

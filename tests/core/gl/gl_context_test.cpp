@@ -120,6 +120,42 @@ TEST_F(GpuContextTest, BindSourceBindsOnTheGivenUnit) {
   EXPECT_EQ(static_cast<GLuint>(bound), texture.name());
 }
 
+TEST_F(GpuContextTest, NullTexturesRaise) {
+  EXPECT_EQ(thrown([] { getGPU()->setTarget(nullptr); }), "GpuContext::setTarget: no texture");
+  EXPECT_EQ(thrown([] { getGPU()->bindSource(0, nullptr); }), "GpuContext::bindSource: no texture");
+  TextureStack noGpuClass(4, 4, 1, 11);
+  EXPECT_EQ(thrown([&] { noGpuClass.setTarget(); }), "GpuContext::setTarget: no texture");
+}
+
+TEST_F(GpuContextTest, ResetGpgpuStateUndoesDrawingState) {
+  for (const GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_LIGHTING, GL_STENCIL_TEST, GL_ALPHA_TEST}) {
+    glEnable(capability);
+  }
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(1, 2, 3);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+  resetGPGPUState();
+  for (const GLenum capability : {GL_BLEND, GL_DEPTH_TEST, GL_LIGHTING, GL_STENCIL_TEST, GL_ALPHA_TEST}) {
+    EXPECT_FALSE(glIsEnabled(capability)) << capability;
+  }
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_RECTANGLE_ARB));
+  GLint alignment = 0, mode = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(alignment, 1);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+  std::array<GLfloat, 16> projection{}, modelView{};
+  glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelView.data());
+  // Orthographic over 0..1 x 0..1, depth -1..1: x' = 2x - 1, y' = 2y - 1, z' = -z.
+  EXPECT_EQ(projection, (std::array<GLfloat, 16>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1}));
+  EXPECT_EQ(modelView, (std::array<GLfloat, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
 TEST_F(GpuContextTest, ReleaseAndInitAgain) {
   releaseGPU();
   EXPECT_EQ(getGPU(), nullptr);

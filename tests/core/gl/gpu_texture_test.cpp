@@ -1,15 +1,24 @@
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../thrown.h"
 #include "gl_fixture.h"
 #include "gpu_readback.h"
 #include "handles.h"
+#include "png_writer.h"
 #include "texture.h"
 
 namespace {
 
 using GpuTextureTest = GlTest;
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 GLint max3DTextureSize() {
   GLint size = 0;
@@ -114,6 +123,36 @@ TEST_F(GpuTextureTest, UploadedTexelsReadBackUnchanged) {
   for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<float>(i) * 1.5f - 7.0f;
   uploadFloats(texture, texels);
   EXPECT_EQ(readTexture(texture), texels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuTextureTest, ReadBackPicturesAreSavedUpright) {
+  const std::string path = ::testing::TempDir() + "/quorel_readback_test.png";
+  Texture texture(kTexF1x32, 3, 2);
+  // Bottom row (y = 0) dark, top row bright; values outside [0, 1] clamp.
+  uploadFloats(texture, {0.0f, 0.5f, -3.0f, 1.0f, 0.25f, 7.0f});
+  const std::vector<float> texels = readTexture(texture);
+  saveFloatImagePng(path, 3, 2, 1, texels, 0.0f, 1.0f);
+  const std::vector<uint8_t> topDown{255, 64, 255, 0, 128, 0};
+  EXPECT_EQ(readWholeFile(path), [&] {
+    const std::vector<uint8_t> png = encodePng(3, 2, 1, topDown);
+    return std::string(png.begin(), png.end());
+  }());
+
+  Texture4x32 colour(3, 2);
+  getGPU()->setTarget(&colour);
+  glClearColor(0.5f, 0.25f, 1.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const std::vector<uint8_t> pixels = readFramebufferRgb(3, 2);
+  ASSERT_EQ(pixels.size(), 18u);
+  for (std::size_t i = 0; i < pixels.size(); i += 3) {
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 3), (std::vector<uint8_t>{128, 64, 255}));
+  }
+  EXPECT_EQ(thrown([] { saveBottomUpPng("unused.png", 3, 2, 3, std::vector<uint8_t>(5)); }), "bad image 3 x 2 x 3");
+  std::remove(path.c_str());
 }
 
 }  // namespace
