@@ -7,6 +7,7 @@
 #include "../thrown.h"
 #include "gl_fixture.h"
 #include "gpu_readback.h"
+#include "gpu_survey.h"
 #include "handles.h"
 #include "png_writer.h"
 #include "texture.h"
@@ -153,6 +154,29 @@ TEST_F(GpuTextureTest, ReadBackPicturesAreSavedUpright) {
   }
   EXPECT_EQ(thrown([] { saveBottomUpPng("unused.png", 3, 2, 3, std::vector<uint8_t>(5)); }), "bad image 3 x 2 x 3");
   std::remove(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GpuTextureTest, SurveyMatchesWhatTheDriverTakes) {
+  const std::vector<TextureTypeSupport> survey = surveyTextureTypes();
+  ASSERT_EQ(survey.size(), 15u);
+  for (const TextureTypeSupport& support : survey) {
+    SCOPED_TRACE(support.type);
+    const std::optional<GpuTextureFormat> format = gpuTextureFormat(support.type, max3DTextureSize());
+    const bool nvFormat =
+        format && (format->internalFormat == GL_FLOAT_R16_NV || format->internalFormat == GL_FLOAT_R32_NV ||
+                   format->internalFormat == GL_FLOAT_RGBA32_NV);
+    const bool expected = format.has_value() && (!nvFormat || driverHas("GL_NV_float_buffer"));
+    EXPECT_EQ(support.renders, expected) << support.error;
+    EXPECT_EQ(support.error.empty(), expected);
+  }
+  EXPECT_EQ(survey[10].error, "Texture: no GPU class for type 11");
+  EXPECT_EQ(getGPU()->target(), nullptr);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_TRUE(describeDriver().starts_with("OpenGL ")) << describeDriver();
 }
 
 }  // namespace
