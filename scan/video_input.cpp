@@ -43,9 +43,16 @@ struct DictionaryFreer {
   void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
 };
 
+// A video file is outside input: no single FFmpeg allocation may be larger
+// than this, whatever sizes the file claims (a 4K picture needs 16 MiB).
+constexpr std::size_t kMaxMediaAllocation = std::size_t{256} << 20;
+
 void registerDevicesOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { avdevice_register_all(); });
+  std::call_once(once, [] {
+    avdevice_register_all();
+    av_max_alloc(kMaxMediaAllocation);
+  });
 }
 
 }  // namespace
