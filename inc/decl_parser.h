@@ -109,3 +109,8 @@ class DeclParser {
   int32_t depth_ = 0;
   int32_t parenDepth_ = 0;
 };
+
+// The tree of a whole declaration file, for tools: raises "<path>: cannot be
+// read" or "<path>: error at line N" (after the parser's own message) when
+// the file cannot be opened or its block is not complete.
+pnt readDeclFile(const std::string& path);

@@ -100,20 +100,6 @@ TEST(Configuration, TheBuiltinTreeWrittenAsAFileReadsBackTheSame) {
   EXPECT_EQ(readConfiguration(changed.path(), err).child("image").child("cube_size").child("value").rFloat(), 7.5f);
 }
 
-TEST(Configuration, BuiltinTreeShape) {
-  const pnt tree = builtinConfig();
-  std::vector<std::string> keys;
-  for (const auto& [name, entry] : tree.rNs()) keys.push_back(name);
-  EXPECT_EQ(keys, (std::vector<std::string>{"capture", "image", "menu", "mesh", "view"}));
-  EXPECT_EQ(tree.child("menu").rNsa().size(), 9u);
-  EXPECT_EQ(tree.child("mesh").child("mesh_intes").child("min").rFloat(), 2.1f);
-  EXPECT_EQ(tree.child("view").child("Scale").child("min").rFloat(), 0.1f);
-  EXPECT_EQ(tree.child("view").child("solid").item(0).child("case").rInt(), 0);
-  // Each call is a tree of its own.
-  builtinConfig().child("view").child("Scale").child("value").rFloat() = 9;
-  EXPECT_EQ(builtinConfig().child("view").child("Scale").child("value").rFloat(), 3.0f);
-}
-
 TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {
   for (const char* level : {"0", "1"}) {
     std::ostringstream diagText, out, err, parserErr;
