@@ -1,6 +1,6 @@
-#include <array>
-
 #include "decl_lexer.h"
+
+#include <array>
 
 namespace {
 const char* const kEndOfFile = "End of file";
@@ -22,7 +22,9 @@ constexpr std::array<DeclLexer::CharClass, 256> makeClassTable() {
 }
 constexpr std::array<DeclLexer::CharClass, 256> kClassTable = makeClassTable();
 
-bool continuesNumber(char c) { return DeclLexer::charClass(c) == DeclLexer::kDigit || c == '.' || c == 'e' || c == 'x'; }
+bool continuesNumber(char c) {
+  return DeclLexer::charClass(c) == DeclLexer::kDigit || c == '.' || c == 'e' || c == 'x';
+}
 }  // namespace
 
 DeclStream::DeclStream(std::unique_ptr<std::istream> in) : in_(std::move(in)) {}
@@ -114,8 +116,7 @@ DeclToken DeclLexer::next() {
       case kComment:
         if (cls == kEndOfLine) state_ = kStart;
         break;
-      default:
-        throw "Unknow status!!!";
+      default: throw "Unknow status!!!";
     }
   }
 }

@@ -1,9 +1,10 @@
+#include "app/builtin_config.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/builtin_config.h"
 #include "bio.h"
 #include "tests/core/tree_equal.h"
 
@@ -15,18 +16,20 @@ std::string internBytes(const pnt& tree) {
   return buffer.bytes();
 }
 
-std::string le32(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)}; }
+std::string le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
 std::string name(const std::string& n) { return le32(static_cast<uint32_t>(n.size() + 1)) + n + '\0'; }
 
 TEST(BuiltinConfig, InternBytes) {
   const std::string bytes = internBytes(builtinConfig());
   ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kBuiltinConfigBytes));
-  const std::string head = le32(2139) + le32(0) + le32(tNameSpace) + le32(5) +                     //
-                           name("capture") + le32(tNameSpace) + name("image") + le32(tNameSpace) +  //
+  const std::string head = le32(2139) + le32(0) + le32(tNameSpace) + le32(5) +                       //
+                           name("capture") + le32(tNameSpace) + name("image") + le32(tNameSpace) +   //
                            name("menu") + le32(tNameSpaceArray) + name("mesh") + le32(tNameSpace) +  //
-                           name("view") + le32(tNameSpace) +                                        //
-                           le32(207) + le32(0) + le32(tNameSpace) + le32(3) +                       //
-                           name("Capture") + le32(tNameSpace) + name("Stop") + le32(tNameSpace) +   //
+                           name("view") + le32(tNameSpace) +                                         //
+                           le32(207) + le32(0) + le32(tNameSpace) + le32(3) +                        //
+                           name("Capture") + le32(tNameSpace) + name("Stop") + le32(tNameSpace) +    //
                            name("type") + le32(tString);
   EXPECT_EQ(bytes.substr(0, head.size()), head);
 

@@ -1,15 +1,16 @@
+#include "app/config_loader.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_settings.h"
 #include "app/builtin_config.h"
-#include "app/config_loader.h"
 #include "app/program.h"
 #include "diag.h"
 #include "settings.h"
@@ -65,10 +66,14 @@ TEST(Configuration, WhichTreeEachFileGives) {
       {"no menu", "{ struct view { string type = block } }", "has no \"menu\" list" + fallback, true},
       {"menu of another type", "{ string menu = File }", "has no \"menu\" list" + fallback, true},
       {"menu only", menuOnly.c_str(), "", false},
-      {"syntax error after the menu", "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n"
-                                      "int a = }", "has an error at line 2" + fallback, true},
-      {"raised error after the menu", "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n\n"
-                                      "int a = b }", "has an error at line 3" + fallback, true},
+      {"syntax error after the menu",
+       "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n"
+       "int a = }",
+       "has an error at line 2" + fallback, true},
+      {"raised error after the menu",
+       "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n\n"
+       "int a = b }",
+       "has an error at line 3" + fallback, true},
       {"no closing brace", "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n",
        "has an error at line 2" + fallback, true},
       {"empty file", "", "has an error at line 1" + fallback, true},

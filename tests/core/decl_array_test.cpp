@@ -32,14 +32,14 @@ TEST(DeclArrays, DimensionsAndValues) {
       {"float k[2,3] = {1, 2, 3, 4, 5, 6}", tFloat, 3, 2, 1, {1, 2, 3, 4, 5, 6}},
       {"int k[] = {1, 2, 3}", tInt, 3, 1, 1, {1, 2, 3}},
       {"int k[2,] = {1, 2, 3, 4, 5, 6}", tInt, 3, 2, 1, {1, 2, 3, 4, 5, 6}},
-      {"int k[2,] = {1, 2, 3}", tInt, 1, 2, 1, {1, 2}},             // 3 / 2 rows: one column, 3 dropped
-      {"int k[4] = {1, 2}", tInt, 4, 1, 1, {1, 2, 0, 0}},          // short value list: zeros
-      {"int k[2] = {1, 2, 3}", tInt, 2, 1, 1, {1, 2}},             // long value list: dropped
+      {"int k[2,] = {1, 2, 3}", tInt, 1, 2, 1, {1, 2}},    // 3 / 2 rows: one column, 3 dropped
+      {"int k[4] = {1, 2}", tInt, 4, 1, 1, {1, 2, 0, 0}},  // short value list: zeros
+      {"int k[2] = {1, 2, 3}", tInt, 2, 1, 1, {1, 2}},     // long value list: dropped
       {"int k[2,2,] = {1, 2, 3, 4, 5, 6, 7, 8}", tInt, 2, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8}},
       {"int k[2,1,2] = {1}", tInt, 2, 1, 2, {1, 0, 0, 0}},
-      {"int k[-1] = {4, 5}", tInt, 2, 1, 1, {4, 5}},               // -1 is "from the count"
+      {"int k[-1] = {4, 5}", tInt, 2, 1, 1, {4, 5}},  // -1 is "from the count"
       {"int k[1,-1] = {4, 5}", tInt, 2, 1, 1, {4, 5}},
-      {"int k[3.9] = {1}", tInt, 3, 1, 1, {1, 0, 0}},              // sizes truncate
+      {"int k[3.9] = {1}", tInt, 3, 1, 1, {1, 0, 0}},  // sizes truncate
       {"int k[n-1, n-2] = {1}", tInt, 1, 2, 1, {1, 0}},
       {"int k[0] = {1}", tInt, 0, 1, 1, {}},
       {"unsigned short k[] = {70000, -1, 2.7}", tUshort, 3, 1, 1, {4464, 65535, 2}},
@@ -81,7 +81,8 @@ TEST(DeclArrays, BadSizesAreSkippedCleanly) {
       {"int bad[-1/0] = {1}", "[bad] negative array size"},
   };
   for (const auto& c : cases) {
-    const DeclOutcome r = parseDecl(std::string("{ ") + c.statement + " int good[] = {7, 8} struct s { int q[] = {1} } }");
+    const DeclOutcome r =
+        parseDecl(std::string("{ ") + c.statement + " int good[] = {7, 8} struct s { int q[] = {1} } }");
     EXPECT_TRUE(r.complete) << c.statement;
     EXPECT_EQ(r.out, c.message) << c.statement;
     EXPECT_FALSE(r.root.has("bad")) << c.statement;

@@ -1,3 +1,5 @@
+#include "core/decl_convert.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -5,8 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-
-#include "core/decl_convert.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(DeclConvert, IntegersTruncateThenKeepTheLowBits) {
       {-1, -1, 255, -1, 65535, -1, 4294967295},
       {200, -56, 200, 200, 200, 200, 200},
       {300, 44, 44, 300, 300, 300, 300},
-      {70000, -1, 255, 32767, 4464, 70000, 70000},        // short saturates, unsigned short wraps
+      {70000, -1, 255, 32767, 4464, 70000, 70000},  // short saturates, unsigned short wraps
       {-40000, 0, 0, -32768, 25536, -40000, 4294927296},
       {4294967296.0, -1, 255, 32767, 65535, 2147483647, 0},
       {1e300, -1, 255, 32767, 65535, 2147483647, 4294967295},
@@ -50,19 +50,19 @@ TEST(DeclConvert, HalfRoundsHalfUpInTheNormalRange) {
     uint16_t bits;
   } cases[] = {
       {0.0, 0x0000},
-      {-0.0, 0x0000},                                     // zero of either sign is +0
+      {-0.0, 0x0000},  // zero of either sign is +0
       {1.0, 0x3c00},
-      {tieAboveOne, 0x3c01},                              // Imath rounds this tie to even: 0x3c00
+      {tieAboveOne, 0x3c01},  // Imath rounds this tie to even: 0x3c00
       {-tieAboveOne, 0xbc01},
       {1.0 + 3 * std::ldexp(1.0, -11), 0x3c02},
       {std::ldexp(1.0, -14) * (1 + std::ldexp(1.0, -11)), 0x0401},  // smallest normal, tie
-      {32784.0, 0x7801},                                  // tie in the top binade
+      {32784.0, 0x7801},                                            // tie in the top binade
       {65504.0, 0x7bff},
-      {65520.0, 0x7c00},                                  // rounds up into infinity
+      {65520.0, 0x7c00},  // rounds up into infinity
       {1e6, 0x7c00},
       {-1e6, 0xfc00},
-      {std::ldexp(1.0, -24), 0x0001},                     // subnormal: Imath
-      {std::ldexp(3.0, -25), 0x0002},                     // subnormal tie: Imath (to even)
+      {std::ldexp(1.0, -24), 0x0001},  // subnormal: Imath
+      {std::ldexp(3.0, -25), 0x0002},  // subnormal tie: Imath (to even)
       {kInf, 0x7c00},
   };
   for (const auto& c : cases) EXPECT_EQ(declToHalf(c.v).bits(), c.bits) << c.v;

@@ -1,3 +1,5 @@
+#include "decl_lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "decl_lexer.h"
 #include "thrown.h"
 
 namespace {
@@ -33,18 +34,18 @@ TEST(DeclLexer, ScansTokens) {
   } cases[] = {
       {"int w = 640", "261 260:w 61 258:640 "},
       {"half h=PI/2", "264 260:h 61 260:PI 47 258:2 "},
-      {R"("a\"b")", R"(259:a\"b )"},                        // backslash and quote kept, one token
-      {"\"two\nlines\"", "259:two\nlines "},                // strings span lines
-      {"x1_y 1x5", "260:x1_y 258:1 "},                      // one identifier, one number worth 1
-      {"// note; int a = 1\n", "261 260:a 61 258:1 "},      // a comment ends at ';'
-      {"// int a = 1\nshort b", "262 260:b "},              // and at the end of the line
-      {"1e-5", "258:1 45 258:5 "},                          // a minus is never part of a number
-      {".5", "46 258:5 "},                                  // a number starts with a digit
+      {R"("a\"b")", R"(259:a\"b )"},                    // backslash and quote kept, one token
+      {"\"two\nlines\"", "259:two\nlines "},            // strings span lines
+      {"x1_y 1x5", "260:x1_y 258:1 "},                  // one identifier, one number worth 1
+      {"// note; int a = 1\n", "261 260:a 61 258:1 "},  // a comment ends at ';'
+      {"// int a = 1\nshort b", "262 260:b "},          // and at the end of the line
+      {"1e-5", "258:1 45 258:5 "},                      // a minus is never part of a number
+      {".5", "46 258:5 "},                              // a number starts with a digit
       {"short unsigned char string struct double float", "262 272 267 271 266 268 263 "},
-      {"a\x80\xff\x01;#<>!b", "260:a 260:b "},              // unknown bytes are blanks
+      {"a\x80\xff\x01;#<>!b", "260:a 260:b "},  // unknown bytes are blanks
       {"a/b", "260:a 47 260:b "},
       {"a:\\[](),+*", "260:a 58 92 91 93 40 41 44 43 42 "},
-      {"\t\r\v\fInt", "260:Int "},                          // keywords are case-sensitive
+      {"\t\r\v\fInt", "260:Int "},  // keywords are case-sensitive
   };
   for (const auto& c : cases) EXPECT_EQ(symbols(c.input), c.symbols) << c.input;
 }
@@ -55,10 +56,19 @@ TEST(DeclLexer, NumberValueTakesTheLongestDecimalPrefix) {
     std::string text;
     double value;
   } cases[] = {
-      {"1.5e3", 1500},   {"12x5", 12},         {"0x10", 0},       {"1e", 1},           {"1.5.3", 1.5},
-      {"0.1", 0.1},      {"7.", 7},            {"1e999", inf},    {"1e-999", 0},       {"2E2", 200},
+      {"1.5e3", 1500},
+      {"12x5", 12},
+      {"0x10", 0},
+      {"1e", 1},
+      {"1.5.3", 1.5},
+      {"0.1", 0.1},
+      {"7.", 7},
+      {"1e999", inf},
+      {"1e-999", 0},
+      {"2E2", 200},
       {"12345678901234567890123", 12345678901234567890123.0},
-      {"1" + std::string(400, '0'), inf},      {"0." + std::string(400, '0') + "1", 0},
+      {"1" + std::string(400, '0'), inf},
+      {"0." + std::string(400, '0') + "1", 0},
       {"0." + std::string(400, '0') + "1e500", 1e99},
       {"1e99999999999999999999999", inf},
   };

@@ -40,8 +40,8 @@ TEST(DeclParser, WorkedExampleBuildsTheViewBlock) {
   scale.addFloat("value", 3.0f);
   pnt caseMap = pnt::make(tNameSpace);
   caseMap.addInt("case", 0);
-  view.addNsa("solid", listOfMaps({caseMap, mapWithString("Solid"), mapWithString("Wire"), mapWithString("Point")})
-                           .rNsa());
+  view.addNsa("solid",
+              listOfMaps({caseMap, mapWithString("Solid"), mapWithString("Wire"), mapWithString("Point")}).rNsa());
   EXPECT_EQ(treeDifference(r.root, expected), "");
 }
 
@@ -114,7 +114,8 @@ TEST(DeclParser, Programs) {
       {"{ x y }", 0, false, "string <tString> = x\n", "", " error=!!![string] already found\n"},
       {"{ int a = 1 ", 0, false, "", "", " error=!!!End of file\n"},  // 1 might go on: "+ 2"
       {"{ string s = \"never closed }", 0, false, "", "", " error=!!!End of file\n"},
-      {"{ int a = 1 int b = 2 // the brace is in a comment }", 0, false, "a <tInt> = 1\n", "", " error=!!!End of file\n"},
+      {"{ int a = 1 int b = 2 // the brace is in a comment }", 0, false, "a <tInt> = 1\n", "",
+       " error=!!!End of file\n"},
       {"", 0, false, "", "", " error=!!!End of file\n"},
       // Numeric arrays that cannot be stored are skipped and parsing goes on.
       {"{ int a[] = {1} int a[] = {2, 3} int b = 3 }", 1, true, "a <tArray> = tInt[1][1][1]\nb <tInt> = 3\n",

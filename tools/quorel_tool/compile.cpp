@@ -18,6 +18,7 @@ int runCompile(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
-const ToolCommandRegistrar kCompile{
-    {"compile", "compile IN OUT", "parse the declaration file IN and save its tree as the intern file OUT", runCompile}};
+const ToolCommandRegistrar kCompile{{"compile", "compile IN OUT",
+                                     "parse the declaration file IN and save its tree as the intern file OUT",
+                                     runCompile}};
 }  // namespace
