@@ -27,8 +27,7 @@ int DeclParser::parse(pnt& result) {
   parenDepth_ = 0;
   depth_ = 0;
   scope_.assign(1, pnt::make(tNameSpace));
-  const pnt root = scope_[0];
-  result = root;
+  result = scope_[0];
   try {
     expect('{');
     parseBlockBody();

@@ -99,8 +99,15 @@ TEST(DeclParser, Programs) {
        "", ""},
       {"{ struct s[] { {int k = 1} {int m = k} } }", 1, true,
        "s <tNameSpaceArray> = \n++++size =2\n++++[0]\n++++k <tInt> = 1\n++++[1]\n++++m <tInt> = 1\n", "", ""},
+      {"{ struct s[] { { struct t[] { {int a = 1} } int c = a } } }", 0, false, "s <tNameSpaceArray> = \n++++size =0\n",
+       "", " error=!!!var not found \n"},  // a closed list's elements are out of sight
       {"{ int k = 7 struct s[] { {int k = 1} } int j = k }", 1, true,
        "j <tInt> = 7\nk <tInt> = 7\ns <tNameSpaceArray> = \n++++size =1\n++++[0]\n++++k <tInt> = 1\n", "", ""},
+      {"{ struct s[] { { struct t[] { {int a = 1} {int b = a} } int c = 5 } {int d = c} } }", 1, true,
+       "s <tNameSpaceArray> = \n++++size =2\n++++[0]\n++++c <tInt> = 5\n++++t <tNameSpaceArray> = \n"
+       "++++++++size =2\n++++++++[0]\n++++++++a <tInt> = 1\n++++++++[1]\n++++++++b <tInt> = 1\n"
+       "++++[1]\n++++d <tInt> = 5\n",
+       "", ""},
       {"{ float PI = 3 double p = PI }", 1, true, "PI <tFloat> = 3\np <tDouble> = 3.14159\n", "", ""},
       // Raised errors end the parse with the tree read so far.
       {"{ int z = 0 int b = a }", 0, false, "z <tInt> = 0\n", "", " error=!!!var not found \n"},
