@@ -119,10 +119,8 @@ class DeclInput {
   DeclSymbol next();
 
   const DeclLexer& lexer() const { return lexer_; }
-  // keyword -> token code (tInt entries).
-  const pnt& keywords() const { return keywords_; }
 
  private:
-  pnt keywords_;
+  pnt keywords_;  // keyword -> token code (tInt entries)
   DeclLexer lexer_;
 };
