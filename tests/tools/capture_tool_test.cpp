@@ -5,7 +5,7 @@
 #include "bio.h"
 #include "chain.h"
 #include "tests/core/temp_dir.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/run_tool.h"
 #include "tree.h"
 
 namespace {

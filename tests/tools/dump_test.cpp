@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "intern.h"
 #include "tests/core/intern_bytes.h"
 #include "tests/core/intern_fixture.h"
 #include "tests/core/temp_dir.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/run_tool.h"
 
 namespace {
 

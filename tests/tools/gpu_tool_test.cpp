@@ -3,7 +3,7 @@
 #include <string>
 
 #include "tests/core/temp_dir.h"
-#include "tests/tools/tool_run.h"
+#include "tests/tools/run_tool.h"
 
 namespace {
 

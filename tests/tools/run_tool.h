@@ -1,5 +1,5 @@
 #pragma once
-// Runs the quorel-tool executable and collects what it printed.
+// Runs the built quorel-tool executable and keeps its exit status and output.
 
 #include <sys/wait.h>
 
@@ -14,10 +14,11 @@ struct ToolRun {
 };
 
 // Runs quorel-tool with args (paths from a TempDir: no quoting needed);
-// `environment` is put before the command, e.g. "NAME=value ".
+// `environment` goes before the command, e.g. "NAME=value " or "env -u NAME ".
 inline ToolRun runTool(const TempDir& dir, const std::string& args, const std::string& environment = "") {
   const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-  const std::string command = environment + QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
+  const std::string command =
+      environment + QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }
