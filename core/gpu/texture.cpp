@@ -35,10 +35,14 @@ Texture::~Texture() { release(); }
 
 void Texture::release() noexcept {
   if (handle == 0) return;
-  if (GpuContext* gpu = getGPU()) gpu->forgetTarget(this);
-  const auto glName = static_cast<GLuint>(Handle::get(handle).value);
-  if (glName != 0) glDeleteTextures(1, &glName);
-  Handle::free(handle);
+  try {
+    if (GpuContext* gpu = getGPU()) gpu->forgetTarget(this);
+    const auto glName = static_cast<GLuint>(Handle::get(handle).value);
+    if (glName != 0) glDeleteTextures(1, &glName);
+    Handle::free(handle);
+  } catch (const char*) {
+    // The registry was withdrawn before the texture: its number went with it.
+  }
   handle = 0;
 }
 
@@ -72,5 +76,10 @@ CTexture::CTexture(int32_t type, int32_t imageWidth, int32_t imageHeight) {
 }
 
 CTexture::~CTexture() {
-  if (handle != 0) Handle::free(handle);
+  if (handle == 0) return;
+  try {
+    Handle::free(handle);
+  } catch (const char*) {
+    // The registry was withdrawn before the image: its number went with it.
+  }
 }

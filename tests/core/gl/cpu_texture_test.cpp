@@ -111,3 +111,16 @@ TEST_F(CpuTextureTest, ARingThatFailsHalfWayGivesBackEveryHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CpuTextureWithoutRegistry, AnImageOutlivingTheRegistryIsDestroyedQuietly) {
+  HandleTable table;
+  set_handles(&table);
+  auto image = std::make_unique<CTexture>(kTexU1x8, 2, 2);
+  set_handles(nullptr);
+  EXPECT_EQ(thrown([] { CTexture another(kTexU1x8, 2, 2); }), "Handle::no table!!!");
+  image.reset();  // must not end the process
+}
+
+}  // namespace
