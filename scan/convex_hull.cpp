@@ -1,6 +1,9 @@
 #include "scan/convex_hull.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 
 #include "diag.h"
@@ -12,6 +15,21 @@ constexpr double kCosTurn = 0.9950041652780258;   // cos 0.1
 constexpr double kSinTurn = 0.09983341664682815;  // sin 0.1
 
 const char* const kDegenerate = "rHill: degenerate point set";
+
+// Lattice input (equal x, collinear projections, coplanar quadruples) makes
+// turns vanish and event times tie, which the kinetic merge does not handle.
+// Every point is moved by a fixed pseudo-random amount of about 1e-7 of the
+// set's extent, near float resolution and far above double rounding, so the
+// ties become strict while general input keeps its hull.
+constexpr double kJitterFraction = 1e-7;
+
+double jitter(std::size_t i, unsigned axis) {
+  uint64_t h = (static_cast<uint64_t>(i) * 3u + axis + 1u) * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return static_cast<double>(h >> 11) / 9007199254740992.0 - 0.5;  // [-0.5, 0.5)
+}
 
 struct HullNode {
   double x = 0.0;
@@ -26,23 +44,30 @@ struct HullNode {
 // recursion runs.
 class HullBuilder {
  public:
-  explicit HullBuilder(std::size_t n) : nodes_(n), a_(2 * n), b_(2 * n) {
+  explicit HullBuilder(std::size_t n) : nodes_(n), moved_(n), a_(2 * n), b_(2 * n) {
     sentinel_.x = sentinel_.y = sentinel_.z = kInfinity;
   }
 
   // Appends the lower-hull triangles of the points (z scaled by zSign).
   void appendLowerHull(const std::vector<Vec3f>& points, double zSign, std::vector<Triangle>& out) {
     const std::size_t n = nodes_.size();
+    double extent = 0.0;
+    for (const Vec3f& p : points) extent = std::max({extent, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+    const double step = kJitterFraction * std::max(extent, 1e-30);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec3f& p = points[i];
-      nodes_[i] = HullNode{p.x * kCosTurn + p.y * kSinTurn, p.x * kSinTurn - p.y * kCosTurn, p.z * zSign};
+      const double x = p.x + step * jitter(i, 0);
+      const double y = p.y + step * jitter(i, 1);
+      const double z = p.z + step * jitter(i, 2);
+      moved_[i] = {x, y, z};
+      nodes_[i] = HullNode{x * kCosTurn + y * kSinTurn, x * kSinTurn - y * kCosTurn, z * zSign};
     }
     sentinel_.prev = sentinel_.next = nullptr;
     HullNode* list = sortList(nodes_.data(), n);
     recurse(list, n, a_.data(), b_.data());
     for (std::size_t i = 0; i < a_.size() && a_[i] != &sentinel_; ++i) {
       HullNode* u = a_[i];
-      if (isNode(u->prev) && isNode(u) && isNode(u->next)) out.push_back(facingOrigin(points, u));
+      if (isNode(u->prev) && isNode(u) && isNode(u->next)) out.push_back(facingOrigin(u));
       toggle(u);
     }
   }
@@ -51,14 +76,21 @@ class HullBuilder {
   bool isNode(const HullNode* p) const { return p >= nodes_.data() && p < nodes_.data() + nodes_.size(); }
   int32_t indexOf(const HullNode* p) const { return static_cast<int32_t>(p - nodes_.data()); }
 
-  Triangle facingOrigin(const std::vector<Vec3f>& points, const HullNode* u) const {
+  // The triangle (prev, u, next), its first two corners swapped when its
+  // normal (P0 - P1) x (P1 - P2) points away from the origin's side. The
+  // moved points decide, so that slivers of lattice input still turn the
+  // way their hull face does.
+  Triangle facingOrigin(const HullNode* u) const {
     Triangle t{indexOf(u->prev), indexOf(u), indexOf(u->next)};
-    const Vec3f& p0 = points[static_cast<std::size_t>(t[0])];
-    const Vec3f& p1 = points[static_cast<std::size_t>(t[1])];
-    const Vec3f& p2 = points[static_cast<std::size_t>(t[2])];
-    const Vec3f normal = normalizedOrScaled(cross(p0 - p1, p1 - p2));
-    const Vec3f centroid = (p0 + p1 + p2) / 3.0f;
-    if (dot(centroid, normal) > 0.0f) std::swap(t[0], t[1]);
+    const auto& p0 = moved_[static_cast<std::size_t>(t[0])];
+    const auto& p1 = moved_[static_cast<std::size_t>(t[1])];
+    const auto& p2 = moved_[static_cast<std::size_t>(t[2])];
+    const double d[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
+    const double e[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
+    const double normal[3] = {d[1] * e[2] - d[2] * e[1], d[2] * e[0] - d[0] * e[2], d[0] * e[1] - d[1] * e[0]};
+    double facing = 0.0;
+    for (int a = 0; a < 3; ++a) facing += (p0[a] + p1[a] + p2[a]) * normal[a];
+    if (facing > 0.0) std::swap(t[0], t[1]);
     return t;
   }
 
@@ -211,6 +243,7 @@ class HullBuilder {
   }
 
   std::vector<HullNode> nodes_;
+  std::vector<std::array<double, 3>> moved_;  // the input points after the tie-breaking move
   std::vector<HullNode*> a_;
   std::vector<HullNode*> b_;
   HullNode sentinel_;

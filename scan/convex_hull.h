@@ -15,8 +15,10 @@
 // test g . n <= 0). One or two points give no triangle. Prints the point and
 // triangle counts and the time on diag().
 //
-// General position is assumed (no event-time ties). Degenerate input that
-// would overrun the working arrays or loop raises "rHill: degenerate point
-// set"; non-finite coordinates raise "rHill: point is not finite". On a
-// raise `triangles` holds no partial result.
+// Ties of lattice input are broken by moving every point by a fixed amount
+// of about 1e-7 of the set's extent; coplanar points may then give slivers.
+// Input so degenerate that it would still overrun the working arrays or
+// loop raises "rHill: degenerate point set"; non-finite coordinates raise
+// "rHill: point is not finite". On a raise `triangles` holds no partial
+// result.
 void rHill(const std::vector<Vec3f>& points, std::vector<Triangle>& triangles);

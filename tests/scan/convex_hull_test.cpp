@@ -140,16 +140,25 @@ TEST(ConvexHull, FewPointsGiveNoTriangle) {
   EXPECT_TRUE(hullOf({}).empty());
 }
 
-TEST(ConvexHull, DegenerateInputFailsCleanlyOrGivesAValidHull) {
-  // Lattices and coplanar or repeated points break general position; the
-  // hull must either raise its message or give faces with every point
-  // inside, never touch memory out of bounds (checked under ASan) or hang.
+TEST(ConvexHull, LatticeCubesGiveClosedHulls) {
+  for (const int k : {2, 3, 5}) {
+    std::vector<Vec3f> cube;
+    const float shift = -0.5f * static_cast<float>(k - 1) + 0.13f;  // origin inside
+    for (int z = 0; z < k; ++z)
+      for (int y = 0; y < k; ++y)
+        for (int x = 0; x < k; ++x) cube.push_back(Vec3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} + Vec3f{shift, shift, shift});
+    const std::vector<Triangle> triangles = hullOf(cube);
+    EXPECT_EQ(eulerCharacteristic(triangles), 2) << k;
+    EXPECT_EQ(closedSurfaceFault(triangles), "") << k;
+    expectAllPointsInside(cube, triangles, 1e-4);
+  }
+}
+
+TEST(ConvexHull, FlatAndRepeatedInputStaysInBounds) {
+  // Coplanar, collinear and repeated points have no proper hull; whatever
+  // comes out (checked under ASan) indexes the input, or the documented
+  // message is raised.
   std::vector<std::vector<Vec3f>> inputs;
-  std::vector<Vec3f> cube;
-  for (int z = 0; z < 5; ++z)
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 5; ++x) cube.push_back({static_cast<float>(x) - 2, static_cast<float>(y) - 2, static_cast<float>(z) - 2});
-  inputs.push_back(cube);
   std::vector<Vec3f> plane;
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) plane.push_back({static_cast<float>(x), static_cast<float>(y), 0.0f});
@@ -161,12 +170,12 @@ TEST(ConvexHull, DegenerateInputFailsCleanlyOrGivesAValidHull) {
   for (const auto& points : inputs) {
     std::vector<Triangle> triangles;
     const std::string message = thrown([&] { triangles = hullOf(points); });
-    if (message == "<nothing thrown>") {
-      for (const Triangle& t : triangles) {
-        for (const int32_t i : t) ASSERT_TRUE(i >= 0 && i < static_cast<int32_t>(points.size()));
-      }
-    } else {
+    if (message != "<nothing thrown>") {
       EXPECT_EQ(message, "rHill: degenerate point set");
+      EXPECT_TRUE(triangles.empty());
+    }
+    for (const Triangle& t : triangles) {
+      for (const int32_t i : t) ASSERT_TRUE(i >= 0 && i < static_cast<int32_t>(points.size()));
     }
   }
 }
