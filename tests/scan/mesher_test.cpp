@@ -28,12 +28,13 @@ struct MesherRun {
   pnt end;
 };
 
-// Streams a 64^3 volume through a fresh Mesher with diagnostics silenced.
-std::unique_ptr<MesherRun> runMesher(const pnt& header, const SampleFunction& sample, int32_t slices = 64) {
+// Streams a volume (64^3 unless told) through a fresh Mesher with
+// diagnostics silenced.
+std::unique_ptr<MesherRun> runMesher(const pnt& header, const SampleFunction& sample, VolumeSize size = {64, 64, 64}) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   auto run = std::make_unique<MesherRun>();
-  run->end = streamVolume(run->step, header, {64, 64, slices}, sample);
+  run->end = streamVolume(run->step, header, size, sample);
   return run;
 }
 
@@ -204,16 +205,18 @@ TEST(Mesher, NegativePassCountGivesPointsOnly) {
 }
 
 TEST(Mesher, SlicesBeyondTheCubeAreIgnored) {
-  // 64 x 64 slices make a grid of 64 slices; 80 bright slices must not
+  // 16 x 16 slices make a grid of 16 slices; 24 bright slices must not
   // reach past it.
-  pnt h = headerOf(64, 64);
+  pnt h = headerOf(16, 16);
   h.addInt("mesh_iters", -1);
   const SampleFunction slab = [](int32_t x, int32_t y, int32_t z) {
     return uint16_t(32768 + 200 + ((x * 7 + y * 13 + z * 29) % 97));
   };
-  const auto run = runMesher(h, slab, 80);
-  EXPECT_EQ(run->step.sliceCounter, 80);
-  for (const Vec3f& v : readResultMesh(run->end).vertices) EXPECT_LT(v.z, 64.0f);
+  const auto run = runMesher(h, slab, {16, 16, 24});
+  EXPECT_EQ(run->step.sliceCounter, 24);
+  const PlainMesh mesh = readResultMesh(run->end);
+  ASSERT_FALSE(mesh.vertices.empty());
+  for (const Vec3f& v : mesh.vertices) EXPECT_LT(v.z, 16.0f);
 }
 
 TEST(Mesher, EndMessageThatHoldsAResultRaises) {
