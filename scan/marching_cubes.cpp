@@ -89,15 +89,19 @@ void CpuXCreate::process(const pnt& slice) {
 
 void CpuXCreate::runCubes(const uint16_t* current, float g) {
   const uint16_t* layers[2] = {previous_.data(), current};
-  const uint8_t* below[2] = {previousBelow_.data(), currentBelow_.data()};
   const float isoF = static_cast<float>(iso_);
   for (int32_t j = 0; j + 1 < dataY; ++j) {
+    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(dataX);
+    const uint8_t* p0 = previousBelow_.data() + row;
+    const uint8_t* p1 = p0 + dataX;
+    const uint8_t* c0 = currentBelow_.data() + row;
+    const uint8_t* c1 = c0 + dataX;
+    // The four bits of column i as the left face of a cube (corners 0, 3,
+    // 4, 7); shifted by one they become the right face (1, 2, 5, 6).
+    auto leftFace = [&](int32_t i) { return p0[i] | p1[i] << 3 | c0[i] << 4 | c1[i] << 7; };
+    auto rightFace = [&](int32_t i) { return p0[i] << 1 | p1[i] << 2 | c0[i] << 5 | c1[i] << 6; };
     for (int32_t i = 0; i + 1 < dataX; ++i) {
-      int index = 0;
-      for (int c = 0; c < 8; ++c) {
-        const auto& o = kCubeCornerOffsets[static_cast<std::size_t>(c)];
-        index |= below[o[2]][(j + o[1]) * dataX + i + o[0]] << c;
-      }
+      const int index = leftFace(i) | rightFace(i + 1);
       const int32_t edges = kCubeEdgeTable[static_cast<std::size_t>(index)];
       if (edges == 0) continue;
       Vec3f cut[12];
@@ -110,17 +114,16 @@ void CpuXCreate::runCubes(const uint16_t* current, float g) {
         const auto* oa = kCubeCornerOffsets[static_cast<std::size_t>(a)].data();
         const auto* ob = kCubeCornerOffsets[static_cast<std::size_t>(b)].data();
         if (oa[0] + oa[1] + oa[2] > ob[0] + ob[1] + ob[2]) std::swap(oa, ob);
-        const float va = layers[oa[2]][(j + oa[1]) * dataX + i + oa[0]];
-        const float vb = layers[ob[2]][(j + ob[1]) * dataX + i + ob[0]];
+        const float va = layers[oa[2]][row + static_cast<std::size_t>(oa[1] * dataX + i + oa[0])];
+        const float vb = layers[ob[2]][row + static_cast<std::size_t>(ob[1] * dataX + i + ob[0])];
         const float mu = (isoF - va) / (vb - va);
         cut[e] = {static_cast<float>(i + oa[0]) + mu * static_cast<float>(ob[0] - oa[0]),
                   static_cast<float>(j + oa[1]) + mu * static_cast<float>(ob[1] - oa[1]),
                   (g + static_cast<float>(oa[2])) + mu * static_cast<float>(ob[2] - oa[2])};
       }
-      const auto& row = kCubeTriangleTable[static_cast<std::size_t>(index)];
-      for (int t = 0; row[static_cast<std::size_t>(t)] >= 0; t += 3) {
-        ring_.push_back({cut[row[static_cast<std::size_t>(t)]], cut[row[static_cast<std::size_t>(t + 1)]],
-                         cut[row[static_cast<std::size_t>(t + 2)]]});
+      const auto& triangles = kCubeTriangleTable[static_cast<std::size_t>(index)];
+      for (std::size_t t = 0; triangles[t] >= 0; t += 3) {
+        ring_.push_back({cut[triangles[t]], cut[triangles[t + 1]], cut[triangles[t + 2]]});
       }
     }
   }
