@@ -74,7 +74,7 @@ TEST(CpuXCreate, SphereGivesAClosedAccurateSurface) {
   const float c[3] = {31.7f, 31.3f, 32.2f};
   const float radius = 25.0f;
   const PlainMesh mesh =
-      readResultMesh(runCubes(cubesHeader(64, 64, -1, 0), {64, 64, 64}, sphereDistanceVolume(c[0], c[1], c[2], radius, 100.0f)));
+      readResultMesh(runCubes(cubesHeader(64, 64, -1, 0), {64, 64, 64}, distanceVolume(sphereDistance(c[0], c[1], c[2], radius), 100.0f)));
   ASSERT_GT(mesh.triangles.size(), 1000u);
   EXPECT_EQ(closedSurfaceFault(mesh.triangles), "");
   EXPECT_EQ(eulerCharacteristic(mesh.triangles), 2);
@@ -220,8 +220,8 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
   CpuXCreate step;
   EXPECT_EQ(thrown([&] { step.onEvent(makeSliceMessage({4, 4, 1}, 0, xRamp)); }),
             "CpuXCreate: slice before the stream header");
-  for (const auto& [x, y] : {std::pair{1, 8}, std::pair{8, 1}, std::pair{0, 0}, std::pair{2048, 1024}}) {
-    const std::string message = thrown([&] { step.onEvent(cubesHeader(x, y, 0, 0)); });
+  for (const auto& size : {std::pair{1, 8}, std::pair{8, 1}, std::pair{0, 0}, std::pair{2048, 1024}}) {
+    const std::string message = thrown([&] { step.onEvent(cubesHeader(size.first, size.second, 0, 0)); });
     EXPECT_EQ(message.rfind("CpuXCreate: slices must be at least 2 x 2", 0), 0u) << message;
   }
   pnt noStart = makeEventMessage(InitMessage);

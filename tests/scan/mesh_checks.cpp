@@ -19,13 +19,12 @@ PlainMesh readResultMesh(const pnt& root) {
   const float* v = vert.as<float>();
   for (int32_t i = 0; i < vert.ny; ++i) mesh.vertices.push_back({v[3 * i], v[3 * i + 1], v[3 * i + 2]});
   const int32_t* t = verti.as<int32_t>();
+  bool inRange = true;
   for (int32_t i = 0; i < verti.ny; ++i) {
     mesh.triangles.push_back({t[3 * i], t[3 * i + 1], t[3 * i + 2]});
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_GE(t[3 * i + k], 0);
-      EXPECT_LT(t[3 * i + k], vert.ny);
-    }
+    for (int k = 0; k < 3; ++k) inRange = inRange && t[3 * i + k] >= 0 && t[3 * i + k] < vert.ny;
   }
+  EXPECT_TRUE(inRange) << "a triangle index outside the vertex array";
   return mesh;
 }
 

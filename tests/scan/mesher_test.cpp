@@ -38,7 +38,7 @@ std::unique_ptr<MesherRun> runMesher(const pnt& header, const SampleFunction& sa
   return run;
 }
 
-SampleFunction shell() { return sphereShellVolume(kCentre, kCentre, kCentre, kShellRadius, kShellPeak, 3.0f); }
+SampleFunction shell() { return shellVolume(sphereDistance(kCentre, kCentre, kCentre, kShellRadius), kShellPeak, 3.0f); }
 
 float distanceToCentre(const Vec3f& v) { return length(v - Vec3f{kCentre, kCentre, kCentre}); }
 }  // namespace

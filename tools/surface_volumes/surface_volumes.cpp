@@ -1,7 +1,10 @@
 #include "tools/surface_volumes/surface_volumes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+#include "bio.h"
 
 namespace {
 constexpr float kZeroLevel = 32768.0f;
@@ -48,33 +51,67 @@ pnt streamVolume(cChain& step, const pnt& header, VolumeSize size, const SampleF
   return end;
 }
 
-SampleFunction sphereDistanceVolume(float cx, float cy, float cz, float radius, float slope) {
-  return [=](int32_t x, int32_t y, int32_t z) {
-    const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy, static_cast<float>(z) - cz);
-    return toSample(slope * (radius - d));
-  };
+pnt streamSavedVolume(const std::string& path, cChain& step, const std::function<void(const pnt&)>& prepareHeader) {
+  BIOfs in(path, false);
+  pnt header;
+  header.read(in);
+  prepareHeader(header);
+  header.remove("eventType", false);
+  header.addInt("eventType", InitMessage);
+  step.onEvent(header);
+  while (in.remaining() != 0) {
+    pnt record;
+    record.read(in);
+    pnt code;
+    if (!record.find("eventType", code) || code.type() != tInt) continue;
+    if (code.rInt() == EndMessage) {
+      step.onEvent(record);
+      return record;
+    }
+    if (code.rInt() == DataMessage) step.onEvent(record);
+  }
+  pnt end = makeEventMessage(EndMessage);
+  step.onEvent(end);
+  return end;
 }
 
-SampleFunction boxDistanceVolume(const float lo[3], const float hi[3], float slope) {
-  const float l[3] = {lo[0], lo[1], lo[2]};
-  const float h[3] = {hi[0], hi[1], hi[2]};
-  return [=](int32_t x, int32_t y, int32_t z) {
-    const float p[3] = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+void saveVolumeStream(const std::string& path, const pnt& header, VolumeSize size, const SampleFunction& sample) {
+  BIOfs out(path, true);
+  header.write(out);
+  for (int32_t z = 0; z < size.nz; ++z) makeSliceMessage(size, z, sample).write(out);
+  makeEventMessage(EndMessage).write(out);
+  out.close();
+}
+
+SignedDistance sphereDistance(float cx, float cy, float cz, float radius) {
+  return [=](float x, float y, float z) { return radius - std::hypot(x - cx, y - cy, z - cz); };
+}
+
+SignedDistance boxDistance(const float lo[3], const float hi[3]) {
+  const std::array<float, 3> l{lo[0], lo[1], lo[2]};
+  const std::array<float, 3> h{hi[0], hi[1], hi[2]};
+  return [=](float x, float y, float z) {
+    const float p[3] = {x, y, z};
     float inside = 1e30f;
     float outside2 = 0.0f;
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
       inside = std::min({inside, p[a] - l[a], h[a] - p[a]});
       const float gap = std::max({l[a] - p[a], p[a] - h[a], 0.0f});
       outside2 += gap * gap;
     }
-    return toSample(slope * (inside >= 0.0f ? inside : -std::sqrt(outside2)));
+    return inside >= 0.0f ? inside : -std::sqrt(outside2);
   };
 }
 
-SampleFunction sphereShellVolume(float cx, float cy, float cz, float radius, float peak, float width) {
-  return [=](int32_t x, int32_t y, int32_t z) {
-    const float d = std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy, static_cast<float>(z) - cz);
-    const float u = (d - radius) / width;
+SampleFunction distanceVolume(SignedDistance distance, float slope) {
+  return [distance = std::move(distance), slope](int32_t x, int32_t y, int32_t z) {
+    return toSample(slope * distance(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+  };
+}
+
+SampleFunction shellVolume(SignedDistance distance, float peak, float width) {
+  return [distance = std::move(distance), peak, width](int32_t x, int32_t y, int32_t z) {
+    const float u = distance(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)) / width;
     return toSample(std::max(0.0f, peak * (1.0f - u * u)));
   };
 }
