@@ -49,12 +49,13 @@ void runStream(benchmark::State& state, const pnt& header, const std::vector<pnt
     quiet.str("");
   }
   state.counters["triangles"] = static_cast<double>(triangles);
-  state.counters["voxels/s"] = benchmark::Counter(static_cast<double>(kSide) * kSide * kSide,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["voxels/s"] =
+      benchmark::Counter(static_cast<double>(kSide) * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void MarchingCubesSphere256(benchmark::State& state) {
-  static const std::vector<pnt> slices = slicesOf(distanceVolume(sphereDistance(kMiddle, kMiddle, kMiddle, 100.0f), 100.0f));
+  static const std::vector<pnt> slices =
+      slicesOf(distanceVolume(sphereDistance(kMiddle, kMiddle, kMiddle, 100.0f), 100.0f));
   runStream<CpuXCreate>(state, headerFor(true), slices);
 }
 
@@ -64,7 +65,8 @@ void MarchingCubesNoisyBlob256(benchmark::State& state) {
 }
 
 void MesherShell256(benchmark::State& state) {
-  static const std::vector<pnt> slices = slicesOf(shellVolume(sphereDistance(kMiddle, kMiddle, kMiddle, 90.0f), 3000.0f, 3.0f));
+  static const std::vector<pnt> slices =
+      slicesOf(shellVolume(sphereDistance(kMiddle, kMiddle, kMiddle, 90.0f), 3000.0f, 3.0f));
   pnt header = headerFor(false);
   header.addInt("mesh_iters", static_cast<int32_t>(state.range(0)));
   runStream<Mesher>(state, header, slices);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 namespace {
-constexpr int kCellEdge = 8;                  // voxels per cell edge
-constexpr std::size_t kDensityRank = 32;      // index of the 33rd largest value
-constexpr float kDensityFraction = 0.5f;      // of that value, the keep threshold
-constexpr int32_t kIsolationRadius2 = 9;      // squared voxel distance (9.1 in floats)
-constexpr int kIsolationMinNeighbours = 7;    // itself included
-constexpr int32_t kMaximumRadius2 = 2;        // squared voxel distance (2.1 in floats)
+constexpr int kCellEdge = 8;                // voxels per cell edge
+constexpr std::size_t kDensityRank = 32;    // index of the 33rd largest value
+constexpr float kDensityFraction = 0.5f;    // of that value, the keep threshold
+constexpr int32_t kIsolationRadius2 = 9;    // squared voxel distance (9.1 in floats)
+constexpr int kIsolationMinNeighbours = 7;  // itself included
+constexpr int32_t kMaximumRadius2 = 2;      // squared voxel distance (2.1 in floats)
 
 int32_t squaredDistance(const VoxelPoint& a, const VoxelPoint& b) {
   const int32_t dx = a.x - b.x;
@@ -113,7 +113,8 @@ std::vector<VoxelPoint> BucketGrid::brightest(std::size_t perCell, std::size_t l
     if (c.empty()) continue;
     sorted = c;
     std::stable_sort(sorted.begin(), sorted.end(), brighter);
-    all.insert(all.end(), sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(std::min(perCell, sorted.size())));
+    all.insert(all.end(), sorted.begin(),
+               sorted.begin() + static_cast<std::ptrdiff_t>(std::min(perCell, sorted.size())));
   }
   std::stable_sort(all.begin(), all.end(), brighter);
   if (all.size() > limit) all.resize(limit);

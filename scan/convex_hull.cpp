@@ -10,7 +10,7 @@
 #include "scope_timer.h"
 
 namespace {
-constexpr double kInfinity = 1e99;  // the sentinel's coordinates and "no event"
+constexpr double kInfinity = 1e99;                // the sentinel's coordinates and "no event"
 constexpr double kCosTurn = 0.9950041652780258;   // cos 0.1
 constexpr double kSinTurn = 0.09983341664682815;  // sin 0.1
 
@@ -52,7 +52,8 @@ class HullBuilder {
   void appendLowerHull(const std::vector<Vec3f>& points, double zSign, std::vector<Triangle>& out) {
     const std::size_t n = nodes_.size();
     double extent = 0.0;
-    for (const Vec3f& p : points) extent = std::max({extent, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
+    for (const Vec3f& p : points)
+      extent = std::max({extent, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
     const double step = kJitterFraction * std::max(extent, 1e-30);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec3f& p = points[i];
@@ -174,9 +175,12 @@ class HullBuilder {
       a[k++] = w;
     };
     for (double old = -kInfinity;;) {
-      const double t[6] = {time(b[i]->prev, b[i], b[i]->next), time(b[j]->prev, b[j], b[j]->next),
-                           time(u, u->next, v),                 time(u->prev, u, v),
-                           time(u, v->prev, v),                 time(u, v, v->next)};
+      const double t[6] = {time(b[i]->prev, b[i], b[i]->next),
+                           time(b[j]->prev, b[j], b[j]->next),
+                           time(u, u->next, v),
+                           time(u->prev, u, v),
+                           time(u, v->prev, v),
+                           time(u, v, v->next)};
       int chosen = -1;
       double now = kInfinity;
       for (int l = 0; l < 6; ++l) {

@@ -171,13 +171,15 @@ void CpuXCreate::flush(const pnt& end) {
   diag() << std::setw(15) << vertices_.size() << " size\n";
   for (Vec3f& v : vertices_) {
     if (zReduction != 1) {
-      v.z = static_cast<float>(startImage) + (v.z - static_cast<float>(startImage) - 1.0f) * static_cast<float>(zReduction);
+      v.z = static_cast<float>(startImage) +
+            (v.z - static_cast<float>(startImage) - 1.0f) * static_cast<float>(zReduction);
     }
     v = {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
          m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
   }
   addMeshRoot(end, vertices_, triangles_);
-  diag() << std::setw(15) << "full index" << " \"full index\"\n";
+  diag() << std::setw(15) << "full index"
+         << " \"full index\"\n";
   vertices_.clear();
   triangles_.clear();
 }

@@ -11,9 +11,9 @@
 #include "settings.h"
 
 namespace {
-constexpr int32_t kCellEdge = 8;           // voxels per grid cell edge
-constexpr int32_t kMaxSliceSize = 1024;    // bounds the grid to 128^3 cells
-constexpr int32_t kSkippedSlices = 3;      // the first slices hold no surface
+constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge
+constexpr int32_t kMaxSliceSize = 1024;  // bounds the grid to 128^3 cells
+constexpr int32_t kSkippedSlices = 3;    // the first slices hold no surface
 constexpr int kMaxIsolatedSweeps = 10;
 constexpr std::size_t kPointsPerCell = 512;
 constexpr std::size_t kMaxSurfacePoints = 32000;

@@ -14,12 +14,12 @@
 #include "scan/mesher.h"
 
 namespace {
-constexpr float kAxisViewOffset = 200.0f;   // voxels from the centroid
-constexpr float kPushMargin = 0.01f;        // added to mesh_intes
-constexpr float kFacingLimit = -0.001f;     // n . m below this faces the view point
+constexpr float kAxisViewOffset = 200.0f;     // voxels from the centroid
+constexpr float kPushMargin = 0.01f;          // added to mesh_intes
+constexpr float kFacingLimit = -0.001f;       // n . m below this faces the view point
 constexpr float kCandidateSpacing2 = 900.0f;  // squared: no queued view point within 30
 constexpr std::size_t kMaxQueuedViews = 249;
-constexpr float kCandidateStep = 1.001f;    // candidate just beyond the triangle
+constexpr float kCandidateStep = 1.001f;  // candidate just beyond the triangle
 constexpr float kTetraValueScale = 1000.0f;
 constexpr float kTetraMaxSize = 2.3f;
 
@@ -108,7 +108,8 @@ void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector
     const float y = static_cast<float>(p.y);
     const float z = static_cast<float>(p.z);
     const auto n = static_cast<int32_t>(vertices.size());
-    vertices.insert(vertices.end(), {{x, y, z + t}, {x + t, y + t, z - t}, {x - t, y - t, z + t}, {x - t, y + t, z + t}});
+    vertices.insert(vertices.end(),
+                    {{x, y, z + t}, {x + t, y + t, z - t}, {x - t, y - t, z + t}, {x - t, y + t, z + t}});
     triangles.insert(triangles.end(), {{n, n + 1, n + 2}, {n + 1, n + 2, n + 3}, {n + 2, n + 3, n}, {n + 3, n, n + 1}});
   }
 }

@@ -27,8 +27,8 @@ std::map<int32_t, std::vector<float>> valuesByCellX(const BucketGrid& grid) {
 TEST(BucketGrid, DensityFilterKeepsPointsAboveHalfThe33rdValue) {
   struct Case {
     const char* what;
-    std::vector<float> own;         // cell x = 1, visited first
-    std::vector<float> neighbour;   // cell x = 2
+    std::vector<float> own;        // cell x = 1, visited first
+    std::vector<float> neighbour;  // cell x = 2
     std::vector<float> ownAfter;
     std::size_t neighbourAfter;
   };

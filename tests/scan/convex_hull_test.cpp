@@ -146,7 +146,9 @@ TEST(ConvexHull, LatticeCubesGiveClosedHulls) {
     const float shift = -0.5f * static_cast<float>(k - 1) + 0.13f;  // origin inside
     for (int z = 0; z < k; ++z)
       for (int y = 0; y < k; ++y)
-        for (int x = 0; x < k; ++x) cube.push_back(Vec3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} + Vec3f{shift, shift, shift});
+        for (int x = 0; x < k; ++x)
+          cube.push_back(Vec3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} +
+                         Vec3f{shift, shift, shift});
     const std::vector<Triangle> triangles = hullOf(cube);
     EXPECT_EQ(eulerCharacteristic(triangles), 2) << k;
     EXPECT_EQ(closedSurfaceFault(triangles), "") << k;

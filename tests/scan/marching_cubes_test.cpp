@@ -73,8 +73,8 @@ TEST(CpuXCreate, FactoryMakesAnAnyDataStep) {
 TEST(CpuXCreate, SphereGivesAClosedAccurateSurface) {
   const float c[3] = {31.7f, 31.3f, 32.2f};
   const float radius = 25.0f;
-  const PlainMesh mesh =
-      readResultMesh(runCubes(cubesHeader(64, 64, -1, 0), {64, 64, 64}, distanceVolume(sphereDistance(c[0], c[1], c[2], radius), 100.0f)));
+  const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(64, 64, -1, 0), {64, 64, 64},
+                                                 distanceVolume(sphereDistance(c[0], c[1], c[2], radius), 100.0f)));
   ASSERT_GT(mesh.triangles.size(), 1000u);
   EXPECT_EQ(closedSurfaceFault(mesh.triangles), "");
   EXPECT_EQ(eulerCharacteristic(mesh.triangles), 2);
@@ -100,7 +100,9 @@ TEST(CpuXCreate, RandomVolumesGiveClosedWeldedSurfaces) {
           samples[static_cast<std::size_t>((z * n + y) * n + x)] =
               static_cast<uint16_t>(inside ? 32768 + offset(random) : 32768 - offset(random));
         }
-    const auto at = [&](int32_t x, int32_t y, int32_t z) { return samples[static_cast<std::size_t>((z * n + y) * n + x)]; };
+    const auto at = [&](int32_t x, int32_t y, int32_t z) {
+      return samples[static_cast<std::size_t>((z * n + y) * n + x)];
+    };
     std::size_t cutEdges = 0;
     for (int32_t z = 0; z < n; ++z)
       for (int32_t y = 0; y < n; ++y)
@@ -130,10 +132,7 @@ TEST(CpuXCreate, SliceDepthFollowsTheReduction) {
   };
   // 7 slices, startImage 10.
   const Case cases[] = {
-      {0, {11, 12, 13, 14, 15, 16, 17}},
-      {1, {11, 12, 13, 14, 15, 16, 17}},
-      {2, {10, 12, 14, 16}},
-      {3, {10, 13, 16}},
+      {0, {11, 12, 13, 14, 15, 16, 17}},  {1, {11, 12, 13, 14, 15, 16, 17}}, {2, {10, 12, 14, 16}}, {3, {10, 13, 16}},
       {-4, {11, 12, 13, 14, 15, 16, 17}},
   };
   for (const Case& c : cases) {
@@ -218,7 +217,9 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   CpuXCreate step;
-  EXPECT_EQ(thrown([&] { step.onEvent(makeSliceMessage({4, 4, 1}, 0, xRamp)); }),
+  EXPECT_EQ(thrown([&] {
+              step.onEvent(makeSliceMessage({4, 4, 1}, 0, xRamp));
+            }),
             "CpuXCreate: slice before the stream header");
   for (const auto& size : {std::pair{1, 8}, std::pair{8, 1}, std::pair{0, 0}, std::pair{2048, 1024}}) {
     const std::string message = thrown([&] { step.onEvent(cubesHeader(size.first, size.second, 0, 0)); });
@@ -231,7 +232,9 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
   EXPECT_EQ(thrown([&] { step.onEvent(noStart); }), "[startImage] not found");
 
   step.onEvent(cubesHeader(4, 4, 0, 0));
-  EXPECT_EQ(thrown([&] { step.onEvent(makeSliceMessage({4, 5, 1}, 0, xRamp)); }),
+  EXPECT_EQ(thrown([&] {
+              step.onEvent(makeSliceMessage({4, 5, 1}, 0, xRamp));
+            }),
             "CpuXCreate: slice \"data\" must be a tUshort array of 4 x 4 x 1");
   pnt shorts = makeEventMessage(DataMessage);
   shorts.addArray("data", cArray(tShort, 4, 4, 1));
@@ -240,19 +243,22 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
 
 TEST(CpuXCreate, LargeSlicePairsKeepEveryTriangle) {
   // A 3-D checkerboard makes every cube an ambiguous one of four triangles:
-  // 599^2 cubes give more triangles than a fixed ring of 2^20 would hold.
-  constexpr int32_t n = 600;
+  // 519^2 cubes give more triangles than a fixed ring of 2^20 would hold.
+  constexpr int32_t n = 520;
   const SampleFunction checker = [](int32_t x, int32_t y, int32_t z) {
     return uint16_t((x + y + z) % 2 == 0 ? 32768 - 100 : 32768 + 100);
   };
-  std::size_t expected = 0;
-  for (const int index : {0x5a, 0xa5}) {
-    int t = 0;
-    while (kCubeTriangleTable[static_cast<std::size_t>(index)][static_cast<std::size_t>(t)] >= 0) t += 3;
-    expected += static_cast<std::size_t>(t / 3);
-  }
-  expected = expected * (n - 1) * (n - 1) / 2;
-  const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(n, n, 0, 0), {n, n, 2}, checker));
-  EXPECT_GT(mesh.triangles.size(), std::size_t{1} << 20);
-  EXPECT_NEAR(static_cast<double>(mesh.triangles.size()), static_cast<double>(expected), 4.0);
+  const auto trianglesOf = [](std::size_t index) {
+    std::size_t t = 0;
+    while (kCubeTriangleTable[index][t] >= 0) t += 3;
+    return t / 3;
+  };
+  // Cubes with i + j even have their corners 0, 2, 5, 7 low (index 0xa5),
+  // the others 0x5a; no triangle collapses.
+  const std::size_t cubes = (n - 1) * (n - 1);
+  const std::size_t expected = trianglesOf(0xa5) * ((cubes + 1) / 2) + trianglesOf(0x5a) * (cubes / 2);
+  const pnt end = runCubes(cubesHeader(n, n, 0, 0), {n, n, 2}, checker);
+  const auto triangles = static_cast<std::size_t>(end.child("meshes").item(0).child("verti").rCa().ny);
+  EXPECT_GT(triangles, std::size_t{1} << 20);
+  EXPECT_EQ(triangles, expected);
 }

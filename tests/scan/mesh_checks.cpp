@@ -34,8 +34,9 @@ std::string closedSurfaceFault(const std::vector<Triangle>& triangles) {
     for (int k = 0; k < 3; ++k) ++directed[{t[k], t[(k + 1) % 3]}];
   }
   for (const auto& [edge, count] : directed) {
-    if (count != 1) return "edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " used " +
-                           std::to_string(count) + " times in one direction";
+    if (count != 1)
+      return "edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " used " +
+             std::to_string(count) + " times in one direction";
     if (directed.find({edge.second, edge.first}) == directed.end()) {
       return "edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " has no opposite";
     }

@@ -38,7 +38,9 @@ std::unique_ptr<MesherRun> runMesher(const pnt& header, const SampleFunction& sa
   return run;
 }
 
-SampleFunction shell() { return shellVolume(sphereDistance(kCentre, kCentre, kCentre, kShellRadius), kShellPeak, 3.0f); }
+SampleFunction shell() {
+  return shellVolume(sphereDistance(kCentre, kCentre, kCentre, kShellRadius), kShellPeak, 3.0f);
+}
 
 float distanceToCentre(const Vec3f& v) { return length(v - Vec3f{kCentre, kCentre, kCentre}); }
 }  // namespace
@@ -112,10 +114,14 @@ TEST(Mesher, SliceOfAnotherShapeRaises) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   Mesher step;
-  EXPECT_EQ(thrown([&] { step.onEvent(makeSliceMessage({64, 64, 1}, 0, shell())); }),
+  EXPECT_EQ(thrown([&] {
+              step.onEvent(makeSliceMessage({64, 64, 1}, 0, shell()));
+            }),
             "Mesher: slice before the stream header");
   step.init(headerOf(64, 64));
-  EXPECT_EQ(thrown([&] { step.onEvent(makeSliceMessage({64, 32, 1}, 0, shell())); }),
+  EXPECT_EQ(thrown([&] {
+              step.onEvent(makeSliceMessage({64, 32, 1}, 0, shell()));
+            }),
             "Mesher: slice \"data\" must be a tUshort array of 64 x 64 x 1");
   pnt floats = makeEventMessage(DataMessage);
   floats.addArray("data", cArray(tFloat, 64, 64, 1));

@@ -117,8 +117,10 @@ SampleFunction analyticVolume(const SurfaceOptions& o) {
   const float middle = 0.5f * static_cast<float>(o.size - 1);
   SignedDistance shape;
   if (o.box) {
-    const float lo[3] = {0.25f * static_cast<float>(o.size), 0.3f * static_cast<float>(o.size), 0.2f * static_cast<float>(o.size)};
-    const float hi[3] = {0.75f * static_cast<float>(o.size), 0.7f * static_cast<float>(o.size), 0.8f * static_cast<float>(o.size)};
+    const float lo[3] = {0.25f * static_cast<float>(o.size), 0.3f * static_cast<float>(o.size),
+                         0.2f * static_cast<float>(o.size)};
+    const float hi[3] = {0.75f * static_cast<float>(o.size), 0.7f * static_cast<float>(o.size),
+                         0.8f * static_cast<float>(o.size)};
     shape = boxDistance(lo, hi);
   } else {
     shape = sphereDistance(middle, middle, middle, o.sphereRadius);
@@ -181,8 +183,7 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
-const ToolCommandRegistrar kSurface{{"surface",
-                                     "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--thresh T ...] [OUT]",
-                                     "extract a mesh from a saved volume stream or an analytic shape (.obj, or .ns)",
-                                     runSurface}};
+const ToolCommandRegistrar kSurface{
+    {"surface", "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--thresh T ...] [OUT]",
+     "extract a mesh from a saved volume stream or an analytic shape (.obj, or .ns)", runSurface}};
 }  // namespace
