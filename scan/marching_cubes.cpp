@@ -77,7 +77,7 @@ void CpuXCreate::process(const pnt& slice) {
     auto& below = usedSlices == 0 ? previousBelow_ : currentBelow_;
     for (std::size_t i = 0; i < below.size(); ++i) below[i] = samples[i] <= iso_ ? 1 : 0;
     if (usedSlices > 0) {
-      runCubes(samples, static_cast<float>(usedSlices + startImage));
+      runCubes(samples, static_cast<float>(int64_t{usedSlices} + startImage));
       weldRing();
       std::swap(previousBelow_, currentBelow_);
     }
