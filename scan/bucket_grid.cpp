@@ -42,10 +42,13 @@ void BucketGrid::sweep(Rewrite&& rewrite) {
       for (int32_t cx = 0; cx < n_; ++cx) {
         Cell& own = cells_[static_cast<std::size_t>(cx + (cy + cz * n_) * n_)];
         if (own.empty()) continue;
-        gathered_.clear();
+        // The cell's own points first: the searches of B and C mostly end
+        // there. The filters do not depend on the order.
+        gathered_.assign(own.begin(), own.end());
         for (int32_t z = std::max(cz - 1, 0); z <= std::min(cz + 1, n_ - 1); ++z) {
           for (int32_t y = std::max(cy - 1, 0); y <= std::min(cy + 1, n_ - 1); ++y) {
             for (int32_t x = std::max(cx - 1, 0); x <= std::min(cx + 1, n_ - 1); ++x) {
+              if (x == cx && y == cy && z == cz) continue;
               const Cell& c = cells_[static_cast<std::size_t>(x + (y + z * n_) * n_)];
               gathered_.insert(gathered_.end(), c.begin(), c.end());
             }
