@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+namespace {
+constexpr double kParallelRay = 1e-12;  // relative depth difference of a parallel ray
+}  // namespace
+
 PoseMatrix::PoseMatrix()
     : projection_(identityMatrix()), modelView_(identityMatrix()), product_(identityMatrix()), inverse_(identityMatrix()) {}
 
@@ -80,7 +84,10 @@ std::optional<Point3> PoseMatrix::unprojectToBoard(double windowX, double window
     if (w != 0)
       for (double& c : *v) c /= w;
   }
-  const double t = -a[2] / (b[2] - a[2]);
+  // A ray whose ends differ in page depth only by rounding runs parallel to the page.
+  const double dz = b[2] - a[2];
+  if (!(std::fabs(dz) > kParallelRay * (std::fabs(a[2]) + std::fabs(b[2])))) return std::nullopt;
+  const double t = -a[2] / dz;
   const Point3 p{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 0};
   if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::nullopt;
   return p;
