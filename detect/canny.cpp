@@ -82,31 +82,35 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
 }
 
 template <class T>
-void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture) {
+void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
   if (!src.isValid() || !dst.isValid() || dst.width() != src.width() || dst.height() != src.height())
     throw "canny: destination must be an image of the source's size";
   if (low > high) std::swap(low, high);
   const int32_t rows = src.height(), cols = src.width();
-  cImage<T> gx(rows, cols), gy(rows, cols);
-  if (!gx.isValid() || !gy.isValid()) throw "canny: allocation failed";
+  cImage<T>& gx = work.gx;
+  cImage<T>& gy = work.gy;
+  if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "canny: allocation failed";
   if (aperture % 2 == 0 || aperture < 3 || aperture > 7) throw "aperture_size wrong";
   if constexpr (std::is_same_v<T, float>) {
-    sobelDerivative(src, gx, 1, 0, aperture);
-    sobelDerivative(src, gy, 0, 1, aperture);
+    sobelDerivative(src, gx, 1, 0, aperture, work.scratch);
+    sobelDerivative(src, gy, 0, 1, aperture, work.scratch);
   } else {
-    sobelDerivative16(src, gx, 1, 0, aperture);
-    sobelDerivative16(src, gy, 0, 1, aperture);
+    sobelDerivative16(src, gx, 1, 0, aperture, work.scratch);
+    sobelDerivative16(src, gy, 0, 1, aperture, work.scratch);
   }
   const int64_t lowI = flooredThreshold(low), highI = flooredThreshold(high);
 
   // Three magnitude rows with a zero at both ends; row -1 and row H are zero.
   const std::size_t ringStep = static_cast<std::size_t>(cols) + 2;
-  std::vector<int32_t> ring(3 * ringStep, 0);
+  std::vector<int32_t>& ring = work.magnitudeRows;
+  ring.assign(3 * ringStep, 0);
   auto ringRow = [&](int32_t i) { return ring.data() + static_cast<std::size_t>((i + 3) % 3) * ringStep; };
 
   const std::ptrdiff_t mapStep = std::ptrdiff_t{cols} + 2;
-  std::vector<uint8_t> map(static_cast<std::size_t>(mapStep) * (rows + 2), kNoEdge);
-  std::vector<uint8_t*> stack;
+  std::vector<uint8_t>& map = work.stateMap;
+  map.assign(static_cast<std::size_t>(mapStep) * (rows + 2), kNoEdge);
+  std::vector<uint8_t*>& stack = work.stack;
+  stack.clear();
   stack.reserve(std::max<std::size_t>(1024, static_cast<std::size_t>(src.size()) / 10));
 
   for (int32_t i = 0; i <= rows; ++i) {
@@ -145,9 +149,21 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
 }  // namespace
 
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture) {
-  cannyEdges(src, dst, low, high, aperture);
+  CannyWork<float> work;
+  cannyEdges(src, dst, low, high, aperture, work);
+}
+
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture,
+           CannyWork<float>& work) {
+  cannyEdges(src, dst, low, high, aperture, work);
 }
 
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture) {
-  cannyEdges(src, dst, low, high, aperture);
+  CannyWork<short> work;
+  cannyEdges(src, dst, low, high, aperture, work);
+}
+
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture,
+             CannyWork<short>& work) {
+  cannyEdges(src, dst, low, high, aperture, work);
 }

@@ -16,9 +16,26 @@
 // aperture or one outside 3..7; a src without data or a dst of another size;
 // NaN thresholds.
 
+#include <cstdint>
+#include <vector>
+
 #include "detect/image.h"
 
+// Work buffers kept by a caller that runs the detector on frame after frame,
+// so that no call allocates (fresh large blocks cost page faults and zeroing).
+template <class T>
+struct CannyWork {
+  cImage<T> gx, gy, scratch;
+  std::vector<int32_t> magnitudeRows;
+  std::vector<uint8_t> stateMap;
+  std::vector<uint8_t*> stack;
+};
+
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture);
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture,
+           CannyWork<float>& work);
 // The same on 16-bit images: gradients are 16-bit (sums wrap), magnitudes
 // |gx| + |gy| of those values.
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture,
+             CannyWork<short>& work);

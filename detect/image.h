@@ -65,9 +65,7 @@ class cImage {
   // the buffer. Negative or oversized requests and heap refusals give false and
   // leave no data (width and height then still hold the request).
   bool setSize(int32_t rows, int32_t cols) {
-    if (cols != width_ || rows != height_ || data_ == nullptr) {
-      if (!reallocate(rows, cols)) return false;
-    }
+    if (cols != width_ || rows != height_ || data_ == nullptr) return reallocate(rows, cols);  // comes zero-filled
     fill(T{});
     return true;
   }

@@ -48,19 +48,22 @@ void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool 
 // Acc is the sum type: double for float images; uint32 for 16-bit ones, whose
 // modular arithmetic gives the wrapped 16-bit sum without signed overflow.
 template <class T, class Acc>
-void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky) {
+void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky,
+                     cImage<T>& savedRows) {
   if (!src.isValid() || !kx.isValid() || !ky.isValid()) throw "sepFilter: image or kernel without data";
   if (&src == &dst) throw "sepFilter: source and destination must differ";
   const int32_t rows = src.height(), cols = src.width();
   if (!dst.create(rows, cols)) throw "sepFilter: allocation failed";
-  std::copy(src.dataPtr(), src.dataPtr() + src.size(), dst.dataPtr());
 
   std::vector<Acc> acc(static_cast<std::size_t>(cols));
   const int32_t lengthX = static_cast<int32_t>(kx.size()), radiusX = (lengthX - 1) / 2;
-  const int32_t first = lengthX, last = cols - lengthX;  // the row pass covers columns [first, last)
-  for (int32_t row = 0; first < last && row < rows; ++row) {
+  // The row pass covers columns [first, last); the band keeps the source.
+  const int32_t first = std::min(lengthX, cols), last = std::max(first, cols - lengthX);
+  for (int32_t row = 0; row < rows; ++row) {
     const T* in = src[row];
     T* out = dst[row];
+    std::copy(in, in + first, out);
+    std::copy(in + last, in + cols, out + last);
     std::fill(acc.begin() + first, acc.begin() + last, Acc{});
     for (int32_t k = 0; k < lengthX; ++k) {
       const Acc weight = static_cast<Acc>(kx.dataPtr()[k]);
@@ -70,28 +73,31 @@ void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, 
     for (int32_t c = first; c < last; ++c) out[c] = static_cast<T>(acc[c]);
   }
 
-  // Column pass over every column, reading the row-passed values.
+  // Column pass in place over every column. Row q of the row pass, once
+  // overwritten, is read from savedRows slot q % lengthY; the slots hold the
+  // last lengthY rows, more than a window reaches back.
   const int32_t lengthY = static_cast<int32_t>(ky.size()), radiusY = (lengthY - 1) / 2;
   if (lengthY >= rows - lengthY) return;
-  cImage<T> rowPassed(rows, cols, dst.dataPtr());
-  if (!rowPassed.isValid()) throw "sepFilter: allocation failed";
+  if (!savedRows.create(lengthY, cols)) throw "sepFilter: allocation failed";
   for (int32_t row = lengthY; row < rows - lengthY; ++row) {
     std::fill(acc.begin(), acc.end(), Acc{});
     for (int32_t k = 0; k < lengthY; ++k) {
       const Acc weight = static_cast<Acc>(ky.dataPtr()[k]);
-      const T* in = rowPassed[row - radiusY + k];
+      const int32_t q = row - radiusY + k;
+      const T* in = (q < row && q >= lengthY) ? savedRows[q % lengthY] : dst[q];
       for (int32_t c = 0; c < cols; ++c) acc[c] += weight * static_cast<Acc>(in[c]);
     }
     T* out = dst[row];
+    std::copy(out, out + cols, savedRows[row % lengthY]);
     for (int32_t c = 0; c < cols; ++c) out[c] = static_cast<T>(acc[c]);
   }
 }
 
 template <class T, class Acc>
-void derivative(const cImage<T>& src, cImage<T>& dst, int dx, int dy, int ksize) {
+void derivative(const cImage<T>& src, cImage<T>& dst, int dx, int dy, int ksize, cImage<T>& scratch) {
   cImage<T> kx, ky;
   buildKernels(kx, ky, dx, dy, ksize, false);
-  separableFilter<T, Acc>(src, dst, kx, ky);
+  separableFilter<T, Acc>(src, dst, kx, ky, scratch);
 }
 
 }  // namespace
@@ -105,17 +111,30 @@ void sobelKernels16(cImage<short>& kx, cImage<short>& ky, int dx, int dy, int ks
 }
 
 void sepFilter(const cImage<float>& src, cImage<float>& dst, const cImage<float>& kx, const cImage<float>& ky) {
-  separableFilter<float, double>(src, dst, kx, ky);
+  cImage<float> scratch;
+  separableFilter<float, double>(src, dst, kx, ky, scratch);
 }
 
 void sepFilter16(const cImage<short>& src, cImage<short>& dst, const cImage<short>& kx, const cImage<short>& ky) {
-  separableFilter<short, uint32_t>(src, dst, kx, ky);
+  cImage<short> scratch;
+  separableFilter<short, uint32_t>(src, dst, kx, ky, scratch);
 }
 
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize) {
-  derivative<float, double>(src, dst, dx, dy, ksize);
+  cImage<float> scratch;
+  derivative<float, double>(src, dst, dx, dy, ksize, scratch);
 }
 
 void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize) {
-  derivative<short, uint32_t>(src, dst, dx, dy, ksize);
+  cImage<short> scratch;
+  derivative<short, uint32_t>(src, dst, dx, dy, ksize, scratch);
+}
+
+void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch) {
+  derivative<float, double>(src, dst, dx, dy, ksize, scratch);
+}
+
+void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize,
+                       cImage<short>& scratch) {
+  derivative<short, uint32_t>(src, dst, dx, dy, ksize, scratch);
 }

@@ -34,3 +34,8 @@ void sepFilter16(const cImage<short>& src, cImage<short>& dst, const cImage<shor
 // dst := src filtered with the unscaled Sobel kernels of orders (dx, dy).
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize);
 void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize);
+// The same with a caller-kept work image (resized as needed), so that a loop
+// over frames allocates nothing.
+void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch);
+void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize,
+                       cImage<short>& scratch);
