@@ -1,0 +1,117 @@
+#include "tests/detect/board_scene.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec rotateZ(const Vec& v, double a) {
+  return {std::cos(a) * v[0] - std::sin(a) * v[1], std::sin(a) * v[0] + std::cos(a) * v[1], v[2]};
+}
+Vec rotateX(const Vec& v, double a) {
+  return {v[0], std::cos(a) * v[1] - std::sin(a) * v[2], std::sin(a) * v[1] + std::cos(a) * v[2]};
+}
+double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+Vec scaled(const Vec& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+Vec plus(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+constexpr double kPaperLeft = -1.83, kPaperRight = 12.83, kPaperTop = -2.67, kPaperBottom = 8.67;
+constexpr double kBlack = 30, kWhite = 220, kPaper = 225, kTable = 90;
+
+}  // namespace
+
+BoardScene::BoardScene(const SceneView& view) : view_(view) {
+  const PoseParameters& p = view.pose;
+  tanHalf_ = std::tan(p.angle / 2.0 * 3.141592653589793 / 180);
+  viewportY_ = std::trunc((view.width - view.height) * -0.5);
+  auto toCamera = [&](const Vec& v) { return rotateZ(rotateX(rotateZ(v, p.alpha), p.beta), p.gamma); };
+  axisU_ = toCamera({p.scaleX, 0, 0});
+  axisV_ = toCamera({0, p.scaleY, 0});
+  origin_ = plus(Vec{0, 0, p.translateZ}, toCamera({p.scaleX * p.translateX, p.scaleY * p.translateY, 0}));
+  normal_ = cross(axisU_, axisV_);
+}
+
+BoardScene::Vec BoardScene::ray(double x, double y) const {
+  // The lens model maps the raw pixel to the pinhole pixel.
+  const double cx = view_.width * 0.5, cy = view_.height * 0.5, k = view_.lensK;
+  const double dx = x - cx, dy = y - cy;
+  const double f = (1 - k) + k * std::hypot(dx, dy) * 2 / view_.width;
+  const double px = cx + dx * f, py = cy + dy * f;
+  return {(2 * px / view_.width - 1) * tanHalf_, (2 * (py - viewportY_) / view_.width - 1) * tanHalf_, -1};
+}
+
+double BoardScene::sample(double x, double y) const {
+  const Vec d = ray(x, y);
+  if (view_.sphereRadius > 0) {
+    // Sphere resting on the page centre, on the camera's side of the page.
+    const double side = dot(normal_, origin_) < 0 ? 1 : -1;
+    const Vec centre = plus(plus(origin_, plus(scaled(axisU_, 5.5), scaled(axisV_, 3.0))),
+                            scaled(normal_, side * view_.sphereRadius / std::sqrt(dot(normal_, normal_))));
+    const double b = dot(d, centre), a = dot(d, d);
+    const double disc = b * b - a * (dot(centre, centre) - view_.sphereRadius * view_.sphereRadius);
+    if (disc > 0) {
+      const double t = (b - std::sqrt(disc)) / a;
+      const Vec hit = scaled(d, t);
+      const Vec n = scaled(plus(hit, scaled(centre, -1)), 1 / view_.sphereRadius);
+      const double stripes = std::sin(6 * n[0]) * std::sin(6 * n[1]) > 0 ? 40 : 0;
+      return 80 + 60 * std::fabs(n[2]) + stripes;
+    }
+  }
+  const double denom = dot(normal_, d);
+  if (denom == 0) return kTable;
+  const double t = dot(normal_, origin_) / denom;
+  if (t <= 0) return kTable;
+  const Vec onPlane = plus(scaled(d, t), scaled(origin_, -1));
+  const double u = dot(onPlane, axisU_) / dot(axisU_, axisU_), v = dot(onPlane, axisV_) / dot(axisV_, axisV_);
+  if (u < kPaperLeft || u > kPaperRight || v < kPaperTop || v > kPaperBottom) return kTable;
+  if (!view_.board || u < -1 || u >= 12 || v < -1 || v >= 7) return kPaper;
+  const long i = std::lround(std::floor(u)), j = std::lround(std::floor(v));
+  return ((i + j) % 2 != 0) ? kBlack : kWhite;
+}
+
+// Pixel (x, y) is centred on the coordinates (x, y).
+float BoardScene::pixel(int x, int y) const {
+  constexpr int kSub = 4;
+  double sum = 0;
+  for (int sy = 0; sy < kSub; ++sy)
+    for (int sx = 0; sx < kSub; ++sx) sum += sample(x - 0.5 + (sx + 0.5) / kSub, y - 0.5 + (sy + 0.5) / kSub);
+  return static_cast<float>(sum / (kSub * kSub));
+}
+
+cArray BoardScene::frame() const {
+  cArray a(tUshort, view_.width, view_.height, 1);
+  std::mt19937 rng(static_cast<uint32_t>(view_.pose.alpha * 1000 + view_.pose.beta * 100));
+  std::normal_distribution<float> noise(0, view_.noise > 0 ? view_.noise : 1);
+  uint16_t* out = a.as<uint16_t>();
+  for (int y = 0; y < view_.height; ++y)
+    for (int x = 0; x < view_.width; ++x) {
+      float v = pixel(x, y);
+      if (view_.noise > 0) v += noise(rng);
+      *out++ = static_cast<uint16_t>(32768 + std::lround(std::fmin(255, std::fmax(0, v))));
+    }
+  return a;
+}
+
+std::array<double, 2> BoardScene::cornerPixel(double x, double y) const {
+  // Camera-space point, pinhole pixel, then the lens formula solved for the raw radius.
+  const Vec p = plus(origin_, plus(scaled(axisU_, x), scaled(axisV_, y)));
+  const double nx = p[0] / -p[2] / tanHalf_, ny = p[1] / -p[2] / tanHalf_;
+  const double px = view_.width * (1 + nx) / 2, py = viewportY_ + view_.width * (1 + ny) / 2;
+  const double cx = view_.width * 0.5, cy = view_.height * 0.5, k = view_.lensK, w = view_.width;
+  const double rho = std::hypot(px - cx, py - cy);
+  double raw = rho;
+  if (k != 0) raw = (-(1 - k) + std::sqrt((1 - k) * (1 - k) + 8 * k * rho / w)) / (4 * k / w);
+  const double s = rho == 0 ? 1 : raw / rho;
+  return {cx + (px - cx) * s, cy + (py - cy) * s};
+}
+
+std::array<double, 3> BoardScene::cameraOnPage() const {
+  // Solve origin + u axisU + v axisV + z normal = 0 for the camera at the origin.
+  const Vec minus = scaled(origin_, -1);
+  const double n2 = dot(normal_, normal_);
+  const Vec inPlane = plus(minus, scaled(normal_, -dot(minus, normal_) / n2));
+  return {dot(inPlane, axisU_) / dot(axisU_, axisU_), dot(inPlane, axisV_) / dot(axisV_, axisV_),
+          dot(minus, normal_) / std::sqrt(n2)};
+}

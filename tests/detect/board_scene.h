@@ -1,0 +1,48 @@
+#pragma once
+// A small renderer of the printed page for the detection tests: a pinhole
+// camera with the detection's radial lens model, written with its own
+// rotation maths (not PoseMatrix), 4 x 4 supersampling, optional sphere on
+// the page centre and optional noise. Page units are board cells; corner
+// (c, r) of the 7 x 12 grid is page point (c, r); the square at page
+// [i, i+1) x [j, j+1) is black when i + j is odd; white paper around the
+// board, a darker table beyond.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "detect/pose_matrix.h"
+#include "tree.h"
+
+struct SceneView {
+  PoseParameters pose;  // the pose model's parameters (pose_matrix.h)
+  float lensK = 0;      // k of the lens model: centerFact = 0.5 - k / 4
+  bool board = true;    // false: an empty table
+  float sphereRadius = 0;  // cells; 0: none
+  float noise = 0;      // grey-level standard deviation
+  int width = 640, height = 480;
+};
+
+class BoardScene {
+ public:
+  explicit BoardScene(const SceneView& view);
+
+  // Grey value 0..255 of frame pixel (x, y), supersampled.
+  float pixel(int x, int y) const;
+  // The frame as a tUshort cArray of luma + 32768 (the capture step's form).
+  cArray frame() const;
+  // Raw pixel of the page point (x, y, 0): the projection, lens undone.
+  std::array<double, 2> cornerPixel(double x, double y) const;
+  // Camera position in page coordinates.
+  std::array<double, 3> cameraOnPage() const;
+
+ private:
+  using Vec = std::array<double, 3>;
+  double sample(double x, double y) const;  // one ray through raw pixel (x, y)
+  Vec ray(double x, double y) const;        // camera-space direction through corrected pixel
+
+  SceneView view_;
+  double tanHalf_, viewportY_;
+  Vec origin_, axisU_, axisV_, normal_;  // page plane in camera space: origin + u axisU + v axisV
+};
