@@ -82,7 +82,7 @@ float BoardScene::pixel(int x, int y) const {
 
 cArray BoardScene::frame() const {
   cArray a(tUshort, view_.width, view_.height, 1);
-  std::mt19937 rng(static_cast<uint32_t>(view_.pose.alpha * 1000 + view_.pose.beta * 100));
+  std::mt19937 rng(static_cast<uint32_t>(std::lround(view_.pose.alpha * 1000 + view_.pose.beta * 100)));
   std::normal_distribution<float> noise(0, view_.noise > 0 ? view_.noise : 1);
   uint16_t* out = a.as<uint16_t>();
   for (int y = 0; y < view_.height; ++y)

@@ -240,9 +240,9 @@ TEST(CpuDetTest, MalformedFramesRaise) {
   noData.addInt("eventType", DataMessage);
   EXPECT_EQ(thrown([&] { det.onEvent(noData); }), "[data] not found");
 
-  for (auto [w, h] : {std::pair{0, 480}, std::pair{640, -1}, std::pair{100000, 100000}}) {
+  for (const std::pair<int, int>& size : {std::pair{0, 480}, std::pair{640, -1}, std::pair{100000, 100000}}) {
     CpuDet bad;
-    EXPECT_NE(thrown([&] { bad.onEvent(header(w, h)); }), "<nothing thrown>") << w << "x" << h;
+    EXPECT_NE(thrown([&] { bad.onEvent(header(size.first, size.second)); }), "<nothing thrown>") << size.first;
   }
 }
 
