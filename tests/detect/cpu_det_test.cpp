@@ -7,7 +7,7 @@
 
 #include "diag.h"
 #include "tests/core/thrown.h"
-#include "tests/detect/board_scene.h"
+#include "tools/board_scene/board_scene.h"
 
 namespace {
 

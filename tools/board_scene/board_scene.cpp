@@ -1,4 +1,6 @@
-#include "tests/detect/board_scene.h"
+#include "tools/board_scene/board_scene.h"
+
+#include <vector>
 
 namespace {
 
@@ -80,17 +82,37 @@ float BoardScene::pixel(int x, int y) const {
   return static_cast<float>(sum / (kSub * kSub));
 }
 
+namespace {
+
+// One 1-2-1 pass along rows and columns; borders keep their values.
+void smooth(std::vector<float>& g, int w, int h) {
+  std::vector<float> t = g;
+  for (int y = 0; y < h; ++y)
+    for (int x = 1; x + 1 < w; ++x) t[y * w + x] = (g[y * w + x - 1] + 2 * g[y * w + x] + g[y * w + x + 1]) / 4;
+  g = t;
+  for (int y = 1; y + 1 < h; ++y)
+    for (int x = 0; x < w; ++x) g[y * w + x] = (t[(y - 1) * w + x] + 2 * t[y * w + x] + t[(y + 1) * w + x]) / 4;
+}
+
+}  // namespace
+
 cArray BoardScene::frame() const {
-  cArray a(tUshort, view_.width, view_.height, 1);
+  const int w = view_.width, h = view_.height;
+  std::vector<float> grey(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float light = 1 + view_.lightGradient * (static_cast<float>(x) / static_cast<float>(w) - 0.5f);
+      grey[static_cast<std::size_t>(y) * w + x] = pixel(x, y) * light;
+    }
+  for (int pass = 0; pass < view_.blurPasses; ++pass) smooth(grey, w, h);
+  cArray a(tUshort, w, h, 1);
   std::mt19937 rng(static_cast<uint32_t>(std::lround(view_.pose.alpha * 1000 + view_.pose.beta * 100)));
   std::normal_distribution<float> noise(0, view_.noise > 0 ? view_.noise : 1);
   uint16_t* out = a.as<uint16_t>();
-  for (int y = 0; y < view_.height; ++y)
-    for (int x = 0; x < view_.width; ++x) {
-      float v = pixel(x, y);
-      if (view_.noise > 0) v += noise(rng);
-      *out++ = static_cast<uint16_t>(32768 + std::lround(std::fmin(255, std::fmax(0, v))));
-    }
+  for (float v : grey) {
+    if (view_.noise > 0) v += noise(rng);
+    *out++ = static_cast<uint16_t>(32768 + std::lround(std::fmin(255, std::fmax(0, v))));
+  }
   return a;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A small renderer of the printed page for the detection tests: a pinhole
+// A small renderer of the printed page for the detection tests and benchmark: a pinhole
 // camera with the detection's radial lens model, written with its own
 // rotation maths (not PoseMatrix), 4 x 4 supersampling, optional sphere on
-// the page centre and optional noise. Page units are board cells; corner
+// the page centre, blur, a lighting gradient and noise. Page units are board cells; corner
 // (c, r) of the 7 x 12 grid is page point (c, r); the square at page
 // [i, i+1) x [j, j+1) is black when i + j is odd; white paper around the
 // board, a darker table beyond.
@@ -21,6 +21,8 @@ struct SceneView {
   bool board = true;    // false: an empty table
   float sphereRadius = 0;  // cells; 0: none
   float noise = 0;      // grey-level standard deviation
+  int blurPasses = 0;   // 1-2-1 smoothing passes over the frame
+  float lightGradient = 0;  // brightness change from left to right edge, relative (0.4: 0.8 .. 1.2)
   int width = 640, height = 480;
 };
 
