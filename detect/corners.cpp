@@ -63,7 +63,7 @@ void mergeCrossing(const CornerCluster& n, std::vector<CornerCluster>& clusters)
   bool absorbed = false;
   for (CornerCluster& c : clusters) {
     const PointF at = c.position();
-    if (!(std::hypot(n.sumX - at.x, n.sumY - at.y) < kMergeDistance)) continue;
+    if (!(planeLength(n.sumX - at.x, n.sumY - at.y) < kMergeDistance)) continue;
     const float cA = angleOf(c.dir1), cB = angleOf(c.dir2);
     PointF first, second;
     if (matches(nA, cA) && matches(nB, cB)) {

@@ -23,7 +23,7 @@ constexpr float kRatioAlike = 0.1f;
 constexpr int kMaxLinePositions = 22;
 constexpr float kSnapDistance = 2.5f;
 
-float length(PointF a, PointF b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float length(PointF a, PointF b) { return planeLength(a.x - b.x, a.y - b.y); }
 
 bool nearlySame(const LineFit& f, const LineFit& o) {
   auto squared = [](float x, float y, float z) { return x * x + y * y + z * z; };

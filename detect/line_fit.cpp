@@ -72,7 +72,7 @@ namespace {
 void orderFrom(const std::vector<PointF>& points, float x1, float y1, std::vector<std::size_t>& order,
                std::vector<float>& distance) {
   distance.resize(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) distance[i] = std::hypot(points[i].x - x1, points[i].y - y1);
+  for (std::size_t i = 0; i < points.size(); ++i) distance[i] = planeLength(points[i].x - x1, points[i].y - y1);
   order.resize(points.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return distance[l] < distance[r]; });

@@ -4,12 +4,18 @@
 // |a|, |b| is exactly 1; when |b| is the larger, b = +1 or -1 with a >= 0.
 // The line's direction is the vector (-b, a), at angle atan2(a, -b).
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 struct PointF {
   float x = 0, y = 0;
 };
+
+// Euclidean length of (dx, dy). Plain sqrt: pixel values cannot overflow, and
+// std::hypot's care costs several times as much in the hot loops.
+inline float planeLength(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+inline double planeLength(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 
 struct LineFit {
   float a = 0, b = 0, c = 0;

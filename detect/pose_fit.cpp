@@ -16,7 +16,7 @@ constexpr float kReuseMatch = 7;      // px
 constexpr float kFitStep = 0.001f;
 constexpr float kFitTolerance = 0.02f;
 
-double distance(const Point2& p, const PointF& q) { return std::hypot(p[0] - q.x, p[1] - q.y); }
+double distance(const Point2& p, const PointF& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
 
 // Mean distance of the present okGrid corners from the pose's projections;
 // NaN when none is present.
@@ -69,7 +69,7 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
         if (!std::isfinite(x) || !std::isfinite(y)) continue;
         for (const CornerCluster& cluster : clusters) {
           const PointF m = cluster.position();
-          if (std::hypot(x - m.x, y - m.y) < kQuadSnap) {
+          if (planeLength(x - m.x, y - m.y) < kQuadSnap) {
             x = m.x, y = m.y;
             ++snapped;
           }
@@ -174,7 +174,7 @@ float PoseFitter::error(std::span<const float> p) {
       const PointF q = okGrid_[r][c];
       if (!isPresent(q)) continue;
       const double dx = q.x - centreX, dy = q.y - centreY;
-      const double factor = std::hypot(dx, dy) * k * 2 / w + (1 - k);
+      const double factor = planeLength(dx, dy) * k * 2 / w + (1 - k);
       corrected[r][c] = {centreX + dx * factor, centreY + dy * factor};
       const std::optional<Point3> onPage = m.unprojectToBoard(corrected[r][c][0], corrected[r][c][1]);
       if (!onPage) return kUnusableError;

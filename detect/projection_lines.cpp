@@ -69,7 +69,8 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
 
 void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<PointF>& points,
                            int minVotes, unsigned minRun, float gap) {
-  if (points.empty()) return;
+  // A bin gets at most one vote per point: fewer points than minVotes can make no peak.
+  if (points.empty() || points.size() < static_cast<std::size_t>(std::max(minVotes, 0))) return;
   const int angles = h.angleCount_, binCount = h.binCount_;
   for (int i = 0; i < angles; ++i) {
     const Projector project(i, angles);

@@ -41,77 +41,17 @@ SceneView view(float fov, float lensK, float alpha, float beta, float gamma, flo
   return v;
 }
 
-// How the detection's grid labels map onto page corners: column c is page
-// column 11 - c when flipColumns, row r page row 6 - r when flipRows.
-struct Labelling {
-  bool flipColumns = false, flipRows = false;
-  bool operator==(const Labelling&) const = default;
-};
-
-struct Accuracy {
-  Labelling labels;
-  double rms = 0, worst = 0;
-  int corners = 0;
-};
-
-Accuracy cornerAccuracy(const pnt& detection, const BoardScene& scene) {
-  const cArray& grid = detection.child("resultOK").rCa();
-  const float* xy = grid.as<float>();
-  Accuracy best;
-  best.rms = 1e9;
-  for (int flip = 0; flip < 4; ++flip) {
-    Accuracy a;
-    a.labels = {(flip & 1) != 0, (flip & 2) != 0};
-    double sum = 0;
-    for (int r = 0; r < 7; ++r)
-      for (int c = 0; c < 12; ++c) {
-        const float x = xy[(r * 12 + c) * 2], y = xy[(r * 12 + c) * 2 + 1];
-        if (x == -1000) continue;
-        const auto truth = scene.cornerPixel(a.labels.flipColumns ? 11 - c : c, a.labels.flipRows ? 6 - r : r);
-        const double d = std::hypot(x - truth[0], y - truth[1]);
-        sum += d * d;
-        a.worst = std::fmax(a.worst, d);
-        ++a.corners;
-      }
-    a.rms = a.corners == 0 ? 1e9 : std::sqrt(sum / a.corners);
-    if (a.rms < best.rms) best = a;
-  }
-  return best;
-}
-
-// Azimuth (degrees) of the camera around the board centre, in page axes.
-double detectedAzimuth(const pnt& detection, const Labelling& labels) {
-  PoseParameters p;
-  for (auto [key, field] : {std::pair{"angle", &p.angle}, {"alpha", &p.alpha}, {"beta", &p.beta},
-                            {"gamma", &p.gamma}, {"scaleX", &p.scaleX}, {"scaleY", &p.scaleY},
-                            {"translateX", &p.translateX}, {"translateY", &p.translateY},
-                            {"translateZ", &p.translateZ}})
-    *field = detection.child(key).rFloat();
-  Matrix4 inverse;
-  EXPECT_TRUE(invertMatrix(PoseMatrix::forFrame(kWidth, kHeight, p).modelView(), inverse));
-  const Vector4 camera = transform(inverse, {0, 0, 0, 1});
-  double dx = camera[0] / camera[3] - 5.5, dy = camera[1] / camera[3] - 3.0;
-  if (labels.flipColumns) dx = -dx;
-  if (labels.flipRows) dy = -dy;
-  return std::atan2(dy, dx) * kDegreesPerRadian;
-}
-
-double trueAzimuth(const BoardScene& scene) {
-  const auto c = scene.cameraOnPage();
-  return std::atan2(c[1] - 3.0, c[0] - 5.5) * kDegreesPerRadian;
-}
-
 double angleBetween(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
 
 struct Detected {
   pnt frame;
-  Accuracy accuracy;
+  CornerAccuracy accuracy;
 };
 
 Detected detectIn(CpuDet& det, const BoardScene& scene) {
   Detected d{frameMessage(scene.frame()), {}};
   det.onEvent(d.frame);
-  if (d.frame.has("detection")) d.accuracy = cornerAccuracy(d.frame.child("detection"), scene);
+  if (d.frame.has("detection")) d.accuracy = measureCorners(d.frame.child("detection").child("resultOK").rCa(), scene);
   return d;
 }
 
@@ -149,7 +89,7 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     const pnt detection = d.frame.child("detection");
     EXPECT_LT(detection.child("res").rFloat(), 0.5f);
     EXPECT_LT(d.accuracy.rms, 0.5) << name;
-    EXPECT_LT(angleBetween(detectedAzimuth(detection, d.accuracy.labels), trueAzimuth(scene)), 0.5) << name;
+    EXPECT_LT(angleBetween(detectedAzimuth(detection, d.accuracy.labels, kWidth, kHeight), trueAzimuth(scene)), 0.5) << name;
   }
   RecordProperty("accepted", accepted);
 }

@@ -1,5 +1,6 @@
 #include "tools/board_scene/board_scene.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,4 +137,49 @@ std::array<double, 3> BoardScene::cameraOnPage() const {
   const Vec inPlane = plus(minus, scaled(normal_, -dot(minus, normal_) / n2));
   return {dot(inPlane, axisU_) / dot(axisU_, axisU_), dot(inPlane, axisV_) / dot(axisV_, axisV_),
           dot(minus, normal_) / std::sqrt(n2)};
+}
+
+CornerAccuracy measureCorners(const cArray& resultOK, const BoardScene& scene) {
+  const float* xy = resultOK.as<float>();
+  CornerAccuracy best;
+  best.rms = 1e9;
+  for (int flip = 0; flip < 4; ++flip) {
+    CornerAccuracy a;
+    a.labels = {(flip & 1) != 0, (flip & 2) != 0};
+    double sum = 0;
+    for (int r = 0; r < 7; ++r)
+      for (int c = 0; c < 12; ++c) {
+        const float x = xy[(r * 12 + c) * 2], y = xy[(r * 12 + c) * 2 + 1];
+        if (x == -1000) continue;
+        const auto truth = scene.cornerPixel(a.labels.flipColumns ? 11 - c : c, a.labels.flipRows ? 6 - r : r);
+        const double d = std::hypot(x - truth[0], y - truth[1]);
+        sum += d * d;
+        a.worst = std::fmax(a.worst, d);
+        ++a.corners;
+      }
+    a.rms = a.corners == 0 ? 1e9 : std::sqrt(sum / a.corners);
+    if (a.rms < best.rms) best = a;
+  }
+  return best;
+}
+
+double detectedAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
+  PoseParameters p;
+  const std::pair<const char*, float*> fields[] = {
+      {"angle", &p.angle},   {"alpha", &p.alpha},   {"beta", &p.beta},
+      {"gamma", &p.gamma},   {"scaleX", &p.scaleX}, {"scaleY", &p.scaleY},
+      {"translateX", &p.translateX}, {"translateY", &p.translateY}, {"translateZ", &p.translateZ}};
+  for (const auto& [key, field] : fields) *field = detection.child(key).rFloat();
+  Matrix4 inverse;
+  if (!invertMatrix(PoseMatrix::forFrame(width, height, p).modelView(), inverse)) return NAN;
+  const Vector4 camera = transform(inverse, {0, 0, 0, 1});
+  double dx = camera[0] / camera[3] - 5.5, dy = camera[1] / camera[3] - 3.0;
+  if (labels.flipColumns) dx = -dx;
+  if (labels.flipRows) dy = -dy;
+  return std::atan2(dy, dx) * kDegreesPerRadian;
+}
+
+double trueAzimuth(const BoardScene& scene) {
+  const auto c = scene.cameraOnPage();
+  return std::atan2(c[1] - 3.0, c[0] - 5.5) * kDegreesPerRadian;
 }

@@ -26,6 +26,30 @@ struct SceneView {
   int width = 640, height = 480;
 };
 
+// How a detection's grid labels map onto page corners: label column c is
+// page column 11 - c when flipColumns, label row r page row 6 - r when flipRows.
+struct Labelling {
+  bool flipColumns = false, flipRows = false;
+  bool operator==(const Labelling&) const = default;
+};
+
+// Distances in pixels between detected corners and the true ones, under the
+// labelling that fits best.
+struct CornerAccuracy {
+  Labelling labels;
+  double rms = 0, worst = 0;
+  int corners = 0;  // present in the detection
+};
+
+class BoardScene;
+// resultOK: the detection map's float cArray 2 x 12 x 7 (-1000 = missing).
+CornerAccuracy measureCorners(const cArray& resultOK, const BoardScene& scene);
+// Azimuth in degrees of the camera around the board centre (5.5, 3) in page
+// axes: for a detection map (its pose read back through the labelling), and
+// the truth of a scene.
+double detectedAzimuth(const pnt& detection, const Labelling& labels, int width, int height);
+double trueAzimuth(const BoardScene& scene);
+
 class BoardScene {
  public:
   explicit BoardScene(const SceneView& view);
