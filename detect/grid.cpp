@@ -30,6 +30,16 @@ bool nearlySame(const LineFit& f, const LineFit& o) {
   return squared(f.a - o.a, f.b - o.b, f.c - o.c) < 1 || squared(f.a + o.a, f.b + o.b, f.c + o.c) < 1;
 }
 
+// Crossing of two lines, or none when parallel or not finite.
+bool crossing(const LineFit& row, const LineFit& column, PointF& at) {
+  const float d = row.b * column.a - row.a * column.b;
+  if (d == 0) return false;
+  at = {(row.c * column.b - column.c * row.b) / d, (column.c * row.a - row.c * column.a) / d};
+  return std::isfinite(at.x) && std::isfinite(at.y);
+}
+
+}  // namespace
+
 void deduplicate(std::vector<LineFit>& family) {
   std::vector<LineFit> out;
   for (const LineFit& f : family) {
@@ -43,16 +53,6 @@ void deduplicate(std::vector<LineFit>& family) {
   }
   family = std::move(out);
 }
-
-// Crossing of two lines, or none when parallel or not finite.
-bool crossing(const LineFit& row, const LineFit& column, PointF& at) {
-  const float d = row.b * column.a - row.a * column.b;
-  if (d == 0) return false;
-  at = {(row.c * column.b - column.c * row.b) / d, (column.c * row.a - row.c * column.a) / d};
-  return std::isfinite(at.x) && std::isfinite(at.y);
-}
-
-}  // namespace
 
 CornerGrid missingGrid() {
   CornerGrid g;

@@ -30,6 +30,11 @@ CornerGrid missingGrid();
 void findGridLines(const std::vector<PointF>& cornerPoints, const std::vector<CornerCluster>& clusters,
                    std::vector<LineFit>& familyA, std::vector<LineFit>& familyB);
 
+// Lines of the family whose coefficients differ (with either sign) by less
+// than 1 in sum of squares collapse into the one with more points (the
+// earlier on a tie).
+void deduplicate(std::vector<LineFit>& family);
+
 // Sum of the family's lines with signs aligned.
 LineFit meanLine(const std::vector<LineFit>& family);
 
