@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kMaxFrameSide = 8192;      // pixels
+constexpr int kMaxFrameSide = 4096;      // pixels: bounds what a stream header can make init allocate
 constexpr float kAcceptedError = 0.5f;   // px^2: mean squared reprojection error of an accepted pose
 constexpr float kRematchDistance = 3;    // px
 constexpr int kSecondFitMinCorners = 10; // more re-matched corners than this run the second fit

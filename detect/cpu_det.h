@@ -18,7 +18,7 @@
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
-// "dataX"/"dataY" or with a size outside 1..8192). Numeric failures inside
+// "dataX"/"dataY" or with a size outside 1..4096). Numeric failures inside
 // one frame (minimiser limits, degenerate geometry, non-finite values) only
 // mean that the frame gets no detection; lastFailure() tells which.
 
