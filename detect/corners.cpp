@@ -29,16 +29,31 @@ float GrayView::blockMean(float row, float col) const {
   return (p[0] + p[1] + p[width] + p[width + 1]) / 4;
 }
 
-void findTileSegments(const cImage<float>& edges, int x0, int y0, ProjectionHistogram& histogram,
+void EdgePixels::collect(const cImage<float>& edges) {
+  width_ = edges.width();
+  rowStart_.assign(1, 0);
+  columns_.clear();
+  for (int y = 0; y < edges.height(); ++y) {
+    const float* row = edges[y];
+    for (int x = 0; x < width_; ++x)
+      if (row[x] > kEdgeValue) columns_.push_back(x);
+    rowStart_.push_back(static_cast<int>(columns_.size()));
+  }
+}
+
+void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const {
+  for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
+    const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];
+    for (auto it = std::lower_bound(first, last, x0); it != last && *it < x1; ++it)
+      points.push_back({static_cast<float>(*it), static_cast<float>(y)});
+  }
+}
+
+void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
                       std::vector<LineFit>& segments) {
   segments.clear();
   std::vector<PointF> points;
-  const int y1 = std::min(y0 + kTileSize, edges.height()), x1 = std::min(x0 + kTileSize, edges.width());
-  for (int y = y0; y < y1; ++y) {
-    const float* row = edges[y];
-    for (int x = x0; x < x1; ++x)
-      if (row[x] > kEdgeValue) points.push_back({static_cast<float>(x), static_cast<float>(y)});
-  }
+  edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
   std::vector<LineFit> lines;
   findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, kTileGap);
   for (LineFit& line : lines) {

@@ -31,11 +31,28 @@ struct GrayView {
   float blockMean(float row, float col) const;
 };
 
+// The edge pixels (value above 100) of an edge map, row by row, so that the
+// overlapping tiles need not scan the map again and again.
+class EdgePixels {
+ public:
+  void collect(const cImage<float>& edges);
+  // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
+  // points, rows outer, columns inner.
+  void appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const;
+  int width() const { return width_; }
+  int height() const { return static_cast<int>(rowStart_.size()) - 1; }
+
+ private:
+  int width_ = 0;
+  std::vector<int> rowStart_;  // row y's columns are columns_[rowStart_[y] .. rowStart_[y + 1])
+  std::vector<int> columns_;
+};
+
 // The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
-// clipped): edge pixels above 100, lines by projection (10 x 20), each
-// trimmed to its pixels within 1 px and to runs of more than 30 points.
-// `histogram` must be 10 x 20. Throws "error index" like the line finder.
-void findTileSegments(const cImage<float>& edges, int x0, int y0, ProjectionHistogram& histogram,
+// clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
+// pixels within 1 px and to runs of more than 30 points. `histogram` must
+// be 10 x 20. Throws "error index" like the line finder.
+void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
                       std::vector<LineFit>& segments);
 
 // Every pair of the tile's segments crossing at more than 45 degrees adds

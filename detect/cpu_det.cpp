@@ -106,11 +106,12 @@ pnt CpuDet::detect() {
   times_.edges = millisecondsSince(mark);
 
   clusters_.clear();
+  edgePixels_.collect(edges_);
   ProjectionHistogram tileHistogram(kTileAngles, kTileBins);
   std::vector<LineFit> segments;
   for (int y0 = 0; y0 < height_; y0 += kTileStep)
     for (int x0 = 0; x0 < width_; x0 += kTileStep) {
-      findTileSegments(edges_, x0, y0, tileHistogram, segments);
+      findTileSegments(edgePixels_, x0, y0, tileHistogram, segments);
       crossTileSegments(segments, clusters_);
     }
   times_.tiles = millisecondsSince(mark);

@@ -71,6 +71,7 @@ class CpuDet : public CPUBase {
   bool yuyv_ = false;
   cImage<float> gray_, edges_;
   CannyWork<float> cannyWork_;
+  EdgePixels edgePixels_;
   float cannyHigh_ = 900, cannyLow_ = 400;
   DetectionTimes times_;
   std::string lastFailure_;

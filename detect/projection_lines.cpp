@@ -62,8 +62,7 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       binCount_(binCount),
       peaks_(angleCount, binCount),
       bins_(static_cast<std::size_t>(binCount)),
-      column_(static_cast<std::size_t>(angleCount)),
-      ranges_(static_cast<std::size_t>(angleCount)) {
+      column_(static_cast<std::size_t>(angleCount)) {
   if (angleCount < 2 || binCount < 3 || !peaks_.isValid()) throw "ProjectionHistogram: bad size";
 }
 
@@ -72,11 +71,15 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
   // A bin gets at most one vote per point: fewer points than minVotes can make no peak.
   if (points.empty() || points.size() < static_cast<std::size_t>(std::max(minVotes, 0))) return;
   const int angles = h.angleCount_, binCount = h.binCount_;
+  const std::size_t count = points.size();
+  h.projected_.resize(count);
+  h.binOf_.resize(count * static_cast<std::size_t>(angles));
   for (int i = 0; i < angles; ++i) {
     const Projector project(i, angles);
     float least = 1000000, most = -1000000;
-    for (const PointF& p : points) {
-      const float v = project(p);
+    for (std::size_t k = 0; k < count; ++k) {
+      const float v = project(points[k]);
+      h.projected_[k] = v;
       least = std::min(least, v);
       most = std::max(most, v);
     }
@@ -84,12 +87,13 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
     const float min = static_cast<float>(least - 1 - 0.03 * spread);
     const float max = static_cast<float>(most + 1 + 0.03 * spread);
     const float scale = static_cast<float>(binCount - 2) / (max - min);
-    h.ranges_[i] = {min, scale};
     std::fill(h.bins_.begin(), h.bins_.end(), 0);
-    for (const PointF& p : points) {
-      const float position = binPosition(project(p), min, scale);
+    int* bins = h.binOf_.data() + static_cast<std::size_t>(i) * count;
+    for (std::size_t k = 0; k < count; ++k) {
+      const float position = binPosition(h.projected_[k], min, scale);
       if (!(position > -1 && position < binCount - 1)) indexError(min, max, max - min, position);
       const int t = static_cast<int>(position);
+      bins[k] = t;
       ++h.bins_[t];
       ++h.bins_[t + 1];
     }
@@ -107,23 +111,20 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
   for (int direction = 0; direction < angles; ++direction)
     for (int bin = 1; bin <= binCount - 2; ++bin) {
       if (*h.peaks_.address(direction, bin) == 0) continue;
-      const Projector project(direction, angles);
-      const auto [min, scale] = h.ranges_[direction];
+      const int* bins = h.binOf_.data() + static_cast<std::size_t>(direction) * count;
       LineFit line;
-      for (const PointF& p : points) {
-        const int t = static_cast<int>(binPosition(project(p), min, scale));  // in range: checked above
-        if (t == bin || t == bin - 1) line.points.push_back(p);
-      }
+      for (std::size_t k = 0; k < count; ++k)  // the points that voted for this bin
+        if (bins[k] == bin || bins[k] == bin - 1) line.points.push_back(points[k]);
       line.leastSquares();
       if (line.size() >= 2) {
         line.keepPointsWithin(2.8f);
         line.fit();
       }
       if (line.size() >= 2) {
-        const LineFit peak = line;
+        const float bound = 1.4f * line.norm;
         line.points.clear();
         for (const PointF& p : points)
-          if (peak.scaledDistance(p.x, p.y) < 1.4f * peak.norm) line.points.push_back(p);
+          if (line.scaledDistance(p.x, p.y) < bound) line.points.push_back(p);
         line.fit();
       }
       if (line.size() < static_cast<std::size_t>(std::max(minVotes, 0))) continue;

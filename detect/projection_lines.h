@@ -22,16 +22,13 @@ class ProjectionHistogram {
  private:
   friend void findLinesByProjection(ProjectionHistogram&, std::vector<LineFit>&, const std::vector<PointF>&, int,
                                     unsigned, float);
-  struct Range {
-    float min = 0;    // offset of bin 0, pixels
-    float scale = 0;  // bins per pixel
-  };
   int angleCount_;
   int binCount_;
   cImage<int> peaks_;           // angleCount rows x binCount columns
   std::vector<int> bins_;       // votes of the direction in progress
   std::vector<int> column_;     // one column of peaks_, for the second peak pass
-  std::vector<Range> ranges_;   // per direction
+  std::vector<float> projected_;  // projections of the points on the direction in progress
+  std::vector<int> binOf_;      // direction d, point i: bin of the point at d * count + i
 };
 
 // Appends one LineFit per accepted peak to `lines`: the peak's points, then

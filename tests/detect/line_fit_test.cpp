@@ -138,7 +138,9 @@ TEST(ProjectionLinesTest, TileCornerSegmentsAtEveryAngle) {
       }
     ProjectionHistogram h(10, 20);
     std::vector<LineFit> segments;
-    findTileSegments(edges, 0, 0, h, segments);
+    EdgePixels pixels;
+    pixels.collect(edges);
+    findTileSegments(pixels, 0, 0, h, segments);
     auto along = [&](const LineFit& s, double angle) {
       return std::fabs(std::remainder(s.direction() - angle, kPi)) < 0.03 &&
              s.scaledDistance(23.5f, 23.5f) / s.norm < 1.0f;
