@@ -32,7 +32,7 @@ void renderBoard(cImage<T>& image) {
     for (int x = 0; x < kWidth; ++x) {
       float v = 60;  // table
       if (const auto p = m.unprojectToBoard(x, y)) {
-        const double cx = (*p)[0] + 1, cy = (*p)[1] + 1;  // square (0, 0) is the top-left black one
+        const double cx = (*p)[0] + 1, cy = (*p)[1] + 1;             // square (0, 0) is the top-left black one
         if (cx >= -1.5 && cx < 9.5 && cy >= -2 && cy < 15) v = 230;  // paper
         if (cx >= 0 && cx < 8 && cy >= 0 && cy < 13)
           v = (static_cast<int>(std::floor(cx)) + static_cast<int>(std::floor(cy))) % 2 == 0 ? 25 : 225;

@@ -1,6 +1,7 @@
 // Checkerboard detection per 640 x 480 frame on rendered scans: 24 frames in
-// each of five categories (clean, blurred, noisy, uneven lighting, a sphere
-// on the page), the page turning through a full circle as in a scan. Each
+// each of six categories (clean, soft focus, blurred, noisy, uneven
+// lighting, a sphere on the page), the page turning through a full circle as
+// in a scan. Category numbers follow the enum below. Each
 // category reports its detection rate, corner error against the truth, the
 // mean time of every stage and the 95th-percentile frame time.
 
@@ -20,7 +21,8 @@ namespace {
 
 constexpr int kFramesPerCategory = 24;
 
-enum Category { kClean, kBlurred, kNoisy, kUnevenLight, kSphere };
+// kSoftFocus: one 1-2-1 smoothing pass; kBlurred: three.
+enum Category { kClean, kSoftFocus, kBlurred, kNoisy, kUnevenLight, kSphere };
 
 struct RenderedFrame {
   std::unique_ptr<BoardScene> scene;
@@ -49,6 +51,7 @@ const std::vector<RenderedFrame>& framesOf(Category category) {
     v.pose.translateY = -3;
     v.pose.translateZ = -21 - static_cast<float>(i % 3);
     v.lensK = 0.01f * static_cast<float>(i % 5 - 2);
+    if (category == kSoftFocus) v.blurPasses = 1;
     if (category == kBlurred) v.blurPasses = 3;
     if (category == kNoisy) v.noise = 6;
     if (category == kUnevenLight) v.lightGradient = 0.5f;

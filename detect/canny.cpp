@@ -121,8 +121,8 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
       std::fill(current, current + ringStep, 0);
     if (i == 0) continue;
     // For i = 1 the slot of row -1 has not been written yet and is still zero.
-    suppressRow(gx[i - 1], gy[i - 1], ringRow(i - 2), ringRow(i - 1), current, map.data() + i * mapStep, mapStep, cols, lowI,
-                highI, stack);
+    suppressRow(gx[i - 1], gy[i - 1], ringRow(i - 2), ringRow(i - 1), current, map.data() + i * mapStep, mapStep, cols,
+                lowI, highI, stack);
   }
 
   // Hysteresis: left, right, upper left, upper, upper right, lower left, lower, lower right.

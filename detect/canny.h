@@ -32,8 +32,7 @@ struct CannyWork {
 };
 
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture);
-void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture,
-           CannyWork<float>& work);
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture, CannyWork<float>& work);
 // The same on 16-bit images: gradients are 16-bit (sums wrap), magnitudes
 // |gx| + |gy| of those values.
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr float kEdgeValue = 100;           // edge map values above this are edge pixels
+constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
 constexpr int kTileMinVotes = 35;
 constexpr unsigned kTileMinRun = 30;
 constexpr float kTileGap = 5.6f;
@@ -127,7 +127,8 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray) {
     phi += kPiF / 2;
   }
   return std::fabs(samples[0] - samples[2]) < kOppositeAlike && std::fabs(samples[1] - samples[3]) < kOppositeAlike &&
-         std::fabs(samples[0] - samples[1]) > kNeighboursDiffer && std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
+         std::fabs(samples[0] - samples[1]) > kNeighboursDiffer &&
+         std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
 }
 
 void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray) {

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kMaxFrameSide = 4096;      // pixels: bounds what a stream header can make init allocate
-constexpr float kAcceptedError = 0.5f;   // px^2: mean squared reprojection error of an accepted pose
-constexpr float kRematchDistance = 3;    // px
-constexpr int kSecondFitMinCorners = 10; // more re-matched corners than this run the second fit
+constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
+constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
+constexpr float kRematchDistance = 3;     // px
+constexpr int kSecondFitMinCorners = 10;  // more re-matched corners than this run the second fit
 constexpr int kTileAngles = 10, kTileBins = 20;
 
 using Clock = std::chrono::steady_clock;

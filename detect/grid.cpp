@@ -13,12 +13,12 @@ constexpr int kLineAngles = 35, kLineBins = 70;
 constexpr int kLineMinVotes = 2;
 constexpr unsigned kLineMinRun = 2;
 constexpr float kLineGap = 230;
-constexpr float kLineReach = 3.5f;       // px: corners taken into a candidate line
-constexpr float kFamilyReach = 2.5f;     // px: corners that vote for a family line
-constexpr float kFamilyAngle = 0.03f;    // rad: corner direction along the line
+constexpr float kLineReach = 3.5f;     // px: corners taken into a candidate line
+constexpr float kFamilyReach = 2.5f;   // px: corners that vote for a family line
+constexpr float kFamilyAngle = 0.03f;  // rad: corner direction along the line
 constexpr std::size_t kFamilyMinPoints = 3;
 constexpr std::size_t kCompletionMinLines = 6;
-constexpr float kRatioJump = 0.3f;       // spacing ratio change that means a missed line
+constexpr float kRatioJump = 0.3f;  // spacing ratio change that means a missed line
 constexpr float kRatioAlike = 0.1f;
 constexpr int kMaxLinePositions = 22;
 constexpr float kSnapDistance = 2.5f;

@@ -103,10 +103,18 @@ class cImage {
     return total;
   }
 
-  cImage& operator=(T value) { return apply([value](T&) { return value; }); }
-  cImage& operator+=(T value) { return apply([value](T& e) { return static_cast<T>(e + value); }); }
-  cImage& operator-=(T value) { return apply([value](T& e) { return static_cast<T>(e - value); }); }
-  cImage& operator*=(T value) { return apply([value](T& e) { return static_cast<T>(e * value); }); }
+  cImage& operator=(T value) {
+    return apply([value](T&) { return value; });
+  }
+  cImage& operator+=(T value) {
+    return apply([value](T& e) { return static_cast<T>(e + value); });
+  }
+  cImage& operator-=(T value) {
+    return apply([value](T& e) { return static_cast<T>(e - value); });
+  }
+  cImage& operator*=(T value) {
+    return apply([value](T& e) { return static_cast<T>(e * value); });
+  }
   // Integer images divided by 0 stay unchanged rather than trap.
   cImage& operator/=(T value) {
     if constexpr (std::is_integral_v<T>)
@@ -115,9 +123,15 @@ class cImage {
   }
   // Element-wise in memory order, only when both hold data and the element
   // counts agree (shapes are not compared); otherwise nothing happens.
-  cImage& operator+=(const cImage& o) { return combine(o, [](T a, T b) { return static_cast<T>(a + b); }); }
-  cImage& operator-=(const cImage& o) { return combine(o, [](T a, T b) { return static_cast<T>(a - b); }); }
-  cImage& operator*=(const cImage& o) { return combine(o, [](T a, T b) { return static_cast<T>(a * b); }); }
+  cImage& operator+=(const cImage& o) {
+    return combine(o, [](T a, T b) { return static_cast<T>(a + b); });
+  }
+  cImage& operator-=(const cImage& o) {
+    return combine(o, [](T a, T b) { return static_cast<T>(a - b); });
+  }
+  cImage& operator*=(const cImage& o) {
+    return combine(o, [](T a, T b) { return static_cast<T>(a * b); });
+  }
 
   // Element (r, c) moves to (c, r); width and height exchange. Copies in
   // 8 x 8 tiles through a new buffer for cache locality.
@@ -144,7 +158,8 @@ class cImage {
   // Rows r and height-1-r exchange.
   bool flipVertical() {
     if (data_ == nullptr) return false;
-    for (int32_t r = 0; r < height_ / 2; ++r) std::swap_ranges(address(r, 0), address(r, width_), address(height_ - 1 - r, 0));
+    for (int32_t r = 0; r < height_ / 2; ++r)
+      std::swap_ranges(address(r, 0), address(r, width_), address(height_ - 1 - r, 0));
     return true;
   }
 

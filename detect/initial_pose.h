@@ -11,8 +11,8 @@
 
 struct FirstPose {
   double alpha = 0, beta = 0, gamma = 0;  // radians, for rotate(gamma, z) rotate(beta, x) rotate(alpha, z)
-  double sx = 0, sy = 0;  // signed size of one board cell along page x / y at distance 100
-  double translateZ = 0;  // -100 / |sx|
+  double sx = 0, sy = 0;                  // signed size of one board cell along page x / y at distance 100
+  double translateZ = 0;                  // -100 / |sx|
   // The four image corners mapped onto the page, board cells: (X / sx, Y / sy, Z).
   std::array<Point3, 4> boardPoints{};
 

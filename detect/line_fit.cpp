@@ -11,7 +11,8 @@ namespace {
 constexpr int32_t kProjectionStart = 100000000;
 
 int32_t truncatedProjection(float p) {
-  return static_cast<int32_t>(std::clamp(p, -static_cast<float>(kProjectionStart), static_cast<float>(kProjectionStart)));
+  return static_cast<int32_t>(
+      std::clamp(p, -static_cast<float>(kProjectionStart), static_cast<float>(kProjectionStart)));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ inline double planeLength(double dx, double dy) { return std::sqrt(dx * dx + dy 
 
 struct LineFit {
   float a = 0, b = 0, c = 0;
-  float norm2 = 0;  // a^2 + b^2
-  float norm = 0;   // |a x + b y + c| / norm is the distance of (x, y) from the line
+  float norm2 = 0;       // a^2 + b^2
+  float norm = 0;        // |a x + b y + c| / norm is the distance of (x, y) from the line
   float x1 = 0, y1 = 0;  // endpoint 1: the point with the least projection on the direction
   float x2 = 0, y2 = 0;  // endpoint 2: the point with the greatest projection
   std::vector<PointF> points;

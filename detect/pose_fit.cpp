@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr float kQuadSnap = 3;        // px: quad corner moved onto an accepted corner
+constexpr float kQuadSnap = 3;  // px: quad corner moved onto an accepted corner
 constexpr int kQuadMinSnapped = 3;
-constexpr float kFirstFov = 53;       // degrees
+constexpr float kFirstFov = 53;  // degrees
 constexpr double kNoScore = 1e26;
-constexpr float kReuseMatch = 7;      // px
+constexpr float kReuseMatch = 7;  // px
 constexpr float kFitStep = 0.001f;
 constexpr float kFitTolerance = 0.02f;
 
@@ -81,8 +81,8 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
   return quads;
 }
 
-int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints,
-              float maxDistance, CornerGrid& okGrid) {
+int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
+              CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose.parameters());
   int count = 0;
   for (int r = 0; r < kGridRows; ++r)
@@ -200,11 +200,11 @@ float PoseFitter::error(std::span<const float> p) {
 
 float PoseFitter::fit(FitPose& pose) {
   calls_ = 0;
-  float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ), static_cast<float>(pose.alpha),
-                static_cast<float>(pose.beta),  static_cast<float>(pose.gamma),      static_cast<float>(pose.centerFact)};
+  float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
+                static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
+                static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact)};
   float steps[6] = {kFitStep, kFitStep, kFitStep, kFitStep, kFitStep, kFitStep};
-  const PowellResult result =
-      powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return error(q); });
+  const PowellResult result = powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return error(q); });
   error(p);  // the side results (translateX/Y) must belong to the final point
   pose.translateX = translateX_;
   pose.translateY = translateY_;

@@ -25,10 +25,10 @@ struct QuadPoint {
 
 // The pose while fitting (doubles; the matrices use floats).
 struct FitPose {
-  double angle = 53;  // vertical field of view, degrees
-  double alpha = 0, beta = 0, gamma = 0;  // radians
+  double angle = 53;                                      // vertical field of view, degrees
+  double alpha = 0, beta = 0, gamma = 0;                  // radians
   double translateX = 0, translateY = 0, translateZ = 0;  // board cells
-  double scaleX = 0, scaleY = 0;  // mirror signs, +1 or -1
+  double scaleX = 0, scaleY = 0;                          // mirror signs, +1 or -1
   double centerFact = 0.5;
 
   PoseParameters parameters() const;
@@ -60,8 +60,8 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.
-int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints,
-              float maxDistance, CornerGrid& okGrid);
+int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
+              CornerGrid& okGrid);
 
 // The reprojection error of okGrid's corners and the Powell fit over it.
 class PoseFitter {

@@ -7,7 +7,10 @@ constexpr double kParallelRay = 1e-12;  // relative depth difference of a parall
 }  // namespace
 
 PoseMatrix::PoseMatrix()
-    : projection_(identityMatrix()), modelView_(identityMatrix()), product_(identityMatrix()), inverse_(identityMatrix()) {}
+    : projection_(identityMatrix()),
+      modelView_(identityMatrix()),
+      product_(identityMatrix()),
+      inverse_(identityMatrix()) {}
 
 PoseMatrix PoseMatrix::forFrame(int width, int height, const PoseParameters& pose) {
   PoseMatrix m;

@@ -22,7 +22,7 @@
 
 // The pose fields of the detection map.
 struct PoseParameters {
-  float angle = 53;  // vertical field of view, degrees
+  float angle = 53;                      // vertical field of view, degrees
   float alpha = 0, beta = 0, gamma = 0;  // rotation angles, radians
   float scaleX = 1, scaleY = 1;          // mirror signs of the page axes, +1 or -1
   float translateX = 0, translateY = 0;  // offset on the page, board cells

@@ -27,7 +27,9 @@ float binPosition(float p, float min, float scale) { return (p - min) * scale; }
   std::ostream& out = diag();
   const auto old = out.precision(15);
   out << min << " fmin\n" << max << " fmax\n" << range << " range\n" << position << " ind\n";
-  out << "error index \"" << "bin outside the histogram" << "\"\n";
+  out << "error index \""
+      << "bin outside the histogram"
+      << "\"\n";
   out.precision(old);
   throw "error index";
 }

@@ -24,11 +24,11 @@ class ProjectionHistogram {
                                     unsigned, float);
   int angleCount_;
   int binCount_;
-  cImage<int> peaks_;           // angleCount rows x binCount columns
-  std::vector<int> bins_;       // votes of the direction in progress
-  std::vector<int> column_;     // one column of peaks_, for the second peak pass
+  cImage<int> peaks_;             // angleCount rows x binCount columns
+  std::vector<int> bins_;         // votes of the direction in progress
+  std::vector<int> column_;       // one column of peaks_, for the second peak pass
   std::vector<float> projected_;  // projections of the points on the direction in progress
-  std::vector<int> binOf_;      // direction d, point i: bin of the point at d * count + i
+  std::vector<int> binOf_;        // direction d, point i: bin of the point at d * count + i
 };
 
 // Appends one LineFit per accepted peak to `lines`: the peak's points, then

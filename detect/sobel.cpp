@@ -26,8 +26,7 @@ std::vector<int> sobelCoefficients(int size, int order) {
 
 template <class T>
 void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool normalize) {
-  if (ksize % 2 == 0 || ksize > kMaxKernelSize || ksize < 1)
-    throw "The kernel size must be odd and not larger than 31";
+  if (ksize % 2 == 0 || ksize > kMaxKernelSize || ksize < 1) throw "The kernel size must be odd and not larger than 31";
   if (!(dx >= 0 && dy >= 0 && dx + dy > 0)) throw "sobel: orders must satisfy dx >= 0 && dy >= 0 && dx+dy > 0";
   const int sizeX = (ksize == 1 && dx > 0) ? 3 : ksize;
   const int sizeY = (ksize == 1 && dy > 0) ? 3 : ksize;

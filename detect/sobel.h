@@ -37,5 +37,4 @@ void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int
 // The same with a caller-kept work image (resized as needed), so that a loop
 // over frames allocates nothing.
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch);
-void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize,
-                       cImage<short>& scratch);
+void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize, cImage<short>& scratch);

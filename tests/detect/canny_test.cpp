@@ -59,12 +59,12 @@ TEST(CannyTest, StepsAgainstThresholds) {
     bool edge;
   };
   const Case cases[] = {
-      {400, 900, 100, false},    // 400 is not above low
-      {400, 900, 255, true},     // 1020 > high
-      {900, 400, 255, true},     // thresholds are ordered
-      {400, 900.9, 225, false},  // 900 is not above floor(900.9)
-      {400, 899.9, 225, true},   // 900 > floor(899.9)
-      {399.7, 399.9, 100, true}, // 400 > 399
+      {400, 900, 100, false},     // 400 is not above low
+      {400, 900, 255, true},      // 1020 > high
+      {900, 400, 255, true},      // thresholds are ordered
+      {400, 900.9, 225, false},   // 900 is not above floor(900.9)
+      {400, 899.9, 225, true},    // 900 > floor(899.9)
+      {399.7, 399.9, 100, true},  // 400 > 399
       {400.2, 400.5, 100, false},
   };
   for (const Case& c : cases) {

@@ -56,13 +56,13 @@ TEST(CornersTest, CrossingsNeedMoreThanFortyFiveDegrees) {
 
 TEST(CornersTest, MergingByDistanceAndDirection) {
   struct Case {
-    float dx;        // offset of the second crossing
-    float turn;      // degrees the second crossing's lines are turned
-    bool swapped;    // second crossing lists its lines the other way round
+    float dx;      // offset of the second crossing
+    float turn;    // degrees the second crossing's lines are turned
+    bool swapped;  // second crossing lists its lines the other way round
     std::size_t clusters;
   };
-  const Case cases[] = {{5.9f, 0, false, 1}, {6.0f, 0, false, 2}, {3, 30, false, 2},
-                        {3, 20, false, 1},   {3, 0, true, 1}};
+  const Case cases[] = {
+      {5.9f, 0, false, 1}, {6.0f, 0, false, 2}, {3, 30, false, 2}, {3, 20, false, 1}, {3, 0, true, 1}};
   for (const Case& c : cases) {
     std::vector<CornerCluster> clusters;
     crossTileSegments({lineAt(10, 10, 10), lineAt(10, 10, 100)}, clusters);
@@ -95,8 +95,8 @@ TEST(CornersTest, BlockMeanBounds) {
   struct Case {
     float row, col, value;
   };
-  for (const Case& c : {Case{2, 2, 8}, Case{2.5f, 0, 0}, Case{0, 2.1f, 0}, Case{-0.1f, 1, 0}, Case{NAN, 1, 0},
-                        Case{1, INFINITY, 0}})
+  for (const Case& c :
+       {Case{2, 2, 8}, Case{2.5f, 0, 0}, Case{0, 2.1f, 0}, Case{-0.1f, 1, 0}, Case{NAN, 1, 0}, Case{1, INFINITY, 0}})
     EXPECT_EQ(v.blockMean(c.row, c.col), c.value) << c.row << "," << c.col;
 }
 

@@ -67,7 +67,7 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     bool mustAccept;
   };
   const Case cases[] = {
-      {53, 0, 0.3f, 0.7f, 0.05f, 22, true},      {53, 0.02f, -2.6f, 0.75f, 0.1f, 24, true},
+      {53, 0, 0.3f, 0.7f, 0.05f, 22, true},       {53, 0.02f, -2.6f, 0.75f, 0.1f, 24, true},
       {57, -0.03f, 1.2f, 0.5f, -0.05f, 21, true}, {45, 0.05f, -0.8f, 0.8f, -0.1f, 26, false},
       {60, -0.05f, 2.0f, 0.6f, 0.0f, 20, false},  {48, 0, 0.9f, 0.65f, 0.0f, 25, false},
   };
@@ -89,7 +89,8 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     const pnt detection = d.frame.child("detection");
     EXPECT_LT(detection.child("res").rFloat(), 0.5f);
     EXPECT_LT(d.accuracy.rms, 0.5) << name;
-    EXPECT_LT(angleBetween(detectedAzimuth(detection, d.accuracy.labels, kWidth, kHeight), trueAzimuth(scene)), 0.5) << name;
+    EXPECT_LT(angleBetween(detectedAzimuth(detection, d.accuracy.labels, kWidth, kHeight), trueAzimuth(scene)), 0.5)
+        << name;
   }
   RecordProperty("accepted", accepted);
 }

@@ -71,7 +71,10 @@ TEST(InitialPoseTest, SpecialViews) {
     float alpha, beta, gamma;
     bool levelHorizon;
   };
-  const Case cases[] = {{0.3f, 0, 0, true}, {0, 0.9f, 0, true}, {kPi / 2, 0.9f, 0, true}, {0.5f, 0.8f, 0, true},
+  const Case cases[] = {{0.3f, 0, 0, true},
+                        {0, 0.9f, 0, true},
+                        {kPi / 2, 0.9f, 0, true},
+                        {0.5f, 0.8f, 0, true},
                         {0.5f, 0.8f, 0.2f, false}};
   for (const Case& c : cases) {
     PoseParameters truth;

@@ -32,7 +32,7 @@ TEST(LineFitTest, LeastSquaresCoefficients) {
   const Case cases[] = {
       {{{0, 0}, {1, 1}, {2, 2}}, 1, -1, 0},
       {{{0, 5}, {1, 5}, {2, 5}}, 0, 1, -5},
-      {{{3, 0}, {3, 1}, {3, 2}}, 1, 0, -3},         // vertical: the other regression form
+      {{{3, 0}, {3, 1}, {3, 2}}, 1, 0, -3},                      // vertical: the other regression form
       {{{300, 10}, {301, 60}, {302, 110}}, 1, -0.02f, -299.8f},  // steep, far from the origin
       {{{0, 0}, {2, -1}, {4, -2}}, 0.5f, 1, 0},
   };

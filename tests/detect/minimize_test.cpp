@@ -60,16 +60,19 @@ TEST(MinimizeTest, BracketContainsTheMinimum) {
 }
 
 TEST(MinimizeTest, BrentClosesInOnTheMinimum) {
-  const LineMinimum m = brent(0, 1, 5, [](float x) { return (x - 2) * (x - 2); }, 2.0e-4f);
+  const LineMinimum m = brent(
+      0, 1, 5, [](float x) { return (x - 2) * (x - 2); }, 2.0e-4f);
   EXPECT_NEAR(m.xmin, 2, 1e-3);
   EXPECT_NEAR(m.value, 0, 1e-6);
-  const LineMinimum kink = brent(-1, 0.5f, 4, [](float x) { return std::fabs(x - 1.25f); }, 2.0e-4f);
+  const LineMinimum kink = brent(
+      -1, 0.5f, 4, [](float x) { return std::fabs(x - 1.25f); }, 2.0e-4f);
   EXPECT_NEAR(kink.xmin, 1.25f, 1e-3);
 }
 
 TEST(MinimizeTest, LineMinimizeScalesTheDirection) {
   std::vector<float> p = {0, 0}, xi = {1, 1};
-  const float value = lineMinimize(p, xi, [](std::span<const float> q) { return (q[0] - 3) * (q[0] - 3) + q[1] * q[1]; });
+  const float value =
+      lineMinimize(p, xi, [](std::span<const float> q) { return (q[0] - 3) * (q[0] - 3) + q[1] * q[1]; });
   EXPECT_NEAR(p[0], 1.5f, 1e-3);
   EXPECT_NEAR(p[1], 1.5f, 1e-3);
   EXPECT_NEAR(xi[0], 1.5f, 1e-3);
@@ -113,9 +116,8 @@ TEST(MinimizeTest, ObjectiveMayRunItsOwnMinimisation) {
     float inner[1] = {0};
     float innerSteps[1] = {0.01f};
     const float offset = p[0];
-    const PowellResult r = powellFit(inner, innerSteps, 1e-6f, [offset](std::span<const float> q) {
-      return (q[0] - offset) * (q[0] - offset) + 1;
-    });
+    const PowellResult r = powellFit(
+        inner, innerSteps, 1e-6f, [offset](std::span<const float> q) { return (q[0] - offset) * (q[0] - offset) + 1; });
     return (p[0] - 3) * (p[0] - 3) + r.value;
   });
   EXPECT_NEAR(point[0], 3, 1e-2);

@@ -100,9 +100,15 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   // No quad: the previous map's pose re-matches the corners within 7 px.
   pnt previous = pnt::make(tNameSpace);
   const PoseParameters& t = v.pose;
-  for (auto [key, value] : {std::pair{"angle", t.angle}, {"alpha", t.alpha}, {"beta", t.beta}, {"gamma", t.gamma},
-                            {"translateZ", t.translateZ}, {"translateX", t.translateX}, {"translateY", t.translateY},
-                            {"scaleX", t.scaleX}, {"scaleY", t.scaleY}})
+  for (auto [key, value] : {std::pair{"angle", t.angle},
+                            {"alpha", t.alpha},
+                            {"beta", t.beta},
+                            {"gamma", t.gamma},
+                            {"translateZ", t.translateZ},
+                            {"translateX", t.translateX},
+                            {"translateY", t.translateY},
+                            {"scaleX", t.scaleX},
+                            {"scaleY", t.scaleY}})
     previous.addFloat(key, value);
   CornerGrid rematched = missingGrid();
   const StartPose reused = startPose(640, 480, {}, previous, points, rematched);

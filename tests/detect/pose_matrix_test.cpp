@@ -33,7 +33,8 @@ TEST(PoseMatrixTest, RotationsMoveAxes) {
     float ax, ay, az;
     Vector4 from, to;
   };
-  const Case cases[] = {{0, 0, 1, {1, 0, 0, 1}, {0, 1, 0, 1}}, {1, 0, 0, {0, 1, 0, 1}, {0, 0, 1, 1}},
+  const Case cases[] = {{0, 0, 1, {1, 0, 0, 1}, {0, 1, 0, 1}},
+                        {1, 0, 0, {0, 1, 0, 1}, {0, 0, 1, 1}},
                         {0, 1, 0, {0, 0, 1, 1}, {1, 0, 0, 1}}};
   for (const Case& c : cases) {
     Matrix4 m = identityMatrix();

@@ -56,8 +56,8 @@ TEST(SobelTest, BadSizesAndOrdersThrow) {
     std::string message;
   };
   const std::string size = "The kernel size must be odd and not larger than 31";
-  const Case cases[] = {{1, 0, 4, size}, {1, 0, 33, size}, {1, 0, -1, size}, {0, 0, 3, ""}, {-1, 1, 3, ""},
-                        {3, 0, 3, ""}};
+  const Case cases[] = {{1, 0, 4, size}, {1, 0, 33, size}, {1, 0, -1, size},
+                        {0, 0, 3, ""},   {-1, 1, 3, ""},   {3, 0, 3, ""}};
   for (const Case& c : cases) {
     cImage<float> kx, ky;
     const std::string message = thrown([&] { sobelKernels(kx, ky, c.dx, c.dy, c.ksize, false); });
@@ -80,8 +80,8 @@ TEST(SobelTest, UniformImageShowsTheBorderBand) {
     int row, col;
     float expected;
   };
-  const Probe probes[] = {{10, 10, 0}, {1, 10, 0},  {10, 1, 40},  {1, 1, 10},  {10, 17, 40}, {10, 16, 0},
-                          {17, 10, 0}, {16, 2, 40}, {2, 2, 10},   {3, 3, 0},   {18, 18, 10}, {3, 2, 40}};
+  const Probe probes[] = {{10, 10, 0}, {1, 10, 0},  {10, 1, 40}, {1, 1, 10}, {10, 17, 40}, {10, 16, 0},
+                          {17, 10, 0}, {16, 2, 40}, {2, 2, 10},  {3, 3, 0},  {18, 18, 10}, {3, 2, 40}};
   for (const Probe& p : probes) EXPECT_EQ(*gx.address(p.row, p.col), p.expected) << p.row << "," << p.col;
 }
 

@@ -166,8 +166,8 @@ CornerAccuracy measureCorners(const cArray& resultOK, const BoardScene& scene) {
 double detectedAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
   PoseParameters p;
   const std::pair<const char*, float*> fields[] = {
-      {"angle", &p.angle},   {"alpha", &p.alpha},   {"beta", &p.beta},
-      {"gamma", &p.gamma},   {"scaleX", &p.scaleX}, {"scaleY", &p.scaleY},
+      {"angle", &p.angle},           {"alpha", &p.alpha},           {"beta", &p.beta},
+      {"gamma", &p.gamma},           {"scaleX", &p.scaleX},         {"scaleY", &p.scaleY},
       {"translateX", &p.translateX}, {"translateY", &p.translateY}, {"translateZ", &p.translateZ}};
   for (const auto& [key, field] : fields) *field = detection.child(key).rFloat();
   Matrix4 inverse;

@@ -16,12 +16,12 @@
 #include "tree.h"
 
 struct SceneView {
-  PoseParameters pose;  // the pose model's parameters (pose_matrix.h)
-  float lensK = 0;      // k of the lens model: centerFact = 0.5 - k / 4
-  bool board = true;    // false: an empty table
-  float sphereRadius = 0;  // cells; 0: none
-  float noise = 0;      // grey-level standard deviation
-  int blurPasses = 0;   // 1-2-1 smoothing passes over the frame
+  PoseParameters pose;      // the pose model's parameters (pose_matrix.h)
+  float lensK = 0;          // k of the lens model: centerFact = 0.5 - k / 4
+  bool board = true;        // false: an empty table
+  float sphereRadius = 0;   // cells; 0: none
+  float noise = 0;          // grey-level standard deviation
+  int blurPasses = 0;       // 1-2-1 smoothing passes over the frame
   float lightGradient = 0;  // brightness change from left to right edge, relative (0.4: 0.8 .. 1.2)
   int width = 640, height = 480;
 };

@@ -37,7 +37,7 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return 0;
 }
 
-const ToolCommandRegistrar kDetect{{"detect", "detect STREAM",
-                                    "run the checkerboard detection over a saved frame stream", runDetect}};
+const ToolCommandRegistrar kDetect{
+    {"detect", "detect STREAM", "run the checkerboard detection over a saved frame stream", runDetect}};
 
 }  // namespace
