@@ -151,6 +151,61 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
 PoseFitter::PoseFitter(int width, int height, const CornerGrid& okGrid, int scaleX, int scaleY)
     : width_(width), height_(height), okGrid_(okGrid), scaleX_(scaleX), scaleY_(scaleY) {}
 
+namespace {
+
+// A pose restricted to the page plane z = 0: the window position of page point
+// (x, y) follows from rows 0, 1, 3 and columns 0, 1, 3 of the product, a 3 x 3
+// homography; its inverse takes a pixel back onto the page. Same results as
+// PoseMatrix::project and unprojectToBoard, at a fraction of the work, which
+// matters because the fit evaluates this a thousand times per frame.
+class PagePlane {
+ public:
+  explicit PagePlane(const PoseMatrix& m) : viewport_(m.viewport()) {
+    static constexpr int kIndex[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) h_[i][j] = element(m.product(), kIndex[i], kIndex[j]);
+    const double cof00 = h_[1][1] * h_[2][2] - h_[1][2] * h_[2][1];
+    const double cof01 = h_[1][2] * h_[2][0] - h_[1][0] * h_[2][2];
+    const double cof02 = h_[1][0] * h_[2][1] - h_[1][1] * h_[2][0];
+    const double det = h_[0][0] * cof00 + h_[0][1] * cof01 + h_[0][2] * cof02;
+    usable_ = std::isfinite(det) && det != 0;
+    if (!usable_) return;
+    inv_[0][0] = cof00 / det;
+    inv_[1][0] = cof01 / det;
+    inv_[2][0] = cof02 / det;
+    inv_[0][1] = (h_[0][2] * h_[2][1] - h_[0][1] * h_[2][2]) / det;
+    inv_[1][1] = (h_[0][0] * h_[2][2] - h_[0][2] * h_[2][0]) / det;
+    inv_[2][1] = (h_[0][1] * h_[2][0] - h_[0][0] * h_[2][1]) / det;
+    inv_[0][2] = (h_[0][1] * h_[1][2] - h_[0][2] * h_[1][1]) / det;
+    inv_[1][2] = (h_[0][2] * h_[1][0] - h_[0][0] * h_[1][2]) / det;
+    inv_[2][2] = (h_[0][0] * h_[1][1] - h_[0][1] * h_[1][0]) / det;
+  }
+  bool usable() const { return usable_; }
+
+  Point2 project(double x, double y) const {
+    const double X = h_[0][0] * x + h_[0][1] * y + h_[0][2], Y = h_[1][0] * x + h_[1][1] * y + h_[1][2];
+    const double W = h_[2][0] * x + h_[2][1] * y + h_[2][2];
+    return {viewport_[0] + viewport_[2] * (1 + X / W) / 2, viewport_[1] + viewport_[3] * (1 + Y / W) / 2};
+  }
+  // False when the pixel's ray runs parallel to the page.
+  bool toPage(double windowX, double windowY, double& x, double& y) const {
+    const double nx = 2 * (windowX - viewport_[0]) / viewport_[2] - 1;
+    const double ny = 2 * (windowY - viewport_[1]) / viewport_[3] - 1;
+    const double w = inv_[2][0] * nx + inv_[2][1] * ny + inv_[2][2];
+    x = (inv_[0][0] * nx + inv_[0][1] * ny + inv_[0][2]) / w;
+    y = (inv_[1][0] * nx + inv_[1][1] * ny + inv_[1][2]) / w;
+    return std::isfinite(x) && std::isfinite(y);
+  }
+
+ private:
+  std::array<double, 4> viewport_;
+  double h_[3][3];
+  double inv_[3][3] = {};
+  bool usable_ = false;
+};
+
+}  // namespace
+
 float PoseFitter::error(std::span<const float> p) {
   ++calls_;
   const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
@@ -164,7 +219,8 @@ float PoseFitter::error(std::span<const float> p) {
   pose.scaleX = static_cast<float>(scaleX_);
   pose.scaleY = static_cast<float>(scaleY_);
   pose.translateX = pose.translateY = 0;
-  PoseMatrix m = PoseMatrix::forFrame(width_, height_, pose);
+  const PagePlane page(PoseMatrix::forFrame(width_, height_, pose));
+  if (!page.usable()) return kUnusableError;
 
   Point2 corrected[kGridRows][kGridColumns];
   double offsetX = 0, offsetY = 0;
@@ -176,21 +232,22 @@ float PoseFitter::error(std::span<const float> p) {
       const double dx = q.x - centreX, dy = q.y - centreY;
       const double factor = planeLength(dx, dy) * k * 2 / w + (1 - k);
       corrected[r][c] = {centreX + dx * factor, centreY + dy * factor};
-      const std::optional<Point3> onPage = m.unprojectToBoard(corrected[r][c][0], corrected[r][c][1]);
-      if (!onPage) return kUnusableError;
-      offsetX += (*onPage)[0] - c;
-      offsetY += (*onPage)[1] - r;
+      double x, y;
+      if (!page.toPage(corrected[r][c][0], corrected[r][c][1], x, y)) return kUnusableError;
+      offsetX += x - c;
+      offsetY += y - r;
       ++n;
     }
   if (n == 0) return kUnusableError;
   translateX_ = offsetX / n;
   translateY_ = offsetY / n;
-  m.translate(static_cast<float>(translateX_), static_cast<float>(translateY_), 0);
+  // The page offset enters the pose as floats, as every pose matrix takes it.
+  const double shiftX = static_cast<float>(translateX_), shiftY = static_cast<float>(translateY_);
   double sum = 0;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
       if (!isPresent(okGrid_[r][c])) continue;
-      const Point2 p2 = m.project(c, r, 0);
+      const Point2 p2 = page.project(c + shiftX, r + shiftY);
       const double ex = p2[0] - corrected[r][c][0], ey = p2[1] - corrected[r][c][1];
       sum += ex * ex + ey * ey;
     }
