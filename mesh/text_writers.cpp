@@ -1,19 +1,23 @@
 #include "mesh/text_writers.h"
 
 #include <charconv>
+#include <functional>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "atomic_file.h"
+#include "error.h"
 #include "mesh/mesh_tree.h"
 
 namespace {
 
-// Collects text and hands it to the stream in large pieces.
+using Sink = std::function<void(const char* bytes, std::size_t size)>;
+
+// Collects text and hands it to the sink in large pieces; flush() hands the rest.
 class TextOut {
  public:
-  explicit TextOut(std::ostream& out) : out_(out) { buffer_.reserve(kChunk + 256); }
-  ~TextOut() { flush(); }
+  explicit TextOut(Sink sink) : sink_(std::move(sink)) { buffer_.reserve(kChunk + 256); }
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
@@ -28,7 +32,7 @@ class TextOut {
   TextOut& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
 
   void flush() {
-    out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    sink_(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
 
@@ -36,7 +40,7 @@ class TextOut {
   static constexpr std::size_t kChunk = 1 << 16;
   TextOut& number(std::to_chars_result r) { return *this << std::string_view(scratch_, static_cast<std::size_t>(r.ptr - scratch_)); }
 
-  std::ostream& out_;
+  Sink sink_;
   std::string buffer_;
   char scratch_[64];
 };
@@ -92,11 +96,7 @@ constexpr std::string_view kXHeader =
     "\t\t\t\t0.000000, 1.000000, 0.000000, 0.000000,\t\t\t\t0.000000, 0.000000, 1.000000, 0.000000,"
     "\t\t\t\t0.000000, 0.000000, 0.000000, 1.000000;;\t\t\t}\t\t\t\n";
 
-}  // namespace
-
-void writeObj(const pnt& root, std::ostream& stream) {
-  const auto meshes = collectMeshes(root);
-  TextOut out(stream);
+void writeObjText(const std::vector<MeshArrays>& meshes, TextOut& out) {
   int64_t vertexOffset = 1;
   int64_t normalOffset = 1;
   int32_t k = 1;
@@ -118,9 +118,7 @@ void writeObj(const pnt& root, std::ostream& stream) {
   }
 }
 
-void writeX(const pnt& root, std::ostream& stream) {
-  const auto meshes = collectMeshes(root);
-  TextOut out(stream);
+void writeXText(const std::vector<MeshArrays>& meshes, TextOut& out) {
   out << kXHeader;
   int32_t k = 1;
   for (const MeshArrays& m : meshes) {
@@ -137,3 +135,31 @@ void writeX(const pnt& root, std::ostream& stream) {
   }
   out << "} \n";
 }
+
+// Checks the tree, then writes it through `sink`.
+void writeTo(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), Sink sink) {
+  const auto meshes = collectMeshes(root);
+  TextOut out(std::move(sink));
+  write(meshes, out);
+  out.flush();
+}
+
+void writeToStream(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), std::ostream& stream) {
+  writeTo(root, write, [&stream](const char* bytes, std::size_t size) {
+    stream.write(bytes, static_cast<std::streamsize>(size));
+  });
+  if (!stream) raiseError("write error");
+}
+
+void writeToFile(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), const std::string& path) {
+  AtomicFile file(path);
+  writeTo(root, write, [&file](const char* bytes, std::size_t size) { file.write(bytes, size); });
+  file.commit();
+}
+
+}  // namespace
+
+void writeObj(const pnt& root, std::ostream& out) { writeToStream(root, writeObjText, out); }
+void writeObj(const pnt& root, const std::string& path) { writeToFile(root, writeObjText, path); }
+void writeX(const pnt& root, std::ostream& out) { writeToStream(root, writeXText, out); }
+void writeX(const pnt& root, const std::string& path) { writeToFile(root, writeXText, path); }
