@@ -32,10 +32,7 @@ void saveMarked(pnt& root, const std::string& path, Write write, std::string_vie
 
 }  // namespace
 
-void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
-  announce(progress, "Reformat Mesh");
-  if (dst.has("meshes")) raiseError("[%s] already found", "meshes");
-
+cNameSpaceArray compactMeshes(const pnt& src, bool all) {
   cNameSpaceArray meshes;
   forEachMesh(src, [&](const pnt& mesh, const cArray* vertices) {
     if (!all && !isMarked(mesh)) return;
@@ -46,6 +43,14 @@ void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
     const std::vector<int32_t> corners(t, t + verti.count());
     meshes.push_back(compactMeshMap(compactCorners(corners, *vertices)));
   });
+  return meshes;
+}
+
+void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
+  announce(progress, "Reformat Mesh");
+  if (dst.has("meshes")) raiseError("[%s] already found", "meshes");
+
+  cNameSpaceArray meshes = compactMeshes(src, all);
 
   announce(progress, "Reduce Mesh");
   for (std::size_t i = 0; i < meshes.size(); ++i) {

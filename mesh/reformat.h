@@ -19,6 +19,11 @@ struct MeshProgress {
 // Meshes of more vertices than this are welded by the reduce phase.
 inline constexpr int32_t kReduceAboveVertices = 3000;
 
+// One self-contained mesh ("vert", "verti" only, vertices in ascending old
+// index) per marked mesh of src (every mesh with all), following the
+// shared-vertex rule. Raises on a missing array or an index out of range.
+cNameSpaceArray compactMeshes(const pnt& src, bool all);
+
 // Adds "meshes" to dst (a map without "meshes", else "[meshes] already
 // found"): one self-contained mesh ("vert", "verti") per marked mesh of src,
 // following the shared-vertex rule, with vertices in ascending old index;
