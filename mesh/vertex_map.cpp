@@ -27,6 +27,8 @@ uint64_t hashKey(const VertexMap::Key& k) {
              (static_cast<uint64_t>(k[2]) << 21 | static_cast<uint64_t>(k[2]) >> 43));
 }
 
+bool sameKey(const VertexMap::Key& a, const VertexMap::Key& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
 }  // namespace
 
 VertexMap::Key VertexMap::quantize(const float* position) {
@@ -45,60 +47,58 @@ std::array<float, 3> VertexMap::snapped(const Key& key) {
   return p;
 }
 
-VertexMap::VertexMap(std::size_t expected) {
-  slots_.resize(std::bit_ceil(std::max<std::size_t>(16, expected * 2)));
+VertexMap::VertexMap(std::size_t expected)
+    : table_(std::bit_ceil(std::max<std::size_t>(16, expected)), kEmpty) {
+  // Reserving touches no pages, so a generous guess costs nothing.
+  keys_.reserve(expected);
+  values_.reserve(expected);
 }
 
 std::size_t VertexMap::slotOf(const Key& key) const {
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = table_.size() - 1;
   std::size_t i = hashKey(key) & mask;
-  while (slots_[i].used && slots_[i].key != key) i = (i + 1) & mask;
+  while (table_[i] != kEmpty && !sameKey(keys_[static_cast<std::size_t>(table_[i])], key)) i = (i + 1) & mask;
   return i;
 }
 
 void VertexMap::grow() {
-  std::vector<Slot> old(slots_.size() * 2);
-  old.swap(slots_);
-  for (const Slot& s : old) {
-    if (s.used) slots_[slotOf(s.key)] = s;
-  }
+  table_.assign(table_.size() * 2, kEmpty);
+  for (std::size_t e = 0; e < keys_.size(); ++e) table_[slotOf(keys_[e])] = static_cast<int32_t>(e);
 }
 
 int32_t VertexMap::insert(const float* position, int32_t index) {
   const Key key = quantize(position);
   std::size_t i = slotOf(key);
-  if (slots_[i].used) return slots_[i].value;
-  if ((count_ + 1) * 2 > slots_.size()) {
+  if (table_[i] != kEmpty) return values_[static_cast<std::size_t>(table_[i])];
+  if ((keys_.size() + 1) * 2 > table_.size()) {
     grow();
     i = slotOf(key);
   }
-  slots_[i] = {key, index, true};
-  ++count_;
+  table_[i] = static_cast<int32_t>(keys_.size());
+  keys_.push_back(key);
+  values_.push_back(index);
   return -1;
 }
 
 int32_t VertexMap::find(const float* position) const {
-  const Slot& s = slots_[slotOf(quantize(position))];
-  if (!s.used) {
+  const int32_t entry = table_[slotOf(quantize(position))];
+  if (entry == kEmpty) {
     std::cerr << " " << position[0] << " " << position[1] << " " << position[2] << "not found\n";
     throw "error";
   }
-  return s.value;
+  return values_[static_cast<std::size_t>(entry)];
 }
 
 std::vector<float> VertexMap::renumber() {
-  std::vector<Slot*> order;
-  order.reserve(count_);
-  for (Slot& s : slots_) {
-    if (s.used) order.push_back(&s);
-  }
-  std::sort(order.begin(), order.end(), [](const Slot* a, const Slot* b) { return a->key < b->key; });
-  std::vector<float> positions;
-  positions.reserve(3 * order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i]->value = static_cast<int32_t>(i);
-    const auto p = snapped(order[i]->key);
-    positions.insert(positions.end(), p.begin(), p.end());
+  // Sorting the keys together with their entry numbers keeps the sort's memory access sequential.
+  std::vector<std::pair<Key, int32_t>> order(keys_.size());
+  for (std::size_t e = 0; e < order.size(); ++e) order[e] = {keys_[e], static_cast<int32_t>(e)};
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<float> positions(3 * order.size());
+  for (std::size_t rank = 0; rank < order.size(); ++rank) {
+    values_[static_cast<std::size_t>(order[rank].second)] = static_cast<int32_t>(rank);
+    const auto p = snapped(order[rank].first);
+    std::copy(p.begin(), p.end(), positions.begin() + static_cast<std::ptrdiff_t>(3 * rank));
   }
   return positions;
 }

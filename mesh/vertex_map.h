@@ -24,7 +24,7 @@ class VertexMap {
   // The low corner of the key's cell, rounded to float.
   static std::array<float, 3> snapped(const Key& key);
 
-  // Room for `expected` distinct keys without growing.
+  // Sized for about `expected` keys; grows as needed.
   explicit VertexMap(std::size_t expected = 0);
 
   // Present key: returns its stored value and changes nothing. Absent: stores
@@ -38,17 +38,15 @@ class VertexMap {
   // returns the snapped positions in that order, 3 floats each.
   std::vector<float> renumber();
 
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return keys_.size(); }
 
  private:
-  struct Slot {
-    Key key;
-    int32_t value;
-    bool used;
-  };
+  static constexpr int32_t kEmpty = -1;
+  // The table slot holding `key`, or the empty slot where it belongs.
   std::size_t slotOf(const Key& key) const;
   void grow();
 
-  std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  std::vector<int32_t> table_;  // entry number per slot, kEmpty when free
+  std::vector<Key> keys_;       // entries in insertion order
+  std::vector<int32_t> values_;
 };

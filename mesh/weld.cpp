@@ -56,7 +56,10 @@ void remove_duplicated_vert(cNameSpace& mesh) {
   const auto u = static_cast<int32_t>(map.size());
   std::vector<int32_t> renumbered(static_cast<std::size_t>(n), -1);
   for (int32_t v = 0; v < n; ++v) {
-    if (first[v] >= 0) renumbered[v] = map.find(positions + 3 * static_cast<std::size_t>(v));
+    if (first[v] == v) renumbered[v] = map.find(positions + 3 * static_cast<std::size_t>(v));
+  }
+  for (int32_t v = 0; v < n; ++v) {
+    if (first[v] >= 0) renumbered[v] = renumbered[first[v]];
   }
   traceCount(1, " 1");
 
