@@ -10,7 +10,8 @@
 
 namespace {
 
-// A seekable byte stream in memory for lib3ds's io callbacks.
+// A seekable byte stream in memory that lib3ds writes into (it seeks back
+// to fill in chunk sizes).
 struct MemoryStream {
   std::string bytes;
   long position = 0;
@@ -33,14 +34,9 @@ long streamSeek(void* self, long offset, Lib3dsIoSeek origin) {
 
 long streamTell(void* self) { return static_cast<MemoryStream*>(self)->position; }
 
-size_t streamRead(void* self, void* buffer, size_t size) {
-  auto* s = static_cast<MemoryStream*>(self);
-  const auto available = s->position < static_cast<long>(s->bytes.size()) ? s->bytes.size() - static_cast<size_t>(s->position) : 0;
-  const size_t n = std::min(size, available);
-  if (n > 0) std::memcpy(buffer, s->bytes.data() + s->position, n);
-  s->position += static_cast<long>(n);
-  if (n < size) s->failed = true;
-  return n;
+size_t streamRead(void* self, void*, size_t) {
+  static_cast<MemoryStream*>(self)->failed = true;  // write-only
+  return 0;
 }
 
 size_t streamWrite(void* self, const void* buffer, size_t size) {
@@ -175,12 +171,4 @@ std::string write3ds(Lib3dsFile& file) {
   auto io = openIo(stream);
   if (!lib3ds_file_write(&file, io.get()) || stream.failed) raiseError("Saving 3ds file failed");
   return std::move(stream.bytes);
-}
-
-File3ds read3ds(const std::string& bytes) {
-  MemoryStream stream{bytes, 0, false};
-  auto io = openIo(stream);
-  File3ds file = newFile3ds();
-  if (!lib3ds_file_read(file.get(), io.get())) raiseError("Loading file failed");
-  return file;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A small layer over lib3ds 1.3 (Debian's lib3ds-dev) that offers what the
-// .3ds export and import need in the shape of the newer 2.x interface:
-// owned files, materials, meshes with texture coordinates, top-level
-// mesh-instance nodes with unique ids, a camera with a position track, and
-// reading/writing through memory streams (so a save goes through a safe
-// file write and a read never seeks outside the bytes it was given).
+// .3ds export needs in the shape of the newer 2.x interface: owned files,
+// materials, meshes with texture coordinates, top-level mesh-instance nodes
+// with unique ids, a camera with a position track, and writing into memory
+// (so the save itself goes through a safe file write).
+//
+// Reading does not use lib3ds: its 1.3 parser trusts chunk sizes and counts
+// (malformed files make it loop forever or write out of bounds), so
+// loader_3ds.cpp reads the mesh chunks itself with every size checked.
 //
 // lib3ds 1.3 stores counts and face corners in 16 bits: meshes above
 // kMax3dsItems vertices or faces cannot be written (callers check first).
@@ -52,6 +55,3 @@ void addCamera3ds(Lib3dsFile& file, std::string_view name, const float position[
 // The whole file as .3ds bytes. Raises "Saving 3ds file failed" when lib3ds
 // reports a failure.
 std::string write3ds(Lib3dsFile& file);
-
-// Parses .3ds bytes. Raises "Loading file failed" when lib3ds rejects them.
-File3ds read3ds(const std::string& bytes);

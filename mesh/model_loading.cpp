@@ -4,6 +4,7 @@
 
 #include "error.h"
 #include "intern.h"
+#include "mesh/loader_3ds.h"
 #include "mesh/mesh_tree.h"
 #include "mesh/trace.h"
 #include "mesh/x_reader.h"
@@ -21,6 +22,21 @@ bool readIntern(const char* fileName, pnt& tree) {
   } catch (...) {
     return false;  // not an intern file: the next reader tries
   }
+}
+
+bool read3ds(const char* fileName, pnt& tree) {
+  pnt read = pnt::make(tNameSpace);
+  try {
+    Loader3ds(fileName).load(read);
+  } catch (const char* message) {
+    std::cerr << "Error: " << message << "\n";
+    return false;
+  } catch (...) {
+    std::cerr << "Unknow error!\n";
+    return false;
+  }
+  tree = read;
+  return true;
 }
 
 bool readX(const char* fileName, pnt& tree) {
@@ -50,7 +66,7 @@ pnt findMeshNode(const pnt& tree) {
 void loadModel(pnt& root, const char* fileName) {
   traceCount(fileName, " name");
   pnt tree;
-  const bool loaded = readIntern(fileName, tree) || readX(fileName, tree);
+  const bool loaded = readIntern(fileName, tree) || read3ds(fileName, tree) || readX(fileName, tree);
   if (!loaded) tree = pnt::make(tNameSpace);
   if (getDebugLevel() > 0) tree.dump("namespace::");
   pnt node = findMeshNode(tree);

@@ -7,8 +7,9 @@
 inline constexpr int kMaxFrameDescent = 10;
 
 // Tries the readers in a fixed order, whatever the file name says: the
-// intern format (silently), then the .x reader (a failure prints "Error: "
-// and its message on the standard error). Each attempt starts from a fresh
+// intern format (silently), the .3ds import, then the .x reader (a failed
+// .3ds or .x attempt prints "Error: " and its message on the standard
+// error). Each attempt starts from a fresh
 // map. From the tree read it walks down the first frame of "frames" (at most
 // kMaxFrameDescent times) to the node that holds "meshes", drops stale GL
 // names ("vbo", "vboi") and checks it with validateModel; only then does

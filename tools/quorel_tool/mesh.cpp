@@ -9,6 +9,7 @@
 #include "error.h"
 #include "intern.h"
 #include "mesh/decimate.h"
+#include "mesh/export_3ds.h"
 #include "mesh/model_loading.h"
 #include "mesh/reformat.h"
 #include "mesh/split.h"
@@ -74,10 +75,12 @@ void writeModel(const pnt& root, const std::string& path) {
     writeObj(root, path);
   } else if (endsWith(path, ".x")) {
     writeX(root, path);
+  } else if (endsWith(path, ".3ds") || endsWith(path, ".3DS")) {
+    saveModel3ds(root, path);
   } else if (endsWith(path, ".ns")) {
     saveIntern(path, root);
   } else {
-    raiseError("%s: unknown output kind (use .obj, .x or .ns)", path.c_str());
+    raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
   }
 }
 
@@ -120,7 +123,7 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split]",
-                                  "convert a mesh (intern or .x) to .obj, .x or .ns; optionally split into pieces, "
+                                  "convert a mesh (intern, .3ds or .x) to .obj, .x, .3ds (with its JPEG texture) or .ns; optionally split into pieces, "
                                   "weld, or decimate vertices with a corner wider than A degrees",
                                   runMesh}};
 
