@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "mesh/reformat.h"
 #include "mesh/text_writers.h"
@@ -81,23 +78,6 @@ TEST(Writers, BadMeshWritesNothing) {
   EXPECT_EQ(thrown([&] { writeObj(root, out); }), "[vert] not found");
   EXPECT_EQ(thrown([&] { writeX(makeRoot({makeMesh(kTri, {0, 1, 9})}), out); }), "[verti] index 9 out of range (3 vertices)");
   EXPECT_EQ(out.str(), "");
-}
-
-class TempDir {
- public:
-  TempDir() : path_(std::filesystem::temp_directory_path() / ("mesh_writers_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
