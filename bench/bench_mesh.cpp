@@ -70,7 +70,8 @@ void weld(benchmark::State& state, bool soup) {
     remove_duplicated_vert(mesh.rNs());
     benchmark::DoNotOptimize(mesh.child("vert").rCa().ny);
   }
-  state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["vertices/s"] =
+      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kIsIterationInvariantRate);
 }
 void BM_WeldSoup(benchmark::State& state) { weld(state, true); }
 void BM_WeldIndexed(benchmark::State& state) { weld(state, false); }
@@ -86,7 +87,8 @@ void BM_DecimateByWeight(benchmark::State& state) {
     benchmark::DoNotOptimize(working.decimateByWeight(1e-4f));
     working.writeBack(mesh);
   }
-  state.counters["triangles/s"] = benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["triangles/s"] =
+      benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_DecimateByAngle(benchmark::State& state) {
@@ -100,7 +102,8 @@ void BM_DecimateByAngle(benchmark::State& state) {
     benchmark::DoNotOptimize(working.decimateByAngle(-0.5f));
     working.writeBack(mesh);
   }
-  state.counters["triangles/s"] = benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["triangles/s"] =
+      benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 std::string xTextOf(const pnt& mesh) {

@@ -12,7 +12,8 @@ CompactMesh compactCorners(const std::vector<int32_t>& corners, const cArray& ve
   out.vert.init(tFloat, 3, static_cast<int32_t>(used.size()), 1);
   float* dst = out.vert.as<float>();
   const float* src = vertices.as<float>();
-  for (std::size_t i = 0; i < used.size(); ++i) std::memcpy(dst + 3 * i, src + 3 * static_cast<std::size_t>(used[i]), 3 * sizeof(float));
+  for (std::size_t i = 0; i < used.size(); ++i)
+    std::memcpy(dst + 3 * i, src + 3 * static_cast<std::size_t>(used[i]), 3 * sizeof(float));
 
   out.verti.init(tInt, 3, static_cast<int32_t>(corners.size() / 3), 1);
   int32_t* idx = out.verti.as<int32_t>();

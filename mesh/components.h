@@ -10,8 +10,8 @@
 #include <vector>
 
 struct TriangleComponents {
-  int32_t setCount = 0;                   // set ids created (0 .. setCount - 1)
-  std::vector<int32_t> ofTriangle;        // component (root id) of each triangle
+  int32_t setCount = 0;             // set ids created (0 .. setCount - 1)
+  std::vector<int32_t> ofTriangle;  // component (root id) of each triangle
 };
 
 // `triangles` holds m triples of indices below n (checked by the caller).
@@ -25,6 +25,7 @@ std::vector<int32_t> componentsBySize(const std::vector<int64_t>& size, Keep kee
   for (std::size_t id = 0; id < size.size(); ++id) {
     if (keep(size[id])) ids.push_back(static_cast<int32_t>(id));
   }
-  std::sort(ids.begin(), ids.end(), [&](int32_t a, int32_t b) { return size[a] != size[b] ? size[a] > size[b] : a > b; });
+  std::sort(ids.begin(), ids.end(),
+            [&](int32_t a, int32_t b) { return size[a] != size[b] ? size[a] > size[b] : a > b; });
   return ids;
 }

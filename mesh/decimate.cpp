@@ -129,7 +129,8 @@ int sMesh::decimateByAngle(float threshold) {
     for (int32_t f : v.faces) {
       const int32_t* c = triangles_[f].corner;
       const int at = c[0] == static_cast<int32_t>(i) ? 0 : c[1] == static_cast<int32_t>(i) ? 1 : 2;
-      if (threshold > vertexAngleCos(v.position, vertices_[c[(at + 1) % 3]].position, vertices_[c[(at + 2) % 3]].position)) {
+      if (threshold >
+          vertexAngleCos(v.position, vertices_[c[(at + 1) % 3]].position, vertices_[c[(at + 2) % 3]].position)) {
         v.marked = true;
       }
     }

@@ -22,13 +22,13 @@ class sMesh {
  public:
   struct Vertex {
     float position[3];
-    bool marked = false;             // to be removed by the running pass
-    std::vector<int32_t> faces;      // triangles using it, in creation order
+    bool marked = false;         // to be removed by the running pass
+    std::vector<int32_t> faces;  // triangles using it, in creation order
   };
   struct Tri {
-    float normal[3];                 // unit normal at construction
-    int32_t corner[3];               // vertex numbers, in "verti" order
-    bool dead = false;               // degenerate after a collapse
+    float normal[3];    // unit normal at construction
+    int32_t corner[3];  // vertex numbers, in "verti" order
+    bool dead = false;  // degenerate after a collapse
   };
 
   // Reads "vert" (tFloat 3 x N) and "verti" (tInt 3 x M) and empties the

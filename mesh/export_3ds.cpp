@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kJpegQuality = 100;
 constexpr int kFrames = 360;
-constexpr int kCameraKeys = 37;          // one every 10 frames, key 36 repeats key 0
+constexpr int kCameraKeys = 37;  // one every 10 frames, key 36 repeats key 0
 constexpr float kOrbitRadius = 100.0f;
 constexpr float kOrbitHeight = 50.0f;
 
@@ -113,7 +113,8 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   const std::string bytes = write3ds(*file);
 
   if (last.image != nullptr) {
-    writeJpeg((directoryOf(path) + textureName).c_str(), kJpegQuality, last.width, last.height, last.rgba, last.image->as<float>());
+    writeJpeg((directoryOf(path) + textureName).c_str(), kJpegQuality, last.width, last.height, last.rgba,
+              last.image->as<float>());
   }
   AtomicFile out(path);
   out.write(bytes.data(), bytes.size());

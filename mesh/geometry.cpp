@@ -66,8 +66,8 @@ void smoothVertexVectors(int n, const int32_t* triangles, int m, float* vectors)
   zero(vectors, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 sum = load(corner(old.data(), tri[0])) + load(corner(old.data(), tri[1])) +
-                     load(corner(old.data(), tri[2]));
+    const Vec3 sum =
+        load(corner(old.data(), tri[0])) + load(corner(old.data(), tri[1])) + load(corner(old.data(), tri[2]));
     for (int k = 0; k < 3; ++k) addTo(corner(vectors, tri[k]), sum);
   }
 }
@@ -84,8 +84,8 @@ int isOnPositiveSide(const float* a, const float* b, const float* c, const float
   return dot(cross(load(b) - va, load(c) - va), load(n)) < 0.0f ? 0 : 1;
 }
 
-int intersectRayTriangle(const float* a, const float* b, const float* c, const float* origin,
-                         const float* direction, float* hit) {
+int intersectRayTriangle(const float* a, const float* b, const float* c, const float* origin, const float* direction,
+                         float* hit) {
   const Vec3 va = load(a), vb = load(b), vc = load(c), o = load(origin), dir = load(direction);
   const Vec3 n = cross(vb - va, vc - vb);
   const float d = dot(n, dir);
@@ -138,8 +138,7 @@ void unitFaceNormalSum(const float* points, int n, const int32_t* triangles, int
   zero(normals, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 p0 = load(corner(points, tri[0])), p1 = load(corner(points, tri[1])),
-               p2 = load(corner(points, tri[2]));
+    const Vec3 p0 = load(corner(points, tri[0])), p1 = load(corner(points, tri[1])), p2 = load(corner(points, tri[2]));
     const Vec3 u = unit(cross(p0 - p1, p1 - p2));
     for (int k = 0; k < 3; ++k) addTo(corner(normals, tri[k]), u);
   }

@@ -30,8 +30,8 @@ int isOnPositiveSide(const float* a, const float* b, const float* c, const float
 // Returns 0 when parallel, behind the origin or outside the triangle; -1
 // when it meets the side that (b - a) x (c - b) points to, else +1. `hit`
 // receives the point on the triangle's plane whenever t >= 0.
-int intersectRayTriangle(const float* a, const float* b, const float* c, const float* origin,
-                         const float* direction, float* hit);
+int intersectRayTriangle(const float* a, const float* b, const float* c, const float* origin, const float* direction,
+                         float* hit);
 
 // Moves the N points so that their bounding box is centred on the origin.
 void centerPoints(float* points, int n);

@@ -1,13 +1,13 @@
 #include "mesh/jpeg_texture.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "atomic_file.h"
 #include "error.h"
@@ -39,7 +39,8 @@ uint8_t toByte(float s) {
 void fillRow(std::vector<uint8_t>& row, int r, int width, bool rgba, const float* pixels) {
   for (int i = 0; i < width; ++i) {
     const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
-    for (int c = 0; c < 3; ++c) row[3 * static_cast<std::size_t>(i) + c] = toByte(rgba ? pixels[4 * at + c] : pixels[at]);
+    for (int c = 0; c < 3; ++c)
+      row[3 * static_cast<std::size_t>(i) + c] = toByte(rgba ? pixels[4 * at + c] : pixels[at]);
   }
 }
 

@@ -22,7 +22,9 @@ Lib3dsBool streamError(void* self) { return static_cast<MemoryStream*>(self)->fa
 
 long streamSeek(void* self, long offset, Lib3dsIoSeek origin) {
   auto* s = static_cast<MemoryStream*>(self);
-  const long base = origin == LIB3DS_SEEK_SET ? 0 : origin == LIB3DS_SEEK_CUR ? s->position : static_cast<long>(s->bytes.size());
+  const long base = origin == LIB3DS_SEEK_SET   ? 0
+                    : origin == LIB3DS_SEEK_CUR ? s->position
+                                                : static_cast<long>(s->bytes.size());
   const long target = base + offset;
   if (target < 0 || target > static_cast<long>(s->bytes.size())) {
     s->failed = true;
@@ -53,20 +55,23 @@ struct IoDeleter {
 };
 
 std::unique_ptr<Lib3dsIo, IoDeleter> openIo(MemoryStream& stream) {
-  std::unique_ptr<Lib3dsIo, IoDeleter> io(lib3ds_io_new(&stream, streamError, streamSeek, streamTell, streamRead, streamWrite));
+  std::unique_ptr<Lib3dsIo, IoDeleter> io(
+      lib3ds_io_new(&stream, streamError, streamSeek, streamTell, streamRead, streamWrite));
   if (!io) raiseError("lib3ds: out of memory");
   return io;
 }
 
 void copyName(char (&target)[64], std::string_view name) {
-  if (name.size() > kMax3dsName) raiseError("name '%.*s' is longer than %zu bytes", static_cast<int>(name.size()), name.data(), kMax3dsName);
+  if (name.size() > kMax3dsName)
+    raiseError("name '%.*s' is longer than %zu bytes", static_cast<int>(name.size()), name.data(), kMax3dsName);
   std::memset(target, 0, sizeof target);
   std::memcpy(target, name.data(), name.size());
 }
 
 Lib3dsWord nextNodeId(const Lib3dsFile& file) {
   Lib3dsWord next = 0;
-  for (const Lib3dsNode* n = file.nodes; n != nullptr; n = n->next) next = std::max<Lib3dsWord>(next, static_cast<Lib3dsWord>(n->node_id + 1));
+  for (const Lib3dsNode* n = file.nodes; n != nullptr; n = n->next)
+    next = std::max<Lib3dsWord>(next, static_cast<Lib3dsWord>(n->node_id + 1));
   return next;
 }
 

@@ -21,7 +21,7 @@ enum : uint16_t {
   kMeshMatrix = 0x4160,
 };
 
-constexpr std::size_t kChunkHeader = 6;    // uint16 id, uint32 length (header included)
+constexpr std::size_t kChunkHeader = 6;     // uint16 id, uint32 length (header included)
 constexpr std::size_t kMaxObjectName = 64;  // terminator included, as lib3ds holds it
 const char* const kLoadFailed = "***ERROR***\nLoading file failed: \n";
 
@@ -144,7 +144,8 @@ void readObject(ChunkReader body, std::vector<MeshChunks>& meshes) {
   if (!isMesh) return;
   const int32_t* t = mesh.verti.as<int32_t>();
   for (int64_t i = 0; i < mesh.verti.count(); ++i) {
-    if (t[i] >= mesh.vert.ny) raiseError("mesh '%s': face index %d past its %d vertices", mesh.name.c_str(), t[i], mesh.vert.ny);
+    if (t[i] >= mesh.vert.ny)
+      raiseError("mesh '%s': face index %d past its %d vertices", mesh.name.c_str(), t[i], mesh.vert.ny);
   }
   meshes.push_back(std::move(mesh));
 }

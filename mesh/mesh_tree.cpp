@@ -47,7 +47,8 @@ void checkMesh(const pnt& mesh, std::size_t k, const cArray* inForce) {
   }
   if (inForce == nullptr) raiseError("mesh %zu: no vertex array in force", k);
   const int64_t n = inForce->ny;
-  if (!indicesBelow(tri->value.rCa(), n)) raiseError("mesh %zu: a triangle index is out of range (%lld vertices)", k, static_cast<long long>(n));
+  if (!indicesBelow(tri->value.rCa(), n))
+    raiseError("mesh %zu: a triangle index is out of range (%lld vertices)", k, static_cast<long long>(n));
 
   if (const NsEntry* norm = map.findEntry("norm")) {
     if (norm->value.type() != tArray || !hasShape(norm->value.rCa(), tFloat, 3)) {
@@ -59,7 +60,8 @@ void checkMesh(const pnt& mesh, std::size_t k, const cArray* inForce) {
         raiseError("mesh %zu: \"normi\" does not index \"norm\"", k);
       }
     } else if (norm->value.rCa().ny != n) {
-      raiseError("mesh %zu: \"norm\" has %d items for %lld vertices", k, norm->value.rCa().ny, static_cast<long long>(n));
+      raiseError("mesh %zu: \"norm\" has %d items for %lld vertices", k, norm->value.rCa().ny,
+                 static_cast<long long>(n));
     }
   }
   if (const NsEntry* textc = map.findEntry("textc")) {
@@ -109,7 +111,8 @@ void checkIndices(const cArray& verti, int64_t n) {
   const int32_t* p = verti.as<int32_t>();
   const int64_t count = verti.count();
   for (int64_t i = 0; i < count; ++i) {
-    if (p[i] < 0 || p[i] >= n) raiseError("[verti] index %d out of range (%lld vertices)", p[i], static_cast<long long>(n));
+    if (p[i] < 0 || p[i] >= n)
+      raiseError("[verti] index %d out of range (%lld vertices)", p[i], static_cast<long long>(n));
   }
 }
 

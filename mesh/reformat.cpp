@@ -71,9 +71,11 @@ void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
 void reformatSelected(pnt& src, pnt& dst, const MeshProgress& progress) { reformatModel(src, dst, false, progress); }
 
 void SaveAsX(pnt& root, const std::string& path) {
-  saveMarked(root, path, [](const pnt& tree, const std::string& p) { writeX(tree, p); }, "SaveAsX::");
+  saveMarked(
+      root, path, [](const pnt& tree, const std::string& p) { writeX(tree, p); }, "SaveAsX::");
 }
 
 void SaveAsObj(pnt& root, const std::string& path) {
-  saveMarked(root, path, [](const pnt& tree, const std::string& p) { writeObj(tree, p); }, "SaveAsObj::");
+  saveMarked(
+      root, path, [](const pnt& tree, const std::string& p) { writeObj(tree, p); }, "SaveAsObj::");
 }

@@ -27,7 +27,10 @@ class TextOut {
     return *this;
   }
   TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  TextOut& operator<<(float v) { return number(std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6)); }
+  TextOut& operator<<(float v) {
+    return number(
+        std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6));
+  }
   TextOut& operator<<(int64_t v) { return number(std::to_chars(scratch_, scratch_ + sizeof scratch_, v)); }
   TextOut& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
 
@@ -38,7 +41,9 @@ class TextOut {
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
-  TextOut& number(std::to_chars_result r) { return *this << std::string_view(scratch_, static_cast<std::size_t>(r.ptr - scratch_)); }
+  TextOut& number(std::to_chars_result r) {
+    return *this << std::string_view(scratch_, static_cast<std::size_t>(r.ptr - scratch_));
+  }
 
   Sink sink_;
   std::string buffer_;
@@ -145,9 +150,8 @@ void writeTo(const pnt& root, void (*write)(const std::vector<MeshArrays>&, Text
 }
 
 void writeToStream(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), std::ostream& stream) {
-  writeTo(root, write, [&stream](const char* bytes, std::size_t size) {
-    stream.write(bytes, static_cast<std::streamsize>(size));
-  });
+  writeTo(root, write,
+          [&stream](const char* bytes, std::size_t size) { stream.write(bytes, static_cast<std::streamsize>(size)); });
   if (!stream) raiseError("write error");
 }
 

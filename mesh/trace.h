@@ -14,6 +14,4 @@ void traceCount(const T& value, std::string_view label) {
   diag() << std::setw(15) << value << label << "\n";
 }
 
-inline void traceLabel(std::string_view text) {
-  diag() << std::setw(15) << text << " \"" << text << "\"\n";
-}
+inline void traceLabel(std::string_view text) { diag() << std::setw(15) << text << " \"" << text << "\"\n"; }

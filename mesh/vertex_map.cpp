@@ -35,7 +35,8 @@ VertexMap::Key VertexMap::quantize(const float* position) {
   Key key;
   for (int a = 0; a < 3; ++a) {
     const float scaled = std::floor(position[a] * kGridPerUnit);
-    if (!(std::fabs(scaled) < kKeyLimit)) raiseError("vertex coordinate %g cannot be welded", static_cast<double>(position[a]));
+    if (!(std::fabs(scaled) < kKeyLimit))
+      raiseError("vertex coordinate %g cannot be welded", static_cast<double>(position[a]));
     key[a] = static_cast<int64_t>(scaled);
   }
   return key;
@@ -47,8 +48,7 @@ std::array<float, 3> VertexMap::snapped(const Key& key) {
   return p;
 }
 
-VertexMap::VertexMap(std::size_t expected)
-    : table_(std::bit_ceil(std::max<std::size_t>(16, expected)), kEmpty) {
+VertexMap::VertexMap(std::size_t expected) : table_(std::bit_ceil(std::max<std::size_t>(16, expected)), kEmpty) {
   // Reserving touches no pages, so a generous guess costs nothing.
   keys_.reserve(expected);
   values_.reserve(expected);

@@ -21,7 +21,8 @@ cArray& checkedArray(cNameSpace& mesh, const char* key, int32_t type) {
 // Copies item `from` of `source` (nx values) to item `to` of `target`.
 void copyItem(const cArray& source, int32_t from, cArray& target, int32_t to) {
   const std::size_t width = static_cast<std::size_t>(source.nx) * elementSize(source.type);
-  std::memcpy(static_cast<char*>(target.data()) + width * to, static_cast<const char*>(source.data()) + width * from, width);
+  std::memcpy(static_cast<char*>(target.data()) + width * to, static_cast<const char*>(source.data()) + width * from,
+              width);
 }
 
 void replace(cNameSpace& mesh, const char* key, cArray&& value) {

@@ -85,9 +85,7 @@ void XFileReader::collect(const XToken& token) {
     case ';':
     case ',': return;
     case '{': ++frameDepth_; return;
-    default:
-      tokens_->putBack(token);
-      mode_ = 1;
+    default: tokens_->putBack(token); mode_ = 1;
   }
 }
 

@@ -60,7 +60,7 @@ class XFileReader {
   int frameDepth_ = 0;
   std::vector<pnt> nodes_;  // slot 0 the root, slot i the frame open at level i
   int level_ = 0;
-  int mode_ = 1;            // 1 dispatch, 2 collect
-  int templateCode_ = 1;    // template whose numbers are collected; 1 none
+  int mode_ = 1;          // 1 dispatch, 2 collect
+  int templateCode_ = 1;  // template whose numbers are collected; 1 none
   std::string error_;
 };

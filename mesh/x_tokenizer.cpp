@@ -6,9 +6,11 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kKeywords = {
-    "Header", "Frame", "Material", "Mesh", "MeshNormals", "MeshTextureCoords", "MeshMaterialList",
-    "FrameTransformMatrix", "TextureFilename"};
+constexpr std::array<std::string_view, 9> kKeywords = {"Header",           "Frame",
+                                                       "Material",         "Mesh",
+                                                       "MeshNormals",      "MeshTextureCoords",
+                                                       "MeshMaterialList", "FrameTransformMatrix",
+                                                       "TextureFilename"};
 
 constexpr std::array<int, 256> makeClassTable() {
   std::array<int, 256> table{};

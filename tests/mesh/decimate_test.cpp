@@ -1,8 +1,9 @@
+#include "mesh/decimate.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "mesh/decimate.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -37,9 +38,9 @@ TEST(Decimate, ThresholdsAreStrict) {
     float threshold;
     int collapsed;
   } cases[] = {
-      {false, 0.0f, 0},   // weight 0 is not below 0
-      {true, -2.0f, 0},   // no cosine below -2
-      {true, 2.0f, 1},    // every vertex marked; the centre goes first, its neighbours stay
+      {false, 0.0f, 0},  // weight 0 is not below 0
+      {true, -2.0f, 0},  // no cosine below -2
+      {true, 2.0f, 1},   // every vertex marked; the centre goes first, its neighbours stay
   };
   for (const auto& c : cases) {
     pnt mesh = flatFan();
@@ -62,8 +63,8 @@ TEST(Decimate, DegenerateAndUnusedVerticesDroppedOnConstruction) {
 
 TEST(Decimate, ZeroDistanceStillCollapses) {
   // A flat fan whose centre sits exactly on a duplicate of itself in the ring.
-  pnt mesh = makeMesh({0, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0, 1, 0, 0},
-                      {0, 1, 5, 0, 5, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1});
+  pnt mesh =
+      makeMesh({0, 0, 0, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, -1, 0, 1, 0, 0}, {0, 1, 5, 0, 5, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1});
   CapturedDiag out;
   sMesh s(mesh);
   EXPECT_GE(s.decimateByAngle(2.0f), 1);
@@ -75,7 +76,8 @@ TEST(Decimate, SecondPassAndBadInputAreRefused) {
   CapturedDiag quiet;
   sMesh s(mesh);
   s.decimateByWeight(0.001f);
-  EXPECT_EQ(thrown([&] { s.decimateByAngle(2.0f); }), "sMesh: one decimation pass per mesh; build a new sMesh from the written-back mesh");
+  EXPECT_EQ(thrown([&] { s.decimateByAngle(2.0f); }),
+            "sMesh: one decimation pass per mesh; build a new sMesh from the written-back mesh");
   pnt bad = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 3});
   EXPECT_EQ(thrown([&] { sMesh t(bad); }), "[verti] index 3 out of range (3 vertices)");
   EXPECT_EQ(bad.rNs().size(), 2u);  // untouched

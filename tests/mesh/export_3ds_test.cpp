@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include "mesh/export_3ds.h"
 
+#include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -7,9 +9,7 @@
 #include <lib3ds/node.h>
 
 #include <cstdio>
-#include <jpeglib.h>
 
-#include "mesh/export_3ds.h"
 #include "mesh/jpeg_texture.h"
 #include "mesh/loader_3ds.h"
 #include "mesh_fixtures.h"
@@ -44,7 +44,8 @@ Image decodeJpeg(const std::string& bytes) {
 // pixels whose left half is red and right half blue.
 pnt texturedQuad(int w, int h) {
   pnt mesh = makeMesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3});
-  mesh.addArray("textc", floatArray({0, 0, 0, static_cast<float>(w), 0, 0, static_cast<float>(w), static_cast<float>(h) - 0.5f, 0, 0, 0.5f, 0}));
+  mesh.addArray("textc", floatArray({0, 0, 0, static_cast<float>(w), 0, 0, static_cast<float>(w),
+                                     static_cast<float>(h) - 0.5f, 0, 0, 0.5f, 0}));
   std::vector<float> tex(static_cast<std::size_t>(4 * w * h));
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
@@ -91,8 +92,8 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   const Lib3dsMesh* mesh = file->meshes;
   ASSERT_NE(mesh, nullptr);
   ASSERT_EQ(mesh->texels, 4u);
-  EXPECT_FLOAT_EQ(mesh->texelL[1][0], 1.0f);                  // u = x / w
-  EXPECT_FLOAT_EQ(mesh->texelL[0][1], (8 - 0.5f - 0) / 8);    // v = (h - 0.5 - y) / h
+  EXPECT_FLOAT_EQ(mesh->texelL[1][0], 1.0f);                // u = x / w
+  EXPECT_FLOAT_EQ(mesh->texelL[0][1], (8 - 0.5f - 0) / 8);  // v = (h - 0.5 - y) / h
   EXPECT_FLOAT_EQ(mesh->texelL[2][1], 0.0f);
   EXPECT_STREQ(mesh->faceL[0].material, "c_tex");
   ASSERT_NE(file->cameras, nullptr);
@@ -133,10 +134,12 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
     std::string path;
     std::string message;
   } cases[] = {
-      {"65536 vertices", makeRoot({makeMesh(many, {0, 1, 2})}), dir.file("big.3ds"), ".3ds meshes hold at most 65535 vertices and faces"},
+      {"65536 vertices", makeRoot({makeMesh(many, {0, 1, 2})}), dir.file("big.3ds"),
+       ".3ds meshes hold at most 65535 vertices and faces"},
       {"texture name too long", makeRoot({texturedQuad(4, 4)}), dir.file(std::string(60, 'n') + ".3ds"),
        "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
-      {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"), "mesh 0: a triangle index is out of range (1 vertices)"},
+      {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
+       "mesh 0: a triangle index is out of range (1 vertices)"},
       {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"), "write error"},
   };
   for (const auto& c : cases) {
@@ -162,7 +165,8 @@ TEST(Export3ds, TextureNames) {
   struct Case {
     const char* path;
     const char* name;
-  } cases[] = {{"out.3ds", "out.3ds.jpg"}, {"d:/x/a.3ds", "a.3ds.jpg"}, {"d:\\x\\a.3ds", "a.3ds.jpg"}, {"/tmp/dir/", ".jpg"}};
+  } cases[] = {
+      {"out.3ds", "out.3ds.jpg"}, {"d:/x/a.3ds", "a.3ds.jpg"}, {"d:\\x\\a.3ds", "a.3ds.jpg"}, {"/tmp/dir/", ".jpg"}};
   for (const auto& c : cases) EXPECT_EQ(textureNameFor(c.path), c.name) << c.path;
 }
 
@@ -202,7 +206,7 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
   } cases[] = {
       {16, 128, 128, {0, 0, 0, 1}},
       {235, 128, 128, {1.164f * 219 / 255, 1.164f * 219 / 255, 1.164f * 219 / 255, 1}},
-      {255, 128, 128, {1, 1, 1, 1}},     // 1.09 bright: clamped, not wrapped to dark
+      {255, 128, 128, {1, 1, 1, 1}},                              // 1.09 bright: clamped, not wrapped to dark
       {0, 0, 0, {0, (-1.164f * 16 + 1.204f * 128) / 255, 0, 1}},  // red and blue below 0: clamped
       {NAN, 128, 128, {0, 0, 0, 1}},
   };
@@ -215,7 +219,8 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
   }
   EXPECT_NEAR(angleDistance(0.1f, 6.2f), 0.1f + (2 * M_PI - 6.2f), 1e-5f);
   EXPECT_NEAR(angleDistance(3.0f, -3.0f), 2 * M_PI - 6.0f, 1e-5f);
-  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * M_PI))), 1e-3f);  // no endless loop
+  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * M_PI))),
+              1e-3f);  // no endless loop
   EXPECT_TRUE(std::isnan(angleDistance(INFINITY, 0.0f)));
 }
 

@@ -1,8 +1,8 @@
+#include "mesh/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "mesh/geometry.h"
 
 namespace {
 
@@ -53,11 +53,10 @@ TEST(IntersectRayTriangle, Table) {
     int result;
     bool checkHit;
   } cases[] = {
-      {{0.2f, 0.2f, 1}, {0, 0, -1}, -1, true},
-      {{0.2f, 0.2f, -1}, {0, 0, 1}, 1, true},
-      {{0.2f, 0.2f, 1}, {1, 0, 0}, 0, false},   // parallel
-      {{0.2f, 0.2f, 1}, {0, 0, 1}, 0, false},   // pointing away
-      {{0.8f, 0.8f, 1}, {0, 0, -1}, 0, true},   // plane hit outside the triangle
+      {{0.2f, 0.2f, 1}, {0, 0, -1}, -1, true}, {{0.2f, 0.2f, -1}, {0, 0, 1}, 1, true},
+      {{0.2f, 0.2f, 1}, {1, 0, 0}, 0, false},  // parallel
+      {{0.2f, 0.2f, 1}, {0, 0, 1}, 0, false},  // pointing away
+      {{0.8f, 0.8f, 1}, {0, 0, -1}, 0, true},  // plane hit outside the triangle
   };
   for (const auto& k : cases) {
     float hit[3] = {-9, -9, -9};

@@ -1,6 +1,7 @@
+#include "mesh/mesh_tree.h"
+
 #include <gtest/gtest.h>
 
-#include "mesh/mesh_tree.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -23,15 +24,45 @@ TEST(ValidateModel, RejectsBadShapesAndIndices) {
     std::function<void(pnt&)> spoil;
     const char* message;
   } cases[] = {
-      {"index past the vertices", [](pnt& m) { m.child("verti").rCa().as<int32_t>()[2] = 3; }, "mesh 0: a triangle index is out of range (3 vertices)"},
-      {"negative index", [](pnt& m) { m.child("verti").rCa().as<int32_t>()[0] = -1; }, "mesh 0: a triangle index is out of range (3 vertices)"},
+      {"index past the vertices", [](pnt& m) { m.child("verti").rCa().as<int32_t>()[2] = 3; },
+       "mesh 0: a triangle index is out of range (3 vertices)"},
+      {"negative index", [](pnt& m) { m.child("verti").rCa().as<int32_t>()[0] = -1; },
+       "mesh 0: a triangle index is out of range (3 vertices)"},
       {"no triangles", [](pnt& m) { m.remove("verti"); }, "mesh 0: [verti] not found"},
-      {"float triangles", [](pnt& m) { m.remove("verti"); m.addArray("verti", floatArray({0, 1, 2})); }, "mesh 0: \"verti\" is not an int32 array 3 x M"},
-      {"two-column vertices", [](pnt& m) { m.remove("vert"); m.addArray("vert", floatArray({0, 0, 1, 0, 0, 1}, 2)); }, "mesh 0: \"vert\" is not a float array 3 x N"},
-      {"short normals", [](pnt& m) { m.addArray("norm", floatArray({0, 0, 1})); }, "mesh 0: \"norm\" has 1 items for 3 vertices"},
-      {"normi past norm", [](pnt& m) { m.addArray("norm", floatArray({0, 0, 1})); m.addArray("normi", intArray({0, 0, 1})); }, "mesh 0: \"normi\" does not index \"norm\""},
-      {"short textc", [](pnt& m) { m.addArray("textc", floatArray({0, 0, 1})); }, "mesh 0: \"textc\" is not a float array 3 x 3"},
-      {"RGBA texture of odd width", [](pnt& m) { m.addInt("RGBA", 1); m.addArray("texture", floatArray({1, 1, 1}, 3)); }, "mesh 0: \"texture\" is not a float image of 4 channels"},
+      {"float triangles",
+       [](pnt& m) {
+         m.remove("verti");
+         m.addArray("verti", floatArray({0, 1, 2}));
+       },
+       "mesh 0: \"verti\" is not an int32 array 3 x M"},
+      {"two-column vertices",
+       [](pnt& m) {
+         m.remove("vert");
+         m.addArray("vert", floatArray({0, 0, 1, 0, 0, 1}, 2));
+       },
+       "mesh 0: \"vert\" is not a float array 3 x N"},
+      {"short normals",
+       [](pnt& m) {
+         m.addArray("norm", floatArray({0, 0, 1}));
+       },
+       "mesh 0: \"norm\" has 1 items for 3 vertices"},
+      {"normi past norm",
+       [](pnt& m) {
+         m.addArray("norm", floatArray({0, 0, 1}));
+         m.addArray("normi", intArray({0, 0, 1}));
+       },
+       "mesh 0: \"normi\" does not index \"norm\""},
+      {"short textc",
+       [](pnt& m) {
+         m.addArray("textc", floatArray({0, 0, 1}));
+       },
+       "mesh 0: \"textc\" is not a float array 3 x 3"},
+      {"RGBA texture of odd width",
+       [](pnt& m) {
+         m.addInt("RGBA", 1);
+         m.addArray("texture", floatArray({1, 1, 1}, 3));
+       },
+       "mesh 0: \"texture\" is not a float image of 4 channels"},
   };
   for (const auto& c : cases) {
     pnt mesh = makeMesh(kTri, {0, 1, 2});
@@ -50,7 +81,9 @@ TEST(ValidateModel, IndexLimitFollowsTheArrayInForce) {
   // The second mesh has no "vert": its indices must fit the first mesh's 3 vertices.
   pnt second = pnt::make(tNameSpace);
   second.addArray("verti", intArray({0, 1, 3}));
-  EXPECT_EQ(thrown([&] { validateModel(makeRoot({makeMesh(kTri, {0, 1, 2}), second})); }),
+  EXPECT_EQ(thrown([&] {
+              validateModel(makeRoot({makeMesh(kTri, {0, 1, 2}), second}));
+            }),
             "mesh 1: a triangle index is out of range (3 vertices)");
 }
 

@@ -1,10 +1,11 @@
+#include "mesh/model_loading.h"
+
 #include <gtest/gtest.h>
 
 #include "intern.h"
 #include "mesh/export_3ds.h"
 #include "mesh/loader_3ds.h"
 #include "mesh/mesh_normals.h"
-#include "mesh/model_loading.h"
 #include "mesh/text_writers.h"
 #include "mesh_fixtures.h"
 
@@ -35,7 +36,9 @@ std::string file3ds(const std::string& meshBody) {
 }
 
 const std::string kPoints = chunk(0x4110, u16(3) + floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
-std::string faces(uint16_t a, uint16_t b, uint16_t c) { return chunk(0x4120, u16(1) + u16(a) + u16(b) + u16(c) + u16(7)); }
+std::string faces(uint16_t a, uint16_t b, uint16_t c) {
+  return chunk(0x4120, u16(1) + u16(a) + u16(b) + u16(c) + u16(7));
+}
 
 TEST(Loader3ds, ReadsMeshChunks) {
   pnt root = pnt::make(tNameSpace);
@@ -136,7 +139,8 @@ TEST(LoadModel, Table) {
     root.addString("name", "previous");
     CapturedDiag quiet;
     testing::internal::CaptureStderr();
-    const std::string error = c.error.empty() ? std::string() : thrown([&] { loadModel(root, dir.file(c.file).c_str()); });
+    const std::string error =
+        c.error.empty() ? std::string() : thrown([&] { loadModel(root, dir.file(c.file).c_str()); });
     if (c.error.empty()) loadModel(root, dir.file(c.file).c_str());
     const std::string stderrText = testing::internal::GetCapturedStderr();
     if (c.error.empty()) {
@@ -171,7 +175,7 @@ TEST(MeshNormals, ShortNormalsAreRecreatedAtFullLength) {
   CapturedDiag quiet;
   prepareModelNormals(makeRoot({first, second, third}));
   EXPECT_EQ(floatsOf(first, "norm"), (std::vector<float>{0, 0, 9, 0, 0, 9, 0, 0, 9}));  // 1, smoothed twice
-  EXPECT_EQ(floatsOf(second, "norm")[0], 5);  // its own normals stay
+  EXPECT_EQ(floatsOf(second, "norm")[0], 5);                                            // its own normals stay
   EXPECT_EQ(floatsOf(third, "norm"), (std::vector<float>{0, 0, 9, 0, 0, 9, 0, 0, 9}));
 }
 

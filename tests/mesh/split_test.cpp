@@ -1,14 +1,17 @@
+#include "mesh/split.h"
+
 #include <gtest/gtest.h>
 
 #include "mesh/mesh_tree.h"
 #include "mesh/reformat.h"
-#include "mesh/split.h"
 #include "mesh_fixtures.h"
 
 namespace {
 
 // Tetrahedron faces over vertices base .. base + 3.
-std::vector<int32_t> tetra(int32_t b) { return {b, b + 1, b + 2, b, b + 3, b + 1, b + 1, b + 3, b + 2, b + 2, b + 3, b}; }
+std::vector<int32_t> tetra(int32_t b) {
+  return {b, b + 1, b + 2, b, b + 3, b + 1, b + 1, b + 3, b + 2, b + 2, b + 3, b};
+}
 
 std::vector<float> tetraVertices(float x) { return {x, 0, 0, x + 1, 0, 0, x, 1, 0, x, 0, 1}; }
 
@@ -92,7 +95,8 @@ TEST(SplitCompact, TwoTetrahedraBecomeSelfContainedMeshes) {
 }
 
 TEST(SplitCompact, TwoTrianglesWithFourVerticesSurvive) {
-  pnt root = makeRoot({makeMesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 7, 7, 7, 8, 7, 7, 7, 8, 7}, {0, 1, 2, 0, 2, 3, 4, 5, 6})});
+  pnt root = makeRoot(
+      {makeMesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 7, 7, 7, 8, 7, 7, 7, 8, 7}, {0, 1, 2, 0, 2, 3, 4, 5, 6})});
   CapturedDiag quiet;
   splitObjectsCompact(root);
   const cNameSpaceArray& meshes = root.child("meshes").rNsa();

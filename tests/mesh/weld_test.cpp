@@ -1,9 +1,10 @@
+#include "mesh/weld.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "mesh/vertex_map.h"
-#include "mesh/weld.h"
 #include "mesh_fixtures.h"
 
 namespace {

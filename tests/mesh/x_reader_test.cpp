@@ -1,10 +1,11 @@
+#include "mesh/x_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "mesh/mesh_tree.h"
 #include "mesh/text_writers.h"
-#include "mesh/x_reader.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -60,7 +61,8 @@ TEST(XReader, ReadsBackWhatTheWriterWrote) {
 TEST(XReader, TemplatesOfOtherTools) {
   const std::string text =
       "xof 0303txt 0032\n"
-      "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n array Vector vertices[nVertices];\n}\n"
+      "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n array Vector "
+      "vertices[nVertices];\n}\n"
       "Material red {\n 1.0;0.0;0.0;1.0;; 5.0; 1.0;1.0;1.0;; 0.0;0.0;0.0;;\n TextureFilename { \"tex.jpg\"; }\n}\n"
       "Mesh {\n 4;\n 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;\n 1;\n 4;0,1,2,3;;\n"
       " MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }\n"
@@ -109,12 +111,18 @@ TEST(XReader, MalformedFilesFailCleanly) {
       {"two-corner face", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }", "Mesh: a face has fewer than 3 corners"},
       {"no numbers", "Mesh m { }", "Mesh: too few numbers"},
       {"normals before a mesh", "MeshNormals { 0; 0; }", "[meshes] not found"},
-      {"normal index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }", "MeshNormals: index out of range"},
-      {"material index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; } }", "MeshMaterialList: index out of range"},
-      {"short texture coordinates", "Mesh m { 0;; 0;; MeshTextureCoords { 3; 0;0;; } }", "MeshTextureCoords: count out of range"},
+      {"normal index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }",
+       "MeshNormals: index out of range"},
+      {"material index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; } }",
+       "MeshMaterialList: index out of range"},
+      {"short texture coordinates", "Mesh m { 0;; 0;; MeshTextureCoords { 3; 0;0;; } }",
+       "MeshTextureCoords: count out of range"},
       {"short matrix", "Frame f { FrameTransformMatrix { 1, 0, 0; } }", "FrameTransformMatrix: too few numbers"},
       {"short material", "Material m { 1; 2; 3; }", "Material: too few numbers"},
-      {"second matrix", "Frame f { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }", "[ftm] already found"},
+      {"second matrix",
+       "Frame f { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } FrameTransformMatrix { "
+       "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+       "[ftm] already found"},
       {"2001 nested frames", deep, "frames nested deeper than 1999"},
       {"truncated", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;", "unexpected end of file inside a template"},
       {"unclosed frame", "Frame f { Mesh m { 0;; 0;; }", "unexpected end of file inside a template"},

@@ -1,8 +1,9 @@
+#include "mesh/x_tokenizer.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "mesh/x_tokenizer.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -39,9 +40,11 @@ TEST(XTokenizer, Table) {
       {"header ", {"10 header"}},
       {"\"a\\\"b\" ", {"11 a\\\"b"}},
       {"1-2 1.2.3 ", {"12 1-2", "12 1.2.3"}},
-      {"FrameTransformMatrix TextureFilename MeshMaterialList ", {"8 FrameTransformMatrix", "9 TextureFilename", "7 MeshMaterialList"}},
+      {"FrameTransformMatrix TextureFilename MeshMaterialList ",
+       {"8 FrameTransformMatrix", "9 TextureFilename", "7 MeshMaterialList"}},
       {"x!y\x80z ", {"10 x", "10 y", "10 z"}},
-      {"( ) * + , . : = [ \\ ]", {"40 (", "41 )", "42 *", "43 +", "44 ,", "46 .", "58 :", "61 =", "91 [", "92 \\", "93 ]"}},
+      {"( ) * + , . : = [ \\ ]",
+       {"40 (", "41 )", "42 *", "43 +", "44 ,", "46 .", "58 :", "61 =", "91 [", "92 \\", "93 ]"}},
       {"}", {"125 }"}},
       {"Frame", {}},  // runs into the end: lost
       {"", {}},
