@@ -92,6 +92,10 @@ T* checked(T* p) {
   return p;
 }
 
+// Clip ranges of the exported camera, in model units.
+constexpr float kCameraNear = 1.0f;
+constexpr float kCameraFar = 10000.0f;
+
 }  // namespace
 
 File3ds newFile3ds() { return File3ds(checked(lib3ds_file_new())); }
@@ -150,6 +154,9 @@ void addCamera3ds(Lib3dsFile& file, std::string_view name, const float position[
   Lib3dsCamera* camera = checked(lib3ds_camera_new(cameraName));
   std::copy_n(position, 3, camera->position);
   std::copy_n(target, 3, camera->target);
+  // lib3ds 1.3 leaves both clip ranges at 0, which other readers reject.
+  camera->near_range = kCameraNear;
+  camera->far_range = kCameraFar;
   Lib3dsCamera** tail = &file.cameras;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = camera;
