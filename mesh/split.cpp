@@ -70,17 +70,17 @@ void xr_split_objects(pnt& root) {
   if (!order.empty()) {
     // Build everything first: the model changes only when nothing can fail.
     pnt largest{varitype(triangleArray(buckets[order[0]]))};
-    std::vector<pnt> pieces;
-    for (std::size_t i = 1; i < order.size() && list.size() + pieces.size() < kMaxMeshes; ++i) {
-      pnt piece = pnt::make(tNameSpace);
-      piece.rNs().insert("verti", tArray, pnt(varitype(triangleArray(buckets[order[i]]))));
-      pieces.push_back(std::move(piece));
+    std::vector<pnt> extra;
+    for (std::size_t i = 1; i < order.size() && list.size() + extra.size() < kMaxMeshes; ++i) {
+      pnt component = pnt::make(tNameSpace);
+      component.rNs().insert("verti", tArray, pnt(varitype(triangleArray(buckets[order[i]]))));
+      extra.push_back(std::move(component));
     }
     first.mesh.rNs().erase("verti");
     first.mesh.rNs().insert("verti", tArray, std::move(largest));
     cNameSpaceArray rebuilt;
     rebuilt.push_back(list[0]);
-    for (pnt& piece : pieces) rebuilt.push_back(std::move(piece));
+    for (pnt& component : extra) rebuilt.push_back(std::move(component));
     for (std::size_t i = 1; i < list.size(); ++i) rebuilt.push_back(list[i]);
     list = std::move(rebuilt);
   }

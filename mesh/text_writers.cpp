@@ -14,7 +14,7 @@ namespace {
 
 using Sink = std::function<void(const char* bytes, std::size_t size)>;
 
-// Collects text and hands it to the sink in large pieces; flush() hands the rest.
+// Collects text and hands it to the sink in large blocks; flush() hands the rest.
 class TextOut {
  public:
   explicit TextOut(Sink sink) : sink_(std::move(sink)) { buffer_.reserve(kChunk + 256); }

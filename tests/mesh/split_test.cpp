@@ -40,7 +40,7 @@ TEST(SplitObjects, TwoTetrahedraBecomeTwoMeshesOverSharedVertices) {
   EXPECT_NO_THROW(validateModel(root));
 }
 
-TEST(SplitObjects, SmallComponentsDroppedAndPiecesStayNextToTheirVertices) {
+TEST(SplitObjects, SmallComponentsDroppedAndOthersStayNextToTheirVertices) {
   // Tetrahedron (4 triangles) + a 3-triangle fan (dropped), then an unrelated second mesh.
   std::vector<float> v = tetraVertices(0);
   const auto w = tetraVertices(5);
@@ -58,7 +58,7 @@ TEST(SplitObjects, SmallComponentsDroppedAndPiecesStayNextToTheirVertices) {
   EXPECT_NO_THROW(validateModel(root));
 }
 
-TEST(SplitObjects, PiecesInsertedAfterMeshZeroIndexItsVertices) {
+TEST(SplitObjects, ComponentsInsertedAfterMeshZeroIndexItsVertices) {
   pnt first = twoTetrahedra().child("meshes").item(0);
   pnt other = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
   pnt root = makeRoot({first, other});

@@ -124,7 +124,7 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split]",
                                   "convert a mesh (intern, .3ds or .x) to .obj, .x, .3ds (with its JPEG texture) or "
-                                  ".ns; optionally split into pieces, "
+                                  ".ns; optionally split into connected meshes, "
                                   "weld, or decimate vertices with a corner wider than A degrees",
                                   runMesh}};
 
