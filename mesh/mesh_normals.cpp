@@ -1,0 +1,30 @@
+#include "mesh/mesh_normals.h"
+
+#include "mesh/geometry.h"
+#include "mesh/mesh_tree.h"
+#include "scope_timer.h"
+
+void computeMeshNormals(const pnt& mesh) {
+  const cArray& vert = shapedArray(mesh, "vert", tFloat, 3);
+  const cArray& verti = shapedArray(mesh, "verti", tInt, 3);
+  checkIndices(verti, vert.ny);
+  cArray normals(tFloat, 3, vert.ny, 1);
+  accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, normals.as<float>());
+  for (int pass = 0; pass < 2; ++pass) smoothVertexVectors(vert.ny, verti.as<int32_t>(), verti.ny, normals.as<float>());
+  mesh.remove("norm", false);
+  mesh.rNs().insert("norm", tArray, pnt(varitype(std::move(normals))));
+}
+
+void prepareModelNormals(const pnt& root) {
+  pnt meshes;
+  if (!root.find("meshes", meshes) || meshes.rNsa().empty()) return;
+  {
+    ScopeTimer timer("meshNormals");
+    computeMeshNormals(meshes.rNsa()[0]);
+  }
+  ScopeTimer timer("meshNormals1");
+  for (std::size_t i = 1; i < meshes.rNsa().size(); ++i) {
+    const pnt& mesh = meshes.rNsa()[i];
+    if (mesh.has("vert") && !mesh.has("norm")) computeMeshNormals(mesh);
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Vertex normals of mesh maps, as the view prepares them for drawing.
+
+#include "tree.h"
+
+// Makes "norm" a tFloat 3 x N array (N = ny of the mesh's own "vert"),
+// re-created when it is missing or of another shape, and fills it with
+// accumulateVertexNormals followed by two smoothVertexVectors passes
+// (unnormalised sums). Raises on a missing "vert" or "verti" or an index out
+// of range, before "norm" changes.
+void computeMeshNormals(const pnt& mesh);
+
+// The normal pass of model preparation: mesh 0 always gets computed normals
+// (normals read from a file are replaced); every later mesh with its own
+// "vert" and no "norm" gets them too. Nothing for a root without meshes.
+void prepareModelNormals(const pnt& root);

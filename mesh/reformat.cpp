@@ -1,0 +1,81 @@
+#include "mesh/reformat.h"
+
+#include <vector>
+
+#include "error.h"
+#include "mesh/compact.h"
+#include "mesh/mesh_tree.h"
+#include "mesh/text_writers.h"
+#include "mesh/trace.h"
+#include "mesh/weld.h"
+#include "scope_timer.h"
+
+namespace {
+
+bool isMarked(const pnt& mesh) {
+  const NsEntry* e = mesh.rNs().findEntry("disablePaint");
+  return e != nullptr && e->value.type() == tInt && e->value.rInt() == 1;
+}
+
+void announce(const MeshProgress& progress, std::string_view title) {
+  if (progress.title) progress.title(title);
+}
+
+template <class Write>
+void saveMarked(pnt& root, const std::string& path, Write write, std::string_view caption) {
+  pnt marked = pnt::make(tNameSpace);
+  reformatSelected(root, marked);
+  traceLabel("maked");
+  write(marked, path);
+  marked.dump(caption);
+}
+
+}  // namespace
+
+cNameSpaceArray compactMeshes(const pnt& src, bool all) {
+  cNameSpaceArray meshes;
+  forEachMesh(src, [&](const pnt& mesh, const cArray* vertices) {
+    if (!all && !isMarked(mesh)) return;
+    const cArray& verti = shapedArray(mesh, "verti", tInt, 3);
+    if (vertices == nullptr) raiseError("[vert] not found");
+    checkIndices(verti, vertices->ny);
+    const int32_t* t = verti.as<int32_t>();
+    const std::vector<int32_t> corners(t, t + verti.count());
+    meshes.push_back(compactMeshMap(compactCorners(corners, *vertices)));
+  });
+  return meshes;
+}
+
+void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
+  announce(progress, "Reformat Mesh");
+  if (dst.has("meshes")) raiseError("[%s] already found", "meshes");
+
+  cNameSpaceArray meshes = compactMeshes(src, all);
+
+  announce(progress, "Reduce Mesh");
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    if (progress.value) progress.value(static_cast<float>(i) / static_cast<float>(meshes.size()));
+    if (meshes[i].child("vert").rCa().ny <= kReduceAboveVertices) continue;
+    ScopeTimer timer("remove_duplicated_vert");
+    remove_duplicated_vert(meshes[i].rNs());
+  }
+
+  dst.addNsa("meshes", meshes);
+  if (all) {
+    announce(progress, "Clear Root Mesh");
+    src.rNs().clear();
+    src = dst;
+  }
+}
+
+void reformatSelected(pnt& src, pnt& dst, const MeshProgress& progress) { reformatModel(src, dst, false, progress); }
+
+void SaveAsX(pnt& root, const std::string& path) {
+  saveMarked(
+      root, path, [](const pnt& tree, const std::string& p) { writeX(tree, p); }, "SaveAsX::");
+}
+
+void SaveAsObj(pnt& root, const std::string& path) {
+  saveMarked(
+      root, path, [](const pnt& tree, const std::string& p) { writeObj(tree, p); }, "SaveAsObj::");
+}

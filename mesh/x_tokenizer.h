@@ -1,0 +1,91 @@
+#pragma once
+// Tokens of DirectX .x text files.
+//
+//   XCharSource   one byte at a time from a stream, with one byte of push-back
+//   XLexer        seven-state scanner: identifiers 'I', numbers 'N', quoted
+//                 strings 'S', '/' and single punctuation characters; drops
+//                 blanks, "#" and "//" comments (a comment ends at the first
+//                 byte of class 0, normally the newline)
+//   XTokenStream  maps scanner kinds to token codes (keywords 1..9,
+//                 identifier 10, string 11, number 12, punctuation = its byte)
+//                 and keeps the tokens the reader puts back
+//
+// Errors are thrown C strings: "End of file" when a read fails (the normal
+// end of every parse; a token running into the end of the data is lost) and
+// "parser overflow!!!" for a token longer than 16382 bytes.
+
+#include <deque>
+#include <istream>
+#include <memory>
+#include <string>
+
+struct XToken {
+  std::string text;
+  int type = 0;
+};
+
+enum XTokenCode : int {
+  kXHeader = 1,
+  kXFrame = 2,
+  kXMaterial = 3,
+  kXMesh = 4,
+  kXMeshNormals = 5,
+  kXMeshTextureCoords = 6,
+  kXMeshMaterialList = 7,
+  kXFrameTransformMatrix = 8,
+  kXTextureFilename = 9,
+  kXIdentifier = 10,
+  kXString = 11,
+  kXNumber = 12,
+};
+
+class XCharSource {
+ public:
+  // Reads from `in`, which the caller keeps alive.
+  explicit XCharSource(std::istream& in) : in_(in.rdbuf()) {}
+  // The next byte, or the last one again after pushBack(). "End of file" at the end.
+  char next();
+  void pushBack() { pushedBack_ = true; }
+
+ private:
+  std::streambuf* in_;
+  char current_ = 0;
+  bool pushedBack_ = false;
+};
+
+class XLexer {
+ public:
+  // Longest token text in bytes.
+  static constexpr std::size_t kMaxToken = 16382;
+
+  explicit XLexer(std::unique_ptr<std::istream> in);
+  XToken next();
+  // Class of a byte: the byte itself for " # ( ) * + , . / : ; = [ \ ] { },
+  // '1' for digits and '-', 'A' for letters and '_', ' ' for blanks other
+  // than the newline, 0 for everything else.
+  static int charClass(unsigned char c);
+
+ private:
+  void append(char c);
+
+  std::unique_ptr<std::istream> in_;
+  XCharSource source_;
+  std::string text_;
+  int state_ = 0;
+};
+
+class XTokenStream {
+ public:
+  // Opens the file in binary mode; a file that does not open gives
+  // "End of file" on the first read.
+  explicit XTokenStream(const char* fileName);
+  explicit XTokenStream(std::unique_ptr<std::istream> in);
+
+  XToken nextToken();
+  // The next nextToken() returns this token (tokens put back come out oldest first).
+  void putBack(XToken token) { pending_.push_back(std::move(token)); }
+
+ private:
+  XLexer lexer_;
+  std::deque<XToken> pending_;
+};

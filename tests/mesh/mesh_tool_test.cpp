@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "mesh_fixtures.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// Runs quorel-tool mesh with args (paths from a TempDir: no quoting needed).
+ToolRun runMeshTool(const TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+  const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool mesh " + args + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+// A unit cube of quads whose corners are duplicated per face: 24 vertices.
+const char* kCubeX =
+    "xof 0302txt 0064\nFrame box {\nMesh cube {\n24;\n"
+    "0;0;0;,0;1;0;,1;1;0;,1;0;0;, 0;0;1;,1;0;1;,1;1;1;,0;1;1;, 0;0;0;,1;0;0;,1;0;1;,0;0;1;,"
+    "1;0;0;,1;1;0;,1;1;1;,1;0;1;, 1;1;0;,0;1;0;,0;1;1;,1;1;1;, 0;1;0;,0;0;0;,0;0;1;,0;1;1;;\n"
+    "6; 4;0,1,2,3;, 4;4,5,6,7;, 4;8,9,10,11;, 4;12,13,14,15;, 4;16,17,18,19;, 4;20,21,22,23;;\n}\n}\n";
+
+TEST(MeshTool, ConvertsAndWelds) {
+  TempDir dir;
+  spit(dir.file("cube.x"), kCubeX);
+  const ToolRun run = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.obj") + " --weld");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
+  EXPECT_NE(run.out.find("welded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos);
+  const std::string obj = slurp(dir.file("cube.obj"));
+  EXPECT_EQ(std::count(obj.begin(), obj.end(), 'v'), 8);
+  EXPECT_EQ(std::count(obj.begin(), obj.end(), 'f'), 12);
+}
+
+TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
+  TempDir dir;
+  spit(dir.file("cube.x"), kCubeX);
+  ASSERT_EQ(runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.3ds")).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("cube.3ds")));
+  const ToolRun back = runMeshTool(dir, dir.file("cube.3ds") + " " + dir.file("back.x") + " --split");
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_NE(back.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
+  // Six faces, each two triangles over four vertices of its own.
+  EXPECT_NE(back.out.find("split: 6 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
+  const ToolRun ns = runMeshTool(dir, dir.file("back.x") + " " + dir.file("back.ns") + " --decimate-angle 100");
+  ASSERT_EQ(ns.status, 0) << ns.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("back.ns")));
+}
+
+TEST(MeshTool, BadArgumentsAndFiles) {
+  TempDir dir;
+  spit(dir.file("cube.x"), kCubeX);
+  struct Case {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {dir.file("cube.x"), "usage: quorel-tool mesh IN OUT"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle", "--decimate-angle needs an angle in degrees"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle 200", "is not an angle of 0 to 180 degrees"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --fast", "unknown option --fast"},
+      {dir.file("cube.x") + " " + dir.file("o.ply"), "unknown output kind"},
+      {dir.file("missing.x") + " " + dir.file("o.obj"), "[frames] not found"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runMeshTool(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("o.obj")));
+}
+
+}  // namespace

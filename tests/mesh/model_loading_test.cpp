@@ -1,0 +1,182 @@
+#include "mesh/model_loading.h"
+
+#include <gtest/gtest.h>
+
+#include "intern.h"
+#include "mesh/export_3ds.h"
+#include "mesh/loader_3ds.h"
+#include "mesh/mesh_normals.h"
+#include "mesh/text_writers.h"
+#include "mesh_fixtures.h"
+
+namespace {
+
+const std::vector<float> kTri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+// Little-endian chunk: id, length (header included), body.
+std::string chunk(uint16_t id, const std::string& body) {
+  std::string out;
+  const uint32_t length = static_cast<uint32_t>(body.size() + 6);
+  out.push_back(static_cast<char>(id & 0xff));
+  out.push_back(static_cast<char>(id >> 8));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(length >> (8 * i)));
+  return out + body;
+}
+
+std::string u16(uint16_t v) { return {static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; }
+
+std::string floats(std::initializer_list<float> values) {
+  std::string out;
+  for (float f : values) out.append(reinterpret_cast<const char*>(&f), 4);
+  return out;
+}
+
+std::string file3ds(const std::string& meshBody) {
+  return chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string("tri") + '\0' + chunk(0x4100, meshBody))));
+}
+
+const std::string kPoints = chunk(0x4110, u16(3) + floats({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+std::string faces(uint16_t a, uint16_t b, uint16_t c) {
+  return chunk(0x4120, u16(1) + u16(a) + u16(b) + u16(c) + u16(7));
+}
+
+TEST(Loader3ds, ReadsMeshChunks) {
+  pnt root = pnt::make(tNameSpace);
+  CapturedDiag out;
+  const std::string matrix = chunk(0x4160, floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 6, 7}));
+  Loader3ds::loadBytes(file3ds(kPoints + faces(0, 1, 2) + matrix), root);
+  const pnt& mesh = root.child("meshes").item(0);
+  EXPECT_EQ(mesh.child("name").rString(), "tri");
+  EXPECT_EQ(floatsOf(mesh, "vert"), kTri);
+  EXPECT_EQ(intsOf(mesh, "verti"), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(floatsOf(mesh, "ftm"), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}));
+  EXPECT_NE(out.str().find("              7 pnt[14]\n"), std::string::npos);
+
+  pnt empty = pnt::make(tNameSpace);
+  Loader3ds::loadBytes(chunk(0x4D4D, chunk(0x3D3D, "")), empty);
+  EXPECT_EQ(empty.rNs().size(), 1u);  // "name" only
+}
+
+TEST(Loader3ds, MalformedFilesAreRejectedAndLeaveTheRoot) {
+  const std::string failed = "***ERROR***\nLoading file failed: \n";
+  std::string zeroLength = file3ds(kPoints);
+  zeroLength[2] = zeroLength[3] = zeroLength[4] = zeroLength[5] = 0;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty", "", failed},
+      {"not a .3ds", "xof 0302txt 0064\n", failed},
+      {"zero-length chunk", zeroLength, failed},
+      {"chunk past its parent", file3ds(kPoints).substr(0, 30), failed},
+      {"point count past its chunk", file3ds(chunk(0x4110, u16(900) + floats({0, 0, 0}))), failed},
+      {"face count past its chunk", file3ds(kPoints + chunk(0x4120, u16(60000))), failed},
+      {"two point arrays", file3ds(kPoints + kPoints), failed},
+      {"unterminated name", chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, "abc"))), failed},
+      {"face past the vertices", file3ds(kPoints + faces(0, 1, 3)), "mesh 'tri': face index 3 past its 3 vertices"},
+  };
+  for (const auto& c : cases) {
+    pnt root = pnt::make(tNameSpace);
+    CapturedDiag quiet;
+    EXPECT_EQ(thrown([&] { Loader3ds::loadBytes(c.bytes, root); }), c.message) << c.what;
+    EXPECT_TRUE(root.rNs().empty()) << c.what;
+  }
+  pnt root = pnt::make(tNameSpace);
+  EXPECT_EQ(thrown([&] { Loader3ds("/nonexistent/a.3ds").load(root); }), "***ERROR***\nFile don't exist: \n");
+}
+
+// A frame chain `depth` deep whose innermost frame holds one mesh, as .x text.
+std::string nestedX(int depth) {
+  std::string text = "xof 0302txt 0064\n";
+  for (int i = 0; i < depth; ++i) text += "Frame f" + std::to_string(i) + " {\n";
+  text += "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+  for (int i = 0; i < depth; ++i) text += "}\n";
+  return text;
+}
+
+TEST(LoadModel, Table) {
+  TempDir dir;
+  saveIntern(dir.file("mesh.ns"), makeRoot({makeMesh(kTri, {0, 1, 2})}));
+  pnt stream = pnt::make(tNameSpace);
+  stream.addInt("dataX", 640);
+  saveIntern(dir.file("frames.ns"), stream);
+  {
+    CapturedDiag quiet;
+    saveAs3ds(makeRoot({makeMesh(kTri, {0, 1, 2})}), dir.file("mesh.3ds"));
+  }
+  std::ostringstream x;
+  writeX(makeRoot({makeMesh(kTri, {0, 1, 2})}), x);
+  spit(dir.file("mesh.x"), x.str());
+  spit(dir.file("nested3.x"), nestedX(3));
+  spit(dir.file("nested10.x"), nestedX(10));
+  spit(dir.file("nested11.x"), nestedX(11));
+  spit(dir.file("noframes.x"), "xof 0302txt 0064\nFrame a { }\n");
+  spit(dir.file("badindex.x"), "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
+  pnt vbo = makeMesh(kTri, {0, 1, 2});
+  vbo.addInt("vbo", 7);
+  vbo.addInt("vboi", 8);
+  saveIntern(dir.file("vbo.ns"), makeRoot({vbo}));
+
+  struct Case {
+    const char* file;
+    std::string error;  // empty: loads
+  } cases[] = {
+      {"mesh.ns", ""},
+      {"mesh.3ds", ""},
+      {"mesh.x", ""},
+      {"nested3.x", ""},
+      {"nested10.x", ""},
+      {"vbo.ns", ""},
+      {"nested11.x", "[meshes] not found"},
+      {"frames.ns", "[frames] not found"},
+      {"missing.ns", "[frames] not found"},
+      {"noframes.x", "[frames] not found"},
+      {"badindex.x", "[frames] not found"},  // the .x reader refuses it, so no reader accepts the file
+  };
+  for (const auto& c : cases) {
+    pnt root = pnt::make(tNameSpace);
+    root.addString("name", "previous");
+    CapturedDiag quiet;
+    testing::internal::CaptureStderr();
+    const std::string error =
+        c.error.empty() ? std::string() : thrown([&] { loadModel(root, dir.file(c.file).c_str()); });
+    if (c.error.empty()) loadModel(root, dir.file(c.file).c_str());
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    if (c.error.empty()) {
+      ASSERT_TRUE(root.has("meshes")) << c.file;
+      const pnt& mesh = root.child("meshes").item(0);
+      EXPECT_EQ(floatsOf(mesh, "vert"), kTri) << c.file;
+      EXPECT_EQ(intsOf(mesh, "verti"), (std::vector<int32_t>{0, 1, 2})) << c.file;
+      EXPECT_FALSE(mesh.has("vbo")) << c.file;
+      EXPECT_FALSE(mesh.has("vboi")) << c.file;
+      if (std::string(c.file).ends_with(".ns")) {
+        EXPECT_EQ(stderrText, "") << c.file;
+      }
+    } else {
+      EXPECT_EQ(error, c.error) << c.file;
+      EXPECT_EQ(root.child("name").rString(), "previous") << c.file;
+    }
+  }
+}
+
+TEST(LoadModel, EmptyFramesListRaises) {
+  pnt tree = pnt::make(tNameSpace);
+  tree.addNsa("frames", cNameSpaceArray{});
+  EXPECT_EQ(thrown([&] { findMeshNode(tree); }), "[frames] is empty");
+}
+
+TEST(MeshNormals, ShortNormalsAreRecreatedAtFullLength) {
+  pnt first = makeMesh(kTri, {0, 1, 2});
+  first.addArray("norm", floatArray({9, 9, 9}));  // one normal for three vertices
+  pnt second = makeMesh(kTri, {0, 2, 1});
+  second.addArray("norm", floatArray({5, 5, 5, 5, 5, 5, 5, 5, 5}));
+  pnt third = makeMesh(kTri, {0, 1, 2});
+  CapturedDiag quiet;
+  prepareModelNormals(makeRoot({first, second, third}));
+  EXPECT_EQ(floatsOf(first, "norm"), (std::vector<float>{0, 0, 9, 0, 0, 9, 0, 0, 9}));  // 1, smoothed twice
+  EXPECT_EQ(floatsOf(second, "norm")[0], 5);                                            // its own normals stay
+  EXPECT_EQ(floatsOf(third, "norm"), (std::vector<float>{0, 0, 9, 0, 0, 9, 0, 0, 9}));
+}
+
+}  // namespace

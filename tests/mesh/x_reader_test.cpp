@@ -1,0 +1,158 @@
+#include "mesh/x_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "mesh/mesh_tree.h"
+#include "mesh/text_writers.h"
+#include "mesh_fixtures.h"
+
+namespace {
+
+struct Parsed {
+  int result;
+  std::string error;
+  pnt root;
+};
+
+Parsed parseText(const std::string& text) {
+  XFileReader reader(std::make_unique<std::istringstream>(text));
+  Parsed p;
+  CapturedDiag quiet;
+  testing::internal::CaptureStderr();
+  p.result = reader.parse(p.root);
+  testing::internal::GetCapturedStderr();
+  p.error = reader.error();
+  return p;
+}
+
+TEST(XReader, ReadsBackWhatTheWriterWrote) {
+  pnt a = makeMesh({0.5f, -1.25f, 3, 1e-5f, 2, 123456.7f, 0, 1, 0, 7, 7, 7}, {0, 1, 2, 2, 3, 0});
+  a.addArray("norm", floatArray({0, 0, 1, 0, 1, 0, 1, 0, 0, 0.6f, 0.8f, 0}));
+  pnt b = makeMesh({1, 2, 3, 4, 5, 6, 7, 8, 9}, {2, 1, 0});
+  std::ostringstream text;
+  writeX(makeRoot({a, b}), text);
+  const Parsed p = parseText(text.str());
+  ASSERT_EQ(p.result, 0) << p.error;
+  EXPECT_EQ(p.root.child("name").rString(), "ROOT");
+  EXPECT_FALSE(p.root.has("FRAMETABS"));
+  const pnt& frame = p.root.child("frames").item(0);
+  EXPECT_EQ(frame.child("name").rString(), "Patient123");
+  EXPECT_FALSE(frame.has("FRAMETABS"));
+  EXPECT_EQ(floatsOf(frame, "ftm"), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  const cNameSpaceArray& meshes = frame.child("meshes").rNsa();
+  ASSERT_EQ(meshes.size(), 2u);
+  const pnt* sources[] = {&a, &b};
+  const char* names[] = {"Patient-1", "Patient-2"};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(meshes[i].child("name").rString(), names[i]);
+    EXPECT_EQ(intsOf(meshes[i], "verti"), intsOf(*sources[i], "verti"));
+    const auto got = floatsOf(meshes[i], "vert"), want = floatsOf(*sources[i], "vert");
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], std::fabs(want[k]) * 1e-5f + 1e-9f);
+  }
+  EXPECT_EQ(floatsOf(meshes[0], "norm"), floatsOf(a, "norm"));
+  EXPECT_EQ(intsOf(meshes[0], "normi"), intsOf(a, "verti"));
+  EXPECT_FALSE(meshes[1].has("norm"));
+  EXPECT_NO_THROW(validateModel(frame));
+}
+
+TEST(XReader, TemplatesOfOtherTools) {
+  const std::string text =
+      "xof 0303txt 0032\n"
+      "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n array Vector "
+      "vertices[nVertices];\n}\n"
+      "Material red {\n 1.0;0.0;0.0;1.0;; 5.0; 1.0;1.0;1.0;; 0.0;0.0;0.0;;\n TextureFilename { \"tex.jpg\"; }\n}\n"
+      "Mesh {\n 4;\n 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;\n 1;\n 4;0,1,2,3;;\n"
+      " MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }\n"
+      " MeshMaterialList { 1; 1; 0;; { red } }\n"
+      "}\n";
+  const Parsed p = parseText(text);
+  ASSERT_EQ(p.result, 0) << p.error;
+  EXPECT_EQ(p.root.child("material").item(0).child("name").rString(), "red");
+  EXPECT_EQ(p.root.child("material").item(0).child("matprop").rCa().nx, 11);
+  const pnt& mesh = p.root.child("meshes").item(0);
+  EXPECT_EQ(mesh.child("name").rString(), "_EmptyName");
+  EXPECT_EQ(intsOf(mesh, "verti"), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));  // the quad as a fan
+  EXPECT_EQ(floatsOf(mesh, "text"), (std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}));
+  EXPECT_EQ(mesh.child("numberOfMaterials").rInt(), 1);
+  EXPECT_EQ(intsOf(mesh, "texi"), (std::vector<int32_t>{0}));
+}
+
+TEST(XReader, EmptyAndMissingFiles) {
+  const Parsed p = parseText("");
+  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.root.rNs().size(), 2u);
+  EXPECT_EQ(p.root.child("FRAMETABS").rInt(), 0);
+  XFileReader missing(std::string("/nonexistent/file.x"));
+  pnt root;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(missing.parse(root), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), " error=!!!End of file\n");
+  EXPECT_EQ(root.child("name").rString(), "ROOT");
+}
+
+TEST(XReader, MalformedFilesFailCleanly) {
+  std::string deep;
+  for (int i = 0; i < 2001; ++i) deep += "Frame f {\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"too few vertex numbers", "Mesh m { 2; 0;0;0;, 1;0; }", "Mesh: too few numbers"},
+      {"too few face numbers", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;; }", "Mesh: too few numbers"},
+      {"negative count", "Mesh m { -3; 0;0;0;; 0;; }", "Mesh: count out of range"},
+      {"huge count", "Mesh m { 2000000000; 0;0;0; 0; }", "Mesh: count out of range"},
+      {"infinite count", "Mesh m { 1e400; 0;0;0; }", "Mesh: count out of range"},
+      {"index out of range", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }", "Mesh: index out of range"},
+      {"negative index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,-1,2;; }", "Mesh: index out of range"},
+      {"two-corner face", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }", "Mesh: a face has fewer than 3 corners"},
+      {"no numbers", "Mesh m { }", "Mesh: too few numbers"},
+      {"normals before a mesh", "MeshNormals { 0; 0; }", "[meshes] not found"},
+      {"normal index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }",
+       "MeshNormals: index out of range"},
+      {"material index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; } }",
+       "MeshMaterialList: index out of range"},
+      {"short texture coordinates", "Mesh m { 0;; 0;; MeshTextureCoords { 3; 0;0;; } }",
+       "MeshTextureCoords: count out of range"},
+      {"short matrix", "Frame f { FrameTransformMatrix { 1, 0, 0; } }", "FrameTransformMatrix: too few numbers"},
+      {"short material", "Material m { 1; 2; 3; }", "Material: too few numbers"},
+      {"second matrix",
+       "Frame f { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } FrameTransformMatrix { "
+       "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+       "[ftm] already found"},
+      {"2001 nested frames", deep, "frames nested deeper than 1999"},
+      {"truncated", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;", "unexpected end of file inside a template"},
+      {"unclosed frame", "Frame f { Mesh m { 0;; 0;; }", "unexpected end of file inside a template"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parseText(c.text);
+    EXPECT_EQ(p.result, -1) << c.what;
+    EXPECT_EQ(p.error, c.error) << c.what;
+    EXPECT_EQ(p.root.child("name").rString(), "ROOT") << c.what;
+  }
+}
+
+TEST(XReader, NestingJustBelowTheLimitReads) {
+  std::string text;
+  for (int i = 0; i < 1999; ++i) text += "Frame f {\n";
+  text += "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n";
+  for (int i = 0; i < 1999; ++i) text += "}\n";
+  const Parsed p = parseText(text);
+  ASSERT_EQ(p.result, 0) << p.error;
+  pnt node = p.root;
+  for (int i = 0; i < 1999; ++i) node = node.child("frames").item(0);
+  EXPECT_EQ(intsOf(node.child("meshes").item(0), "verti"), (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(XReader, NamesAndNumbersBetweenTemplates) {
+  const Parsed p = parseText("1 2 3; Frame \"quoted\" { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n");
+  ASSERT_EQ(p.result, 0) << p.error;
+  const pnt& frame = p.root.child("frames").item(0);
+  EXPECT_EQ(frame.child("name").rString(), "_EmptyName");
+  EXPECT_EQ(frame.child("meshes").item(0).child("name").rString(), "_EmptyName");
+}
+
+}  // namespace

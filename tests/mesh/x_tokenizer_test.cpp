@@ -1,0 +1,86 @@
+#include "mesh/x_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "mesh_fixtures.h"
+
+namespace {
+
+// Every token of `text` as "code text" until the stream ends.
+std::vector<std::string> tokensOf(const std::string& text, std::string* end = nullptr) {
+  XTokenStream stream(std::make_unique<std::istringstream>(text));
+  std::vector<std::string> out;
+  const std::string message = thrown([&] {
+    for (;;) {
+      const XToken t = stream.nextToken();
+      out.push_back(std::to_string(t.type) + " " + t.text);
+    }
+  });
+  if (end != nullptr) *end = message;
+  return out;
+}
+
+using Tokens = std::vector<std::string>;
+
+TEST(XTokenizer, Table) {
+  struct Case {
+    std::string input;
+    Tokens tokens;
+  } cases[] = {
+      {"Mesh Patient-1 {", {"4 Mesh", "10 Patient-1", "123 {"}},
+      {"-1.5e-3;", {"12 -1.5e-3", "59 ;"}},
+      {"1.0E5 ", {"12 1.0", "10 E5"}},
+      {"a/b ", {"10 a", "47 /", "10 b"}},
+      {"a//b\n", {"10 a"}},
+      {"# comment Header\nHeader ", {"1 Header"}},
+      {"# it's\n", {"10 s"}},
+      {"\"tex.jpg\"", {"11 tex.jpg"}},
+      {"header ", {"10 header"}},
+      {"\"a\\\"b\" ", {"11 a\\\"b"}},
+      {"1-2 1.2.3 ", {"12 1-2", "12 1.2.3"}},
+      {"FrameTransformMatrix TextureFilename MeshMaterialList ",
+       {"8 FrameTransformMatrix", "9 TextureFilename", "7 MeshMaterialList"}},
+      {"x!y\x80z ", {"10 x", "10 y", "10 z"}},
+      {"( ) * + , . : = [ \\ ]",
+       {"40 (", "41 )", "42 *", "43 +", "44 ,", "46 .", "58 :", "61 =", "91 [", "92 \\", "93 ]"}},
+      {"}", {"125 }"}},
+      {"Frame", {}},  // runs into the end: lost
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::string end;
+    EXPECT_EQ(tokensOf(c.input, &end), c.tokens) << c.input;
+    EXPECT_EQ(end, "End of file") << c.input;
+  }
+}
+
+TEST(XTokenizer, TokenLengthLimit) {
+  std::string end;
+  const std::string longest(XLexer::kMaxToken, 'a');
+  EXPECT_EQ(tokensOf(longest + " ", &end).at(0).size(), 3 + XLexer::kMaxToken);
+  tokensOf(longest + "a ", &end);
+  EXPECT_EQ(end, "parser overflow!!!");
+}
+
+TEST(XTokenizer, PutBackAndMissingFile) {
+  XTokenStream stream(std::make_unique<std::istringstream>("a b "));
+  XToken a = stream.nextToken();
+  stream.putBack(a);
+  EXPECT_EQ(stream.nextToken().text, "a");
+  EXPECT_EQ(stream.nextToken().text, "b");
+  XTokenStream missing("/nonexistent/file.x");
+  EXPECT_EQ(thrown([&] { missing.nextToken(); }), "End of file");
+}
+
+TEST(XTokenizer, CharClasses) {
+  EXPECT_EQ(XLexer::charClass('-'), '1');
+  EXPECT_EQ(XLexer::charClass('_'), 'A');
+  EXPECT_EQ(XLexer::charClass('\r'), ' ');
+  EXPECT_EQ(XLexer::charClass('\n'), 0);
+  EXPECT_EQ(XLexer::charClass('{'), '{');
+  EXPECT_EQ(XLexer::charClass(200), 0);
+}
+
+}  // namespace

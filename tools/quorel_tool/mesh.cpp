@@ -1,0 +1,131 @@
+// quorel-tool mesh: converts a mesh file and runs the post-processing
+// operations on the way.
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "error.h"
+#include "intern.h"
+#include "mesh/decimate.h"
+#include "mesh/export_3ds.h"
+#include "mesh/model_loading.h"
+#include "mesh/reformat.h"
+#include "mesh/split.h"
+#include "mesh/text_writers.h"
+#include "mesh/weld.h"
+#include "quorel_tool/command.h"
+
+namespace {
+
+struct MeshOptions {
+  std::string in, out;
+  bool weld = false;
+  bool split = false;
+  bool decimate = false;
+  double decimateDegrees = 0;
+};
+
+MeshOptions parseOptions(const std::vector<std::string>& args) {
+  MeshOptions o;
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--weld") {
+      o.weld = true;
+    } else if (args[i] == "--split") {
+      o.split = true;
+    } else if (args[i] == "--decimate-angle") {
+      if (++i == args.size()) raiseError("--decimate-angle needs an angle in degrees");
+      char* end = nullptr;
+      o.decimateDegrees = std::strtod(args[i].c_str(), &end);
+      if (end == args[i].c_str() || *end != '\0' || !(o.decimateDegrees >= 0 && o.decimateDegrees <= 180)) {
+        raiseError("--decimate-angle: '%s' is not an angle of 0 to 180 degrees", args[i].c_str());
+      }
+      o.decimate = true;
+    } else if (args[i].starts_with("--")) {
+      raiseError("unknown option %s", args[i].c_str());
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split]");
+  o.in = files[0];
+  o.out = files[1];
+  return o;
+}
+
+void printCounts(std::ostream& out, const char* stage, const pnt& root) {
+  int64_t vertices = 0, triangles = 0;
+  const cNameSpaceArray& meshes = root.child("meshes").rNsa();
+  for (const pnt& mesh : meshes) {
+    if (mesh.has("vert")) vertices += mesh.child("vert").rCa().ny;
+    triangles += mesh.child("verti").rCa().ny;
+  }
+  out << stage << ": " << meshes.size() << " meshes, " << vertices << " vertices, " << triangles << " triangles\n";
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+  const std::string tail(suffix);
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void writeModel(const pnt& root, const std::string& path) {
+  if (endsWith(path, ".obj")) {
+    writeObj(root, path);
+  } else if (endsWith(path, ".x")) {
+    writeX(root, path);
+  } else if (endsWith(path, ".3ds") || endsWith(path, ".3DS")) {
+    saveModel3ds(root, path);
+  } else if (endsWith(path, ".ns")) {
+    saveIntern(path, root);
+  } else {
+    raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
+  }
+}
+
+int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+  const MeshOptions o = parseOptions(args);
+  pnt loaded;
+  loadModel(loaded, o.in.c_str());
+  // The writers and the weld need each mesh's own vertices: compact meshes
+  // that share an earlier mesh's array into self-contained ones.
+  pnt root = loaded;
+  bool selfContained = true;
+  for (const pnt& mesh : loaded.child("meshes").rNsa()) selfContained = selfContained && mesh.has("vert");
+  if (!selfContained) {
+    root = pnt::make(tNameSpace);
+    root.addString("name", "ROOT");
+    root.addNsa("meshes", compactMeshes(loaded, true));
+  }
+  printCounts(out, "loaded", root);
+  if (o.split) {
+    splitObjectsCompact(root);
+    printCounts(out, "split", root);
+  }
+  cNameSpaceArray& meshes = root.child("meshes").rNsa();
+  if (o.weld) {
+    for (pnt& mesh : meshes) remove_duplicated_vert(mesh.rNs());
+    printCounts(out, "welded", root);
+  }
+  if (o.decimate) {
+    const auto threshold = static_cast<float>(std::cos(o.decimateDegrees * M_PI / 180.0));
+    for (pnt& mesh : meshes) {
+      sMesh working(mesh);
+      working.decimateByAngle(threshold);
+      working.writeBack(mesh);
+    }
+    printCounts(out, "decimated", root);
+  }
+  writeModel(root, o.out);
+  out << "wrote " << o.out << "\n";
+  return 0;
+}
+
+const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split]",
+                                  "convert a mesh (intern, .3ds or .x) to .obj, .x, .3ds (with its JPEG texture) or "
+                                  ".ns; optionally split into connected meshes, "
+                                  "weld, or decimate vertices with a corner wider than A degrees",
+                                  runMesh}};
+
+}  // namespace
