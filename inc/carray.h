@@ -7,6 +7,8 @@
 
 #include "type_codes.h"
 
+class BIO;
+
 class cArray {
  public:
   // 1 x 1 x 1 of tEmpty, no data.
@@ -41,6 +43,11 @@ class cArray {
   // Byte size of an nx x ny x nz array of `type`, or -1 when a dimension is
   // negative, the type is no element type, or the size overflows 63 bits.
   static int64_t checkedByteSize(int32_t type, int64_t nx, int64_t ny, int64_t nz);
+
+  // Intern format (intern.h): one array record of 20 + byteSize() bytes.
+  void write(BIO& out) const;
+  void read(BIO& in);
+  int64_t serialSize() const;
 
   int32_t nx = 1;
   int32_t ny = 1;

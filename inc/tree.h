@@ -29,6 +29,7 @@
 
 using half = Imath::half;
 
+class BIO;
 class varitype;
 class cNameSpace;
 class cNameSpaceArray;
@@ -120,6 +121,12 @@ class pnt {
   // Tree dump of a map or list value (tree_dump.h); other values print nothing.
   void dump(std::string_view prefix) const;
 
+  // Intern format (intern.h). write: the map held by this handle as one
+  // record; empty handle or no payload: "MustBe pnt ". read: one record
+  // into a new map that this handle then refers to (unchanged on failure).
+  void write(BIO& out) const;
+  void read(BIO& in);
+
  private:
   pnt& addValue(std::string_view name, varitype value) const;
   Holder* holder_ = nullptr;
@@ -174,6 +181,12 @@ class cNameSpace {
 
   void dump(std::string_view prefix) const;
 
+  // Intern format (intern.h): one namespace record. read replaces the map's
+  // content only when the whole record was read.
+  void write(BIO& out) const;
+  void read(BIO& in);
+  int64_t serialSize() const;
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   Entries::iterator begin() { return entries_.begin(); }
@@ -209,6 +222,11 @@ class cNameSpaceArray {
   pnt& at(std::size_t i);
 
   void dump(std::string_view prefix) const;
+
+  // Intern format (intern.h): one list record.
+  void write(BIO& out) const;
+  void read(BIO& in);
+  int64_t serialSize() const;
 
   std::vector<pnt>::iterator begin() { return items_.begin(); }
   std::vector<pnt>::iterator end() { return items_.end(); }
