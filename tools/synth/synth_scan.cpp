@@ -43,7 +43,12 @@ pnt streamHeader(const SynthScan& job, SampleFormat format) {
   capture.addInt("mode", format == SampleFormat::Yuyv ? kYuyvMode : kLumaMode);
   header.addNameSpace("capture", capture);
   if (format == SampleFormat::Yuyv) header.addString("VideoFormat", "YUYV16");
+  header.addNameSpace("synth", settingsRecord(job).rNs());
+  return header;
+}
 
+pnt settingsRecord(const SynthScan& job) {
+  const ScanSettings& s = job.scan;
   pnt record = pnt::make(tNameSpace);
   const std::pair<const char*, double> values[] = {
       {"elevation", s.elevation},   {"distance", s.distance},
@@ -61,8 +66,7 @@ pnt streamHeader(const SynthScan& job, SampleFormat format) {
   record.addString("noiseSeed", std::to_string(job.render.seed));
   record.addString("jitterSeed", std::to_string(s.seed));
   record.addString("object", objectName(job.object.kind));
-  header.addNameSpace("synth", record.rNs());
-  return header;
+  return record;
 }
 
 pnt frameMessage(const SynthFrame& frame, SampleFormat format) {

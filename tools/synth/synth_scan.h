@@ -27,10 +27,16 @@ void validate(const SynthScan& job);
 // Frame `index` (0 .. frames - 1) of a valid scan.
 SynthFrame renderScanFrame(const SynthScan& job, int index);
 
+// The scan's settings as a map, for the record: "frames", "elevation",
+// "distance", "angle", "lensFactor", "startAzimuth", "turn", "jitter",
+// "object", "radius", "boxX", "boxY", "boxZ", "supersample", "blur",
+// "noise", "gradient", "noiseSeed", "jitterSeed" (seeds as decimal text).
+pnt settingsRecord(const SynthScan& job);
+
 // Stream header as the capture step forwards it: "eventType" 4097, "dataX",
 // "dataY", "dataFormat" "CPU::u_1x16", "capture" {"count_max" frames,
 // "mode" 3 for YUYV else 0}, "VideoFormat" "YUYV16" for YUYV; and "synth",
-// a map of the scan's settings for the record.
+// the settingsRecord.
 pnt streamHeader(const SynthScan& job, SampleFormat format);
 // Frame message: "eventType" 4101, "data" (frame_samples.h), "truth"
 // (frame_truth.h).
