@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "tools/synth/frame_truth.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_camera.h"
@@ -108,6 +109,26 @@ TEST(ScanPath, JitterIsSmallSeededAndRepeatable) {
   EXPECT_NE(a.pageAzimuth, 30.0);
   scan.seed = 2;
   EXPECT_NE(framePose(scan, 3).camera.position(), a.camera.position());
+}
+
+TEST(ScanPath, DefaultScanKeepsTheBoardInViewAndDetectable) {
+  // The sample scan must be a fair detection input: every corner inside the
+  // frame with room to spare, and the sphere hiding fewer than the 44
+  // corners the detection can do without (it needs 40 of 84).
+  const ScanSettings scan;
+  const ObjectShape sphere{ObjectKind::Sphere, 2.0, {}};
+  for (int f = 0; f < scan.frames; ++f) {
+    const FramePose pose = framePose(scan, f);
+    const FrameTruth truth = frameTruth(pose.camera, sphere, f, pose.pageAzimuth);
+    int visible = 0;
+    for (int i = 0; i < kCornerCount; ++i) {
+      const V2d& p = truth.corners[i];
+      EXPECT_TRUE(p.x >= 20 && p.y >= 20 && p.x <= scan.width - 21 && p.y <= scan.height - 21) << f << " " << i;
+      visible += truth.visible[i];
+    }
+    EXPECT_GE(visible, 50) << "frame " << f;
+    EXPECT_LT(visible, kCornerCount) << "frame " << f;
+  }
 }
 
 TEST(ScanPath, RejectsSettingsOutOfRange) {
