@@ -138,10 +138,14 @@ TEST(ScanPath, RejectsSettingsOutOfRange) {
     return s;
   };
   const ScanSettings cases[] = {
-      bad([](ScanSettings& s) { s.frames = 0; }),         bad([](ScanSettings& s) { s.width = 9000; }),
-      bad([](ScanSettings& s) { s.elevation = 0; }),      bad([](ScanSettings& s) { s.elevation = 91; }),
-      bad([](ScanSettings& s) { s.distance = NAN; }),     bad([](ScanSettings& s) { s.angle = 0; }),
-      bad([](ScanSettings& s) { s.lensFactor = 0.3; }),   bad([](ScanSettings& s) { s.turn = INFINITY; }),
+      bad([](ScanSettings& s) { s.frames = 0; }),
+      bad([](ScanSettings& s) { s.width = 9000; }),
+      bad([](ScanSettings& s) { s.elevation = 0; }),
+      bad([](ScanSettings& s) { s.elevation = 91; }),
+      bad([](ScanSettings& s) { s.distance = NAN; }),
+      bad([](ScanSettings& s) { s.angle = 0; }),
+      bad([](ScanSettings& s) { s.lensFactor = 0.3; }),
+      bad([](ScanSettings& s) { s.turn = INFINITY; }),
       // Allowed factor, but the map folds before the corners of a tall frame.
       bad([](ScanSettings& s) { s.lensFactor = 0.65, s.width = 200, s.height = 1000; }),
       bad([](ScanSettings& s) { s.jitter = -0.1; }),

@@ -94,9 +94,10 @@ TEST(SafeSaves, FailuresLeaveThePreviousFiles) {
 
 TEST(SynthOptions, ReadsEveryOption) {
   const SynthOptions o = parseSynthOptions(
-      {"-frames", "12", "-size", "320x240", "-object", "box", "-box", "1x2x3.5", "-elevation", "30", "-distance",
-       "25", "-fov", "60", "-lens", "0.55", "-azimuth", "-15", "-turn", "180", "-jitter", "0.5", "-seed", "99",
-       "-supersample", "3", "-blur", "0.5", "-noise", "1.5", "-gradient", "-0.2", "-format", "luma", "out.ns"});
+      {"-frames", "12",        "-size",   "320x240",   "-object", "box",     "-box",         "1x2x3.5",  "-elevation",
+       "30",      "-distance", "25",      "-fov",      "60",      "-lens",   "0.55",         "-azimuth", "-15",
+       "-turn",   "180",       "-jitter", "0.5",       "-seed",   "99",      "-supersample", "3",        "-blur",
+       "0.5",     "-noise",    "1.5",     "-gradient", "-0.2",    "-format", "luma",         "out.ns"});
   EXPECT_EQ(o.job.scan.frames, 12);
   EXPECT_EQ(o.job.scan.width, 320);
   EXPECT_EQ(o.job.scan.height, 240);
@@ -131,20 +132,20 @@ TEST(SynthOptions, DefaultsToASphereAndAVideoTruthBesideIt) {
 
 TEST(SynthOptions, RejectsBadCommandLines) {
   const std::vector<std::vector<std::string>> bad = {
-      {},                                 // no output
-      {"a.ns", "b.ns"},                   // two outputs
-      {"-frames", "12x", "a.ns"},         // trailing text
-      {"-frames", "", "a.ns"},            // empty number
-      {"-size", "640", "a.ns"},           // one dimension
-      {"-size", "640.5x480", "a.ns"},     // fractional pixels
-      {"-size", "99999x480", "a.ns"},     // beyond the renderer's limit
-      {"-object", "cone", "a.ns"},        // unknown shape
-      {"-format", "rgb", "a.ns"},         // unknown sample format
-      {"-seed", "-1", "a.ns"},            // negative seed
-      {"-colour", "red", "a.ns"},         // unknown option
-      {"a.ns", "-noise"},                 // option without value
-      {"-noise", "nan", "a.ns"},          // not a usable number
-      {"-radius", "-2", "a.ns"},          // out of range
+      {},                              // no output
+      {"a.ns", "b.ns"},                // two outputs
+      {"-frames", "12x", "a.ns"},      // trailing text
+      {"-frames", "", "a.ns"},         // empty number
+      {"-size", "640", "a.ns"},        // one dimension
+      {"-size", "640.5x480", "a.ns"},  // fractional pixels
+      {"-size", "99999x480", "a.ns"},  // beyond the renderer's limit
+      {"-object", "cone", "a.ns"},     // unknown shape
+      {"-format", "rgb", "a.ns"},      // unknown sample format
+      {"-seed", "-1", "a.ns"},         // negative seed
+      {"-colour", "red", "a.ns"},      // unknown option
+      {"a.ns", "-noise"},              // option without value
+      {"-noise", "nan", "a.ns"},       // not a usable number
+      {"-radius", "-2", "a.ns"},       // out of range
   };
   for (const auto& args : bad) {
     std::string joined;

@@ -44,9 +44,7 @@ TEST(Y4m, HeaderNamesSizeRateAndChroma) {
 }
 
 TEST(Y4m, FrameHoldsFullLumaAndQuarterChroma) {
-  const struct {
-    int w, h;
-  } sizes[] = {{640, 480}, {5, 3}, {1, 1}};
+  const struct { int w, h; } sizes[] = {{640, 480}, {5, 3}, {1, 1}};
   for (const auto& s : sizes) {
     YuvFrame f{s.w, s.h, std::vector<uint8_t>(s.w * s.h, 7), std::vector<uint8_t>(s.w * s.h, 90),
                std::vector<uint8_t>(s.w * s.h, 160)};

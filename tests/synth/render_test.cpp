@@ -18,7 +18,8 @@ double bilinear(const YuvFrame& f, double x, double y) {
   const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
   const double fx = x - x0, fy = y - y0;
   const auto at = [&](int xx, int yy) { return static_cast<double>(f.y[static_cast<size_t>(yy) * f.width + xx]); };
-  return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+  return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+         fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
 }
 
 // Mean |I(p + d) - I(p - d)| over rings around p: near 0 only at the centre
@@ -100,7 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Views, XCorners,
                                          CornerCase{"barrel", 0.58, 35, 45}, CornerCase{"pincushion", 0.42, 250, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-
 ObjectShape sphere(double radius) { return ObjectShape{ObjectKind::Sphere, radius, {}}; }
 ObjectShape box(V3d size) { return ObjectShape{ObjectKind::Box, 0, size}; }
 
@@ -130,18 +130,19 @@ TEST_P(Occlusion, ObjectHidesTheCornersBehindIt) {
   EXPECT_EQ(grey, c.visible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, Occlusion,
-    testing::Values(
-        // The rays to corners just beyond the page centre graze the top of
-        // the sphere or pass through the box; corners in front stay clear.
-        OcclusionCase{"sphereBehind", sphere(2.0), 5, 4, false}, OcclusionCase{"sphereTop", sphere(2.0), 6, 6, false},
-        OcclusionCase{"sphereFront", sphere(2.0), 5, 0, true}, OcclusionCase{"sphereSide", sphere(2.0), 1, 3, true},
-        OcclusionCase{"boxBehind", box(V3d(3, 2, 2.5)), 5, 5, false},
-        OcclusionCase{"boxFront", box(V3d(3, 2, 2.5)), 5, 1, true},
-        OcclusionCase{"boxBeside", box(V3d(3, 2, 2.5)), 9, 5, true},
-        OcclusionCase{"nothing", ObjectShape{}, 5, 4, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Shapes, Occlusion,
+                         testing::Values(
+                             // The rays to corners just beyond the page centre graze the top of
+                             // the sphere or pass through the box; corners in front stay clear.
+                             OcclusionCase{"sphereBehind", sphere(2.0), 5, 4, false},
+                             OcclusionCase{"sphereTop", sphere(2.0), 6, 6, false},
+                             OcclusionCase{"sphereFront", sphere(2.0), 5, 0, true},
+                             OcclusionCase{"sphereSide", sphere(2.0), 1, 3, true},
+                             OcclusionCase{"boxBehind", box(V3d(3, 2, 2.5)), 5, 5, false},
+                             OcclusionCase{"boxFront", box(V3d(3, 2, 2.5)), 5, 1, true},
+                             OcclusionCase{"boxBeside", box(V3d(3, 2, 2.5)), 9, 5, true},
+                             OcclusionCase{"nothing", ObjectShape{}, 5, 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Occlusion, EveryCornerAgreesWithTheRenderedRay) {
   ScanSettings scan;
@@ -181,7 +182,7 @@ TEST(Render, PaperIsWhiteAndTableDarker) {
     const V2d p = *pose.camera.project(point);
     return frame.y[static_cast<size_t>(std::lround(p.y)) * frame.width + std::lround(p.x)];
   };
-  EXPECT_EQ(lumaAt(V3d(5.5, -2.2, 0)), 230);  // paper margin below the board
+  EXPECT_EQ(lumaAt(V3d(5.5, -2.2, 0)), 230);   // paper margin below the board
   EXPECT_EQ(lumaAt(V3d(-0.5, -0.5, 0)), 230);  // white corner square
   EXPECT_EQ(lumaAt(V3d(-0.5, 0.5, 0)), 15);    // black square
   EXPECT_LT(lumaAt(V3d(5.5, -4.0, 0)), 100);   // table beyond the paper

@@ -36,14 +36,22 @@ pnt truthMap(const FrameTruth& t) {
   pnt map = pnt::make(tNameSpace);
   const DetectionPose& p = t.pose;
   const std::pair<const char*, double> scalars[] = {
-      {"angle", p.angle},           {"alpha", p.alpha},
-      {"beta", p.beta},             {"gamma", p.gamma},
-      {"scaleX", p.scaleX},         {"scaleY", p.scaleY},
-      {"translateX", p.translateX}, {"translateY", p.translateY},
-      {"translateZ", p.translateZ}, {"centerFact", p.centerFact},
-      {"centerX", p.centerX},       {"centerY", p.centerY},
-      {"pageAzimuth", t.pageAzimuth}, {"cameraX", t.camera.x},
-      {"cameraY", t.camera.y},      {"cameraZ", t.camera.z},
+      {"angle", p.angle},
+      {"alpha", p.alpha},
+      {"beta", p.beta},
+      {"gamma", p.gamma},
+      {"scaleX", p.scaleX},
+      {"scaleY", p.scaleY},
+      {"translateX", p.translateX},
+      {"translateY", p.translateY},
+      {"translateZ", p.translateZ},
+      {"centerFact", p.centerFact},
+      {"centerX", p.centerX},
+      {"centerY", p.centerY},
+      {"pageAzimuth", t.pageAzimuth},
+      {"cameraX", t.camera.x},
+      {"cameraY", t.camera.y},
+      {"cameraZ", t.camera.z},
   };
   for (const auto& [name, value] : scalars) map.addFloat(name, static_cast<float>(value));
   map.addInt("frame", t.frame);

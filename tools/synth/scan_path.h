@@ -20,7 +20,7 @@
 namespace synth {
 
 struct ScanSettings {
-  int frames = 36;            // 1..10000
+  int frames = 36;  // 1..10000
   int width = 640, height = 480;
   double elevation = 45.0;    // degrees above the page, (0, 90]
   double distance = 20.0;     // cells from the page centre, 2..1000

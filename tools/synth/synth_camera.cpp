@@ -19,7 +19,8 @@ SynthCamera::SynthCamera(int width, int height, double angleDegrees, double lens
                          const V3d& target, double rollDegrees)
     : width_(width), height_(height), angle_(angleDegrees), lensFactor_(lensFactor), position_(position) {
   if (width <= 0 || height <= 0) raiseError("synth camera: frame size %d x %d is not positive", width, height);
-  if (!(angleDegrees > 0.0 && angleDegrees < 180.0)) raiseError("synth camera: field of view %g is not in (0, 180)", angleDegrees);
+  if (!(angleDegrees > 0.0 && angleDegrees < 180.0))
+    raiseError("synth camera: field of view %g is not in (0, 180)", angleDegrees);
   if (!std::isfinite(lensFactor)) raiseError("synth camera: lens factor is not finite");
   if (!std::isfinite(rollDegrees)) raiseError("synth camera: roll is not finite");
   const V3d view = target - position;

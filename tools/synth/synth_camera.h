@@ -68,9 +68,9 @@ class SynthCamera {
  private:
   int width_, height_;
   double angle_, lensFactor_, lensK_;
-  double focal_;         // pixels
-  V2d principal_;        // pixels
-  V2d lensCentre_;       // pixels
+  double focal_;    // pixels
+  V2d principal_;   // pixels
+  V2d lensCentre_;  // pixels
   V3d position_;
   V3d right_, down_, forward_;  // unit camera axes in the board frame
 };

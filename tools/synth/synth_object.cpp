@@ -21,7 +21,8 @@ V3d sphereTexture(const V3d& unitOffset) {
   const double latitude = std::asin(std::clamp(unitOffset.z, -1.0, 1.0));
   const double band = 0.75 + 0.25 * std::sin(latitude * 8.0);
   const double h = longitude * 3.0;
-  return V3d(0.55 + 0.35 * std::cos(h), 0.55 + 0.35 * std::cos(h - kTau / 3.0), 0.55 + 0.35 * std::cos(h + kTau / 3.0)) *
+  return V3d(0.55 + 0.35 * std::cos(h), 0.55 + 0.35 * std::cos(h - kTau / 3.0),
+             0.55 + 0.35 * std::cos(h + kTau / 3.0)) *
          band;
 }
 

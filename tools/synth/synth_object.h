@@ -18,14 +18,14 @@ enum class ObjectKind { None, Sphere, Box };
 
 struct ObjectShape {
   ObjectKind kind = ObjectKind::None;
-  double radius = 2.0;                  // sphere, cells
-  V3d boxSize = V3d(3.0, 2.0, 2.5);      // box: x, y, z extents, cells
+  double radius = 2.0;               // sphere, cells
+  V3d boxSize = V3d(3.0, 2.0, 2.5);  // box: x, y, z extents, cells
 };
 
 struct SurfaceHit {
-  double t;      // ray parameter: point = origin + t * direction
-  V3d colour;    // reflectance per channel (r, g, b), 0..1
-  V3d normal;    // unit outward normal
+  double t;    // ray parameter: point = origin + t * direction
+  V3d colour;  // reflectance per channel (r, g, b), 0..1
+  V3d normal;  // unit outward normal
 };
 
 // The first hit of the ray origin + t * direction (t > 0) with the object;

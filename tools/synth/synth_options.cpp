@@ -35,7 +35,8 @@ void parseDimensions(const std::string& option, std::string_view text, double (&
 void applyOption(SynthOptions& c, const std::string& name, const std::string& value) {
   auto& s = c.job.scan;
   auto& r = c.job.render;
-  if (name == "-frames") s.frames = parseNumber<int>(name, value);
+  if (name == "-frames")
+    s.frames = parseNumber<int>(name, value);
   else if (name == "-size") {
     double size[2];
     parseDimensions(name, value, size);
@@ -44,33 +45,55 @@ void applyOption(SynthOptions& c, const std::string& name, const std::string& va
       raiseError("option -size: '%.40s' is not a frame size of whole pixels up to %d", value.c_str(), kMaxFrameEdge);
     s.width = static_cast<int>(size[0]), s.height = static_cast<int>(size[1]);
   } else if (name == "-object") {
-    if (value == "none") c.job.object.kind = ObjectKind::None;
-    else if (value == "sphere") c.job.object.kind = ObjectKind::Sphere;
-    else if (value == "box") c.job.object.kind = ObjectKind::Box;
-    else raiseError("option -object: '%.40s' is not none, sphere or box", value.c_str());
-  } else if (name == "-radius") c.job.object.radius = parseNumber<double>(name, value);
+    if (value == "none")
+      c.job.object.kind = ObjectKind::None;
+    else if (value == "sphere")
+      c.job.object.kind = ObjectKind::Sphere;
+    else if (value == "box")
+      c.job.object.kind = ObjectKind::Box;
+    else
+      raiseError("option -object: '%.40s' is not none, sphere or box", value.c_str());
+  } else if (name == "-radius")
+    c.job.object.radius = parseNumber<double>(name, value);
   else if (name == "-box") {
     double size[3];
     parseDimensions(name, value, size);
     c.job.object.boxSize = Imath::V3d(size[0], size[1], size[2]);
-  } else if (name == "-elevation") s.elevation = parseNumber<double>(name, value);
-  else if (name == "-distance") s.distance = parseNumber<double>(name, value);
-  else if (name == "-fov") s.angle = parseNumber<double>(name, value);
-  else if (name == "-lens") s.lensFactor = parseNumber<double>(name, value);
-  else if (name == "-azimuth") s.startAzimuth = parseNumber<double>(name, value);
-  else if (name == "-turn") s.turn = parseNumber<double>(name, value);
-  else if (name == "-jitter") s.jitter = parseNumber<double>(name, value);
-  else if (name == "-seed") s.seed = r.seed = parseNumber<uint64_t>(name, value);
-  else if (name == "-supersample") r.supersample = parseNumber<int>(name, value);
-  else if (name == "-blur") r.blurSigma = parseNumber<double>(name, value);
-  else if (name == "-noise") r.noiseSigma = parseNumber<double>(name, value);
-  else if (name == "-gradient") r.gradient = parseNumber<double>(name, value);
+  } else if (name == "-elevation")
+    s.elevation = parseNumber<double>(name, value);
+  else if (name == "-distance")
+    s.distance = parseNumber<double>(name, value);
+  else if (name == "-fov")
+    s.angle = parseNumber<double>(name, value);
+  else if (name == "-lens")
+    s.lensFactor = parseNumber<double>(name, value);
+  else if (name == "-azimuth")
+    s.startAzimuth = parseNumber<double>(name, value);
+  else if (name == "-turn")
+    s.turn = parseNumber<double>(name, value);
+  else if (name == "-jitter")
+    s.jitter = parseNumber<double>(name, value);
+  else if (name == "-seed")
+    s.seed = r.seed = parseNumber<uint64_t>(name, value);
+  else if (name == "-supersample")
+    r.supersample = parseNumber<int>(name, value);
+  else if (name == "-blur")
+    r.blurSigma = parseNumber<double>(name, value);
+  else if (name == "-noise")
+    r.noiseSigma = parseNumber<double>(name, value);
+  else if (name == "-gradient")
+    r.gradient = parseNumber<double>(name, value);
   else if (name == "-format") {
-    if (value == "luma") c.format = SampleFormat::Luma;
-    else if (value == "yuyv") c.format = SampleFormat::Yuyv;
-    else raiseError("option -format: '%.40s' is not luma or yuyv", value.c_str());
-  } else if (name == "-truth") c.truth = value;
-  else raiseError("unknown option '%.60s'", name.c_str());
+    if (value == "luma")
+      c.format = SampleFormat::Luma;
+    else if (value == "yuyv")
+      c.format = SampleFormat::Yuyv;
+    else
+      raiseError("option -format: '%.40s' is not luma or yuyv", value.c_str());
+  } else if (name == "-truth")
+    c.truth = value;
+  else
+    raiseError("unknown option '%.60s'", name.c_str());
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 namespace synth {
 
 struct SynthOptions {
-  SynthScan job;                          // object defaults to a sphere
+  SynthScan job;                             // object defaults to a sphere
   SampleFormat format = SampleFormat::Yuyv;  // frame streams only
   std::string output;
-  bool video = false;                     // output ends in ".y4m"
-  std::string truth;                      // video: the truth file
+  bool video = false;  // output ends in ".y4m"
+  std::string truth;   // video: the truth file
 };
 
 // The option list, for usage messages.

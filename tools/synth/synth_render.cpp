@@ -13,10 +13,10 @@ namespace {
 using Imath::V2d;
 using Imath::V3d;
 
-constexpr double kFullScale = 255.0;     // grey level of reflectance 1
-constexpr double kRoomGrey = 0.20;        // what lies beyond the table's horizon
-constexpr double kAmbient = 0.35;         // object light that does not depend on the normal
-constexpr double kBlurReach = 3.0;        // kernel radius in sigmas
+constexpr double kFullScale = 255.0;  // grey level of reflectance 1
+constexpr double kRoomGrey = 0.20;    // what lies beyond the table's horizon
+constexpr double kAmbient = 0.35;     // object light that does not depend on the normal
+constexpr double kBlurReach = 3.0;    // kernel radius in sigmas
 
 struct RgbPlanes {
   int width, height;
@@ -55,7 +55,8 @@ std::vector<float> gaussianKernel(double sigma) {
   const int radius = static_cast<int>(std::ceil(sigma * kBlurReach));
   std::vector<float> kernel(2 * radius + 1);
   double sum = 0.0;
-  for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+  for (int i = -radius; i <= radius; ++i)
+    sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
   for (auto& k : kernel) k = static_cast<float>(k / sum);
   return kernel;
 }

@@ -51,13 +51,20 @@ pnt settingsRecord(const SynthScan& job) {
   const ScanSettings& s = job.scan;
   pnt record = pnt::make(tNameSpace);
   const std::pair<const char*, double> values[] = {
-      {"elevation", s.elevation},   {"distance", s.distance},
-      {"angle", s.angle},           {"lensFactor", s.lensFactor},
-      {"startAzimuth", s.startAzimuth}, {"turn", s.turn},
-      {"jitter", s.jitter},         {"radius", job.object.radius},
-      {"boxX", job.object.boxSize.x}, {"boxY", job.object.boxSize.y},
-      {"boxZ", job.object.boxSize.z}, {"blur", job.render.blurSigma},
-      {"noise", job.render.noiseSigma}, {"gradient", job.render.gradient},
+      {"elevation", s.elevation},
+      {"distance", s.distance},
+      {"angle", s.angle},
+      {"lensFactor", s.lensFactor},
+      {"startAzimuth", s.startAzimuth},
+      {"turn", s.turn},
+      {"jitter", s.jitter},
+      {"radius", job.object.radius},
+      {"boxX", job.object.boxSize.x},
+      {"boxY", job.object.boxSize.y},
+      {"boxZ", job.object.boxSize.z},
+      {"blur", job.render.blurSigma},
+      {"noise", job.render.noiseSigma},
+      {"gradient", job.render.gradient},
   };
   for (const auto& [name, value] : values) record.addDouble(name, value);
   record.addInt("frames", s.frames);

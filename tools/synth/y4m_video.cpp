@@ -10,7 +10,8 @@ namespace {
 uint8_t blockMean(const std::vector<uint8_t>& plane, int width, int height, int bx, int by) {
   int sum = 0, count = 0;
   for (int y = 2 * by; y < std::min(2 * by + 2, height); ++y)
-    for (int x = 2 * bx; x < std::min(2 * bx + 2, width); ++x, ++count) sum += plane[static_cast<size_t>(y) * width + x];
+    for (int x = 2 * bx; x < std::min(2 * bx + 2, width); ++x, ++count)
+      sum += plane[static_cast<size_t>(y) * width + x];
   return static_cast<uint8_t>((sum + count / 2) / count);
 }
 
