@@ -1,7 +1,9 @@
 #include "tools/synth/synth_options.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "error.h"
 
@@ -32,68 +34,68 @@ void parseDimensions(const std::string& option, std::string_view text, double (&
   }
 }
 
-void applyOption(SynthOptions& c, const std::string& name, const std::string& value) {
-  auto& s = c.job.scan;
-  auto& r = c.job.render;
-  if (name == "-frames")
-    s.frames = parseNumber<int>(name, value);
-  else if (name == "-size") {
+using DoubleField = double& (*)(SynthOptions&);
+using IntField = int& (*)(SynthOptions&);
+
+const std::pair<std::string_view, DoubleField> kDoubleOptions[] = {
+    {"-radius", [](SynthOptions& o) -> double& { return o.job.object.radius; }},
+    {"-elevation", [](SynthOptions& o) -> double& { return o.job.scan.elevation; }},
+    {"-distance", [](SynthOptions& o) -> double& { return o.job.scan.distance; }},
+    {"-fov", [](SynthOptions& o) -> double& { return o.job.scan.angle; }},
+    {"-lens", [](SynthOptions& o) -> double& { return o.job.scan.lensFactor; }},
+    {"-azimuth", [](SynthOptions& o) -> double& { return o.job.scan.startAzimuth; }},
+    {"-turn", [](SynthOptions& o) -> double& { return o.job.scan.turn; }},
+    {"-jitter", [](SynthOptions& o) -> double& { return o.job.scan.jitter; }},
+    {"-blur", [](SynthOptions& o) -> double& { return o.job.render.blurSigma; }},
+    {"-noise", [](SynthOptions& o) -> double& { return o.job.render.noiseSigma; }},
+    {"-gradient", [](SynthOptions& o) -> double& { return o.job.render.gradient; }},
+};
+
+const std::pair<std::string_view, IntField> kIntOptions[] = {
+    {"-frames", [](SynthOptions& o) -> int& { return o.job.scan.frames; }},
+    {"-supersample", [](SynthOptions& o) -> int& { return o.job.render.supersample; }},
+};
+
+const std::pair<std::string_view, ObjectKind> kObjects[] = {
+    {"none", ObjectKind::None}, {"sphere", ObjectKind::Sphere}, {"box", ObjectKind::Box}};
+const std::pair<std::string_view, SampleFormat> kFormats[] = {{"luma", SampleFormat::Luma},
+                                                              {"yuyv", SampleFormat::Yuyv}};
+
+template <class T, std::size_t N>
+T pickWord(const std::string& option, const std::string& value, const std::pair<std::string_view, T> (&words)[N]) {
+  for (const auto& [word, result] : words)
+    if (value == word) return result;
+  raiseError("option %.60s: '%.40s' is not one of its words", option.c_str(), value.c_str());
+}
+
+void applyOption(SynthOptions& o, const std::string& name, const std::string& value) {
+  for (const auto& [option, field] : kDoubleOptions)
+    if (name == option) return void(field(o) = parseNumber<double>(name, value));
+  for (const auto& [option, field] : kIntOptions)
+    if (name == option) return void(field(o) = parseNumber<int>(name, value));
+  if (name == "-size") {
     double size[2];
     parseDimensions(name, value, size);
-    if (!(size[0] >= 1 && size[0] <= kMaxFrameEdge && size[1] >= 1 && size[1] <= kMaxFrameEdge) ||
-        size[0] != static_cast<int>(size[0]) || size[1] != static_cast<int>(size[1]))
-      raiseError("option -size: '%.40s' is not a frame size of whole pixels up to %d", value.c_str(), kMaxFrameEdge);
-    s.width = static_cast<int>(size[0]), s.height = static_cast<int>(size[1]);
-  } else if (name == "-object") {
-    if (value == "none")
-      c.job.object.kind = ObjectKind::None;
-    else if (value == "sphere")
-      c.job.object.kind = ObjectKind::Sphere;
-    else if (value == "box")
-      c.job.object.kind = ObjectKind::Box;
-    else
-      raiseError("option -object: '%.40s' is not none, sphere or box", value.c_str());
-  } else if (name == "-radius")
-    c.job.object.radius = parseNumber<double>(name, value);
-  else if (name == "-box") {
+    for (const double edge : size)
+      if (!(edge >= 1 && edge <= kMaxFrameEdge && edge == std::floor(edge)))
+        raiseError("option -size: '%.40s' is not a frame size of whole pixels up to %d", value.c_str(), kMaxFrameEdge);
+    o.job.scan.width = static_cast<int>(size[0]);
+    o.job.scan.height = static_cast<int>(size[1]);
+  } else if (name == "-box") {
     double size[3];
     parseDimensions(name, value, size);
-    c.job.object.boxSize = Imath::V3d(size[0], size[1], size[2]);
-  } else if (name == "-elevation")
-    s.elevation = parseNumber<double>(name, value);
-  else if (name == "-distance")
-    s.distance = parseNumber<double>(name, value);
-  else if (name == "-fov")
-    s.angle = parseNumber<double>(name, value);
-  else if (name == "-lens")
-    s.lensFactor = parseNumber<double>(name, value);
-  else if (name == "-azimuth")
-    s.startAzimuth = parseNumber<double>(name, value);
-  else if (name == "-turn")
-    s.turn = parseNumber<double>(name, value);
-  else if (name == "-jitter")
-    s.jitter = parseNumber<double>(name, value);
-  else if (name == "-seed")
-    s.seed = r.seed = parseNumber<uint64_t>(name, value);
-  else if (name == "-supersample")
-    r.supersample = parseNumber<int>(name, value);
-  else if (name == "-blur")
-    r.blurSigma = parseNumber<double>(name, value);
-  else if (name == "-noise")
-    r.noiseSigma = parseNumber<double>(name, value);
-  else if (name == "-gradient")
-    r.gradient = parseNumber<double>(name, value);
-  else if (name == "-format") {
-    if (value == "luma")
-      c.format = SampleFormat::Luma;
-    else if (value == "yuyv")
-      c.format = SampleFormat::Yuyv;
-    else
-      raiseError("option -format: '%.40s' is not luma or yuyv", value.c_str());
-  } else if (name == "-truth")
-    c.truth = value;
-  else
+    o.job.object.boxSize = Imath::V3d(size[0], size[1], size[2]);
+  } else if (name == "-seed") {
+    o.job.scan.seed = o.job.render.seed = parseNumber<uint64_t>(name, value);
+  } else if (name == "-object") {
+    o.job.object.kind = pickWord(name, value, kObjects);
+  } else if (name == "-format") {
+    o.format = pickWord(name, value, kFormats);
+  } else if (name == "-truth") {
+    o.truth = value;
+  } else {
     raiseError("unknown option '%.60s'", name.c_str());
+  }
 }
 
 }  // namespace
