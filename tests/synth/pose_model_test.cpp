@@ -85,6 +85,11 @@ struct PathCase {
   uint64_t seed;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+  *out << "elevation " << c.elevation << " lens " << c.lensFactor << " jitter " << c.jitter << " " << c.width << "x"
+       << c.height;
+}
+
 class PoseModel : public testing::TestWithParam<PathCase> {};
 
 TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {

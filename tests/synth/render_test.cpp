@@ -68,6 +68,8 @@ struct CornerCase {
   double lensFactor, pageAzimuth, elevation;
 };
 
+void PrintTo(const CornerCase& c, std::ostream* out) { *out << c.name; }
+
 class XCorners : public testing::TestWithParam<CornerCase> {};
 
 TEST_P(XCorners, TruthCornersAreTheImagesXCorners) {
@@ -114,6 +116,8 @@ struct OcclusionCase {
   int column, row;
   bool visible;
 };
+
+void PrintTo(const OcclusionCase& c, std::ostream* out) { *out << c.name; }
 
 class Occlusion : public testing::TestWithParam<OcclusionCase> {};
 
