@@ -100,7 +100,7 @@ TEST_P(XCorners, TruthCornersAreTheImagesXCorners) {
 
 INSTANTIATE_TEST_SUITE_P(Views, XCorners,
                          testing::Values(CornerCase{"plain", 0.5, 0, 45}, CornerCase{"turned", 0.5, 130, 50},
-                                         CornerCase{"barrel", 0.58, 35, 45}, CornerCase{"pincushion", 0.42, 250, 40}),
+                                         CornerCase{"pincushion", 0.58, 35, 45}, CornerCase{"barrel", 0.42, 250, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 ObjectShape sphere(double radius) { return ObjectShape{ObjectKind::Sphere, radius, {}}; }

@@ -25,8 +25,8 @@ struct ScanSettings {
   double elevation = 45.0;    // degrees above the page, (0, 90]
   double distance = 20.0;     // cells from the page centre, 2..1000
   double angle = 50.0;        // field of view across the frame width, degrees, (0, 180)
-  double lensFactor = 0.5;    // the detection's "centerFact", 0.35..0.65 and not folding
-                              // the picture inside the frame; 0.5: no distortion
+  double lensFactor = 0.5;    // the detection's "centerFact", 0.35..0.65 and not folding the
+                              // picture inside the frame; 0.5: no distortion, below: barrel
   double startAzimuth = 0.0;  // page azimuth of frame 0, degrees
   double turn = 360.0;        // degrees turned over the whole scan
   double jitter = 0.0;        // 0..1
