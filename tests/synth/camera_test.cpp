@@ -15,7 +15,7 @@ namespace synth {
 namespace {
 
 SynthCamera typicalCamera(double lensFactor = 0.5, double roll = 0.0) {
-  return SynthCamera(640, 480, 50.0, lensFactor, V3d(5.5, -11.0, 14.0), V3d(5.5, 3.0, 0.0), roll);
+  return SynthCamera(640, 480, 50.0, lensFactor, V3d(5.5, -11.0, 14.0), V3d(5.5, 3.0, 0.0), V3d(0, 0, 1), roll);
 }
 
 TEST(SynthCamera, LensRoundTripsOverTheFrame) {
@@ -83,6 +83,7 @@ TEST(SynthCamera, RejectsBadParameters) {
   EXPECT_THROW(SynthCamera(640, 480, 180, 0.5, p, t), const char*);
   EXPECT_THROW(SynthCamera(640, 480, 50, NAN, p, t), const char*);
   EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, p, p), const char*);
+  EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 2)), const char*);
   EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, V3d(0, -10, 0), V3d(0, 0, 0)).detectionPose(), const char*);
 }
 
@@ -98,6 +99,21 @@ TEST(ScanPath, TurnsThePageAroundItsCentre) {
     const double azimuth = std::atan2(offset.y, offset.x) * 180 / std::numbers::pi;
     EXPECT_NEAR(std::remainder(azimuth - (-90.0 - pose.pageAzimuth), 360.0), 0.0, 1e-9);
   }
+}
+
+TEST(ScanPath, OverheadViewTurnsWithThePage) {
+  // Straight down, the camera stays put while the picture turns: board +x
+  // points right at azimuth 0 and straight up the picture at 90 degrees.
+  ScanSettings scan;
+  scan.elevation = 90;
+  scan.frames = 4;
+  const auto direction = [&](int frame) {
+    const SynthCamera camera = framePose(scan, frame).camera;
+    return (*camera.project(V3d(6.5, 3, 0)) - *camera.project(V3d(5.5, 3, 0))).normalized();
+  };
+  EXPECT_NEAR((direction(0) - V2d(1, 0)).length(), 0.0, 1e-9);
+  EXPECT_NEAR((direction(1) - V2d(0, -1)).length(), 0.0, 1e-9);
+  EXPECT_NEAR((framePose(scan, 1).camera.position() - framePose(scan, 0).camera.position()).length(), 0.0, 1e-9);
 }
 
 TEST(ScanPath, JitterIsSmallSeededAndRepeatable) {

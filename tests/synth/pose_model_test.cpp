@@ -120,7 +120,8 @@ TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
 INSTANTIATE_TEST_SUITE_P(Paths, PoseModel,
                          testing::Values(PathCase{45, 0.5, 0, 640, 480, 1}, PathCase{30, 0.55, 1, 640, 480, 2},
                                          PathCase{70, 0.45, 1, 640, 480, 3}, PathCase{89.5, 0.5, 1, 320, 240, 4},
-                                         PathCase{45, 0.5, 0.5, 641, 480, 5}, PathCase{60, 0.6, 1, 480, 640, 6}));
+                                         PathCase{90, 0.5, 0, 320, 240, 7}, PathCase{45, 0.5, 0.5, 641, 480, 5},
+                                         PathCase{60, 0.6, 1, 480, 640, 6}));
 
 TEST(PoseModel, ScenarioValuesOfTheDefaultView) {
   // Camera on the page's -y side, aimed at the page centre: the page origin

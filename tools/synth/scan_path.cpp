@@ -67,7 +67,11 @@ FramePose framePose(const ScanSettings& s, int index) {
   const double ground = distance * std::cos(elevation * kDegree);
   const V3d position(kPageCentreX + ground * std::cos(azimuth), kPageCentreY + ground * std::sin(azimuth),
                      distance * std::sin(elevation * kDegree));
-  return FramePose{pageAzimuth, SynthCamera(s.width, s.height, s.angle, s.lensFactor, position, target, roll)};
+  // Up the picture: away from the camera along the page, and up. Below the
+  // zenith this is the usual upright camera; at the zenith it still turns
+  // the picture with the page.
+  const V3d up(-std::cos(azimuth), -std::sin(azimuth), 1.0);
+  return FramePose{pageAzimuth, SynthCamera(s.width, s.height, s.angle, s.lensFactor, position, target, up, roll)};
 }
 
 }  // namespace synth

@@ -10,13 +10,15 @@ namespace synth {
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+// Below this sine of the angle between up and the view they count as parallel.
+constexpr double kParallelEpsilon = 1e-9;
 // Below this |sin beta| the outer and inner turns about z are one turn.
 constexpr double kGimbalEpsilon = 1e-12;
 
 }  // namespace
 
 SynthCamera::SynthCamera(int width, int height, double angleDegrees, double lensFactor, const V3d& position,
-                         const V3d& target, double rollDegrees)
+                         const V3d& target, const V3d& up, double rollDegrees)
     : width_(width), height_(height), angle_(angleDegrees), lensFactor_(lensFactor), position_(position) {
   if (width <= 0 || height <= 0) raiseError("synth camera: frame size %d x %d is not positive", width, height);
   if (!(angleDegrees > 0.0 && angleDegrees < 180.0))
@@ -34,9 +36,9 @@ SynthCamera::SynthCamera(int width, int height, double angleDegrees, double lens
   lensCentre_ = V2d(width * 0.5, height * 0.5);
 
   forward_ = view.normalized();
-  V3d right = forward_.cross(V3d(0, 0, 1));
-  // Looking straight down: keep the board's +x to the right.
-  if (right.length() < 1e-9) right = V3d(1, 0, 0) - forward_ * forward_.x;
+  V3d right = forward_.cross(up);
+  if (!(right.length() > kParallelEpsilon * up.length()))
+    raiseError("synth camera: the up direction is along the view");
   right.normalize();
   const V3d down = forward_.cross(right);
   const double c = std::cos(rollDegrees * kDegree), s = std::sin(rollDegrees * kDegree);

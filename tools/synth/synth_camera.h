@@ -38,13 +38,14 @@ struct DetectionPose {
 
 class SynthCamera {
  public:
-  // A camera at `position` looking at `target`, the image's up direction
-  // towards +z of the board frame; then its right axis is turned towards its
-  // down axis by `rollDegrees` about the viewing axis. Raises when the
-  // frame size is not positive, the angle is outside (0, 180), the target
-  // coincides with the position, or the lens factor is not finite.
+  // A camera at `position` looking at `target`, the picture's up direction
+  // as close to `up` as the viewing axis allows; then its right axis is
+  // turned towards its down axis by `rollDegrees` about the viewing axis.
+  // Raises when the frame size is not positive, the angle is outside
+  // (0, 180), the target coincides with the position, `up` lies along the
+  // viewing axis, or the lens factor or roll is not finite.
   SynthCamera(int width, int height, double angleDegrees, double lensFactor, const V3d& position, const V3d& target,
-              double rollDegrees = 0.0);
+              const V3d& up = V3d(0, 0, 1), double rollDegrees = 0.0);
 
   int width() const { return width_; }
   int height() const { return height_; }
