@@ -43,10 +43,13 @@ cArray::~cArray() { freeData(); }
 
 int64_t cArray::checkedByteSize(int32_t t, int64_t x, int64_t y, int64_t z) {
   if (!isElementType(t) || x < 0 || y < 0 || z < 0) return -1;
-  int64_t bytes = elementSize(t);
+  // The element count must fit too: count() of a tEmpty array is still used.
+  int64_t elements = 1;
   for (const int64_t d : {x, y, z}) {
-    if (__builtin_mul_overflow(bytes, d, &bytes)) return -1;
+    if (__builtin_mul_overflow(elements, d, &elements)) return -1;
   }
+  int64_t bytes = 0;
+  if (__builtin_mul_overflow(elements, int64_t{elementSize(t)}, &bytes)) return -1;
   return bytes;
 }
 

@@ -41,7 +41,8 @@ class cArray {
   void* at(int32_t x, int32_t y, int32_t z) const;
 
   // Byte size of an nx x ny x nz array of `type`, or -1 when a dimension is
-  // negative, the type is no element type, or the size overflows 63 bits.
+  // negative, the type is no element type, or the element count or the size
+  // overflows 63 bits.
   static int64_t checkedByteSize(int32_t type, int64_t nx, int64_t ny, int64_t nz);
 
   // Intern format (intern.h): one array record of 20 + byteSize() bytes.

@@ -62,6 +62,7 @@ TEST(CArray, CheckedByteSizeIn64Bits) {
   EXPECT_EQ(cArray::checkedByteSize(tDouble, 1 << 20, 1 << 10, 4), int64_t{8} << 32);
   EXPECT_EQ(cArray::checkedByteSize(tDouble, int64_t{1} << 40, int64_t{1} << 20, 8), -1);
   EXPECT_EQ(cArray::checkedByteSize(tEmpty, 5, 5, 5), 0);
+  EXPECT_EQ(cArray::checkedByteSize(tEmpty, 0x7fffffff, 0x7fffffff, 0x7fffffff), -1) << "count() would overflow";
 }
 
 TEST(CArray, CopiesAreDeepAndSelfAssignmentIsHarmless) {

@@ -69,6 +69,8 @@ TEST(InternDamage, DamagedRecordsRaise) {
        "Read Error"},
       {"overflowing dimensions", oneEntry(tArray, Bytes().i32(12).i32(kMax).i32(kMax).i32(kMax).i32(tDouble).str()),
        "Read Error"},
+      {"overflowing count of empty elements",
+       oneEntry(tArray, Bytes().i32(12).i32(kMax).i32(kMax).i32(kMax).i32(tEmpty).str()), "Read Error"},
       {"negative dimension", oneEntry(tArray, Bytes().i32(12).i32(-1).i32(2).i32(1).i32(tChar).str()), "Read Error"},
       {"element type 10", oneEntry(tArray, Bytes().i32(12).i32(1).i32(1).i32(1).i32(10).str()), "Read Error"},
       {"element type -1", oneEntry(tArray, Bytes().i32(12).i32(1).i32(1).i32(1).i32(-1).str()), "Read Error"},
@@ -89,7 +91,11 @@ TEST(InternDamage, DeepestAllowedNestingReads) {
 }
 
 TEST(InternDamage, TruncationAtEveryOffsetRaises) {
-  const std::string good = internBytes(everyTypeTree());
+  pnt tree = everyTypeTree();
+  // The two 4094-byte texts only make the file long; every other field stays.
+  tree.remove("longest");
+  tree.remove(std::string(4094, 'n'));
+  const std::string good = internBytes(tree);
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
     cNameSpace target;
     target.addInt("kept", 1);

@@ -1,0 +1,54 @@
+// The intern reader on arbitrary bytes: every record of the input is read
+// until the stream ends or a record is rejected. Whatever reads back must
+// write again, and its written form must read back to the same bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "bio.h"
+#include "diag.h"
+#include "intern.h"
+
+namespace {
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+std::string written(const pnt& tree) {
+  BIOBuffer out;
+  tree.write(out);
+  return out.bytes();
+}
+
+void checkRewrite(const pnt& tree) {
+  const std::string once = written(tree);
+  BIOM again(once.data(), static_cast<int>(once.size()));
+  pnt back;
+  back.read(again);
+  if (again.remaining() != 0 || written(back) != once) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size > (1u << 24)) return 0;
+  static NullBuffer nothing;
+  static std::ostream quiet(&nothing);
+  DiagRedirect redirect(quiet);  // entries of unknown type print "error"
+  BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  try {
+    while (in.remaining() > 0) {
+      pnt record;
+      record.read(in);
+      checkRewrite(record);
+    }
+  } catch (const char*) {
+    // A rejected record is the expected outcome for most inputs.
+  }
+  return 0;
+}

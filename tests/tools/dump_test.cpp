@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "intern.h"
+#include "tests/core/intern_bytes.h"
+#include "tests/core/intern_fixture.h"
+#include "tests/core/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// Runs quorel-tool with args (paths from a TempDir: no quoting needed).
+ToolRun runTool(const TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+  const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
+}
+
+std::string savedTree() {
+  pnt t = smallTree();
+  pnt inner(varitype(cNameSpace{}));
+  inner.addFloat("f", 0.5f);
+  t.addNameSpace("inner", inner.rNs());
+  t.addArray("data", cArray(tUshort, 640, 480, 1));
+  return internBytes(t);
+}
+
+TEST(DumpTool, PrintsASavedTree) {
+  TempDir dir;
+  writeWholeFile(dir.file("tree.ns"), savedTree());
+  const ToolRun run = runTool(dir, "dump " + dir.file("tree.ns"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "== record 0 (" + std::to_string(savedTree().size()) +
+                         " bytes)\n"
+                         "data <tArray> = tUshort[1][480][640]\n"
+                         "inner <tNameSpace> = \n"
+                         "::::::f <tFloat> = 0.5\n"
+                         "n <tInt> = 5\n"
+                         "s <tString> = ab\n");
+}
+
+TEST(DumpTool, PrintsEveryRecordOfAStream) {
+  TempDir dir;
+  std::string stream;
+  for (int i = 0; i < 3; ++i) {
+    pnt frame(varitype(cNameSpace{}));
+    frame.addInt("frame", i);
+    stream += internBytes(frame);
+  }
+  writeWholeFile(dir.file("frames.ns"), stream);
+  const ToolRun run = runTool(dir, "dump " + dir.file("frames.ns"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "== record 0 (34 bytes)\nframe <tInt> = 0\n"
+            "== record 1 (34 bytes)\nframe <tInt> = 1\n"
+            "== record 2 (34 bytes)\nframe <tInt> = 2\n");
+}
+
+TEST(DumpTool, RejectsDamagedFiles) {
+  TempDir dir;
+  const std::string good = savedTree();
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"empty", "", "end of file"},
+      {"cut inside the array", good.substr(0, good.size() / 2), "Read Error"},
+      {"last byte missing", good.substr(0, good.size() - 1), "end of file"},
+      {"bad tag", Bytes().u64(16).i32(12).i32(0).str(), "Read Error"},
+      {"huge array", Bytes().mapHead(46, 1).entry("e", tArray).i32(12).i32(1 << 20).i32(1 << 20).i32(1).i32(9).str(),
+       "Read Error"},
+      {"second record damaged", good + good.substr(0, 20), "Read Error"},
+  };
+  for (const auto& c : cases) {
+    writeWholeFile(dir.file("bad.ns"), c.bytes);
+    const ToolRun run = runTool(dir, "dump " + dir.file("bad.ns"));
+    EXPECT_NE(run.status, 0) << c.what;
+    EXPECT_EQ(run.err, std::string("quorel-tool dump: ") + c.message + "\n") << c.what;
+  }
+}
+
+TEST(DumpTool, MissingFileAndUsageErrors) {
+  TempDir dir;
+  ToolRun run = runTool(dir, "dump " + dir.file("missing.ns"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorel-tool dump: read error\n");
+  run = runTool(dir, "dump");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "usage: quorel-tool dump FILE\n");
+}
+
+}  // namespace
