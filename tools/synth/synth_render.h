@@ -26,7 +26,7 @@ struct RenderSettings {
 };
 
 // Largest frame edge the renderer accepts, pixels.
-inline constexpr int kMaxFrameEdge = 8192;
+inline constexpr int kMaxFrameEdge = 4096;
 
 // One frame in full-resolution Y'CbCr (BT.601 full range, as JPEG), planes
 // of width x height bytes, row-major from the top row.
