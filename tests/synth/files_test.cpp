@@ -41,7 +41,7 @@ TEST(FrameStreamFile, ReadsBackAsHeaderFramesAndEnd) {
     record.read(in);
     EXPECT_EQ(record.child("eventType").rInt(), 0x1005);
     EXPECT_EQ(record.child("data").rCa().nx, 96);
-    EXPECT_EQ(record.child("truth").child("frame").rInt(), f);
+    EXPECT_EQ(truthFromMap(record.child("truth")).frame, f);
   }
   record.read(in);
   EXPECT_EQ(record.child("eventType").rInt(), 0x1004);

@@ -122,5 +122,51 @@ TEST(StreamMessages, FrameCarriesSamplesAndTruth) {
   EXPECT_EQ(*static_cast<uint8_t*>(visible.at(4, 5, 0)), frame.truth.visible[5 * 12 + 4] ? 1 : 0);
 }
 
+TEST(TruthMap, ReadsBackWhatWasWritten) {
+  const FrameTruth truth = renderScanFrame(smallScan(), 1).truth;
+  const FrameTruth back = truthFromMap(truthMap(truth));
+  EXPECT_EQ(back.frame, 1);
+  EXPECT_FLOAT_EQ(back.pageAzimuth, 90.0f);
+  EXPECT_FLOAT_EQ(back.pose.gamma, static_cast<float>(truth.pose.gamma));
+  EXPECT_FLOAT_EQ(back.camera.z, static_cast<float>(truth.camera.z));
+  for (int i = 0; i < kCornerCount; ++i) {
+    EXPECT_FLOAT_EQ(back.corners[i].x, static_cast<float>(truth.corners[i].x)) << i;
+    EXPECT_FLOAT_EQ(back.corners[i].y, static_cast<float>(truth.corners[i].y)) << i;
+    EXPECT_EQ(back.visible[i], truth.visible[i]) << i;
+  }
+}
+
+TEST(TruthMap, DamagedMapsRaiseInsteadOfReadingAstray) {
+  const FrameTruth truth = renderScanFrame(smallScan(), 0).truth;
+  const struct {
+    const char* name;
+    void (*damage)(const pnt&);
+    const char* message;
+  } cases[] = {
+      {"missing key", [](const pnt& m) { m.remove("beta"); }, "[beta] not found"},
+      {"float as int", [](const pnt& m) { m.remove("alpha"), m.addInt("alpha", 1); }, "varitype::getv() type error!"},
+      {"corners not an array", [](const pnt& m) { m.remove("corners"), m.addFloat("corners", 1); },
+       "varitype::getv() type error!"},
+      {"corners short", [](const pnt& m) { m.remove("corners"), m.addArray("corners", cArray(tFloat, 2, 12, 6)); },
+       "synth: truth array \"corners\" has the wrong shape"},
+      {"corners of doubles",
+       [](const pnt& m) { m.remove("corners"), m.addArray("corners", cArray(tDouble, 2, 12, 7)); },
+       "synth: truth array \"corners\" has the wrong shape"},
+      {"visible empty", [](const pnt& m) { m.remove("visible"), m.addArray("visible", cArray(tUchar, 0, 7, 1)); },
+       "synth: truth array \"visible\" has the wrong shape"},
+  };
+  for (const auto& c : cases) {
+    const pnt map = truthMap(truth);
+    c.damage(map);
+    std::string message = "<nothing thrown>";
+    try {
+      truthFromMap(map);
+    } catch (const char* m) {
+      message = m;
+    }
+    EXPECT_EQ(message, c.message) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace synth

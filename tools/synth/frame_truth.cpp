@@ -1,5 +1,9 @@
 #include "tools/synth/frame_truth.h"
 
+#include <utility>
+
+#include "error.h"
+
 namespace synth {
 namespace {
 
@@ -8,6 +12,40 @@ constexpr double kOcclusionMargin = 1e-9;
 
 bool insideFrame(const V2d& p, int width, int height) {
   return p.x >= 0.0 && p.y >= 0.0 && p.x <= width - 1.0 && p.y <= height - 1.0;
+}
+
+// Calls visit(name, field) for every float entry of a truth map; one list
+// serves both the writer and the reader, so their names cannot drift apart.
+template <class Truth, class Visit>
+void forEachScalar(Truth& t, Visit visit) {
+  auto& p = t.pose;
+  auto& c = t.camera;
+  const std::pair<const char*, decltype(&p.angle)> scalars[] = {
+      {"angle", &p.angle},
+      {"alpha", &p.alpha},
+      {"beta", &p.beta},
+      {"gamma", &p.gamma},
+      {"scaleX", &p.scaleX},
+      {"scaleY", &p.scaleY},
+      {"translateX", &p.translateX},
+      {"translateY", &p.translateY},
+      {"translateZ", &p.translateZ},
+      {"centerFact", &p.centerFact},
+      {"centerX", &p.centerX},
+      {"centerY", &p.centerY},
+      {"pageAzimuth", &t.pageAzimuth},
+      {"cameraX", &c.x},
+      {"cameraY", &c.y},
+      {"cameraZ", &c.z},
+  };
+  for (const auto& [name, field] : scalars) visit(name, *field);
+}
+
+const cArray& checkedArray(const pnt& map, const char* name, int32_t type, int nx, int ny, int nz) {
+  const cArray& array = map.child(name).rCa();
+  if (array.type != type || array.nx != nx || array.ny != ny || array.nz != nz || array.data() == nullptr)
+    raiseError("synth: truth array \"%s\" has the wrong shape", name);
+  return array;
 }
 
 }  // namespace
@@ -34,26 +72,7 @@ FrameTruth frameTruth(const SynthCamera& camera, const ObjectShape& shape, int f
 
 pnt truthMap(const FrameTruth& t) {
   pnt map = pnt::make(tNameSpace);
-  const DetectionPose& p = t.pose;
-  const std::pair<const char*, double> scalars[] = {
-      {"angle", p.angle},
-      {"alpha", p.alpha},
-      {"beta", p.beta},
-      {"gamma", p.gamma},
-      {"scaleX", p.scaleX},
-      {"scaleY", p.scaleY},
-      {"translateX", p.translateX},
-      {"translateY", p.translateY},
-      {"translateZ", p.translateZ},
-      {"centerFact", p.centerFact},
-      {"centerX", p.centerX},
-      {"centerY", p.centerY},
-      {"pageAzimuth", t.pageAzimuth},
-      {"cameraX", t.camera.x},
-      {"cameraY", t.camera.y},
-      {"cameraZ", t.camera.z},
-  };
-  for (const auto& [name, value] : scalars) map.addFloat(name, static_cast<float>(value));
+  forEachScalar(t, [&](const char* name, const double& value) { map.addFloat(name, static_cast<float>(value)); });
   map.addInt("frame", t.frame);
 
   cArray corners(tFloat, 2, kCornerColumns, kCornerRows);
@@ -66,6 +85,19 @@ pnt truthMap(const FrameTruth& t) {
   map.addArray("corners", corners);
   map.addArray("visible", visible);
   return map;
+}
+
+FrameTruth truthFromMap(const pnt& map) {
+  FrameTruth t;
+  forEachScalar(t, [&](const char* name, double& value) { value = map.child(name).rFloat(); });
+  t.frame = map.child("frame").rInt();
+  const cArray& corners = checkedArray(map, "corners", tFloat, 2, kCornerColumns, kCornerRows);
+  const cArray& visible = checkedArray(map, "visible", tUchar, kCornerColumns, kCornerRows, 1);
+  for (int i = 0; i < kCornerCount; ++i) {
+    t.corners[i] = V2d(corners.as<float>()[2 * i], corners.as<float>()[2 * i + 1]);
+    t.visible[i] = visible.as<uint8_t>()[i] != 0;
+  }
+  return t;
 }
 
 }  // namespace synth

@@ -38,7 +38,7 @@ struct FrameTruth {
   double pageAzimuth = 0.0;
   V3d camera;
   DetectionPose pose;
-  std::array<V2d, kCornerCount> corners;   // index row * 12 + column; raw pixels
+  std::array<V2d, kCornerCount> corners;   // index row * 12 + column; raw pixels or kMissingCorner
   std::array<bool, kCornerCount> visible;  // index row * 12 + column
 };
 
@@ -46,5 +46,12 @@ FrameTruth frameTruth(const SynthCamera& camera, const ObjectShape& shape, int f
 
 // A new map holding the entries above.
 pnt truthMap(const FrameTruth& truth);
+
+// The truth held by such a map (as read from a file: every key, type and
+// array shape is checked). Raises "[name] not found" for a missing key,
+// "varitype::getv() type error!" for a wrong type, and "synth: truth array
+// "name" has the wrong shape" for a "corners" or "visible" array of
+// another element type or size. Floats come back as they were stored.
+FrameTruth truthFromMap(const pnt& map);
 
 }  // namespace synth
