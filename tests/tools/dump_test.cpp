@@ -1,28 +1,14 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "intern.h"
 #include "tests/core/intern_bytes.h"
 #include "tests/core/intern_fixture.h"
 #include "tests/core/temp_dir.h"
+#include "tests/tools/run_tool.h"
 
 namespace {
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-// Runs quorel-tool with args (paths from a TempDir: no quoting needed).
-ToolRun runTool(const TempDir& dir, const std::string& args) {
-  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-  const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
-}
 
 std::string savedTree() {
   pnt t = smallTree();

@@ -1,16 +1,34 @@
 // quorel-tool dump FILE: prints every intern record of FILE (a saved tree or
-// a frame stream of several records) with the system's tree dump.
+// a frame stream of several records), or the tree of a declaration-language
+// file, with the system's tree dump.
 
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bio.h"
+#include "decl_parser.h"
 #include "diag.h"
 #include "quorel_tool/command.h"
 #include "tree.h"
 
 namespace {
+
+// An intern record starts with its 8-byte size, which always holds a zero
+// byte; declaration text holds none. An empty or unreadable file counts as
+// intern, whose reader reports it.
+bool isDeclarationText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[8];
+  in.read(head, sizeof head);
+  const std::streamsize n = in.gcount();
+  if (n == 0) return false;
+  for (std::streamsize i = 0; i < n; ++i) {
+    if (head[i] == '\0') return false;
+  }
+  return true;
+}
 
 // Each record gets a head line "== record I (N bytes)" and then its dump.
 // An empty file has no record and fails like any other truncated file.
@@ -29,16 +47,30 @@ void dumpInternFile(const std::string& path, std::ostream& out) {
   } while (in.remaining() > 0);
 }
 
+// The parser's own messages go to diag() and standard error like anywhere
+// else; the tree is printed only when the whole block was read.
+void dumpDeclarationFile(const std::string& path, std::ostream& out) {
+  const pnt tree = readDeclFile(path);
+  DiagRedirect toOut(out);
+  tree.dump("");
+}
+
 int runDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1) {
     err << "usage: quorel-tool dump FILE\n";
     return 2;
   }
-  dumpInternFile(args[0], out);
+  if (isDeclarationText(args[0])) {
+    dumpDeclarationFile(args[0], out);
+  } else {
+    dumpInternFile(args[0], out);
+  }
   return 0;
 }
 
-const ToolCommandRegistrar kDump{
-    {"dump", "dump FILE", "print every intern record of FILE (a saved tree or a frame stream)", runDump}};
+const ToolCommandRegistrar kDump{{"dump", "dump FILE",
+                                  "print every intern record of FILE (a saved tree or a frame stream), or the tree "
+                                  "of a declaration-language file",
+                                  runDump}};
 
 }  // namespace

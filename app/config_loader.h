@@ -1,0 +1,18 @@
+#pragma once
+// Loading the configuration tree at start-up.
+
+#include <iosfwd>
+#include <string>
+
+#include "tree.h"
+
+// The tree of the declaration file at `path`, or the built-in tree
+// (builtin_config.h) when the file cannot be read, does not parse to its
+// closing brace, or has no "menu" list. A fallback for a file that exists
+// says why on `err`; what the parser itself reports goes to diag() and
+// standard error.
+pnt readConfiguration(const std::string& path, std::ostream& err);
+
+// Puts readConfiguration(path) into getRoot() and, at a debug level other
+// than 0, dumps it on diag() with the prefix "config::".
+void loadConfiguration(const std::string& path, std::ostream& err);

@@ -1,0 +1,139 @@
+#include "app/config_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/builtin_config.h"
+#include "app/program.h"
+#include "diag.h"
+#include "settings.h"
+#include "tests/core/decl_test_util.h"
+#include "tests/core/tree_equal.h"
+
+namespace {
+
+class ConfigFile {
+ public:
+  explicit ConfigFile(const std::string& text)
+      : path_(std::filesystem::temp_directory_path() /
+              ("quorel_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               std::to_string(counter_++) + ".txt")) {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~ConfigFile() { std::filesystem::remove(path_); }
+  std::string path() const { return path_.string(); }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path path_;
+};
+
+pnt menuOnlyTree() {
+  pnt tree = pnt::make(tNameSpace);
+  cNameSpaceArray& menu = tree.addNsa("menu", cNameSpaceArray()).rNsa();
+  pnt file = pnt::make(tNameSpace);
+  file.addString("string", "File");
+  menu.push_back(file);
+  pnt quit = pnt::make(tNameSpace);
+  quit.addString("event", "quit");
+  quit.addString("string", "Quit");
+  menu.push_back(quit);
+  return tree;
+}
+
+std::string builtinText() {
+  std::ifstream in(QUOREL_TEST_DATA "/config/builtin.txt", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Configuration, WhichTreeEachFileGives) {
+  const std::string menuOnly = "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} } }";
+  const std::string fallback = "; using the built-in configuration\n";
+  const struct {
+    const char* what;
+    const char* text;  // null: no file
+    std::string report;
+    bool builtin;
+  } cases[] = {
+      {"missing file", nullptr, "", true},
+      {"no menu", "{ struct view { string type = block } }", "has no \"menu\" list" + fallback, true},
+      {"menu of another type", "{ string menu = File }", "has no \"menu\" list" + fallback, true},
+      {"menu only", menuOnly.c_str(), "", false},
+      {"syntax error after the menu",
+       "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n"
+       "int a = }",
+       "has an error at line 2" + fallback, true},
+      {"raised error after the menu",
+       "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n\n"
+       "int a = b }",
+       "has an error at line 3" + fallback, true},
+      {"no closing brace", "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n",
+       "has an error at line 2" + fallback, true},
+      {"empty file", "", "has an error at line 1" + fallback, true},
+  };
+  for (const auto& c : cases) {
+    std::optional<ConfigFile> file;
+    if (c.text != nullptr) file.emplace(c.text);
+    const std::string path = file ? file->path() : "/nonexistent/config.txt";
+    std::ostringstream out, err, parserErr;
+    pnt tree;
+    {
+      DiagRedirect quiet(out);
+      StderrCapture capture(parserErr);
+      tree = readConfiguration(path, err);
+    }
+    EXPECT_EQ(err.str(), c.report.empty() ? "" : "config: " + path + " " + c.report) << c.what;
+    EXPECT_EQ(treeDifference(tree, c.builtin ? builtinConfig() : menuOnlyTree()), "") << c.what;
+  }
+}
+
+TEST(Configuration, TheBuiltinTreeWrittenAsAFileReadsBackTheSame) {
+  const ConfigFile file(builtinText());
+  std::ostringstream err;
+  const pnt tree = readConfiguration(file.path(), err);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(treeDifference(tree, builtinConfig()), "");
+  // And it really was read from the file, not the fallback.
+  const ConfigFile changed(std::string(builtinText()).replace(builtinText().find("6.5"), 3, "7.5"));
+  EXPECT_EQ(readConfiguration(changed.path(), err).child("image").child("cube_size").child("value").rFloat(), 7.5f);
+}
+
+TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {
+  for (const char* level : {"0", "1"}) {
+    std::ostringstream diagText, out, err, parserErr;
+    int status;
+    {
+      DiagRedirect capture(diagText);
+      StderrCapture captureParser(parserErr);
+      const char* argv[] = {"quorel", "-c", "/nonexistent/missing.txt", "-v", level};
+      status = quorelMain(5, argv, out, err);
+    }
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_EQ(treeDifference(getRoot(), builtinConfig()), "");
+    std::ostringstream expected;
+    if (std::string(level) == "1") {
+      DiagRedirect capture(expected);
+      builtinConfig().dump("config::");
+    }
+    EXPECT_EQ(diagText.str(), expected.str()) << level;
+    EXPECT_EQ(parserErr.str(), " error=!!!End of file\n");
+  }
+  const std::string firstLines = "config::capture <tNameSpace> = \nconfig::::::::Capture <tNameSpace> = \n";
+  std::ostringstream dumped;
+  {
+    DiagRedirect capture(dumped);
+    builtinConfig().dump("config::");
+  }
+  EXPECT_EQ(dumped.str().substr(0, firstLines.size()), firstLines);
+  setDebugLevel(0);
+  appSettings() = AppSettings{};
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Runs the built quorel-tool executable and keeps its exit status and output.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/core/temp_dir.h"
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// Runs quorel-tool with args (paths from a TempDir: no quoting needed).
+inline ToolRun runTool(const TempDir& dir, const std::string& args) {
+  const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
+  const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
+}

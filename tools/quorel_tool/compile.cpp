@@ -1,0 +1,24 @@
+// quorel-tool compile IN OUT: a declaration-language file saved as an intern
+// file (the previous OUT survives a failed save).
+
+#include <ostream>
+
+#include "decl_parser.h"
+#include "intern.h"
+#include "quorel_tool/command.h"
+
+namespace {
+int runCompile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << "usage: quorel-tool compile IN OUT\n";
+    return 2;
+  }
+  saveIntern(args[1], readDeclFile(args[0]));
+  out << args[0] << " -> " << args[1] << "\n";
+  return 0;
+}
+
+const ToolCommandRegistrar kCompile{{"compile", "compile IN OUT",
+                                     "parse the declaration file IN and save its tree as the intern file OUT",
+                                     runCompile}};
+}  // namespace
