@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "error.h"
 #include "tools/synth/printed_page.h"
@@ -11,19 +10,13 @@
 namespace synth {
 namespace {
 
-constexpr double kTau = 2.0 * std::numbers::pi;
-
 bool positiveFinite(double v) { return v > 0.0 && std::isfinite(v); }
 
-// Hue circle around the sphere's axis, bands of brightness along its height.
-V3d sphereTexture(const V3d& unitOffset) {
-  const double longitude = std::atan2(unitOffset.y, unitOffset.x);
-  const double latitude = std::asin(std::clamp(unitOffset.z, -1.0, 1.0));
-  const double band = 0.75 + 0.25 * std::sin(latitude * 8.0);
-  const double h = longitude * 3.0;
-  return V3d(0.55 + 0.35 * std::cos(h), 0.55 + 0.35 * std::cos(h - kTau / 3.0),
-             0.55 + 0.35 * std::cos(h + kTau / 3.0)) *
-         band;
+// A smooth solid texture of the surface direction: colour waves across the
+// sphere with no seam or pole.
+V3d sphereTexture(const V3d& unit) {
+  return V3d(0.55 + 0.3 * std::sin(5.0 * unit.x + 2.0 * unit.z), 0.55 + 0.3 * std::sin(5.0 * unit.y - 3.0 * unit.z),
+             0.55 + 0.3 * std::sin(4.0 * (unit.x - unit.y) + 2.0));
 }
 
 // A different tint per face, with soft stripes up the sides.
