@@ -1,7 +1,9 @@
 #include "tools/synth/synth_render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "error.h"
 #include "tools/synth/printed_page.h"
@@ -17,6 +19,7 @@ constexpr double kFullScale = 255.0;  // grey level of reflectance 1
 constexpr double kRoomGrey = 0.20;    // what lies beyond the table's horizon
 constexpr double kAmbient = 0.35;     // object light that does not depend on the normal
 constexpr double kBlurReach = 3.0;    // kernel radius in sigmas
+constexpr int kMaxThreads = 8;        // rendering threads, the calling one included
 
 struct RgbPlanes {
   int width, height;
@@ -32,22 +35,31 @@ double lightingAt(double gradient, int x, int y, int width, int height) {
   return 1.0 + gradient * (0.8 * u + 0.6 * v);
 }
 
+// Rows are shared out among threads; every pixel depends on its position
+// only, so the result does not depend on the thread count.
 RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, const RenderSettings& settings) {
   const int w = camera.width(), h = camera.height(), n = settings.supersample;
   RgbPlanes planes{w, h, {}};
   for (auto& c : planes.channel) c.assign(static_cast<size_t>(w) * h, 0.0f);
   const double step = 1.0 / n, weight = kFullScale / (n * n);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      V3d sum(0.0);
-      for (int sy = 0; sy < n; ++sy)
-        for (int sx = 0; sx < n; ++sx)
-          sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step));
-      const V3d value = sum * (weight * lightingAt(settings.gradient, x, y, w, h));
-      const size_t i = static_cast<size_t>(y) * w + x;
-      for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
+  std::atomic<int> nextRow{0};
+  const auto renderRows = [&] {
+    for (int y = nextRow++; y < h; y = nextRow++) {
+      for (int x = 0; x < w; ++x) {
+        V3d sum(0.0);
+        for (int sy = 0; sy < n; ++sy)
+          for (int sx = 0; sx < n; ++sx)
+            sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step));
+        const V3d value = sum * (weight * lightingAt(settings.gradient, x, y, w, h));
+        const size_t i = static_cast<size_t>(y) * w + x;
+        for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
+      }
     }
-  }
+  };
+  const int helpers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads) - 1;
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < helpers; ++t) threads.emplace_back(renderRows);
+  renderRows();
   return planes;
 }
 
