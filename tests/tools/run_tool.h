@@ -13,10 +13,12 @@ struct ToolRun {
   std::string out, err;
 };
 
-// Runs quorel-tool with args (paths from a TempDir: no quoting needed).
-inline ToolRun runTool(const TempDir& dir, const std::string& args) {
+// Runs quorel-tool with args (paths from a TempDir: no quoting needed);
+// `environment` goes before the command, e.g. "NAME=value " or "env -u NAME ".
+inline ToolRun runTool(const TempDir& dir, const std::string& args, const std::string& environment = "") {
   const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
-  const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
+  const std::string command =
+      environment + QUOREL_BINARY_DIR "/tools/quorel-tool " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }

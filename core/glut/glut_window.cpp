@@ -1,0 +1,48 @@
+#include "glut_window.h"
+
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+
+#include "error.h"
+
+namespace {
+
+bool glutInitialised = false;
+
+// GLUT mode 18: RGBA, double-buffered, with depth buffer.
+constexpr unsigned kDisplayMode = GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH;
+
+void initialiseGlutOnce() {
+  if (glutInitialised) return;
+  // freeglut ends the process when it cannot open the display; find out
+  // first. The probe stays connected until GLUT is: an X server without
+  // clients resets, and refuses connections while it does.
+  Display* probe = XOpenDisplay(nullptr);
+  if (probe == nullptr) {
+    const char* display = std::getenv("DISPLAY");
+    raiseError("GlutWindow: cannot open the display \"%s\" (OpenGL needs an X display; run under xvfb-run)",
+               display != nullptr ? display : "");
+  }
+  static char programName[] = "single4";
+  static char* argv[] = {programName, nullptr};
+  int argc = 1;
+  glutInit(&argc, argv);
+  XCloseDisplay(probe);
+  glutInitialised = true;
+}
+
+}  // namespace
+
+GlutWindow::GlutWindow() {
+  initialiseGlutOnce();
+  glutInitDisplayMode(kDisplayMode);
+  glutInitWindowSize(10, 10);
+  glutInitWindowPosition(0, 0);
+  id_ = glutCreateWindow("glutFrame");
+}
+
+GlutWindow::~GlutWindow() {
+  if (id_ != 0) glutDestroyWindow(id_);
+}

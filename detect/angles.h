@@ -1,0 +1,32 @@
+#pragma once
+// Angle helpers of the corner and grid stages, in single precision (radians).
+
+#include <cmath>
+
+#include "detect/line_fit.h"
+
+inline constexpr float kPiF = 3.14159265358979f;
+
+// t modulo pi, in [0, pi) for t above -4 pi.
+inline float foldAngle(float t) {
+  const float turns = (t + 4 * kPiF) / kPiF;
+  return (turns - std::trunc(turns)) * kPiF;
+}
+
+// The difference d of two line directions folded to [-pi/2, pi/2).
+inline float signedAngleDiff(float d) {
+  const float turns = (d + kPiF / 2 + 4 * kPiF) / kPiF;
+  return (turns - std::trunc(turns)) * kPiF - kPiF / 2;
+}
+
+// The smallest angle between two undirected lines, [0, pi/2].
+inline float lineAngleDiff(float d) { return std::fabs(signedAngleDiff(d)); }
+
+// u + v or u - v, whichever is longer: sums directions whose sign is arbitrary.
+inline PointF alignedAdd(PointF u, PointF v) {
+  const float px = u.x + v.x, py = u.y + v.y, mx = u.x - v.x, my = u.y - v.y;
+  if (px * px + py * py > mx * mx + my * my) return {px, py};
+  return {mx, my};
+}
+
+inline float angleOf(PointF v) { return std::atan2(v.y, v.x); }

@@ -1,0 +1,169 @@
+#include "detect/canny.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "detect/sobel.h"
+
+namespace {
+
+enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2 };
+
+constexpr int64_t kTan22 = 13573;  // tan(22.5 degrees) * 2^15, rounded
+
+// Integer part of a gradient value; huge or NaN values saturate so that the
+// conversion stays defined.
+inline int32_t truncated(float v) {
+  constexpr float kLimit = 1.0e9f;
+  return static_cast<int32_t>(v < kLimit ? (v > -kLimit ? v : -kLimit) : kLimit);
+}
+inline int32_t truncated(short v) { return v; }
+
+int64_t flooredThreshold(double v) {
+  if (std::isnan(v)) throw "canny: threshold is not a number";
+  return static_cast<int64_t>(std::floor(std::clamp(v, -1.0e12, 1.0e12)));
+}
+
+template <class T>
+void magnitudeRow(const T* gx, const T* gy, int32_t* out, int32_t cols) {
+  for (int32_t j = 0; j < cols; ++j) {
+    if constexpr (std::is_same_v<T, float>) {
+      out[j] = truncated(std::fabs(gx[j]) + std::fabs(gy[j]));
+    } else {
+      const int32_t x = gx[j], y = gy[j];
+      out[j] = (x < 0 ? -x : x) + (y < 0 ? -y : y);
+    }
+  }
+}
+
+// Marks row `row` of the map from the three magnitude rows around it.
+template <class T>
+void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int32_t* here, const int32_t* below,
+                 uint8_t* map, std::ptrdiff_t mapStep, int32_t cols, int64_t low, int64_t high,
+                 std::vector<uint8_t*>& stack) {
+  bool run = false;
+  map[0] = kNoEdge;
+  map[cols + 1] = kNoEdge;
+  for (int32_t j = 0; j < cols; ++j) {
+    // here/above/below are padded: magnitude of column j is at index j + 1.
+    const int32_t m = here[j + 1];
+    uint8_t& state = map[j + 1];
+    if (m <= low) {
+      state = kNoEdge;
+      run = false;
+      continue;
+    }
+    const int64_t x = std::abs(int64_t{truncated(gxRow[j])});
+    const int64_t y = std::abs(int64_t{truncated(gyRow[j])});
+    const int s = ((gxRow[j] < 0) != (gyRow[j] < 0)) ? -1 : 1;
+    const int64_t tg22 = x * kTan22, tg67 = tg22 + x * 65536, scaledY = y * 32768;
+    bool isMaximum;
+    if (scaledY < tg22)
+      isMaximum = m > here[j] && m >= here[j + 2];
+    else if (scaledY > tg67)
+      isMaximum = m > above[j + 1] && m >= below[j + 1];
+    else
+      isMaximum = m > above[j + 1 - s] && m > below[j + 1 + s];
+    if (!isMaximum) {
+      state = kNoEdge;
+      run = false;
+    } else if (m > high && !run && map[j + 1 - mapStep] != kEdge) {
+      state = kEdge;
+      stack.push_back(&state);
+      run = true;
+    } else {
+      state = kMayBeEdge;
+    }
+  }
+}
+
+template <class T>
+void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
+  if (!src.isValid() || !dst.isValid() || dst.width() != src.width() || dst.height() != src.height())
+    throw "canny: destination must be an image of the source's size";
+  if (low > high) std::swap(low, high);
+  const int32_t rows = src.height(), cols = src.width();
+  cImage<T>& gx = work.gx;
+  cImage<T>& gy = work.gy;
+  if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "canny: allocation failed";
+  if (aperture % 2 == 0 || aperture < 3 || aperture > 7) throw "aperture_size wrong";
+  if constexpr (std::is_same_v<T, float>) {
+    sobelDerivative(src, gx, 1, 0, aperture, work.scratch);
+    sobelDerivative(src, gy, 0, 1, aperture, work.scratch);
+  } else {
+    sobelDerivative16(src, gx, 1, 0, aperture, work.scratch);
+    sobelDerivative16(src, gy, 0, 1, aperture, work.scratch);
+  }
+  const int64_t lowI = flooredThreshold(low), highI = flooredThreshold(high);
+
+  // Three magnitude rows with a zero at both ends; row -1 and row H are zero.
+  const std::size_t ringStep = static_cast<std::size_t>(cols) + 2;
+  std::vector<int32_t>& ring = work.magnitudeRows;
+  ring.assign(3 * ringStep, 0);
+  auto ringRow = [&](int32_t i) { return ring.data() + static_cast<std::size_t>((i + 3) % 3) * ringStep; };
+
+  const std::ptrdiff_t mapStep = std::ptrdiff_t{cols} + 2;
+  std::vector<uint8_t>& map = work.stateMap;
+  map.assign(static_cast<std::size_t>(mapStep) * (rows + 2), kNoEdge);
+  std::vector<uint8_t*>& stack = work.stack;
+  stack.clear();
+  stack.reserve(std::max<std::size_t>(1024, static_cast<std::size_t>(src.size()) / 10));
+
+  for (int32_t i = 0; i <= rows; ++i) {
+    int32_t* current = ringRow(i);
+    if (i < rows)
+      magnitudeRow(gx[i], gy[i], current + 1, cols);
+    else
+      std::fill(current, current + ringStep, 0);
+    if (i == 0) continue;
+    // For i = 1 the slot of row -1 has not been written yet and is still zero.
+    suppressRow(gx[i - 1], gy[i - 1], ringRow(i - 2), ringRow(i - 1), current, map.data() + i * mapStep, mapStep, cols,
+                lowI, highI, stack);
+  }
+
+  // Hysteresis: left, right, upper left, upper, upper right, lower left, lower, lower right.
+  const std::ptrdiff_t neighbours[8] = {-1, 1, -mapStep - 1, -mapStep, -mapStep + 1, mapStep - 1, mapStep, mapStep + 1};
+  while (!stack.empty()) {
+    uint8_t* at = stack.back();
+    stack.pop_back();
+    for (std::ptrdiff_t offset : neighbours) {
+      uint8_t* n = at + offset;
+      if (*n == kMayBeEdge) {
+        *n = kEdge;
+        stack.push_back(n);
+      }
+    }
+  }
+
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint8_t* states = map.data() + (i + 1) * mapStep + 1;
+    T* out = dst[i];
+    for (int32_t j = 0; j < cols; ++j) out[j] = states[j] == kEdge ? T(255) : T(0);
+  }
+}
+
+}  // namespace
+
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture) {
+  CannyWork<float> work;
+  cannyEdges(src, dst, low, high, aperture, work);
+}
+
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture,
+           CannyWork<float>& work) {
+  cannyEdges(src, dst, low, high, aperture, work);
+}
+
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture) {
+  CannyWork<short> work;
+  cannyEdges(src, dst, low, high, aperture, work);
+}
+
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture,
+             CannyWork<short>& work) {
+  cannyEdges(src, dst, low, high, aperture, work);
+}

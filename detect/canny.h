@@ -1,0 +1,40 @@
+#pragma once
+// Canny edge maps: Sobel gradients (aperture 3, 5 or 7, with the border band
+// of sepFilter), L1 magnitude truncated to integers, non-maximum suppression
+// in four sectors (tan 22.5 degrees in 15-bit fixed point), and hysteresis
+// from strong seeds through a three-state map with an explicit stack.
+//
+// Thresholds are ordered (the smaller is low) and floored to integers. A pixel
+// with magnitude <= low is never an edge; a local maximum above high seeds an
+// edge; maxima between the two become edge pixels when 8-connected to a seed.
+// Ties: along a row or column a maximum must beat the neighbour before it
+// (left / above) strictly and at least equal the one after it; diagonally it
+// must beat both strictly.
+//
+// dst must already have src's size and receives 255 for edge pixels and 0
+// elsewhere. Errors (thrown C strings): "aperture_size wrong" for an even
+// aperture or one outside 3..7; a src without data or a dst of another size;
+// NaN thresholds.
+
+#include <cstdint>
+#include <vector>
+
+#include "detect/image.h"
+
+// Work buffers kept by a caller that runs the detector on frame after frame,
+// so that no call allocates (fresh large blocks cost page faults and zeroing).
+template <class T>
+struct CannyWork {
+  cImage<T> gx, gy, scratch;
+  std::vector<int32_t> magnitudeRows;
+  std::vector<uint8_t> stateMap;
+  std::vector<uint8_t*> stack;
+};
+
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture);
+void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture, CannyWork<float>& work);
+// The same on 16-bit images: gradients are 16-bit (sums wrap), magnitudes
+// |gx| + |gy| of those values.
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);
+void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture,
+             CannyWork<short>& work);

@@ -1,0 +1,158 @@
+#include "detect/corners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "detect/angles.h"
+
+namespace {
+
+constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
+constexpr int kTileMinVotes = 35;
+constexpr unsigned kTileMinRun = 30;
+constexpr float kTileGap = 5.6f;
+constexpr float kSegmentGap = 4.6f;
+constexpr float kMergeDistance = 6;          // pixels
+constexpr float kDirectionMatch = kPiF / 8;  // 22.5 degrees
+constexpr float kSampleDistance = 3;         // pixels from the corner
+constexpr float kOppositeAlike = 80;
+constexpr float kNeighboursDiffer = 110;
+
+}  // namespace
+
+float GrayView::blockMean(float row, float col) const {
+  if (!(row >= 0 && row <= static_cast<float>(height - 2) && col >= 0 && col <= static_cast<float>(width - 2)))
+    return 0;
+  const int r = static_cast<int>(row), c = static_cast<int>(col);
+  const float* p = data + static_cast<std::ptrdiff_t>(r) * width + c;
+  return (p[0] + p[1] + p[width] + p[width + 1]) / 4;
+}
+
+void EdgePixels::collect(const cImage<float>& edges) {
+  width_ = edges.width();
+  rowStart_.assign(1, 0);
+  columns_.clear();
+  for (int y = 0; y < edges.height(); ++y) {
+    const float* row = edges[y];
+    for (int x = 0; x < width_; ++x)
+      if (row[x] > kEdgeValue) columns_.push_back(x);
+    rowStart_.push_back(static_cast<int>(columns_.size()));
+  }
+}
+
+void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const {
+  for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
+    const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];
+    for (auto it = std::lower_bound(first, last, x0); it != last && *it < x1; ++it)
+      points.push_back({static_cast<float>(*it), static_cast<float>(y)});
+  }
+}
+
+void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
+                      std::vector<LineFit>& segments) {
+  segments.clear();
+  std::vector<PointF> points;
+  edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
+  std::vector<LineFit> lines;
+  findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, kTileGap);
+  for (LineFit& line : lines) {
+    if (line.size() == 0) continue;
+    line.fit();
+    if (line.size() >= 2) {
+      line.keepPointsWithin(1);
+      line.fit();
+    }
+    line.sortAlongLine();
+    line.keepLongRuns(kSegmentGap, kTileMinRun);
+    if (line.size() > 0) segments.push_back(std::move(line));
+  }
+}
+
+namespace {
+
+bool matches(float angle1, float angle2) { return lineAngleDiff(angle1 - angle2) < kDirectionMatch; }
+
+void mergeCrossing(const CornerCluster& n, std::vector<CornerCluster>& clusters) {
+  const float nA = angleOf(n.dir1), nB = angleOf(n.dir2);
+  bool absorbed = false;
+  for (CornerCluster& c : clusters) {
+    const PointF at = c.position();
+    if (!(planeLength(n.sumX - at.x, n.sumY - at.y) < kMergeDistance)) continue;
+    const float cA = angleOf(c.dir1), cB = angleOf(c.dir2);
+    PointF first, second;
+    if (matches(nA, cA) && matches(nB, cB)) {
+      first = n.dir1, second = n.dir2;
+    } else if (matches(nA, cB) && matches(nB, cA)) {
+      first = n.dir2, second = n.dir1;
+    } else {
+      continue;
+    }
+    c.sumX += n.sumX, c.sumY += n.sumY, c.count += 1;
+    c.dir1 = alignedAdd(c.dir1, first);
+    c.dir2 = alignedAdd(c.dir2, second);
+    absorbed = true;
+  }
+  if (!absorbed) clusters.push_back(n);
+}
+
+}  // namespace
+
+void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerCluster>& clusters) {
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    for (std::size_t j = i; j < segments.size(); ++j) {
+      const LineFit& s = segments[i];
+      const LineFit& t = segments[j];
+      if (!(lineAngleDiff(foldAngle(s.direction()) - foldAngle(t.direction())) > kPiF / 4)) continue;
+      const float det = s.a * t.b - t.a * s.b;
+      if (det == 0) continue;
+      CornerCluster n;
+      n.count = 1;
+      n.sumX = (s.b * t.c - t.b * s.c) / det;
+      n.sumY = (t.a * s.c - s.a * t.c) / det;
+      if (!std::isfinite(n.sumX) || !std::isfinite(n.sumY)) continue;
+      n.dir1 = {-s.b, s.a};
+      n.dir2 = {-t.b, t.a};
+      mergeCrossing(n, clusters);
+    }
+}
+
+bool isXCorner(float x, float y, float angle, const GrayView& gray) {
+  float samples[4];
+  float phi = angle + kPiF / 4;
+  for (float& sample : samples) {
+    const float row = std::trunc(kSampleDistance * std::cos(phi) + (y - 0.5f)) + 0.5f;
+    const float col = std::trunc(x - kSampleDistance * std::sin(phi) - 0.5f) + 0.5f;
+    sample = gray.blockMean(row, col);
+    phi += kPiF / 2;
+  }
+  return std::fabs(samples[0] - samples[2]) < kOppositeAlike && std::fabs(samples[1] - samples[3]) < kOppositeAlike &&
+         std::fabs(samples[0] - samples[1]) > kNeighboursDiffer &&
+         std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
+}
+
+void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray) {
+  std::vector<CornerCluster> accepted;
+  cornerPoints.clear();
+  for (const CornerCluster& c : clusters) {
+    const PointF m = c.position();
+    if (isXCorner(m.x, m.y, angleOf(c.dir1), gray) || isXCorner(m.x, m.y, angleOf(c.dir2), gray)) {
+      accepted.push_back(c);
+      cornerPoints.push_back(m);
+    }
+  }
+  clusters = std::move(accepted);
+}
+
+void orderDirections(std::vector<CornerCluster>& clusters) {
+  PointF sum;
+  for (const CornerCluster& c : clusters) {
+    sum = alignedAdd(sum, c.dir1);
+    sum = alignedAdd(sum, c.dir2);
+  }
+  const float dominant = angleOf(sum);
+  for (CornerCluster& c : clusters) {
+    const float f1 = signedAngleDiff(angleOf(c.dir1) - dominant), f2 = signedAngleDiff(angleOf(c.dir2) - dominant);
+    if (f1 > f2) std::swap(c.dir1, c.dir2);
+  }
+}

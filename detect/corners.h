@@ -1,0 +1,76 @@
+#pragma once
+// From edge pixels to checkerboard corners: straight segments in overlapping
+// tiles of the edge map, crossings of segments merged into clusters, the
+// X-corner test on the grey image, and a frame-wide labelling of each
+// corner's two edge directions. Pixel coordinates: x = column, y = row.
+
+#include <vector>
+
+#include "detect/image.h"
+#include "detect/line_fit.h"
+#include "detect/projection_lines.h"
+
+// Tiles are 48 x 48 pixels, one every 24 pixels in both directions.
+inline constexpr int kTileSize = 48;
+inline constexpr int kTileStep = 24;
+
+// One candidate corner: the merged crossings of segment pairs.
+struct CornerCluster {
+  int count = 0;
+  float sumX = 0, sumY = 0;
+  PointF dir1, dir2;  // the two edge directions, sign-aligned sums
+  PointF position() const { return {sumX / static_cast<float>(count), sumY / static_cast<float>(count)}; }
+};
+
+// Read-only grey image; samples outside the image are 0.
+struct GrayView {
+  const float* data = nullptr;
+  int width = 0, height = 0;
+  // Mean of the 2 x 2 pixels at rows trunc(row) .. +1, columns trunc(col) ..
+  // +1; 0 unless 0 <= row <= height - 2 and 0 <= col <= width - 2 (NaN: 0).
+  float blockMean(float row, float col) const;
+};
+
+// The edge pixels (value above 100) of an edge map, row by row, so that the
+// overlapping tiles need not scan the map again and again.
+class EdgePixels {
+ public:
+  void collect(const cImage<float>& edges);
+  // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
+  // points, rows outer, columns inner.
+  void appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const;
+  int width() const { return width_; }
+  int height() const { return static_cast<int>(rowStart_.size()) - 1; }
+
+ private:
+  int width_ = 0;
+  std::vector<int> rowStart_;  // row y's columns are columns_[rowStart_[y] .. rowStart_[y + 1])
+  std::vector<int> columns_;
+};
+
+// The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
+// clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
+// pixels within 1 px and to runs of more than 30 points. `histogram` must
+// be 10 x 20. Throws "error index" like the line finder.
+void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
+                      std::vector<LineFit>& segments);
+
+// Every pair of the tile's segments crossing at more than 45 degrees adds
+// its crossing to the clusters: merged into each cluster within 6 px whose
+// directions match within 22.5 degrees (either pairing), or appended as a
+// new cluster. Crossings that are not finite are dropped.
+void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerCluster>& clusters);
+
+// Four 2 x 2 samples at distance 3 from (x, y), at angle + 45, + 135, + 225,
+// + 315 degrees: opposite samples alike (< 80 apart), neighbours different
+// (> 110 apart).
+bool isXCorner(float x, float y, float angle, const GrayView& gray);
+
+// The clusters that pass the X-corner test along either of their
+// directions, in order, and their positions.
+void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray);
+
+// Swaps dir1 and dir2 where needed so that in every cluster dir1 has the
+// smaller signed angle from the frame's dominant direction: all dir1 then
+// belong to one family of board lines.
+void orderDirections(std::vector<CornerCluster>& clusters);

@@ -1,0 +1,181 @@
+#include "detect/cpu_det.h"
+
+#include <chrono>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+
+#include "diag.h"
+#include "error.h"
+#include "scope_timer.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
+constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
+constexpr float kRematchDistance = 3;     // px
+constexpr int kSecondFitMinCorners = 10;  // more re-matched corners than this run the second fit
+constexpr int kTileAngles = 10, kTileBins = 20;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point& mark) {
+  const Clock::time_point now = Clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+  mark = now;
+  return ms;
+}
+
+float thresholdOr(const pnt& header, const char* key, float fallback) {
+  try {
+    return header.child("OCV").child(key).rFloat();
+  } catch (const char*) {
+    return fallback;  // missing or not a float: the default stays
+  }
+}
+
+int presentCount(const CornerGrid& g) {
+  int n = 0;
+  for (const auto& row : g)
+    for (const PointF& p : row) n += isPresent(p) && p.y != kMissing;
+  return n;
+}
+
+}  // namespace
+
+CpuDet::CpuDet() : previous_(pnt::make(tNameSpace)) {}
+
+void CpuDet::init(const pnt& header) {
+  const int32_t width = header.child("dataX").rInt(), height = header.child("dataY").rInt();
+  if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
+    raiseError("CpuDet: frame size %d x %d outside 1..%d", width, height, kMaxFrameSide);
+  if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
+    raiseError("CpuDet: no memory for %d x %d images", width, height);
+  width_ = width;
+  height_ = height;
+  yuyv_ = header.has("VideoFormat");
+  cannyHigh_ = thresholdOr(header, "trh", 900.0f);
+  cannyLow_ = thresholdOr(header, "trl", 400.0f);
+}
+
+void CpuDet::readGray(const cArray& samples) {
+  const uint16_t* in = samples.as<uint16_t>();
+  float* out = gray_.dataPtr();
+  const int64_t n = gray_.size();
+  if (yuyv_) {
+    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i] & 0xFF);
+  } else {
+    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(int32_t{in[i]} - 32768);
+  }
+}
+
+void CpuDet::process(const pnt& frame) {
+  const Clock::time_point start = Clock::now();
+  if (width_ == 0) raiseError("CpuDet: frame before its stream header");
+  const cArray& samples = frame.child("data").rCa();
+  if (samples.type != tUshort || samples.nx != width_ || samples.ny != height_ || samples.nz != 1 ||
+      samples.data() == nullptr)
+    raiseError("CpuDet: \"data\" is not a %d x %d array of 16-bit samples", width_, height_);
+  readGray(samples);
+  frame.remove("detection", false);
+  lastFailure_.clear();
+  try {
+    const pnt map = detect();
+    if (map) {
+      frame.addNameSpace("detection", map.rNs());
+      previous_.copyFrom(map);
+    }
+  } catch (const char* message) {
+    lastFailure_ = message;  // a numeric failure: this frame simply has no detection
+  }
+  const auto spent = Clock::now() - start;
+  times_.total = std::chrono::duration<double, std::milli>(spent).count();
+  elapsed += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
+}
+
+pnt CpuDet::detect() {
+  times_ = {};
+  Clock::time_point mark = Clock::now();
+  const bool verbose = getDebugLevel() != 0;
+  {
+    std::optional<ScopeTimer> timer;
+    if (verbose) timer.emplace("canny");
+    canny(gray_, edges_, cannyLow_, cannyHigh_, 3, cannyWork_);
+  }
+  times_.edges = millisecondsSince(mark);
+
+  clusters_.clear();
+  edgePixels_.collect(edges_);
+  ProjectionHistogram tileHistogram(kTileAngles, kTileBins);
+  std::vector<LineFit> segments;
+  for (int y0 = 0; y0 < height_; y0 += kTileStep)
+    for (int x0 = 0; x0 < width_; x0 += kTileStep) {
+      findTileSegments(edgePixels_, x0, y0, tileHistogram, segments);
+      crossTileSegments(segments, clusters_);
+    }
+  times_.tiles = millisecondsSince(mark);
+
+  const GrayView gray{gray_.dataPtr(), width_, height_};
+  acceptCorners(clusters_, cornerPoints_, gray);
+  orderDirections(clusters_);
+  times_.clusters = millisecondsSince(mark);
+
+  familyA_.clear();
+  familyB_.clear();
+  findGridLines(cornerPoints_, clusters_, familyA_, familyB_);
+  const LineFit meanB = meanLine(familyB_), meanA = meanLine(familyA_);
+  completeFamily(familyB_, meanA);
+  completeFamily(familyA_, meanB);
+  buildGrid(familyA_, familyB_, grid_, gray);
+  snapGrid(grid_, clusters_, okGrid_);
+  times_.grid = millisecondsSince(mark);
+
+  const std::vector<QuadPoint> quads = findQuads(familyA_, familyB_, clusters_);
+  const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_);
+  pnt map;
+  if (start.cornerCount >= kFitMinCorners) {
+    FitPose pose = start.pose;
+    pose.centerFact = 0.5;
+    pose.angle = start.angle;
+    PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
+    const float first = fitter.fit(pose);
+    if (verbose) diag() << std::setw(15) << first << " res\n" << std::setw(15) << presentCount(okGrid_) << " cntr\n";
+    const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
+    if (verbose) diag() << std::setw(15) << matched << " cntOKK\n";
+    if (matched > kSecondFitMinCorners) {
+      pose.angle = start.angle;
+      const float res = fitter.fit(pose);
+      if (res < kAcceptedError) map = buildMap(pose, res);
+    }
+  }
+  times_.fit = millisecondsSince(mark);
+  return map;
+}
+
+pnt CpuDet::buildMap(const FitPose& pose, float res) const {
+  pnt map = pnt::make(tNameSpace);
+  map.addFloat("nres", 1.0f);
+  map.addFloat("res", res);
+  cArray corners(tFloat, 2, kGridColumns, kGridRows);
+  float* out = corners.as<float>();
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      *out++ = okGrid_[r][c].x;
+      *out++ = okGrid_[r][c].y;
+    }
+  map.addArray("resultOK", corners);
+  map.addFloat("centerX", static_cast<float>(width_ / 2));
+  map.addFloat("centerY", static_cast<float>(height_ / 2));
+  map.addFloat("centerFact", static_cast<float>(pose.centerFact));
+  map.addFloat("alpha", static_cast<float>(pose.alpha));
+  map.addFloat("beta", static_cast<float>(pose.beta));
+  map.addFloat("gamma", static_cast<float>(pose.gamma));
+  map.addFloat("angle", static_cast<float>(pose.angle));
+  map.addFloat("scaleX", static_cast<float>(pose.scaleX));
+  map.addFloat("scaleY", static_cast<float>(pose.scaleY));
+  map.addFloat("translateX", static_cast<float>(pose.translateX));
+  map.addFloat("translateY", static_cast<float>(pose.translateY));
+  map.addFloat("translateZ", static_cast<float>(pose.translateZ));
+  return map;
+}

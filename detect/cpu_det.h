@@ -1,0 +1,78 @@
+#pragma once
+// CpuDet: the processing step that finds the printed checkerboard in every
+// frame and adds the camera pose to the frame message as "detection".
+//
+// Stream header (init): "dataX", "dataY" (int32, required; frame size in
+// pixels), "VideoFormat" (present: samples are packed YUYV with the luma in
+// the low byte; absent: luma + 32768), "OCV"/"trh" and "OCV"/"trl" (tFloat,
+// optional: Canny thresholds, default 900 and 400).
+//
+// Frame (process): "data" a tUshort cArray of dataX x dataY samples. Any
+// "detection" already there is removed; a new one is added when the pose fit
+// is accepted (error below 0.5 px^2). The detection map holds the tFloat
+// entries "nres", "res", "centerX", "centerY", "centerFact", "alpha", "beta",
+// "gamma", "angle", "scaleX", "scaleY", "translateX", "translateY",
+// "translateZ" and "resultOK", a float cArray 2 x 12 x 7: element (k, column,
+// row) is the x (k = 0) or y (k = 1) pixel of the corner matched to that grid
+// position, -1000 when none.
+//
+// Errors: a malformed frame raises (a frame before the header, no "data",
+// "data" not a tUshort array of the header's size; a header without
+// "dataX"/"dataY" or with a size outside 1..4096). Numeric failures inside
+// one frame (minimiser limits, degenerate geometry, non-finite values) only
+// mean that the frame gets no detection; lastFailure() tells which.
+
+#include <string>
+#include <vector>
+
+#include "chain.h"
+#include "detect/canny.h"
+#include "detect/corners.h"
+#include "detect/grid.h"
+#include "detect/image.h"
+#include "detect/line_fit.h"
+#include "detect/pose_fit.h"
+
+// Wall-clock milliseconds of the stages of the last frame.
+struct DetectionTimes {
+  double edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
+};
+
+class CpuDet : public CPUBase {
+ public:
+  CpuDet();
+  const char* className() const override { return "CpuDet"; }
+  void init(const pnt& header) override;
+  void process(const pnt& frame) override;
+
+  // What the last frame left, for tools and tests.
+  const CornerGrid& grid() const { return grid_; }
+  const CornerGrid& okGrid() const { return okGrid_; }
+  const std::vector<PointF>& cornerPoints() const { return cornerPoints_; }
+  const DetectionTimes& times() const { return times_; }
+  // The numeric failure that ended the last frame's search, or "".
+  const std::string& lastFailure() const { return lastFailure_; }
+  const cImage<float>& edges() const { return edges_; }
+  const cImage<float>& gray() const { return gray_; }
+
+ private:
+  void readGray(const cArray& samples);
+  // Stages after the edge map; returns the detection map or an empty handle.
+  pnt detect();
+  pnt buildMap(const FitPose& pose, float res) const;
+
+  int width_ = 0, height_ = 0;
+  CornerGrid grid_;
+  CornerGrid okGrid_;
+  pnt previous_;
+  std::vector<LineFit> familyA_, familyB_;
+  std::vector<CornerCluster> clusters_;
+  std::vector<PointF> cornerPoints_;
+  bool yuyv_ = false;
+  cImage<float> gray_, edges_;
+  CannyWork<float> cannyWork_;
+  EdgePixels edgePixels_;
+  float cannyHigh_ = 900, cannyLow_ = 400;
+  DetectionTimes times_;
+  std::string lastFailure_;
+};

@@ -1,0 +1,237 @@
+#include "detect/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "detect/angles.h"
+#include "detect/projection_lines.h"
+
+namespace {
+
+constexpr int kLineAngles = 35, kLineBins = 70;
+constexpr int kLineMinVotes = 2;
+constexpr unsigned kLineMinRun = 2;
+constexpr float kLineGap = 230;
+constexpr float kLineReach = 3.5f;     // px: corners taken into a candidate line
+constexpr float kFamilyReach = 2.5f;   // px: corners that vote for a family line
+constexpr float kFamilyAngle = 0.03f;  // rad: corner direction along the line
+constexpr std::size_t kFamilyMinPoints = 3;
+constexpr std::size_t kCompletionMinLines = 6;
+constexpr float kRatioJump = 0.3f;  // spacing ratio change that means a missed line
+constexpr float kRatioAlike = 0.1f;
+constexpr int kMaxLinePositions = 22;
+constexpr float kSnapDistance = 2.5f;
+
+float length(PointF a, PointF b) { return planeLength(a.x - b.x, a.y - b.y); }
+
+bool nearlySame(const LineFit& f, const LineFit& o) {
+  auto squared = [](float x, float y, float z) { return x * x + y * y + z * z; };
+  return squared(f.a - o.a, f.b - o.b, f.c - o.c) < 1 || squared(f.a + o.a, f.b + o.b, f.c + o.c) < 1;
+}
+
+// Crossing of two lines, or none when parallel or not finite.
+bool crossing(const LineFit& row, const LineFit& column, PointF& at) {
+  const float d = row.b * column.a - row.a * column.b;
+  if (d == 0) return false;
+  at = {(row.c * column.b - column.c * row.b) / d, (column.c * row.a - row.c * column.a) / d};
+  return std::isfinite(at.x) && std::isfinite(at.y);
+}
+
+}  // namespace
+
+void deduplicate(std::vector<LineFit>& family) {
+  std::vector<LineFit> out;
+  for (const LineFit& f : family) {
+    bool matched = false;
+    for (LineFit& o : out)
+      if (nearlySame(f, o)) {
+        matched = true;
+        if (o.size() < f.size()) o = f;
+      }
+    if (!matched) out.push_back(f);
+  }
+  family = std::move(out);
+}
+
+CornerGrid missingGrid() {
+  CornerGrid g;
+  for (auto& row : g) row.fill({kMissing, kMissing});
+  return g;
+}
+
+void findGridLines(const std::vector<PointF>& cornerPoints, const std::vector<CornerCluster>& clusters,
+                   std::vector<LineFit>& familyA, std::vector<LineFit>& familyB) {
+  std::vector<LineFit> lines;
+  ProjectionHistogram histogram(kLineAngles, kLineBins);
+  findLinesByProjection(histogram, lines, cornerPoints, kLineMinVotes, kLineMinRun, kLineGap);
+  for (LineFit& line : lines) {
+    if (line.size() >= 2) {
+      line.points.clear();
+      const LineFit reference = line;
+      for (const PointF& p : cornerPoints)
+        if (reference.scaledDistance(p.x, p.y) < kLineReach * reference.norm) line.points.push_back(p);
+      line.fit();
+    }
+    const float along = foldAngle(line.direction());
+    LineFit groupA, groupB;
+    for (const CornerCluster& c : clusters) {
+      const PointF m = c.position();
+      if (!(line.scaledDistance(m.x, m.y) / line.norm < kFamilyReach)) continue;
+      if (lineAngleDiff(along - angleOf(c.dir1)) < kFamilyAngle) groupA.points.push_back(m);
+      if (lineAngleDiff(along - angleOf(c.dir2)) < kFamilyAngle) groupB.points.push_back(m);
+    }
+    for (auto [group, family] : {std::pair{&groupA, &familyA}, std::pair{&groupB, &familyB}})
+      if (group->size() >= kFamilyMinPoints) {
+        group->fit();
+        family->push_back(std::move(*group));
+      }
+  }
+  deduplicate(familyA);
+  deduplicate(familyB);
+}
+
+LineFit meanLine(const std::vector<LineFit>& family) {
+  LineFit m;
+  for (const LineFit& l : family) {
+    const float pa = m.a + l.a, pb = m.b + l.b, ma = m.a - l.a, mb = m.b - l.b;
+    const float sign = pa * pa + pb * pb > ma * ma + mb * mb ? 1.0f : -1.0f;
+    m.a += sign * l.a, m.b += sign * l.b, m.c += sign * l.c;
+  }
+  m.norm2 = m.a * m.a + m.b * m.b;
+  m.norm = std::sqrt(m.norm2);
+  return m;
+}
+
+void completeFamily(std::vector<LineFit>& family, const LineFit& transversal) {
+  if (family.size() < kCompletionMinLines) return;
+  const LineFit& t = transversal;
+  LineFit q;
+  for (const LineFit& l : family) {
+    const float det = t.a * l.b - t.b * l.a;
+    if (det == 0) continue;  // parallel to the transversal: no crossing to order
+    const PointF p{(l.c * t.b - t.c * l.b) / det, (t.c * l.a - l.c * t.a) / det};
+    if (std::isfinite(p.x) && std::isfinite(p.y)) q.points.push_back(p);
+  }
+  if (q.size() < 4) return;
+  q.sortAlongLine();
+  std::vector<PointF> p = q.points;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    if (length(p[i], p[i + 1]) == 0) return;  // coinciding crossings: spacing ratios are meaningless
+
+  auto ratios = [](const std::vector<PointF>& s) {
+    return std::pair{length(s[1], s[0]) / length(s[2], s[1]), length(s[2], s[1]) / length(s[3], s[2])};
+  };
+  const auto [f1, f2] = ratios(p);
+  std::vector<PointF> reversed(p.rbegin(), p.rend());
+  const auto [b1, b2] = ratios(reversed);
+  float running = f1;
+  if ((f1 < b1 && f2 < b2 && std::fabs(b1 - b2) < kRatioAlike) || std::fabs(f1 - f2) >= kRatioAlike) {
+    p = std::move(reversed);
+    running = b1;
+  }
+
+  std::vector<int> positions = {0, 1};
+  for (int i = 2; i < static_cast<int>(p.size()) && i != kMaxLinePositions; ++i) {
+    const float r = length(p[i - 2], p[i - 1]) / length(p[i - 1], p[i]);
+    if (!std::isfinite(r)) return;  // a predicted point fell on a crossing
+    if (std::fabs(r - running) >= kRatioJump) {
+      PointF step{p[i - 1].x - p[i - 2].x, p[i - 1].y - p[i - 2].y};
+      if (running != 0) step = {step.x / running, step.y / running};
+      p.insert(p.begin() + i, PointF{p[i - 1].x + step.x, p[i - 1].y + step.y});
+      positions.push_back(-1);
+    } else {
+      positions.push_back(i);
+      running = (r + running) / 2;
+    }
+  }
+
+  std::vector<LineFit> rebuilt;
+  for (int position : positions) {
+    if (position < 0) {
+      rebuilt.emplace_back();
+      continue;
+    }
+    const PointF at = p[position];
+    for (const LineFit& l : family)
+      if (l.scaledDistance(at.x, at.y) / l.norm < kLineReach) rebuilt.push_back(l);
+  }
+  family = std::move(rebuilt);
+}
+
+namespace {
+
+void reverseRows(std::vector<LineFit>& rows, CornerGrid& grid) {
+  for (int r = 0; r < 3; ++r) {
+    std::swap(rows[r], rows[6 - r]);
+    std::swap(grid[r], grid[6 - r]);
+  }
+}
+
+void reverseColumns(std::vector<LineFit>& columns, CornerGrid& grid) {
+  for (int c = 0; c < 6; ++c) {
+    std::swap(columns[c], columns[11 - c]);
+    for (auto& row : grid) std::swap(row[c], row[11 - c]);
+  }
+}
+
+// Even cells (row + column even) must not be brighter on average.
+bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
+  double sum[2] = {0, 0};
+  int count[2] = {0, 0};
+  for (int r = 0; r < kGridRows - 1; ++r)
+    for (int c = 1; c < kGridColumns; ++c) {
+      const PointF a = grid[r][c - 1], b = grid[r + 1][c];
+      if (!isPresent(a) || !isPresent(b)) continue;
+      const PointF m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      const int odd = (r + c) % 2;
+      sum[odd] += gray.blockMean(std::trunc(m.y) + 0.5f, std::trunc(m.x) + 0.5f);
+      ++count[odd];
+    }
+  return sum[0] / count[0] > sum[1] / count[1];
+}
+
+// Columns and rows must turn the other way round than x and y of the image.
+bool rightHanded(const CornerGrid& grid) {
+  PointF colStep, rowStep;
+  for (int c = 1; c <= 6; ++c)
+    if (isPresent(grid[0][c]) && isPresent(grid[0][c - 1]))
+      colStep = {grid[0][c].x - grid[0][c - 1].x, grid[0][c].y - grid[0][c - 1].y};
+  for (int r = 0; r <= 5; ++r)
+    if (isPresent(grid[r + 1][0]) && isPresent(grid[r][0]))
+      rowStep = {grid[r + 1][0].x - grid[r][0].x, grid[r + 1][0].y - grid[r][0].y};
+  return colStep.x * rowStep.y - colStep.y * rowStep.x > 0;
+}
+
+}  // namespace
+
+bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, CornerGrid& grid, const GrayView& gray) {
+  std::vector<LineFit> rows, columns;
+  if (familyA.size() == std::size_t{kGridRows} && familyB.size() == std::size_t{kGridColumns}) {
+    rows = familyA, columns = familyB;
+  } else if (familyA.size() == std::size_t{kGridColumns} && familyB.size() == std::size_t{kGridRows}) {
+    rows = familyB, columns = familyA;
+  } else {
+    familyA.clear();
+    familyB.clear();
+    return false;
+  }
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c)
+      if (!crossing(rows[r], columns[c], grid[r][c])) grid[r][c] = {kMissing, kMissing};
+  if (evenCellsBrighter(grid, gray)) reverseRows(rows, grid);
+  if (rightHanded(grid)) reverseColumns(columns, grid);
+  familyA = std::move(columns);
+  familyB = std::move(rows);
+  return true;
+}
+
+void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters, CornerGrid& okGrid) {
+  okGrid = missingGrid();
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c)
+      for (const CornerCluster& cluster : clusters) {
+        const PointF m = cluster.position();
+        if (length(m, grid[r][c]) < kSnapDistance) okGrid[r][c] = m;
+      }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// LineFit: a straight line a x + b y + c = 0 fitted to a point set it owns.
+// Coordinates are pixels (x = column, y = row). After a fit the larger of
+// |a|, |b| is exactly 1; when |b| is the larger, b = +1 or -1 with a >= 0.
+// The line's direction is the vector (-b, a), at angle atan2(a, -b).
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+struct PointF {
+  float x = 0, y = 0;
+};
+
+// Euclidean length of (dx, dy). Plain sqrt: pixel values cannot overflow, and
+// std::hypot's care costs several times as much in the hot loops.
+inline float planeLength(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
+inline double planeLength(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
+
+struct LineFit {
+  float a = 0, b = 0, c = 0;
+  float norm2 = 0;       // a^2 + b^2
+  float norm = 0;        // |a x + b y + c| / norm is the distance of (x, y) from the line
+  float x1 = 0, y1 = 0;  // endpoint 1: the point with the least projection on the direction
+  float x2 = 0, y2 = 0;  // endpoint 2: the point with the greatest projection
+  std::vector<PointF> points;
+
+  // a, b, c, norm from the points: regression of y on x when the points
+  // spread at least as much along x as along y, else of x on y, so that
+  // every direction (vertical included) is fitted. Meaningful from 2
+  // points; points that all coincide give coefficients that are not finite.
+  void leastSquares();
+  // Fewer than 2 points: nothing. Else leastSquares and the two endpoints
+  // (both are data points).
+  void fit();
+  // Fewer than 2 points: nothing. Else fit, then points ordered by distance
+  // from endpoint 1 (ties by index).
+  void sortAlongLine();
+  // Fewer than 2 points: nothing. Else sorted as sortAlongLine; a step of
+  // `gap` pixels or more along the line splits the points into runs; only
+  // runs of more than minRun points stay (in order); then fit.
+  void keepLongRuns(float gap, unsigned minRun);
+
+  // |a x + b y + c|: the distance from the line times norm.
+  float scaledDistance(float x, float y) const;
+  // Keeps the points closer than limit * norm to the line (strictly).
+  void keepPointsWithin(float limit);
+  // The line's angle atan2(a, -b), radians.
+  float direction() const;
+  std::size_t size() const { return points.size(); }
+};

@@ -1,0 +1,123 @@
+#include "detect/matrix4.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+double radians(float degrees) { return degrees / 180.0 * kPi; }
+
+// A pivot this small next to its row's scale is cancellation noise: the
+// matrix is singular to double precision.
+constexpr double kSingularRatio = 1e-12;
+
+}  // namespace
+
+Matrix4 identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
+  Matrix4 r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += element(a, i, k) * element(b, k, j);
+      element(r, i, j) = s;
+    }
+  return r;
+}
+
+Vector4 transform(const Matrix4& m, const Vector4& v) {
+  Vector4 r{};
+  for (int i = 0; i < 4; ++i)
+    r[i] = element(m, i, 0) * v[0] + element(m, i, 1) * v[1] + element(m, i, 2) * v[2] + element(m, i, 3) * v[3];
+  return r;
+}
+
+void scaleMul(Matrix4& m, float sx, float sy, float sz) {
+  Matrix4 e = identityMatrix();
+  element(e, 0, 0) = sx;
+  element(e, 1, 1) = sy;
+  element(e, 2, 2) = sz;
+  m = multiply(m, e);
+}
+
+void translateMul(Matrix4& m, float tx, float ty, float tz) {
+  Matrix4 e = identityMatrix();
+  element(e, 0, 3) = tx;
+  element(e, 1, 3) = ty;
+  element(e, 2, 3) = tz;
+  m = multiply(m, e);
+}
+
+void rotateMul(Matrix4& m, float angle, float x, float y, float z) {
+  const double a = radians(angle), c = std::cos(a), s = std::sin(a), C = 1 - c;
+  const double X = x, Y = y, Z = z;
+  Matrix4 e = identityMatrix();
+  element(e, 0, 0) = X * X * C + c;
+  element(e, 0, 1) = X * Y * C - Z * s;
+  element(e, 0, 2) = X * Z * C + Y * s;
+  element(e, 1, 0) = X * Y * C + Z * s;
+  element(e, 1, 1) = Y * Y * C + c;
+  element(e, 1, 2) = Y * Z * C - X * s;
+  element(e, 2, 0) = X * Z * C - Y * s;
+  element(e, 2, 1) = Y * Z * C + X * s;
+  element(e, 2, 2) = Z * Z * C + c;
+  m = multiply(m, e);
+}
+
+void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFar) {
+  const double half = radians(fovy) / 2, f = std::cos(half) / std::sin(half);
+  const double n = zNear, fa = zFar;
+  Matrix4 e{};
+  element(e, 0, 0) = f / aspect;
+  element(e, 1, 1) = f;
+  element(e, 2, 2) = (fa + n) / (n - fa);
+  element(e, 2, 3) = 2 * fa * n / (n - fa);
+  element(e, 3, 2) = -1;
+  m = multiply(m, e);
+}
+
+void perspectiveMulFixed(Matrix4& m, float fovy) { perspectiveMul(m, fovy, 1, 1, 1000); }
+
+void rotateMulLocal(Matrix4& m, float angle, float x, float z) { rotateMul(m, angle, x, 0, z); }
+
+bool invertMatrix(const Matrix4& m, Matrix4& inverse) {
+  double a[4][8];
+  double scale[4];
+  for (int i = 0; i < 4; ++i) {
+    scale[i] = 0;
+    for (int j = 0; j < 4; ++j) {
+      a[i][j] = element(m, i, j);
+      a[i][j + 4] = i == j ? 1 : 0;
+      scale[i] = std::fmax(scale[i], std::fabs(a[i][j]));
+    }
+    if (!(scale[i] > 0)) return false;  // a zero (or NaN) row
+  }
+  for (int col = 0; col < 4; ++col) {
+    int pivot = col;
+    double best = -1;
+    for (int i = col; i < 4; ++i) {
+      const double ratio = std::fabs(a[i][col]) / scale[i];
+      if (ratio > best) best = ratio, pivot = i;
+    }
+    if (!(best > kSingularRatio)) return false;
+    if (pivot != col) {
+      std::swap(a[pivot], a[col]);
+      std::swap(scale[pivot], scale[col]);
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (i == col) continue;
+      const double factor = a[i][col] / a[col][col];
+      for (int j = col; j < 8; ++j) a[i][j] -= factor * a[col][j];
+    }
+  }
+  Matrix4 result;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const double v = a[i][j + 4] / a[i][i];
+      if (!std::isfinite(v)) return false;
+      element(result, i, j) = v;
+    }
+  inverse = result;
+  return true;
+}

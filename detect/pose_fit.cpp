@@ -1,0 +1,271 @@
+#include "detect/pose_fit.h"
+
+#include <cmath>
+#include <limits>
+
+#include "detect/initial_pose.h"
+#include "detect/minimize.h"
+
+namespace {
+
+constexpr float kQuadSnap = 3;  // px: quad corner moved onto an accepted corner
+constexpr int kQuadMinSnapped = 3;
+constexpr float kFirstFov = 53;  // degrees
+constexpr double kNoScore = 1e26;
+constexpr float kReuseMatch = 7;  // px
+constexpr float kFitStep = 0.001f;
+constexpr float kFitTolerance = 0.02f;
+
+double distance(const Point2& p, const PointF& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
+
+// Mean distance of the present okGrid corners from the pose's projections;
+// NaN when none is present.
+double score(int width, int height, const PoseParameters& pose, const CornerGrid& okGrid) {
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
+  double sum = 0;
+  int n = 0;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c)
+      if (isPresent(okGrid[r][c])) {
+        sum += distance(m.project(c, r, 0), okGrid[r][c]);
+        ++n;
+      }
+  return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
+}
+
+}  // namespace
+
+PoseParameters FitPose::parameters() const {
+  PoseParameters p;
+  p.angle = static_cast<float>(angle);
+  p.alpha = static_cast<float>(alpha);
+  p.beta = static_cast<float>(beta);
+  p.gamma = static_cast<float>(gamma);
+  p.scaleX = static_cast<float>(scaleX);
+  p.scaleY = static_cast<float>(scaleY);
+  p.translateX = static_cast<float>(translateX);
+  p.translateY = static_cast<float>(translateY);
+  p.translateZ = static_cast<float>(translateZ);
+  return p;
+}
+
+std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std::vector<LineFit>& rows,
+                                 const std::vector<CornerCluster>& clusters) {
+  std::vector<QuadPoint> quads;
+  const int nC = static_cast<int>(columns.size()), nR = static_cast<int>(rows.size());
+  for (int c = 3; c >= 0; --c)
+    for (int r = 3; r >= 0; --r) {
+      if (!(2 * c + 2 < nC && 2 * r + 2 < nR)) continue;
+      const int corner[4][2] = {{c, r}, {c, nR - 1 - r}, {nC - 1 - c, nR - 1 - r}, {nC - 1 - c, r}};
+      QuadPoint quad[4];
+      int snapped = 0;
+      for (int i = 0; i < 4; ++i) {
+        const LineFit& column = columns[corner[i][0]];
+        const LineFit& row = rows[corner[i][1]];
+        quad[i] = {corner[i][0], corner[i][1], 0, 0};
+        const float d = row.b * column.a - row.a * column.b;
+        if (d == 0) continue;
+        float x = (column.b * row.c - column.c * row.b) / d, y = (column.c * row.a - column.a * row.c) / d;
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        for (const CornerCluster& cluster : clusters) {
+          const PointF m = cluster.position();
+          if (planeLength(x - m.x, y - m.y) < kQuadSnap) {
+            x = m.x, y = m.y;
+            ++snapped;
+          }
+        }
+        quad[i].x = x, quad[i].y = y;
+      }
+      if (snapped >= kQuadMinSnapped) quads.insert(quads.end(), quad, quad + 4);
+    }
+  return quads;
+}
+
+int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
+              CornerGrid& okGrid) {
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose.parameters());
+  int count = 0;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const Point2 p = m.project(c, r, 0);
+      double best = 1000;
+      const PointF* nearest = nullptr;
+      for (const PointF& q : cornerPoints) {
+        const double d = distance(p, q);
+        if (d < best) best = d, nearest = &q;
+      }
+      if (nearest != nullptr && best < maxDistance) {
+        okGrid[r][c] = *nearest;
+        ++count;
+      } else {
+        okGrid[r][c] = {kMissing, kMissing};
+      }
+    }
+  return count;
+}
+
+StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
+                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid) {
+  StartPose start;
+  start.angle = kFirstFov;
+  if (!quads.empty()) {
+    double best = kNoScore;
+    for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
+      std::array<Point3, 4> model, image;
+      for (int i = 0; i < 4; ++i) {
+        model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+        image[i] = {quads[q + i].x, quads[q + i].y, 0};
+      }
+      const std::optional<FirstPose> first = initialPose(width, height, kFirstFov, model, image);
+      if (!first) continue;
+      const PoseParameters candidate = first->parameters(kFirstFov, model[0]);
+      const double s = score(width, height, candidate, okGrid);
+      if (s < best) {
+        best = s;
+        start.pose.alpha = candidate.alpha, start.pose.beta = candidate.beta, start.pose.gamma = candidate.gamma;
+        start.pose.translateX = candidate.translateX, start.pose.translateY = candidate.translateY;
+        start.pose.translateZ = candidate.translateZ;
+        start.pose.scaleX = candidate.scaleX, start.pose.scaleY = candidate.scaleY;
+        start.cornerCount = kFitMinCorners;
+      }
+    }
+    return start;
+  }
+  pnt angle;
+  if (!previous.find("angle", angle) || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
+  FitPose& p = start.pose;
+  p.angle = angle.rFloat();
+  p.alpha = previous.child("alpha").rFloat();
+  p.beta = previous.child("beta").rFloat();
+  p.gamma = previous.child("gamma").rFloat();
+  p.translateZ = previous.child("translateZ").rFloat();
+  p.translateX = previous.child("translateX").rFloat();
+  p.translateY = previous.child("translateY").rFloat();
+  p.scaleX = previous.child("scaleX").rFloat();
+  p.scaleY = previous.child("scaleY").rFloat();
+  start.angle = p.angle;
+  start.cornerCount = matchGrid(width, height, p, cornerPoints, kReuseMatch, okGrid);
+  return start;
+}
+
+PoseFitter::PoseFitter(int width, int height, const CornerGrid& okGrid, int scaleX, int scaleY)
+    : width_(width), height_(height), okGrid_(okGrid), scaleX_(scaleX), scaleY_(scaleY) {}
+
+namespace {
+
+// A pose restricted to the page plane z = 0: the window position of page point
+// (x, y) follows from rows 0, 1, 3 and columns 0, 1, 3 of the product, a 3 x 3
+// homography; its inverse takes a pixel back onto the page. Same results as
+// PoseMatrix::project and unprojectToBoard, at a fraction of the work, which
+// matters because the fit evaluates this a thousand times per frame.
+class PagePlane {
+ public:
+  explicit PagePlane(const PoseMatrix& m) : viewport_(m.viewport()) {
+    static constexpr int kIndex[3] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) h_[i][j] = element(m.product(), kIndex[i], kIndex[j]);
+    const double cof00 = h_[1][1] * h_[2][2] - h_[1][2] * h_[2][1];
+    const double cof01 = h_[1][2] * h_[2][0] - h_[1][0] * h_[2][2];
+    const double cof02 = h_[1][0] * h_[2][1] - h_[1][1] * h_[2][0];
+    const double det = h_[0][0] * cof00 + h_[0][1] * cof01 + h_[0][2] * cof02;
+    usable_ = std::isfinite(det) && det != 0;
+    if (!usable_) return;
+    inv_[0][0] = cof00 / det;
+    inv_[1][0] = cof01 / det;
+    inv_[2][0] = cof02 / det;
+    inv_[0][1] = (h_[0][2] * h_[2][1] - h_[0][1] * h_[2][2]) / det;
+    inv_[1][1] = (h_[0][0] * h_[2][2] - h_[0][2] * h_[2][0]) / det;
+    inv_[2][1] = (h_[0][1] * h_[2][0] - h_[0][0] * h_[2][1]) / det;
+    inv_[0][2] = (h_[0][1] * h_[1][2] - h_[0][2] * h_[1][1]) / det;
+    inv_[1][2] = (h_[0][2] * h_[1][0] - h_[0][0] * h_[1][2]) / det;
+    inv_[2][2] = (h_[0][0] * h_[1][1] - h_[0][1] * h_[1][0]) / det;
+  }
+  bool usable() const { return usable_; }
+
+  Point2 project(double x, double y) const {
+    const double X = h_[0][0] * x + h_[0][1] * y + h_[0][2], Y = h_[1][0] * x + h_[1][1] * y + h_[1][2];
+    const double W = h_[2][0] * x + h_[2][1] * y + h_[2][2];
+    return {viewport_[0] + viewport_[2] * (1 + X / W) / 2, viewport_[1] + viewport_[3] * (1 + Y / W) / 2};
+  }
+  // False when the pixel's ray runs parallel to the page.
+  bool toPage(double windowX, double windowY, double& x, double& y) const {
+    const double nx = 2 * (windowX - viewport_[0]) / viewport_[2] - 1;
+    const double ny = 2 * (windowY - viewport_[1]) / viewport_[3] - 1;
+    const double w = inv_[2][0] * nx + inv_[2][1] * ny + inv_[2][2];
+    x = (inv_[0][0] * nx + inv_[0][1] * ny + inv_[0][2]) / w;
+    y = (inv_[1][0] * nx + inv_[1][1] * ny + inv_[1][2]) / w;
+    return std::isfinite(x) && std::isfinite(y);
+  }
+
+ private:
+  std::array<double, 4> viewport_;
+  double h_[3][3];
+  double inv_[3][3] = {};
+  bool usable_ = false;
+};
+
+}  // namespace
+
+float PoseFitter::error(std::span<const float> p) {
+  ++calls_;
+  const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
+  const float k = (p[5] - 0.5f) * -4;
+  PoseParameters pose;
+  pose.angle = p[0];
+  pose.translateZ = p[1];
+  pose.alpha = p[2];
+  pose.beta = p[3];
+  pose.gamma = p[4];
+  pose.scaleX = static_cast<float>(scaleX_);
+  pose.scaleY = static_cast<float>(scaleY_);
+  pose.translateX = pose.translateY = 0;
+  const PagePlane page(PoseMatrix::forFrame(width_, height_, pose));
+  if (!page.usable()) return kUnusableError;
+
+  Point2 corrected[kGridRows][kGridColumns];
+  double offsetX = 0, offsetY = 0;
+  int n = 0;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const PointF q = okGrid_[r][c];
+      if (!isPresent(q)) continue;
+      const double dx = q.x - centreX, dy = q.y - centreY;
+      const double factor = planeLength(dx, dy) * k * 2 / w + (1 - k);
+      corrected[r][c] = {centreX + dx * factor, centreY + dy * factor};
+      double x, y;
+      if (!page.toPage(corrected[r][c][0], corrected[r][c][1], x, y)) return kUnusableError;
+      offsetX += x - c;
+      offsetY += y - r;
+      ++n;
+    }
+  if (n == 0) return kUnusableError;
+  translateX_ = offsetX / n;
+  translateY_ = offsetY / n;
+  // The page offset enters the pose as floats, as every pose matrix takes it.
+  const double shiftX = static_cast<float>(translateX_), shiftY = static_cast<float>(translateY_);
+  double sum = 0;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      if (!isPresent(okGrid_[r][c])) continue;
+      const Point2 p2 = page.project(c + shiftX, r + shiftY);
+      const double ex = p2[0] - corrected[r][c][0], ey = p2[1] - corrected[r][c][1];
+      sum += ex * ex + ey * ey;
+    }
+  const float mean = static_cast<float>(sum / n);
+  return std::isfinite(mean) ? mean : kUnusableError;
+}
+
+float PoseFitter::fit(FitPose& pose) {
+  calls_ = 0;
+  float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
+                static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
+                static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact)};
+  float steps[6] = {kFitStep, kFitStep, kFitStep, kFitStep, kFitStep, kFitStep};
+  const PowellResult result = powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return error(q); });
+  error(p);  // the side results (translateX/Y) must belong to the final point
+  pose.translateX = translateX_;
+  pose.translateY = translateY_;
+  pose.angle = p[0], pose.translateZ = p[1], pose.alpha = p[2], pose.beta = p[3], pose.gamma = p[4];
+  pose.centerFact = p[5];
+  return result.value;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The camera pose of a frame from its numbered corner grid: a start pose from
+// symmetric quads of grid corners (closed-form first pose, scored by how well
+// it reprojects the snapped corners) or from the previous accepted detection,
+// then a Powell fit of six numbers (field of view, distance, three angles,
+// one radial lens factor) to the mean squared reprojection error.
+//
+// Lens model: k = (centerFact - 0.5) * -4; a raw pixel q becomes the
+// corrected pixel centre + (q - centre) ((1 - k) + k |q - centre| 2 / width),
+// centre = (width / 2, height / 2). centerFact 0.5 means no distortion.
+// Page points and the pose model: see pose_matrix.h.
+
+#include <span>
+#include <vector>
+
+#include "detect/grid.h"
+#include "detect/pose_matrix.h"
+#include "tree.h"
+
+// One corner of a marker quad.
+struct QuadPoint {
+  int column = 0, row = 0;  // grid indices
+  float x = 0, y = 0;       // pixel position (snapped corner or line crossing)
+};
+
+// The pose while fitting (doubles; the matrices use floats).
+struct FitPose {
+  double angle = 53;                                      // vertical field of view, degrees
+  double alpha = 0, beta = 0, gamma = 0;                  // radians
+  double translateX = 0, translateY = 0, translateZ = 0;  // board cells
+  double scaleX = 0, scaleY = 0;                          // mirror signs, +1 or -1
+  double centerFact = 0.5;
+
+  PoseParameters parameters() const;
+};
+
+// The corner count needed before a start pose is fitted.
+inline constexpr int kFitMinCorners = 40;
+
+// Quads (c, r), (c, 6 - r), (11 - c, 6 - r), (11 - c, r) for c = 3..0, r = 3..0
+// where they fit the grid, each corner at its line crossing moved onto
+// accepted corners within 3 px; a quad with at least 3 snapped corners is
+// kept. columns/rows: the column and row lines of a built grid (empty when
+// the frame has none).
+std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std::vector<LineFit>& rows,
+                                 const std::vector<CornerCluster>& clusters);
+
+struct StartPose {
+  FitPose pose;
+  double angle = 53;    // field of view the fits start from
+  int cornerCount = 0;  // fit only when at least kFitMinCorners
+};
+
+// The best-scored quad's first pose (fov 53); or, without quads, the previous
+// detection map's pose when there are more than 40 corner points, with
+// okGrid re-matched to it (corners within 7 px). A frame whose quads all
+// fail to score gets corner count 0: an all-zero pose is not worth fitting.
+StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
+                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid);
+
+// okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
+// when it lies closer than maxDistance px, else missing; returns the count.
+int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
+              CornerGrid& okGrid);
+
+// The reprojection error of okGrid's corners and the Powell fit over it.
+class PoseFitter {
+ public:
+  // Error of a pose that cannot be evaluated (no corner, a ray parallel to
+  // the page, a value that is not finite): large but finite, so the
+  // minimiser moves away instead of spinning on NaN.
+  static constexpr float kUnusableError = 1e10f;
+
+  PoseFitter(int width, int height, const CornerGrid& okGrid, int scaleX, int scaleY);
+
+  // p = angle, translateZ, alpha, beta, gamma, centerFact: the mean squared
+  // distance (px^2) between the corrected corners and the projected page
+  // model, with translateX/Y set to the mean page offset of the corners.
+  float error(std::span<const float> p);
+
+  // Refines angle, translateZ, alpha, beta, gamma and centerFact of pose
+  // (steps 0.001, ftol 0.02) and sets translateX/Y from the final point.
+  // Returns the error there. Throws "powell exceeding maximum iterations.".
+  float fit(FitPose& pose);
+
+  int calls() const { return calls_; }
+
+ private:
+  int width_, height_;
+  const CornerGrid& okGrid_;
+  int scaleX_, scaleY_;
+  int calls_ = 0;
+  double translateX_ = 0, translateY_ = 0;  // side results of the latest evaluation
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Sobel kernels and the separable filter under the Canny detector, in a float
+// and a 16-bit variant. A kernel is a cImage of K rows and one column; its
+// element k is applied at offset k - (K - 1) / 2, as a correlation (not
+// mirrored): the kernel -1, 0, 1 gives src(c + 1) - src(c - 1).
+//
+// Border band: the filters leave a band K pixels wide (not the kernel
+// radius) at each side only partly filtered. Rows K .. H-K-1 x columns
+// K .. W-K-1 hold the full separable filter; the K top and bottom rows hold
+// only the row pass, the K left and right columns only the column pass of the
+// source values, and the four K x K corners the source values.
+//
+// Errors (thrown C strings): "The kernel size must be odd and not larger than
+// 31"; derivative orders that are negative, both 0, or not below the kernel
+// size; images or kernels without data.
+
+#include "detect/image.h"
+
+// kx, ky := the Sobel pair for derivative orders dx (along rows) and dy (along
+// columns) of size ksize (ksize 1 means 3 along a differentiated axis). With
+// normalize each kernel is scaled by 1 / 2^(K - order - 1).
+void sobelKernels(cImage<float>& kx, cImage<float>& ky, int dx, int dy, int ksize, bool normalize);
+// The same in 16 bits: the scale factor is truncated to an integer, so
+// normalising leaves zeros unless K - order - 1 = 0.
+void sobelKernels16(cImage<short>& kx, cImage<short>& ky, int dx, int dy, int ksize, bool normalize);
+
+// dst := src filtered along the rows with kx, then along the columns with ky,
+// inside the border band above; dst is resized to src. Sums are formed in
+// double and stored as float. src and dst must be different images.
+void sepFilter(const cImage<float>& src, cImage<float>& dst, const cImage<float>& kx, const cImage<float>& ky);
+// The same in 16 bits: sums wrap modulo 2^16 when stored.
+void sepFilter16(const cImage<short>& src, cImage<short>& dst, const cImage<short>& kx, const cImage<short>& ky);
+
+// dst := src filtered with the unscaled Sobel kernels of orders (dx, dy).
+void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize);
+void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize);
+// The same with a caller-kept work image (resized as needed), so that a loop
+// over frames allocates nothing.
+void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch);
+void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize, cImage<short>& scratch);

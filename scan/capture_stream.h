@@ -1,0 +1,20 @@
+#pragma once
+// Recording the camera as a frame stream file: runs a CpuCapture the way the
+// frame store does (the header, then pulls until the step marks the end, then
+// the end message) and writes the header, every frame and the end message as
+// intern records, one after the other. The save is safe: a failure leaves a
+// previous file intact.
+
+#include <cstdint>
+#include <string>
+
+struct CaptureRequest {
+  int32_t dataX = 640;   // frame width, pixels
+  int32_t dataY = 480;   // frame height, pixels
+  int32_t frames = 100;  // "count_max"; negative: until the source ends
+  int32_t mode = 3;      // 3: YUYV samples, else luma + 32768
+};
+
+// Returns the number of frames written. Raises the capture step's messages,
+// tree errors, or "write error". Needs the handle registry.
+int32_t captureToStream(const std::string& path, const CaptureRequest& request);

@@ -1,0 +1,14 @@
+#pragma once
+// Writes a surface step's result into its end message as a model root:
+// "name" = "ROOT" and "meshes" = a list of one mesh map holding "vert"
+// (tFloat, 3 x N) and "verti" (tInt, 3 x M).
+
+#include <span>
+
+#include "scan/surface_geometry.h"
+#include "tree.h"
+
+// Raises "MustBe pnt " when `end` holds no map and "[name] already found" /
+// "[meshes] already found" when the keys are present (the entries added
+// before the failure stay).
+void addMeshRoot(const pnt& end, std::span<const Vec3f> vertices, std::span<const Triangle> triangles);

@@ -1,0 +1,126 @@
+#include "scan/mesher.h"
+
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <ostream>
+
+#include "diag.h"
+#include "error.h"
+#include "scan/mesh_result.h"
+#include "settings.h"
+
+namespace {
+constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge
+constexpr int32_t kMaxSliceSize = 1024;  // bounds the grid to 128^3 cells
+constexpr int32_t kSkippedSlices = 3;    // the first slices hold no surface
+constexpr int kMaxIsolatedSweeps = 10;
+constexpr std::size_t kPointsPerCell = 512;
+constexpr std::size_t kMaxSurfacePoints = 32000;
+
+// The value of an optional entry of the given type, when present.
+template <class T, class Read>
+void readOptional(const pnt& header, const char* name, int32_t type, T& field, Read read) {
+  pnt entry;
+  if (header.find(name, entry) && entry.type() == type) field = read(entry);
+}
+
+void printTrace(const char* text) { diag() << std::setw(15) << text << " \"" << text << "\"\n"; }
+}  // namespace
+
+Mesher::Mesher(const char* in, const char* out) {
+  typeIn = in;
+  typeOut = out;
+}
+
+void Mesher::init(const pnt& header) {
+  if (getDebugLevel() > 0) header.dump("mesher init::");
+  const int32_t x = header.child("dataX").rInt();
+  const int32_t y = header.child("dataY").rInt();
+  if (x != y || y < kCellEdge || y > kMaxSliceSize || y % kCellEdge != 0) {
+    raiseError("Mesher: slices must be square, a multiple of %d and at most %d wide (got %d x %d)", kCellEdge,
+               kMaxSliceSize, x, y);
+  }
+  dataX = x;
+  dataY = y;
+
+  fx = fy = fz = 1.0f;
+  pnt bp;
+  if (header.find("bp", bp) && bp.type() == tNameSpace) {
+    pnt sx, sy, sz;
+    if (bp.find("fx", sx) && bp.find("fy", sy) && bp.find("fz", sz) && sx.type() == tFloat && sy.type() == tFloat &&
+        sz.type() == tFloat) {
+      fx = sx.rFloat();
+      fy = sy.rFloat();
+      fz = sz.rFloat();
+    }
+  }
+
+  mesh_iters = 8;
+  mesh_line = 25;
+  mesh_intes = 1000.0f;
+  mesh_thresh = 130.0f;
+  readOptional(header, "mesh_thresh", tFloat, mesh_thresh, [](const pnt& e) { return e.rFloat(); });
+  readOptional(header, "mesh_iters", tInt, mesh_iters, [](const pnt& e) { return e.rInt(); });
+  readOptional(header, "mesh_intes", tFloat, mesh_intes, [](const pnt& e) { return e.rFloat(); });
+  readOptional(header, "mesh_line", tFloat, mesh_line, [this](const pnt& e) {
+    const float v = e.rFloat();
+    // Only a value that fits keeps its truncation; anything else the default.
+    const bool fits = std::isfinite(v) && std::fabs(v) < 2.0e9f;
+    return fits ? static_cast<int32_t>(v) : mesh_line;
+  });
+
+  printTrace("go table");
+  grid_ = std::make_unique<BucketGrid>(dataY / kCellEdge);
+  printTrace("table ok");
+  sliceCounter = 0;
+}
+
+void Mesher::process(const pnt& slice) {
+  if (!grid_) throw "Mesher: slice before the stream header";
+  const cArray& data = slice.child("data").rCa();
+  if (data.type != tUshort || data.nx != dataX || data.ny != dataY || data.nz != 1) {
+    raiseError("Mesher: slice \"data\" must be a tUshort array of %d x %d x 1", dataX, dataY);
+  }
+  const int32_t z = sliceCounter;
+  // Slices beyond the cubic grid have no cell to go to.
+  if (z >= kSkippedSlices && z < grid_->n() * kCellEdge) {
+    const uint16_t* samples = data.as<uint16_t>();
+    for (int32_t y = 0; y < dataY; ++y) {
+      for (int32_t x = 0; x < dataX; ++x) {
+        const float v = static_cast<float>(static_cast<int32_t>(samples[y * dataX + x]) - 32768);
+        if (v > mesh_thresh) grid_->add({x, y, z, v});
+      }
+    }
+  }
+  ++sliceCounter;
+}
+
+std::vector<VoxelPoint> Mesher::selectSurfacePoints() {
+  grid_->densityFilter();
+  for (int sweep = 0; sweep < kMaxIsolatedSweeps; ++sweep) {
+    const std::size_t removed = grid_->isolatedSweep();
+    diag() << std::setw(15) << removed << " rr\n";
+    if (removed == 0) break;
+  }
+  grid_->localMaximaFilter();
+  return grid_->brightest(kPointsPerCell, kMaxSurfacePoints);
+}
+
+void Mesher::flush(const pnt& end) {
+  if (getDebugLevel() > 0) end.dump("mesher flush::");
+  if (!grid_) return;
+  const std::vector<VoxelPoint> voxels = selectSurfacePoints();
+  if (voxels.empty()) return;
+  diag() << std::setw(15) << voxels.size() << " size\n";
+
+  std::vector<Vec3f> vertices;
+  vertices.reserve(voxels.size());
+  for (const VoxelPoint& p : voxels) {
+    vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+  }
+  std::vector<Triangle> triangles = surfacePasses(vertices);
+  if (mesh_iters == 0) appendTetrahedra(voxels, vertices, triangles);
+  for (Vec3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
+  addMeshRoot(end, vertices, triangles);
+}

@@ -1,0 +1,35 @@
+#include "gl_fixture.h"
+
+#include <cstdlib>
+
+#include "gl_entry.h"
+#include "glut_window.h"
+#include "handles.h"
+#include "texture.h"
+
+void GlTest::SetUp() {
+  static HandleTable table;
+  set_handles(&table);
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
+  try {
+    if (getGPU() == nullptr) initGPU(std::make_unique<GlutWindow>());
+  } catch (const char* message) {
+    GTEST_FAIL() << message;
+  }
+  getGPU()->unsetTarget();
+  resetGPGPUState();
+}
+
+void uploadFloats(const Texture& texture, const std::vector<float>& values) {
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(texture.width * texture.height * texture.channels()));
+  getGPU()->bindSource(0, &texture);
+  glTexSubImage2D(texture.target, 0, 0, 0, texture.width, texture.height, texture.format, GL_FLOAT, values.data());
+  QUOREL_GL_CHECK();
+}
+
+int nextHandleNumber() {
+  const int number = Handle::alloc();
+  Handle::free(number);
+  return number;
+}

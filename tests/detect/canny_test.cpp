@@ -1,0 +1,120 @@
+#include "detect/canny.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "tests/core/thrown.h"
+
+namespace {
+
+constexpr int kRows = 30, kCols = 32, kStep = 12;  // the step starts at column kStep
+
+using Painter = std::function<float(int row, int col)>;
+
+template <class T>
+void paint(cImage<T>& image, const Painter& value) {
+  image.setSize(kRows, kCols);
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kCols; ++c) *image.address(r, c) = static_cast<T>(value(r, c));
+}
+
+Painter verticalStep(float from, float to) {
+  return [=](int, int c) { return c < kStep ? from : to; };
+}
+
+// Edge maps of both variants; they must agree where nothing wraps.
+cImage<float> edgesOf(const Painter& value, double low, double high) {
+  cImage<float> src, dst(kRows, kCols);
+  cImage<short> src16, dst16(kRows, kCols);
+  paint(src, value);
+  paint(src16, value);
+  canny(src, dst, low, high, 3);
+  canny16(src16, dst16, low, high, 3);
+  for (int i = 0; i < kRows * kCols; ++i) EXPECT_EQ(dst.dataPtr()[i], dst16.dataPtr()[i]) << "pixel " << i;
+  return dst;
+}
+
+int edgeCount(const cImage<float>& edges, int firstRow, int lastRow, int firstCol, int lastCol) {
+  int n = 0;
+  for (int r = firstRow; r <= lastRow; ++r)
+    for (int c = firstCol; c <= lastCol; ++c) {
+      const float v = *edges.address(r, c);
+      EXPECT_TRUE(v == 0 || v == 255);
+      n += v == 255;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(CannyTest, StepsAgainstThresholds) {
+  // Magnitude at a step of height v is 4v in both columns beside it; only the
+  // column before the step is a maximum (ties go to the first pixel).
+  struct Case {
+    double low, high;
+    float step;
+    bool edge;
+  };
+  const Case cases[] = {
+      {400, 900, 100, false},     // 400 is not above low
+      {400, 900, 255, true},      // 1020 > high
+      {900, 400, 255, true},      // thresholds are ordered
+      {400, 900.9, 225, false},   // 900 is not above floor(900.9)
+      {400, 899.9, 225, true},    // 900 > floor(899.9)
+      {399.7, 399.9, 100, true},  // 400 > 399
+      {400.2, 400.5, 100, false},
+  };
+  for (const Case& c : cases) {
+    const cImage<float> edges = edgesOf(verticalStep(0, c.step), c.low, c.high);
+    const int interiorRows = kRows - 8;
+    EXPECT_EQ(edgeCount(edges, 4, kRows - 5, kStep - 1, kStep - 1), c.edge ? interiorRows : 0)
+        << c.low << "/" << c.high << " step " << c.step;
+    // Nothing else inside the band-free interior.
+    EXPECT_EQ(edgeCount(edges, 4, kRows - 5, 3, kStep - 2) + edgeCount(edges, 4, kRows - 5, kStep, kCols - 5), 0);
+  }
+}
+
+TEST(CannyTest, StepToHundredGivesNoEdgesAnywhere) {
+  EXPECT_EQ(edgeCount(edgesOf(verticalStep(0, 100), 400, 900), 0, kRows - 1, 0, kCols - 1), 0);
+}
+
+TEST(CannyTest, UniformImageHasEdgesOnlyInTheBorderBand) {
+  // Magnitude 0 inside, 4v in the band, 2v in its corners.
+  EXPECT_EQ(edgeCount(edgesOf([](int, int) { return 100.0f; }, 400, 900), 0, kRows - 1, 0, kCols - 1), 0);
+  const cImage<float> bright = edgesOf([](int, int) { return 255.0f; }, 400, 900);
+  EXPECT_EQ(edgeCount(bright, 4, kRows - 5, 4, kCols - 5), 0);
+  EXPECT_GT(edgeCount(bright, 0, 2, 0, kCols - 1), 0);
+  EXPECT_GT(edgeCount(bright, 0, kRows - 1, 0, 2), 0);
+}
+
+TEST(CannyTest, WeakLineSurvivesOnlyWhenItTouchesASeed) {
+  // Rows 4..13 strong (1020), rows 14..25 weak (600, between the thresholds).
+  const Painter joined = [](int r, int c) { return c < kStep ? 0.0f : (r < 14 ? 255.0f : 150.0f); };
+  const Painter alone = [](int, int c) { return c < kStep ? 0.0f : 150.0f; };
+  EXPECT_EQ(edgeCount(edgesOf(joined, 400, 900), 16, 25, kStep - 1, kStep - 1), 10);
+  EXPECT_EQ(edgeCount(edgesOf(alone, 400, 900), 0, kRows - 1, 0, kCols - 1), 0);
+}
+
+TEST(CannyTest, DiagonalEdgeIsThin) {
+  // A diagonal step: every interior row has exactly one edge pixel near the diagonal.
+  const cImage<float> edges = edgesOf([](int r, int c) { return c > r ? 255.0f : 0.0f; }, 400, 900);
+  for (int r = 6; r < kRows - 6; ++r) {
+    EXPECT_GE(edgeCount(edges, r, r, 3, kCols - 4), 1) << r;
+    EXPECT_LE(edgeCount(edges, r, r, 3, kCols - 4), 2) << r;
+    EXPECT_EQ(edgeCount(edges, r, r, 3, r - 2) + edgeCount(edges, r, r, r + 3, kCols - 4), 0) << r;
+  }
+}
+
+TEST(CannyTest, ApertureAndSizeErrors) {
+  cImage<float> src(10, 10), dst(10, 10), small(5, 5);
+  for (int aperture : {4, 1, 9, 2, 0, -3})
+    EXPECT_EQ(thrown([&] { canny(src, dst, 400, 900, aperture); }), "aperture_size wrong") << aperture;
+  for (int aperture : {3, 5, 7}) EXPECT_EQ(thrown([&] { canny(src, dst, 400, 900, aperture); }), "<nothing thrown>");
+  EXPECT_NE(thrown([&] { canny(src, small, 400, 900, 3); }), "<nothing thrown>");
+  EXPECT_NE(thrown([&] { canny(src, dst, NAN, 900, 3); }), "<nothing thrown>");
+  cImage<short> src16(10, 10), dst16(10, 10);
+  EXPECT_EQ(thrown([&] { canny16(src16, dst16, 50, 300, 4); }), "aperture_size wrong");
+}

@@ -1,0 +1,155 @@
+#include "detect/line_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "detect/corners.h"
+#include "detect/projection_lines.h"
+#include "tests/core/thrown.h"
+
+namespace {
+
+LineFit lineThrough(std::vector<PointF> points) {
+  LineFit l;
+  l.points = std::move(points);
+  return l;
+}
+
+std::vector<PointF> spaced(int count, float spacing, float y = 0) {
+  std::vector<PointF> p;
+  for (int i = 0; i < count; ++i) p.push_back({i * spacing, y});
+  return p;
+}
+
+}  // namespace
+
+TEST(LineFitTest, LeastSquaresCoefficients) {
+  struct Case {
+    std::vector<PointF> points;
+    float a, b, c;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1, 1}, {2, 2}}, 1, -1, 0},
+      {{{0, 5}, {1, 5}, {2, 5}}, 0, 1, -5},
+      {{{3, 0}, {3, 1}, {3, 2}}, 1, 0, -3},                      // vertical: the other regression form
+      {{{300, 10}, {301, 60}, {302, 110}}, 1, -0.02f, -299.8f},  // steep, far from the origin
+      {{{0, 0}, {2, -1}, {4, -2}}, 0.5f, 1, 0},
+  };
+  for (const Case& c : cases) {
+    LineFit l = lineThrough(c.points);
+    l.leastSquares();
+    EXPECT_NEAR(l.a, c.a, 1e-4) << c.points[0].x << "," << c.points[0].y;
+    EXPECT_NEAR(l.b, c.b, 1e-4);
+    EXPECT_NEAR(l.c, c.c, 1e-3);
+    EXPECT_EQ(std::fmax(std::fabs(l.a), std::fabs(l.b)), 1.0f);
+    EXPECT_NEAR(l.norm2, l.a * l.a + l.b * l.b, 1e-6);
+    for (const PointF& p : c.points) EXPECT_LT(l.scaledDistance(p.x, p.y) / l.norm, 1e-3);
+  }
+}
+
+TEST(LineFitTest, FitEndpointsAreExtremeDataPoints) {
+  LineFit l = lineThrough({{0, 0}, {10, 0.5f}, {5, 0.2f}});
+  l.fit();
+  EXPECT_EQ(l.x1, 0);
+  EXPECT_EQ(l.y1, 0);
+  EXPECT_EQ(l.x2, 10);
+  EXPECT_EQ(l.y2, 0.5f);
+}
+
+TEST(LineFitTest, KeepLongRuns) {
+  struct Case {
+    std::vector<PointF> points;
+    std::size_t kept;
+  };
+  std::vector<PointF> holed = spaced(20, 1);
+  for (PointF p : spaced(20, 1)) holed.push_back({p.x + 24, 0});  // a 5 px step after the 20th
+  const Case cases[] = {{spaced(40, 1), 40}, {holed, 0}, {spaced(31, 1), 31}, {spaced(30, 1), 0}};
+  for (const Case& c : cases) {
+    LineFit l = lineThrough(c.points);
+    l.keepLongRuns(4.6f, 30);
+    EXPECT_EQ(l.size(), c.kept) << c.points.size();
+  }
+}
+
+TEST(LineFitTest, SortAlongLineOrdersFromEndpointOne) {
+  LineFit l = lineThrough({{5, 5}, {0, 0}, {9, 9}, {2, 2}});
+  l.sortAlongLine();
+  ASSERT_EQ(l.size(), 4u);
+  for (std::size_t i = 1; i < l.size(); ++i)
+    EXPECT_GT(std::fabs(l.points[i].x - l.x1), std::fabs(l.points[i - 1].x - l.x1));
+}
+
+TEST(ProjectionLinesTest, HorizontalLineIsFoundWithAllItsPoints) {
+  ProjectionHistogram h(10, 20);
+  std::vector<LineFit> lines;
+  findLinesByProjection(h, lines, spaced(50, 1, 10), 35, 30, 5.6f);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].a, 0);
+  EXPECT_EQ(lines[0].b, 1);
+  EXPECT_NEAR(lines[0].c, -10, 1e-4);
+  ASSERT_EQ(lines[0].size(), 50u);
+  EXPECT_EQ(lines[0].points.front().x, 49);  // the direction is (-1, 0)
+  EXPECT_EQ(lines[0].points.back().x, 0);
+}
+
+TEST(ProjectionLinesTest, TooFewPointsGiveNothingAndNaNRaises) {
+  ProjectionHistogram h(10, 20);
+  std::vector<LineFit> lines;
+  findLinesByProjection(h, lines, spaced(34, 1, 10), 35, 30, 5.6f);
+  EXPECT_TRUE(lines.empty());
+  std::vector<PointF> bad = spaced(50, 1, 10);
+  bad[7].x = NAN;
+  EXPECT_EQ(thrown([&] { findLinesByProjection(h, lines, bad, 35, 30, 5.6f); }), "error index");
+}
+
+TEST(LineFitTest, FitAtEveryAngle) {
+  // Lines through (300, 200) at 0..180 degrees in 5 degree steps, points
+  // slightly off the line: the fitted direction is right for every angle,
+  // vertical included.
+  for (int degrees = 0; degrees <= 180; degrees += 5) {
+    const double t = degrees * 3.141592653589793 / 180;
+    LineFit l;
+    for (int i = -25; i <= 25; ++i) {
+      const double wobble = i % 2 == 0 ? 0.2 : -0.2;  // no trend along the line
+      l.points.push_back({static_cast<float>(300 + i * std::cos(t) - wobble * std::sin(t)),
+                          static_cast<float>(200 + i * std::sin(t) + wobble * std::cos(t))});
+    }
+    l.fit();
+    EXPECT_LT(std::fabs(std::remainder(l.direction() - t, 3.141592653589793)), 0.005) << degrees;
+    EXPECT_LT(l.scaledDistance(300, 200) / l.norm, 0.05) << degrees;
+  }
+}
+
+TEST(ProjectionLinesTest, TileCornerSegmentsAtEveryAngle) {
+  // Two one-pixel edge lines crossing at right angles in the middle of a
+  // tile, turned through 0..180 degrees in 5 degree steps: each drawn line is
+  // found, and every segment runs along one of them. (A line may come out of
+  // two neighbouring histogram peaks; its crossings then fall on the same
+  // corner cluster.)
+  constexpr double kPi = 3.141592653589793;
+  for (int degrees = 0; degrees <= 180; degrees += 5) {
+    const double t = degrees * kPi / 180;
+    cImage<float> edges(48, 48);
+    for (double angle : {t, t + kPi / 2})
+      for (double s = -30; s <= 30; s += 0.25) {
+        const long x = std::lround(23.5 + s * std::cos(angle)), y = std::lround(23.5 + s * std::sin(angle));
+        if (x >= 0 && x < 48 && y >= 0 && y < 48) *edges.address(static_cast<int>(y), static_cast<int>(x)) = 255;
+      }
+    ProjectionHistogram h(10, 20);
+    std::vector<LineFit> segments;
+    EdgePixels pixels;
+    pixels.collect(edges);
+    findTileSegments(pixels, 0, 0, h, segments);
+    auto along = [&](const LineFit& s, double angle) {
+      return std::fabs(std::remainder(s.direction() - angle, kPi)) < 0.03 &&
+             s.scaledDistance(23.5f, 23.5f) / s.norm < 1.0f;
+    };
+    for (double angle : {t, t + kPi / 2}) {
+      int found = 0;
+      for (const LineFit& s : segments) found += along(s, angle);
+      EXPECT_GE(found, 1) << degrees << " degrees, line at " << angle * 180 / kPi;
+    }
+    for (const LineFit& s : segments) EXPECT_TRUE(along(s, t) || along(s, t + kPi / 2)) << degrees << " degrees";
+  }
+}

@@ -1,0 +1,28 @@
+// The detection step on arbitrary frames: the first two bytes choose the
+// size (up to 160 x 120), the rest are the grey values, repeated to fill the
+// frame. Every input must end in a detection or none, never a crash.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "detect/cpu_det.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  const int width = 1 + data[0] % 160, height = 1 + data[1] % 120;
+  pnt header = pnt::make(tNameSpace);
+  header.addInt("eventType", InitMessage);
+  header.addInt("dataX", width);
+  header.addInt("dataY", height);
+  cArray samples(tUshort, width, height, 1);
+  uint16_t* out = samples.as<uint16_t>();
+  for (int i = 0; i < width * height; ++i) out[i] = static_cast<uint16_t>(32768 + data[2 + i % (size - 2)]);
+  pnt frame = pnt::make(tNameSpace);
+  frame.addInt("eventType", DataMessage);
+  frame.addArray("data", samples);
+  CpuDet det;
+  det.onEvent(header);
+  det.onEvent(frame);
+  det.onEvent(frame);  // a second frame may reuse the first one's pose
+  return 0;
+}

@@ -1,0 +1,61 @@
+#include "tools/detect_stream/detect_stream.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detect/cpu_det.h"
+
+namespace {
+
+PoseParameters poseOf(const pnt& d) {
+  PoseParameters p;
+  p.angle = d.child("angle").rFloat();
+  p.alpha = d.child("alpha").rFloat();
+  p.beta = d.child("beta").rFloat();
+  p.gamma = d.child("gamma").rFloat();
+  p.scaleX = d.child("scaleX").rFloat();
+  p.scaleY = d.child("scaleY").rFloat();
+  p.translateX = d.child("translateX").rFloat();
+  p.translateY = d.child("translateY").rFloat();
+  p.translateZ = d.child("translateZ").rFloat();
+  return p;
+}
+
+}  // namespace
+
+StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetection&)>& onFrame) {
+  CpuDet det;
+  std::vector<double> times;
+  StreamSummary summary;
+  while (in.remaining() != 0) {
+    pnt record;
+    record.read(in);
+    const int32_t type = record.child("eventType").rInt();
+    if (type == EndMessage) break;
+    det.onEvent(record);
+    if (type != DataMessage) continue;
+    FrameDetection f;
+    f.index = summary.frames++;
+    f.milliseconds = det.times().total;
+    f.failure = det.lastFailure();
+    pnt detection;
+    if (record.find("detection", detection)) {
+      f.accepted = true;
+      f.pose = poseOf(detection);
+      f.res = detection.child("res").rFloat();
+      f.centerFact = detection.child("centerFact").rFloat();
+      ++summary.accepted;
+    }
+    times.push_back(f.milliseconds);
+    onFrame(f);
+  }
+  if (!times.empty()) {
+    double sum = 0;
+    for (double t : times) sum += t;
+    summary.meanMilliseconds = sum / static_cast<double>(times.size());
+    std::sort(times.begin(), times.end());
+    const std::size_t at = static_cast<std::size_t>(std::ceil(0.95 * static_cast<double>(times.size()))) - 1;
+    summary.p95Milliseconds = times[std::min(at, times.size() - 1)];
+  }
+  return summary;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Runs the detection step over a saved frame stream: a sequence of intern
+// records, the header (eventType 0x1001), frames (0x1005) and the end
+// message (0x1004). Reading stops at the end record or the end of the data.
+// Malformed records raise as the intern reader and CpuDet do (a frame
+// before the header, a frame of the wrong size); a frame whose pose cannot
+// be found is reported as not accepted.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bio.h"
+#include "detect/pose_matrix.h"
+
+struct FrameDetection {
+  int index = 0;          // 0-based frame number in the stream
+  bool accepted = false;  // the frame got a "detection"
+  PoseParameters pose;    // when accepted
+  float res = 0;          // mean squared reprojection error, px^2, when accepted
+  float centerFact = 0.5f;
+  double milliseconds = 0;  // detection time of the frame
+  std::string failure;      // numeric failure that ended the search, if any
+};
+
+struct StreamSummary {
+  int frames = 0, accepted = 0;
+  double meanMilliseconds = 0, p95Milliseconds = 0;
+};
+
+// Calls onFrame for every frame in order; returns the summary.
+StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetection&)>& onFrame);

@@ -1,0 +1,59 @@
+// quorel-tool capture [--frames N] OUT.ns: records the camera (or the source
+// that QUOREL_CAPTURE_FORMAT / QUOREL_CAPTURE_DEVICE name, such as a video
+// file or a lavfi source) as a frame stream of 640 x 480 YUYV frames, the way
+// the frame store pulls it.
+
+#include <charconv>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "diag.h"
+#include "handles.h"
+#include "quorel_tool/command.h"
+#include "scan/capture_stream.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: quorel-tool capture [--frames N] OUT.ns\n";
+
+bool parseCount(const std::string& text, int32_t& count) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, count);
+  return error == std::errc() && stop == end;
+}
+
+int runCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CaptureRequest request;
+  std::string path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--frames" && i + 1 < args.size() && parseCount(args[i + 1], request.frames)) {
+      ++i;
+    } else if (path.empty() && !args[i].starts_with("-")) {
+      path = args[i];
+    } else {
+      err << kUsage;
+      return 2;
+    }
+  }
+  if (path.empty()) {
+    err << kUsage;
+    return 2;
+  }
+  HandleTable handles;
+  set_handles(&handles);
+  struct Unpublish {
+    ~Unpublish() { set_handles(nullptr); }
+  } unpublish;
+  DiagRedirect toOut(out);
+  const int32_t frames = captureToStream(path, request);
+  out << frames << " frames written to " << path << "\n";
+  return 0;
+}
+
+const ToolCommandRegistrar kCapture{{"capture", "capture [--frames N] OUT.ns",
+                                     "record the camera as a frame stream of 640 x 480 YUYV frames (N, default 100; "
+                                     "negative: until the source ends)",
+                                     runCapture}};
+
+}  // namespace

@@ -1,0 +1,43 @@
+// quorel-tool detect STREAM: the detection step over every frame of a saved
+// frame stream, one line per frame and a summary.
+
+#include <cstdio>
+#include <ostream>
+
+#include "quorel_tool/command.h"
+#include "tools/detect_stream/detect_stream.h"
+
+namespace {
+
+int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "usage: quorel-tool detect STREAM\n";
+    return 2;
+  }
+  BIOfs in(args[0], false);
+  const StreamSummary summary = detectStream(in, [&out](const FrameDetection& f) {
+    char line[256];
+    if (f.accepted) {
+      std::snprintf(line, sizeof line,
+                    "%5d accepted angle %7.3f alpha %8.5f beta %8.5f gamma %8.5f scale %+.0f %+.0f "
+                    "translate %8.4f %8.4f %8.4f lens %.4f res %.5f %8.2f ms\n",
+                    f.index, f.pose.angle, f.pose.alpha, f.pose.beta, f.pose.gamma, f.pose.scaleX, f.pose.scaleY,
+                    f.pose.translateX, f.pose.translateY, f.pose.translateZ, f.centerFact, f.res, f.milliseconds);
+    } else {
+      std::snprintf(line, sizeof line, "%5d rejected %s%8.2f ms\n", f.index,
+                    f.failure.empty() ? "" : ("(" + f.failure + ") ").c_str(), f.milliseconds);
+    }
+    out << line;
+  });
+  char line[160];
+  std::snprintf(line, sizeof line, "frames %d accepted %d (%.1f%%) mean %.2f ms p95 %.2f ms\n", summary.frames,
+                summary.accepted, summary.frames == 0 ? 0.0 : 100.0 * summary.accepted / summary.frames,
+                summary.meanMilliseconds, summary.p95Milliseconds);
+  out << line;
+  return 0;
+}
+
+const ToolCommandRegistrar kDetect{
+    {"detect", "detect STREAM", "run the checkerboard detection over a saved frame stream", runDetect}};
+
+}  // namespace

@@ -1,0 +1,61 @@
+// quorel-tool gpu: opens the GL context as the program does and reports the
+// driver and which texture types render, so a machine can be checked before
+// a scan. Fails when a type the scan needs does not render.
+
+#include <algorithm>
+#include <array>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diag.h"
+#include "glut_window.h"
+#include "gpu_survey.h"
+#include "gpu_util.h"
+#include "handles.h"
+#include "quorel_tool/command.h"
+#include "texture.h"
+
+namespace {
+
+// Frames (8), float images and the volume (2), the model texture (6).
+constexpr std::array<int32_t, 3> kTypesTheScanNeeds{kTexU1x16, kTexF1x32, kTexF4x32};
+
+int runGpu(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty()) {
+    err << "usage: quorel-tool gpu\n";
+    return 2;
+  }
+  std::ostringstream trace;  // the context's own trace lines and GL reports
+  DiagRedirect quiet(trace);
+  HandleTable handles;
+  set_handles(&handles);
+  struct Release {
+    ~Release() {
+      releaseGPU();
+      set_handles(nullptr);
+    }
+  } release;
+  initGPU(std::make_unique<GlutWindow>());
+  out << describeDriver() << "\n";
+  int missing = 0;
+  for (const TextureTypeSupport& support : surveyTextureTypes()) {
+    out << "type " << std::setw(2) << support.type << ": " << (support.renders ? "renders" : support.error) << "\n";
+    const bool needed =
+        std::find(kTypesTheScanNeeds.begin(), kTypesTheScanNeeds.end(), support.type) != kTypesTheScanNeeds.end();
+    if (needed && !support.renders) ++missing;
+  }
+  if (missing > 0) {
+    err << "quorel-tool gpu: " << missing << " texture type(s) the scan needs do not render\n";
+    return 1;
+  }
+  return 0;
+}
+
+const ToolCommandRegistrar kGpu{
+    {"gpu", "gpu", "report the OpenGL driver and which texture types render (needs an X display)", runGpu}};
+
+}  // namespace
