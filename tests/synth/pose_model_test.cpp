@@ -3,14 +3,16 @@
 // translate(0, 0, tz) x rotate(gamma, z) x rotate(beta, x) x rotate(alpha, z)
 // x scale(sx, sy, 1) x translate(tx, ty, 0), square viewport (0, vy, w, w)),
 // must land every page point on the camera's lens-corrected pixel. The chain
-// is written out here from those formulas, independently of both the camera
-// and the detection code.
+// is checked twice: written out here from those formulas, independently of
+// both the camera and the detection code, and through the detection's own
+// PoseMatrix, which the detection tests then compare with this camera.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
+#include "detect/pose_matrix.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 
@@ -113,6 +115,48 @@ TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
       // The map keeps floats; they still place corners to a hundredth of a pixel.
       const V2d stored = projectWithPose(asStoredInTheMap(truth.pose), c.width, c.height, column, row);
       EXPECT_NEAR((stored - corrected).length(), 0.0, 0.01) << "frame " << f << " corner " << i;
+    }
+  }
+}
+
+PoseParameters poseParameters(const DetectionPose& p) {
+  PoseParameters q;
+  q.angle = static_cast<float>(p.angle);
+  q.alpha = static_cast<float>(p.alpha);
+  q.beta = static_cast<float>(p.beta);
+  q.gamma = static_cast<float>(p.gamma);
+  q.scaleX = static_cast<float>(p.scaleX);
+  q.scaleY = static_cast<float>(p.scaleY);
+  q.translateX = static_cast<float>(p.translateX);
+  q.translateY = static_cast<float>(p.translateY);
+  q.translateZ = static_cast<float>(p.translateZ);
+  return q;
+}
+
+TEST_P(PoseModel, DetectionPoseMatrixAgreesWithTheCamera) {
+  const PathCase& c = GetParam();
+  ScanSettings scan;
+  scan.frames = 24;
+  scan.elevation = c.elevation;
+  scan.lensFactor = c.lensFactor;
+  scan.jitter = c.jitter;
+  scan.width = c.width;
+  scan.height = c.height;
+  scan.seed = c.seed;
+  for (int f = 0; f < scan.frames; ++f) {
+    const FramePose pose = framePose(scan, f);
+    const FrameTruth truth = frameTruth(pose.camera, ObjectShape{}, f, pose.pageAzimuth);
+    PoseMatrix matrix = PoseMatrix::forFrame(c.width, c.height, poseParameters(truth.pose));
+    for (int i = 0; i < kCornerCount; ++i) {
+      const V2d corrected = pose.camera.correctLens(truth.corners[i]);
+      const double column = i % kCornerColumns, row = i / kCornerColumns;
+      const Point2 pixel = matrix.project(column, row, 0);
+      EXPECT_NEAR(pixel[0], corrected.x, 0.01) << "frame " << f << " corner " << i;
+      EXPECT_NEAR(pixel[1], corrected.y, 0.01) << "frame " << f << " corner " << i;
+      const auto board = matrix.unprojectToBoard(corrected.x, corrected.y);
+      ASSERT_TRUE(board) << "frame " << f << " corner " << i;
+      EXPECT_NEAR((*board)[0], column, 1e-3) << "frame " << f << " corner " << i;
+      EXPECT_NEAR((*board)[1], row, 1e-3) << "frame " << f << " corner " << i;
     }
   }
 }
