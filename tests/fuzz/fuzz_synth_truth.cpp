@@ -1,0 +1,44 @@
+// Synthetic-scan truth on arbitrary bytes: every intern record of the input
+// is read and, when it parses, taken as a truth map, as a test reading a
+// damaged truth file or frame stream would. Only C-string errors may come out.
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <streambuf>
+
+#include "bio.h"
+#include "diag.h"
+#include "intern.h"
+#include "tools/synth/frame_truth.h"
+
+namespace {
+
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size > (1u << 20)) return 0;
+  static NullBuffer nothing;
+  static std::ostream quiet(&nothing);
+  DiagRedirect redirect(quiet);  // entries of unknown type print "error"
+  BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
+  try {
+    while (in.remaining() > 0) {
+      pnt record;
+      record.read(in);
+      try {
+        synth::truthFromMap(record.has("truth") ? record.child("truth") : record);
+      } catch (const char*) {
+        // Not a truth map: the next record may be one.
+      }
+    }
+  } catch (const char*) {
+    // A rejected record ends the input.
+  }
+  return 0;
+}

@@ -1,0 +1,158 @@
+// Synthetic scans on disk: the saved frame stream and the video with its
+// truth file read back, repeat byte for byte, and never half-replace an old
+// file; and the tool's command line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bio.h"
+#include "intern.h"
+#include "tests/core/temp_dir.h"
+#include "tools/synth/scan_files.h"
+#include "tools/synth/synth_options.h"
+#include "tools/synth/y4m_video.h"
+
+namespace synth {
+namespace {
+
+SynthScan smallScan() {
+  SynthScan job;
+  job.scan.frames = 3;
+  job.scan.width = 96;
+  job.scan.height = 72;
+  job.object.kind = ObjectKind::Box;
+  job.render.supersample = 2;
+  job.render.noiseSigma = 2.0;
+  return job;
+}
+
+TEST(FrameStreamFile, ReadsBackAsHeaderFramesAndEnd) {
+  TempDir dir;
+  const std::string path = dir.file("scan.ns");
+  writeFrameStream(smallScan(), SampleFormat::Yuyv, path);
+
+  BIOfs in(path, false);
+  pnt record;
+  record.read(in);
+  EXPECT_EQ(record.child("eventType").rInt(), 0x1001);
+  EXPECT_EQ(record.child("VideoFormat").rString(), "YUYV16");
+  for (int f = 0; f < 3; ++f) {
+    record.read(in);
+    EXPECT_EQ(record.child("eventType").rInt(), 0x1005);
+    EXPECT_EQ(record.child("data").rCa().nx, 96);
+    EXPECT_EQ(truthFromMap(record.child("truth")).frame, f);
+  }
+  record.read(in);
+  EXPECT_EQ(record.child("eventType").rInt(), 0x1004);
+  EXPECT_EQ(in.remaining(), 0);
+}
+
+TEST(FrameStreamFile, SameArgumentsSameBytes) {
+  TempDir dir;
+  writeFrameStream(smallScan(), SampleFormat::Luma, dir.file("a.ns"));
+  writeFrameStream(smallScan(), SampleFormat::Luma, dir.file("b.ns"));
+  const std::string a = readWholeFile(dir.file("a.ns"));
+  EXPECT_GT(a.size(), 3u * 96 * 72 * 2);
+  EXPECT_EQ(a, readWholeFile(dir.file("b.ns")));
+}
+
+TEST(VideoFile, HoldsEveryFrameAndTheTruthList) {
+  TempDir dir;
+  const SynthScan job = smallScan();
+  writeVideo(job, dir.file("scan.y4m"), dir.file("scan.truth.ns"));
+  const std::string video = readWholeFile(dir.file("scan.y4m"));
+  const std::string header = y4mHeader(96, 72);
+  EXPECT_EQ(video.substr(0, header.size()), header);
+  EXPECT_EQ(video.size(), header.size() + 3 * (6 + 96 * 72 + 2 * 48 * 36));
+  // The first frame's luma is the rendered one.
+  const SynthFrame first = renderScanFrame(job, 0);
+  EXPECT_EQ(video.substr(header.size() + 6, 96 * 72), std::string(first.image.y.begin(), first.image.y.end()));
+
+  const pnt truth = loadIntern(dir.file("scan.truth.ns"));
+  EXPECT_EQ(truth.child("synth").child("object").rString(), "box");
+  const cNameSpaceArray& list = truth.child("truth").rNsa();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_FLOAT_EQ(list[2].child("pageAzimuth").rFloat(), 240.0f);
+}
+
+TEST(SafeSaves, FailuresLeaveThePreviousFiles) {
+  TempDir dir;
+  const std::string stream = dir.file("old.ns"), video = dir.file("old.y4m");
+  writeWholeFile(stream, "previous stream");
+  writeWholeFile(video, "previous video");
+  SynthScan bad = smallScan();
+  bad.scan.frames = 0;
+  EXPECT_THROW(writeFrameStream(bad, SampleFormat::Luma, stream), const char*);
+  EXPECT_THROW(writeVideo(bad, video, dir.file("old.truth.ns")), const char*);
+  // A truth file that cannot be saved stops the video from replacing its old file.
+  EXPECT_THROW(writeVideo(smallScan(), video, dir.file("missing/dir/t.ns")), const char*);
+  EXPECT_EQ(readWholeFile(stream), "previous stream");
+  EXPECT_EQ(readWholeFile(video), "previous video");
+  EXPECT_EQ(dir.entryCount(), 2u);  // no temporary files left behind
+}
+
+TEST(SynthOptions, ReadsEveryOption) {
+  const SynthOptions o = parseSynthOptions(
+      {"-frames", "12",        "-size",   "320x240",   "-object", "box",     "-box",         "1x2x3.5",  "-elevation",
+       "30",      "-distance", "25",      "-fov",      "60",      "-lens",   "0.55",         "-azimuth", "-15",
+       "-turn",   "180",       "-jitter", "0.5",       "-seed",   "99",      "-supersample", "3",        "-blur",
+       "0.5",     "-noise",    "1.5",     "-gradient", "-0.2",    "-format", "luma",         "out.ns"});
+  EXPECT_EQ(o.job.scan.frames, 12);
+  EXPECT_EQ(o.job.scan.width, 320);
+  EXPECT_EQ(o.job.scan.height, 240);
+  EXPECT_EQ(o.job.object.kind, ObjectKind::Box);
+  EXPECT_EQ(o.job.object.boxSize, V3d(1, 2, 3.5));
+  EXPECT_EQ(o.job.scan.elevation, 30);
+  EXPECT_EQ(o.job.scan.distance, 25);
+  EXPECT_EQ(o.job.scan.angle, 60);
+  EXPECT_EQ(o.job.scan.lensFactor, 0.55);
+  EXPECT_EQ(o.job.scan.startAzimuth, -15);
+  EXPECT_EQ(o.job.scan.turn, 180);
+  EXPECT_EQ(o.job.scan.jitter, 0.5);
+  EXPECT_EQ(o.job.scan.seed, 99u);
+  EXPECT_EQ(o.job.render.seed, 99u);
+  EXPECT_EQ(o.job.render.supersample, 3);
+  EXPECT_EQ(o.job.render.blurSigma, 0.5);
+  EXPECT_EQ(o.job.render.noiseSigma, 1.5);
+  EXPECT_EQ(o.job.render.gradient, -0.2);
+  EXPECT_EQ(o.format, SampleFormat::Luma);
+  EXPECT_EQ(o.output, "out.ns");
+  EXPECT_FALSE(o.video);
+}
+
+TEST(SynthOptions, DefaultsToASphereAndAVideoTruthBesideIt) {
+  const SynthOptions o = parseSynthOptions({"dir/scan.y4m"});
+  EXPECT_EQ(o.job.object.kind, ObjectKind::Sphere);
+  EXPECT_EQ(o.job.scan.frames, 36);
+  EXPECT_TRUE(o.video);
+  EXPECT_EQ(o.truth, "dir/scan.truth.ns");
+  EXPECT_EQ(parseSynthOptions({"-truth", "t.ns", "v.y4m"}).truth, "t.ns");
+}
+
+TEST(SynthOptions, RejectsBadCommandLines) {
+  const std::vector<std::vector<std::string>> bad = {
+      {},                              // no output
+      {"a.ns", "b.ns"},                // two outputs
+      {"-frames", "12x", "a.ns"},      // trailing text
+      {"-frames", "", "a.ns"},         // empty number
+      {"-size", "640", "a.ns"},        // one dimension
+      {"-size", "640.5x480", "a.ns"},  // fractional pixels
+      {"-size", "99999x480", "a.ns"},  // beyond the renderer's limit
+      {"-object", "cone", "a.ns"},     // unknown shape
+      {"-format", "rgb", "a.ns"},      // unknown sample format
+      {"-seed", "-1", "a.ns"},         // negative seed
+      {"-colour", "red", "a.ns"},      // unknown option
+      {"a.ns", "-noise"},              // option without value
+      {"-noise", "nan", "a.ns"},       // not a usable number
+      {"-radius", "-2", "a.ns"},       // out of range
+  };
+  for (const auto& args : bad) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    EXPECT_THROW(parseSynthOptions(args), const char*) << joined;
+  }
+}
+
+}  // namespace
+}  // namespace synth

@@ -1,0 +1,93 @@
+#include "tools/synth/synth_scan.h"
+
+#include <string>
+
+namespace synth {
+namespace {
+
+constexpr int32_t kStreamHeader = 0x1001, kFrameData = 0x1005, kStreamEnd = 0x1004;
+constexpr int32_t kYuyvMode = 3, kLumaMode = 0;
+
+const char* objectName(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::None: return "none";
+    case ObjectKind::Sphere: return "sphere";
+    case ObjectKind::Box: return "box";
+  }
+  return "none";
+}
+
+}  // namespace
+
+void validate(const SynthScan& job) {
+  validateScan(job.scan);
+  validateShape(job.object);
+  validateSettings(job.render);
+}
+
+SynthFrame renderScanFrame(const SynthScan& job, int index) {
+  const FramePose pose = framePose(job.scan, index);
+  return SynthFrame{renderFrame(pose.camera, job.object, job.render, static_cast<uint64_t>(index)),
+                    frameTruth(pose.camera, job.object, index, pose.pageAzimuth)};
+}
+
+pnt streamHeader(const SynthScan& job, SampleFormat format) {
+  const ScanSettings& s = job.scan;
+  pnt header = pnt::make(tNameSpace);
+  header.addInt("eventType", kStreamHeader);
+  header.addInt("dataX", s.width);
+  header.addInt("dataY", s.height);
+  header.addString("dataFormat", "CPU::u_1x16");
+  cNameSpace capture;
+  capture.addInt("count_max", s.frames);
+  capture.addInt("mode", format == SampleFormat::Yuyv ? kYuyvMode : kLumaMode);
+  header.addNameSpace("capture", capture);
+  if (format == SampleFormat::Yuyv) header.addString("VideoFormat", "YUYV16");
+  header.addNameSpace("synth", settingsRecord(job).rNs());
+  return header;
+}
+
+pnt settingsRecord(const SynthScan& job) {
+  const ScanSettings& s = job.scan;
+  pnt record = pnt::make(tNameSpace);
+  const std::pair<const char*, double> values[] = {
+      {"elevation", s.elevation},
+      {"distance", s.distance},
+      {"angle", s.angle},
+      {"lensFactor", s.lensFactor},
+      {"startAzimuth", s.startAzimuth},
+      {"turn", s.turn},
+      {"jitter", s.jitter},
+      {"radius", job.object.radius},
+      {"boxX", job.object.boxSize.x},
+      {"boxY", job.object.boxSize.y},
+      {"boxZ", job.object.boxSize.z},
+      {"blur", job.render.blurSigma},
+      {"noise", job.render.noiseSigma},
+      {"gradient", job.render.gradient},
+  };
+  for (const auto& [name, value] : values) record.addDouble(name, value);
+  record.addInt("frames", s.frames);
+  record.addInt("supersample", job.render.supersample);
+  // Seeds are 64-bit; the tree has no 64-bit integer type.
+  record.addString("noiseSeed", std::to_string(job.render.seed));
+  record.addString("jitterSeed", std::to_string(s.seed));
+  record.addString("object", objectName(job.object.kind));
+  return record;
+}
+
+pnt frameMessage(const SynthFrame& frame, SampleFormat format) {
+  pnt message = pnt::make(tNameSpace);
+  message.addInt("eventType", kFrameData);
+  message.addArray("data", frameSamples(frame.image, format));
+  message.addNameSpace("truth", truthMap(frame.truth).rNs());
+  return message;
+}
+
+pnt endMessage() {
+  pnt message = pnt::make(tNameSpace);
+  message.addInt("eventType", kStreamEnd);
+  return message;
+}
+
+}  // namespace synth
