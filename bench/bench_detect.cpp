@@ -1,7 +1,7 @@
-// Checkerboard detection per 640 x 480 frame on rendered scans: 24 frames in
+// Checkerboard detection per 640 x 480 frame on synthetic scans: 24 frames in
 // each of six categories (clean, soft focus, blurred, noisy, uneven
-// lighting, a sphere on the page), the page turning through a full circle as
-// in a scan. Category numbers follow the enum below. Each
+// lighting, a sphere on the page), the page turning through a full circle
+// under an unsteady hand, the lens slightly barrel-shaped. Category numbers follow the enum below. Each
 // category reports its detection rate, corner error against the truth, the
 // mean time of every stage and the 95th-percentile frame time.
 
@@ -10,56 +10,49 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "detect/cpu_det.h"
-#include "tools/board_scene/board_scene.h"
+#include "tools/detect_stream/truth_error.h"
+#include "tools/synth/synth_scan.h"
 
 namespace {
 
 constexpr int kFramesPerCategory = 24;
 
-// kSoftFocus: one 1-2-1 smoothing pass; kBlurred: three.
 enum Category { kClean, kSoftFocus, kBlurred, kNoisy, kUnevenLight, kSphere };
 
 struct RenderedFrame {
-  std::unique_ptr<BoardScene> scene;
+  synth::FrameTruth truth;
   pnt message;
 };
 
-pnt headerMessage() {
-  pnt h = pnt::make(tNameSpace);
-  h.addInt("eventType", InitMessage);
-  h.addInt("dataX", 640);
-  h.addInt("dataY", 480);
-  return h;
+synth::SynthScan scanOf(Category category) {
+  synth::SynthScan job;
+  job.scan.frames = kFramesPerCategory;
+  job.scan.angle = 52;
+  job.scan.lensFactor = 0.505;
+  job.scan.elevation = 50;
+  job.scan.distance = 22;
+  job.scan.jitter = 1;
+  if (category == kSoftFocus) job.render.blurSigma = 0.7;
+  if (category == kBlurred) job.render.blurSigma = 1.5;
+  if (category == kNoisy) job.render.noiseSigma = 6;
+  if (category == kUnevenLight) job.render.gradient = 0.5;
+  if (category == kSphere) job.object.kind = synth::ObjectKind::Sphere, job.object.radius = 1.6;
+  return job;
 }
 
 const std::vector<RenderedFrame>& framesOf(Category category) {
   static std::map<Category, std::vector<RenderedFrame>> cache;
   std::vector<RenderedFrame>& frames = cache[category];
   if (!frames.empty()) return frames;
+  const synth::SynthScan job = scanOf(category);
   for (int i = 0; i < kFramesPerCategory; ++i) {
-    SceneView v;
-    v.pose.angle = 50 + static_cast<float>(i % 4) * 2;
-    v.pose.alpha = -3.1f + 6.2f * static_cast<float>(i) / kFramesPerCategory;
-    v.pose.beta = 0.6f + 0.05f * static_cast<float>(i % 5);
-    v.pose.gamma = 0.04f * static_cast<float>(i % 3 - 1);
-    v.pose.translateX = -5.5f;
-    v.pose.translateY = -3;
-    v.pose.translateZ = -21 - static_cast<float>(i % 3);
-    v.lensK = 0.01f * static_cast<float>(i % 5 - 2);
-    if (category == kSoftFocus) v.blurPasses = 1;
-    if (category == kBlurred) v.blurPasses = 3;
-    if (category == kNoisy) v.noise = 6;
-    if (category == kUnevenLight) v.lightGradient = 0.5f;
-    if (category == kSphere) v.sphereRadius = 1.6f;
-    RenderedFrame f{std::make_unique<BoardScene>(v), pnt::make(tNameSpace)};
-    f.message.addInt("eventType", DataMessage);
-    f.message.addArray("data", f.scene->frame());
-    frames.push_back(std::move(f));
+    const synth::SynthFrame f = synth::renderScanFrame(job, i);
+    frames.push_back({f.truth, synth::frameMessage(f, synth::SampleFormat::Luma)});
   }
   return frames;
 }
@@ -68,7 +61,7 @@ void BM_Detect(benchmark::State& state) {
   const Category category = static_cast<Category>(state.range(0));
   const std::vector<RenderedFrame>& frames = framesOf(category);
   CpuDet det;
-  det.onEvent(headerMessage());
+  det.onEvent(synth::streamHeader(scanOf(category), synth::SampleFormat::Luma));
   std::size_t next = 0;
   int found = 0, frameCount = 0, corners = 0;
   double squaredError = 0, worst = 0, azimuthError = 0;
@@ -86,12 +79,12 @@ void BM_Detect(benchmark::State& state) {
     pnt detection;
     if (f.message.find("detection", detection)) {
       ++found;
-      const CornerAccuracy a = measureCorners(detection.child("resultOK").rCa(), *f.scene);
-      squaredError += a.rms * a.rms * a.corners;
-      corners += a.corners;
-      worst = std::max(worst, a.worst);
-      const double az = detectedAzimuth(detection, a.labels, 640, 480) - trueAzimuth(*f.scene);
-      azimuthError = std::max(azimuthError, std::fabs(std::remainder(az, 360.0)));
+      if (const std::optional<TruthError> e = truthError(detection, f.truth, 640, 480)) {
+        squaredError += e->rmsPixels * e->rmsPixels * e->corners;
+        corners += e->corners;
+        worst = std::max(worst, e->maxPixels);
+        azimuthError = std::max(azimuthError, e->azimuthDegrees);
+      }
     }
     state.ResumeTiming();
   }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "diag.h"
 #include "tests/core/thrown.h"
-#include "tools/board_scene/board_scene.h"
+#include "tests/detect/synth_views.h"
+#include "tools/detect_stream/truth_error.h"
+#include "tools/synth/synth_render.h"
 
 namespace {
+
+using synth_views::View;
 
 constexpr int kWidth = 640, kHeight = 480;
 
@@ -28,56 +33,51 @@ pnt frameMessage(const cArray& data) {
   return m;
 }
 
-SceneView view(float fov, float lensK, float alpha, float beta, float gamma, float distance) {
-  SceneView v;
-  v.pose.angle = fov;
-  v.pose.alpha = alpha;
-  v.pose.beta = beta;
-  v.pose.gamma = gamma;
-  v.pose.translateX = -5.5f;
-  v.pose.translateY = -3;
-  v.pose.translateZ = -distance;
-  v.lensK = lensK;
-  return v;
-}
-
-double angleBetween(double a, double b) { return std::fabs(std::remainder(a - b, 360.0)); }
-
 struct Detected {
   pnt frame;
-  CornerAccuracy accuracy;
+  std::optional<TruthError> error;  // when a detection was made
 };
 
-Detected detectIn(CpuDet& det, const BoardScene& scene) {
-  Detected d{frameMessage(scene.frame()), {}};
+Detected detectIn(CpuDet& det, const View& view) {
+  const synth::SynthFrame rendered = synth_views::frameOf(view);
+  Detected d{synth_views::messageOf(rendered), {}};
   det.onEvent(d.frame);
-  if (d.frame.has("detection")) d.accuracy = measureCorners(d.frame.child("detection").child("resultOK").rCa(), scene);
+  pnt detection;
+  if (d.frame.find("detection", detection)) d.error = truthError(detection, rendered.truth, kWidth, kHeight);
   return d;
+}
+
+// The bounds every accepted clean frame must meet.
+void expectAccurate(const Detected& d, const std::string& name) {
+  ASSERT_TRUE(d.error.has_value()) << name;
+  EXPECT_GE(d.error->corners, 20) << name;
+  EXPECT_LT(d.error->rmsPixels, 0.5) << name;
+  EXPECT_LT(d.error->azimuthDegrees, 0.5) << name;
 }
 
 }  // namespace
 
 TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
-  // Fields of view 45..60 degrees, lens factors -0.05..0.05. Every clean view
-  // yields the full grid; whether the fit is accepted depends on the fit's
-  // tolerances (the first fit starts at 53 degrees), but every accepted pose
-  // must be right.
+  // Fields of view 45..60 degrees, lens factors 0.4875..0.5125. Every clean
+  // view yields the full grid; whether the fit is accepted depends on the
+  // fit's tolerances (the first fit starts at 53 degrees), but every accepted
+  // pose must be right.
   struct Case {
-    float fov, lensK, alpha, beta, gamma, distance;
+    double fov, lensFactor, azimuth, elevation, distance;
     bool mustAccept;
   };
   const Case cases[] = {
-      {53, 0, 0.3f, 0.7f, 0.05f, 22, true},       {53, 0.02f, -2.6f, 0.75f, 0.1f, 24, true},
-      {57, -0.03f, 1.2f, 0.5f, -0.05f, 21, true}, {45, 0.05f, -0.8f, 0.8f, -0.1f, 26, false},
-      {60, -0.05f, 2.0f, 0.6f, 0.0f, 20, false},  {48, 0, 0.9f, 0.65f, 0.0f, 25, false},
+      {53, 0.5, 17, 50, 22, true},     {53, 0.495, -149, 47, 24, true}, {57, 0.5075, 69, 61, 21, true},
+      {45, 0.4875, -46, 44, 26, false}, {60, 0.5125, 115, 56, 20, false}, {48, 0.5, 40, 53, 25, false},
   };
   int accepted = 0;
   for (const Case& c : cases) {
     CpuDet det;  // a fresh step: no previous detection to lean on
     det.onEvent(header());
-    const BoardScene scene(view(c.fov, c.lensK, c.alpha, c.beta, c.gamma, c.distance));
-    const Detected d = detectIn(det, scene);
-    const std::string name = "fov " + std::to_string(c.fov) + " lens " + std::to_string(c.lensK);
+    const View view{.fov = c.fov, .lensFactor = c.lensFactor, .pageAzimuth = c.azimuth, .elevation = c.elevation,
+                    .distance = c.distance};
+    const Detected d = detectIn(det, view);
+    const std::string name = "fov " + std::to_string(c.fov) + " lens " + std::to_string(c.lensFactor);
     EXPECT_EQ(det.cornerPoints().size(), 84u) << name;
     for (const auto& row : det.grid())
       for (const PointF& p : row) ASSERT_NE(p.x, kMissing) << name;
@@ -86,11 +86,8 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     }
     if (!d.frame.has("detection")) continue;
     ++accepted;
-    const pnt detection = d.frame.child("detection");
-    EXPECT_LT(detection.child("res").rFloat(), 0.5f);
-    EXPECT_LT(d.accuracy.rms, 0.5) << name;
-    EXPECT_LT(angleBetween(detectedAzimuth(detection, d.accuracy.labels, kWidth, kHeight), trueAzimuth(scene)), 0.5)
-        << name;
+    EXPECT_LT(d.frame.child("detection").child("res").rFloat(), 0.5f);
+    expectAccurate(d, name);
   }
   RecordProperty("accepted", accepted);
 }
@@ -99,36 +96,37 @@ TEST(CpuDetTest, LabelsFollowThePageAsItTurns) {
   // The page turned through all four quadrants in front of the camera: the
   // same physical corner keeps its grid label.
   std::optional<Labelling> first;
-  for (float alpha : {0.4f, 0.4f + 1.5708f, 0.4f + 3.1416f, 0.4f - 1.5708f}) {
+  for (double azimuth : {23.0, 113.0, 203.0, -67.0}) {
     CpuDet det;
     det.onEvent(header());
-    const BoardScene scene(view(53, 0, alpha, 0.7f, 0, 22));
-    const Detected d = detectIn(det, scene);
-    ASSERT_TRUE(d.frame.has("detection")) << alpha;
-    EXPECT_LT(d.accuracy.rms, 0.5);
-    if (!first) first = d.accuracy.labels;
-    EXPECT_EQ(d.accuracy.labels, *first) << "alpha " << alpha;
+    const Detected d = detectIn(det, View{.fov = 53, .pageAzimuth = azimuth, .elevation = 50});
+    const std::string name = "azimuth " + std::to_string(azimuth);
+    ASSERT_TRUE(d.frame.has("detection")) << name << " " << det.lastFailure();
+    expectAccurate(d, name);
+    if (!first) first = d.error->labels;
+    EXPECT_EQ(d.error->labels, *first) << name;
   }
 }
 
 TEST(CpuDetTest, SphereOnThePageDoesNotStopDetection) {
   CpuDet det;
   det.onEvent(header());
-  SceneView v = view(53, 0.02f, 0.9f, 0.75f, 0, 23);
-  v.sphereRadius = 1.5f;
-  v.noise = 2;
-  const BoardScene scene(v);
-  const Detected d = detectIn(det, scene);
+  const Detected d = detectIn(
+      det, View{.fov = 53, .lensFactor = 0.495, .pageAzimuth = 52, .elevation = 47, .distance = 23, .sphereRadius = 1.5,
+                .noise = 2});
   ASSERT_TRUE(d.frame.has("detection")) << det.lastFailure();
-  EXPECT_LT(d.accuracy.rms, 0.5);
+  ASSERT_TRUE(d.error.has_value());
+  EXPECT_LT(d.error->rmsPixels, 0.5);
 }
 
 TEST(CpuDetTest, FrameWithoutBoardLosesAStaleDetection) {
+  // The camera looks at bare table far from the page.
+  const synth::SynthCamera camera(kWidth, kHeight, 53, 0.5, Imath::V3d(100, 80, 20), Imath::V3d(100, 100, 0));
+  const synth::FrameTruth truth = synth::frameTruth(camera, {}, 0, 0);
+  for (bool visible : truth.visible) ASSERT_FALSE(visible);
   CpuDet det;
   det.onEvent(header());
-  SceneView v = view(53, 0, 0.3f, 0.7f, 0, 22);
-  v.board = false;
-  const pnt frame = frameMessage(BoardScene(v).frame());
+  const pnt frame = frameMessage(synth::frameSamples(synth::renderFrame(camera, {}, {}, 0), synth::SampleFormat::Luma));
   frame.addNameSpace("detection", cNameSpace{});
   det.onEvent(frame);
   EXPECT_FALSE(frame.has("detection"));
@@ -138,9 +136,9 @@ TEST(CpuDetTest, NextFrameReusesThePreviousPoseWhenNoQuadForms) {
   // A second frame of the same view: found again, and its result agrees.
   CpuDet det;
   det.onEvent(header());
-  const BoardScene scene(view(53, 0, 0.3f, 0.7f, 0, 22));
-  const Detected a = detectIn(det, scene);
-  const Detected b = detectIn(det, scene);
+  const View view{.fov = 53, .pageAzimuth = 17};
+  const Detected a = detectIn(det, view);
+  const Detected b = detectIn(det, view);
   ASSERT_TRUE(a.frame.has("detection"));
   ASSERT_TRUE(b.frame.has("detection"));
   EXPECT_NEAR(a.frame.child("detection").child("alpha").rFloat(), b.frame.child("detection").child("alpha").rFloat(),

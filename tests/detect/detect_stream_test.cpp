@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "chain.h"
 #include "tests/core/thrown.h"
-#include "tools/board_scene/board_scene.h"
+#include "tests/detect/synth_views.h"
+#include "tools/synth/synth_render.h"
 
 namespace {
 
@@ -21,16 +24,17 @@ pnt header() {
   return h;
 }
 
+const synth_views::View kView{.fov = 53, .pageAzimuth = 17};
+
+// A frame of the page seen as kView, or of bare table; no truth.
 pnt frame(bool board) {
-  SceneView v;
-  v.pose.alpha = 0.3f;
-  v.pose.beta = 0.7f;
-  v.pose.translateX = -5.5f;
-  v.pose.translateY = -3;
-  v.pose.translateZ = -22;
-  v.board = board;
   pnt f = message(DataMessage);
-  f.addArray("data", BoardScene(v).frame());
+  if (board) {
+    f.addArray("data", synth_views::messageOf(synth_views::frameOf(kView)).child("data").rCa());
+  } else {
+    const synth::SynthCamera table(640, 480, 53, 0.5, Imath::V3d(100, 80, 20), Imath::V3d(100, 100, 0));
+    f.addArray("data", synth::frameSamples(synth::renderFrame(table, {}, {}, 0), synth::SampleFormat::Luma));
+  }
   return f;
 }
 
@@ -47,11 +51,53 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   EXPECT_EQ(s.accepted, 1);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(seen[0].accepted);
-  EXPECT_NEAR(seen[0].pose.alpha, 0.3f, 0.01f);
+  // The same pose as the truth, up to the equivalent scaleX -1, alpha + pi form.
+  const synth::DetectionPose truth = synth_views::cameraOf(kView).detectionPose();
+  const double turn = seen[0].pose.scaleX == truth.scaleX ? 0 : M_PI;
+  EXPECT_NEAR(std::remainder(seen[0].pose.alpha - truth.alpha - turn, 2 * M_PI), 0, 0.01);
+  EXPECT_NEAR(seen[0].pose.beta, truth.beta, 0.01);
+  EXPECT_FALSE(seen[0].truthError.has_value());  // the frame carries no truth
   EXPECT_LT(seen[0].res, 0.5f);
   EXPECT_FALSE(seen[1].accepted);
   EXPECT_GT(s.p95Milliseconds, 0);
   EXPECT_GE(s.p95Milliseconds, s.meanMilliseconds * 0.5);
+}
+
+TEST(DetectStreamTest, FramesWithTruthAreMeasuredAgainstIt) {
+  // A small stream as quorel-tool synth writes it: header, frames with
+  // "truth", end; plus one frame whose truth is moved by 3 px.
+  synth::SynthScan job = synth_views::scanOf(kView);
+  job.scan.frames = 3;
+  job.scan.turn = 30;
+  BIOBuffer stream;
+  synth::streamHeader(job, synth::SampleFormat::Luma).write(stream);
+  for (int i = 0; i < job.scan.frames; ++i) {
+    synth::SynthFrame f = synth::renderScanFrame(job, i);
+    if (i == 2)
+      for (Imath::V2d& corner : f.truth.corners) corner.x += 3;
+    synth::frameMessage(f, synth::SampleFormat::Luma).write(stream);
+  }
+  synth::endMessage().write(stream);
+  BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
+  std::vector<FrameDetection> seen;
+  const StreamSummary s = detectStream(in, [&](const FrameDetection& f) { seen.push_back(f); });
+  ASSERT_EQ(s.frames, 3);
+  ASSERT_EQ(s.accepted, 3) << seen[0].failure;
+  EXPECT_EQ(s.measured, 3);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(seen[i].truthError.has_value()) << i;
+    EXPECT_EQ(seen[i].truthError->corners, synth::kCornerCount) << i;
+    EXPECT_LT(seen[i].truthError->rmsPixels, 0.5) << i;
+    EXPECT_LE(seen[i].truthError->rmsPixels, seen[i].truthError->maxPixels) << i;
+    EXPECT_LT(seen[i].truthError->azimuthDegrees, 0.5) << i;
+  }
+  ASSERT_TRUE(seen[2].truthError.has_value());
+  EXPECT_NEAR(seen[2].truthError->rmsPixels, 3, 0.5);
+  EXPECT_NEAR(s.maxRmsPixels, seen[2].truthError->rmsPixels, 1e-9);
+  EXPECT_NEAR(s.meanRmsPixels,
+              (seen[0].truthError->rmsPixels + seen[1].truthError->rmsPixels + seen[2].truthError->rmsPixels) / 3,
+              1e-9);
+  EXPECT_GE(s.maxAzimuthDegrees, s.meanAzimuthDegrees);
 }
 
 TEST(DetectStreamTest, MalformedStreamsRaise) {

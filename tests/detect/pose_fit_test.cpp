@@ -4,45 +4,54 @@
 
 #include <cmath>
 
-#include "tools/board_scene/board_scene.h"
+#include "tests/detect/synth_views.h"
 
 namespace {
 
-SceneView sceneView(float lensK) {
-  SceneView v;
-  v.pose.angle = 50;
-  v.pose.alpha = 0.4f;
-  v.pose.beta = 0.75f;
-  v.pose.gamma = 0.05f;
-  v.pose.translateX = -5.5f;
-  v.pose.translateY = -3;
-  v.pose.translateZ = -23;
-  v.lensK = lensK;
-  return v;
+synth::SynthCamera camera(double lensFactor) {
+  return synth_views::cameraOf({.fov = 50, .lensFactor = lensFactor, .pageAzimuth = 23, .elevation = 47, .distance = 23});
 }
 
-// The raw pixels of every corner, lens included, from the independent renderer.
-CornerGrid rawCorners(const BoardScene& scene) {
+// The raw pixels of every corner, lens included, from the synthetic camera's
+// own lens inverse.
+CornerGrid rawCorners(const synth::SynthCamera& cam) {
   CornerGrid g;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
-      const auto p = scene.cornerPixel(c, r);
-      g[r][c] = {static_cast<float>(p[0]), static_cast<float>(p[1])};
+      const std::optional<Imath::V2d> p = cam.project(Imath::V3d(c, r, 0));
+      if (!p) throw "corner behind the camera";
+      g[r][c] = {static_cast<float>(p->x), static_cast<float>(p->y)};
     }
   return g;
 }
 
 }  // namespace
 
+TEST(PoseFitTest, ProjectedCornersAgreeWithTheLensModel) {
+  // The corners fed to the fitter pass back through the lens correction to
+  // the pinhole pixels the pose gives.
+  const synth::SynthCamera cam = camera(0.4875);
+  const CornerGrid corners = rawCorners(cam);
+  for (auto [c, r] : {std::pair{0, 0}, {11, 0}, {5, 3}, {11, 6}}) {
+    const Imath::V2d raw(corners[r][c].x, corners[r][c].y);
+    const std::optional<Imath::V2d> back = cam.distortLens(cam.correctLens(raw));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_NEAR(back->x, raw.x, 1e-3);
+    EXPECT_NEAR(back->y, raw.y, 1e-3);
+  }
+}
+
 TEST(PoseFitTest, ErrorVanishesAtTheTruePoseWithTheLens) {
-  for (float k : {0.0f, 0.05f, -0.05f}) {
-    const SceneView v = sceneView(k);
-    const CornerGrid corners = rawCorners(BoardScene(v));
-    PoseFitter fitter(640, 480, corners, 1, 1);
-    const float p[6] = {v.pose.angle, v.pose.translateZ, v.pose.alpha, v.pose.beta, v.pose.gamma, 0.5f - k / 4};
-    EXPECT_LT(fitter.error(p), 1e-4) << k;
-    const float wrongLens[6] = {p[0], p[1], p[2], p[3], p[4], 0.5f - k / 4 + 0.02f};
-    EXPECT_GT(fitter.error(wrongLens), 0.1f) << k;
+  for (double lensFactor : {0.5, 0.4875, 0.5125}) {
+    const synth::SynthCamera cam = camera(lensFactor);
+    const synth::DetectionPose t = cam.detectionPose();
+    const CornerGrid corners = rawCorners(cam);
+    PoseFitter fitter(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
+    const float p[6] = {static_cast<float>(t.angle), static_cast<float>(t.translateZ), static_cast<float>(t.alpha),
+                        static_cast<float>(t.beta),  static_cast<float>(t.gamma),      static_cast<float>(t.centerFact)};
+    EXPECT_LT(fitter.error(p), 1e-4) << lensFactor;
+    const float wrongLens[6] = {p[0], p[1], p[2], p[3], p[4], p[5] + 0.02f};
+    EXPECT_GT(fitter.error(wrongLens), 0.1f) << lensFactor;
   }
 }
 
@@ -58,29 +67,30 @@ TEST(PoseFitTest, NoCornersGiveALargeFiniteError) {
 }
 
 TEST(PoseFitTest, FitRecoversThePoseFromANearbyStart) {
-  const SceneView v = sceneView(0.03f);
-  const CornerGrid corners = rawCorners(BoardScene(v));
-  PoseFitter fitter(640, 480, corners, 1, 1);
+  const synth::SynthCamera cam = camera(0.4925);
+  const synth::DetectionPose t = cam.detectionPose();
+  const CornerGrid corners = rawCorners(cam);
+  PoseFitter fitter(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
   FitPose pose;
   pose.angle = 53;
-  pose.alpha = 0.38;
-  pose.beta = 0.7;
-  pose.gamma = 0.06;
-  pose.translateZ = -21;
-  pose.scaleX = pose.scaleY = 1;
+  pose.alpha = t.alpha - 0.02;
+  pose.beta = t.beta - 0.05;
+  pose.gamma = t.gamma + 0.01;
+  pose.translateZ = t.translateZ + 2;
+  pose.scaleX = t.scaleX;
+  pose.scaleY = t.scaleY;
   const float first = fitter.fit(pose);
   const float second = fitter.fit(pose);
   EXPECT_LE(second, first);
   EXPECT_LT(second, 0.5f);
-  EXPECT_NEAR(pose.translateX, -5.5, 0.2);  // from the final point's evaluation
-  EXPECT_NEAR(pose.translateY, -3, 0.2);
+  EXPECT_NEAR(pose.translateX, t.translateX, 0.2);  // from the final point's evaluation
+  EXPECT_NEAR(pose.translateY, t.translateY, 0.2);
   EXPECT_GT(fitter.calls(), 10);
 }
 
 TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
-  const SceneView v = sceneView(0);
-  const BoardScene scene(v);
-  CornerGrid ok = rawCorners(scene);
+  const synth::SynthCamera cam = camera(0.5);
+  CornerGrid ok = rawCorners(cam);
   std::vector<PointF> points;
   for (const auto& row : ok) points.insert(points.end(), row.begin(), row.end());
 
@@ -99,7 +109,7 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
 
   // No quad: the previous map's pose re-matches the corners within 7 px.
   pnt previous = pnt::make(tNameSpace);
-  const PoseParameters& t = v.pose;
+  const synth::DetectionPose t = cam.detectionPose();
   for (auto [key, value] : {std::pair{"angle", t.angle},
                             {"alpha", t.alpha},
                             {"beta", t.beta},
@@ -109,11 +119,11 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
                             {"translateY", t.translateY},
                             {"scaleX", t.scaleX},
                             {"scaleY", t.scaleY}})
-    previous.addFloat(key, value);
+    previous.addFloat(key, static_cast<float>(value));
   CornerGrid rematched = missingGrid();
   const StartPose reused = startPose(640, 480, {}, previous, points, rematched);
   EXPECT_EQ(reused.cornerCount, 84);
-  EXPECT_EQ(reused.angle, t.angle);
+  EXPECT_EQ(reused.angle, static_cast<float>(t.angle));
   EXPECT_EQ(rematched[3][4].x, ok[3][4].x);
   // Without a previous detection, or with 40 corners or fewer: no start.
   EXPECT_EQ(startPose(640, 480, {}, empty, points, rematched).cornerCount, 0);

@@ -4,14 +4,17 @@
 // message (0x1004). Reading stops at the end record or the end of the data.
 // Malformed records raise as the intern reader and CpuDet do (a frame
 // before the header, a frame of the wrong size); a frame whose pose cannot
-// be found is reported as not accepted.
+// be found is reported as not accepted. Frames that carry a synthetic
+// "truth" map (tools/synth/frame_truth.h) are also measured against it.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bio.h"
 #include "detect/pose_matrix.h"
+#include "tools/detect_stream/truth_error.h"
 
 struct FrameDetection {
   int index = 0;          // 0-based frame number in the stream
@@ -21,11 +24,17 @@ struct FrameDetection {
   float centerFact = 0.5f;
   double milliseconds = 0;  // detection time of the frame
   std::string failure;      // numeric failure that ended the search, if any
+  // Accepted frames with a "truth" map whose visible corners were detected.
+  std::optional<TruthError> truthError;
 };
 
 struct StreamSummary {
   int frames = 0, accepted = 0;
   double meanMilliseconds = 0, p95Milliseconds = 0;
+  // Over the frames that have a truthError.
+  int measured = 0;
+  double meanRmsPixels = 0, maxRmsPixels = 0, maxPixels = 0;
+  double meanAzimuthDegrees = 0, maxAzimuthDegrees = 0;
 };
 
 // Calls onFrame for every frame in order; returns the summary.

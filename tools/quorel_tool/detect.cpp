@@ -20,20 +20,36 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (f.accepted) {
       std::snprintf(line, sizeof line,
                     "%5d accepted angle %7.3f alpha %8.5f beta %8.5f gamma %8.5f scale %+.0f %+.0f "
-                    "translate %8.4f %8.4f %8.4f lens %.4f res %.5f %8.2f ms\n",
+                    "translate %8.4f %8.4f %8.4f lens %.4f res %.5f %8.2f ms",
                     f.index, f.pose.angle, f.pose.alpha, f.pose.beta, f.pose.gamma, f.pose.scaleX, f.pose.scaleY,
                     f.pose.translateX, f.pose.translateY, f.pose.translateZ, f.centerFact, f.res, f.milliseconds);
-    } else {
-      std::snprintf(line, sizeof line, "%5d rejected %s%8.2f ms\n", f.index,
-                    f.failure.empty() ? "" : ("(" + f.failure + ") ").c_str(), f.milliseconds);
+      out << line;
+      if (f.truthError) {
+        std::snprintf(line, sizeof line, " corners %d rms %.3f px max %.3f px azimuth error %.3f deg",
+                      f.truthError->corners, f.truthError->rmsPixels, f.truthError->maxPixels,
+                      f.truthError->azimuthDegrees);
+        out << line;
+      }
+      out << "\n";
+      return;
     }
+    std::snprintf(line, sizeof line, "%5d rejected %s%8.2f ms\n", f.index,
+                  f.failure.empty() ? "" : ("(" + f.failure + ") ").c_str(), f.milliseconds);
     out << line;
   });
-  char line[160];
+  char line[256];
   std::snprintf(line, sizeof line, "frames %d accepted %d (%.1f%%) mean %.2f ms p95 %.2f ms\n", summary.frames,
                 summary.accepted, summary.frames == 0 ? 0.0 : 100.0 * summary.accepted / summary.frames,
                 summary.meanMilliseconds, summary.p95Milliseconds);
   out << line;
+  if (summary.measured > 0) {
+    std::snprintf(line, sizeof line,
+                  "truth over %d frames: corner rms mean %.3f px max %.3f px, worst corner %.3f px; "
+                  "azimuth error mean %.3f deg max %.3f deg\n",
+                  summary.measured, summary.meanRmsPixels, summary.maxRmsPixels, summary.maxPixels,
+                  summary.meanAzimuthDegrees, summary.maxAzimuthDegrees);
+    out << line;
+  }
   return 0;
 }
 

@@ -1,0 +1,83 @@
+#include "tools/detect_stream/truth_error.h"
+
+#include <cmath>
+#include <limits>
+
+#include "detect/matrix4.h"
+#include "detect/pose_matrix.h"
+#include "error.h"
+
+namespace {
+
+PoseParameters poseOf(const pnt& d) {
+  PoseParameters p;
+  p.angle = d.child("angle").rFloat();
+  p.alpha = d.child("alpha").rFloat();
+  p.beta = d.child("beta").rFloat();
+  p.gamma = d.child("gamma").rFloat();
+  p.scaleX = d.child("scaleX").rFloat();
+  p.scaleY = d.child("scaleY").rFloat();
+  p.translateX = d.child("translateX").rFloat();
+  p.translateY = d.child("translateY").rFloat();
+  p.translateZ = d.child("translateZ").rFloat();
+  return p;
+}
+
+double azimuthOf(double dx, double dy) { return std::atan2(dy, dx) * kDegreesPerRadian; }
+
+// Corner errors under one labelling; corners = 0 when none compare.
+TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const Labelling& labels) {
+  TruthError e;
+  e.labels = labels;
+  double sum = 0;
+  for (int r = 0; r < synth::kCornerRows; ++r)
+    for (int c = 0; c < synth::kCornerColumns; ++c) {
+      const float x = xy[(r * synth::kCornerColumns + c) * 2], y = xy[(r * synth::kCornerColumns + c) * 2 + 1];
+      if (x == synth::kMissingCorner) continue;
+      const int pageColumn = labels.flipColumns ? synth::kCornerColumns - 1 - c : c;
+      const int pageRow = labels.flipRows ? synth::kCornerRows - 1 - r : r;
+      const int at = pageRow * synth::kCornerColumns + pageColumn;
+      if (!truth.visible[at]) continue;
+      const double d = std::hypot(x - truth.corners[at].x, y - truth.corners[at].y);
+      sum += d * d;
+      e.maxPixels = std::fmax(e.maxPixels, d);
+      ++e.corners;
+    }
+  e.rmsPixels = e.corners == 0 ? 0 : std::sqrt(sum / e.corners);
+  return e;
+}
+
+}  // namespace
+
+double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
+  Matrix4 inverse;
+  if (!invertMatrix(PoseMatrix::forFrame(width, height, poseOf(detection)).modelView(), inverse))
+    return std::numeric_limits<double>::quiet_NaN();
+  const Vector4 camera = transform(inverse, {0, 0, 0, 1});
+  double dx = camera[0] / camera[3] - synth::kPageCentreX, dy = camera[1] / camera[3] - synth::kPageCentreY;
+  // A flipped axis runs the other way on the page: 11 - c about the centre 5.5 is -dx.
+  if (labels.flipColumns) dx = -dx;
+  if (labels.flipRows) dy = -dy;
+  return azimuthOf(dx, dy);
+}
+
+double trueCameraAzimuth(const synth::FrameTruth& truth) {
+  return azimuthOf(truth.camera.x - synth::kPageCentreX, truth.camera.y - synth::kPageCentreY);
+}
+
+std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTruth& truth, int width, int height) {
+  const cArray& resultOK = detection.child("resultOK").rCa();
+  if (resultOK.type != tFloat || resultOK.nx != 2 || resultOK.ny != synth::kCornerColumns ||
+      resultOK.nz != synth::kCornerRows)
+    raiseError("detection \"resultOK\" is not a float 2 x 12 x 7 array");
+  const float* xy = resultOK.as<float>();
+  std::optional<TruthError> best;
+  for (int flip = 0; flip < 4; ++flip) {
+    const TruthError e = cornerError(xy, truth, {(flip & 1) != 0, (flip & 2) != 0});
+    if (e.corners > 0 && (!best || e.rmsPixels < best->rmsPixels)) best = e;
+  }
+  if (!best) return std::nullopt;
+  const double detected = detectedCameraAzimuth(detection, best->labels, width, height);
+  best->azimuthDegrees = std::fabs(std::remainder(detected - trueCameraAzimuth(truth), 360.0));
+  return best;
+}

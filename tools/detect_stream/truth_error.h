@@ -1,0 +1,44 @@
+#pragma once
+// How far a detection lies from the truth of a synthetic frame
+// (tools/synth/frame_truth.h): corner positions in raw pixels and the page
+// azimuth in degrees.
+//
+// The detection numbers the grid from whichever board corner its
+// orientation test picks, so the comparison tries the four labellings (each
+// axis read forwards or backwards) and keeps the one with the smallest
+// corner RMS. The pose is compared by where it puts the camera: the pose
+// (scaleX, alpha) and (-scaleX, alpha + pi) are the same camera.
+
+#include <optional>
+
+#include "tools/synth/frame_truth.h"
+#include "tree.h"
+
+// How a detection's grid labels map onto page corners: label column c is
+// page column 11 - c when flipColumns, label row r page row 6 - r when flipRows.
+struct Labelling {
+  bool flipColumns = false, flipRows = false;
+  bool operator==(const Labelling&) const = default;
+};
+
+struct TruthError {
+  Labelling labels;
+  int corners = 0;              // corners both detected and visible in the truth
+  double rmsPixels = 0;         // over those corners
+  double maxPixels = 0;
+  double azimuthDegrees = 0;    // |detected - true| camera azimuth about the page centre, 0..180
+};
+
+// Camera azimuth in degrees about the page centre (kPageCentreX, kPageCentreY),
+// in page axes, for a detection map read through `labels`; frame size in pixels.
+// Raises when a pose key is missing or of the wrong type.
+double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height);
+
+// Camera azimuth in degrees about the page centre, from the truth.
+double trueCameraAzimuth(const synth::FrameTruth& truth);
+
+// The error of a detection map ("resultOK" and the pose keys) against the
+// truth of its frame; empty when no corner visible in the truth was
+// detected. Raises when "resultOK" is not a float 2 x 12 x 7 array or a pose
+// key is missing.
+std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTruth& truth, int width, int height);
