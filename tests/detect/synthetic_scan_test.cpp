@@ -25,19 +25,19 @@ class Collector : public cChain {
 }  // namespace
 
 TEST(SyntheticScanTest, EveryCleanFrameOfATurningPageIsFoundAccurately) {
-  // A sphere on the page, turned once round by an unsteady hand; small
-  // frames keep the test fast.
+  // A sphere on the page, turned once round by an unsteady hand; 2 x 2
+  // supersampling keeps the test fast.
   synth::SynthScan job;
   job.scan.frames = 12;
-  job.scan.width = 320;
-  job.scan.height = 240;
+  job.scan.width = 640;
+  job.scan.height = 480;
   job.scan.distance = 22;
   job.scan.elevation = 50;
   job.scan.angle = 52;
   job.scan.jitter = 1;
   job.object.kind = synth::ObjectKind::Sphere;
   job.object.radius = 1.5;
-  job.render.supersample = 3;
+  job.render.supersample = 2;
   synth::validate(job);
 
   CpuDet det;
