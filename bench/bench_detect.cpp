@@ -37,8 +37,9 @@ synth::SynthScan scanOf(Category category) {
   job.scan.elevation = 50;
   job.scan.distance = 22;
   job.scan.jitter = 1;
-  if (category == kSoftFocus) job.render.blurSigma = 0.7;
-  if (category == kBlurred) job.render.blurSigma = 1.5;
+  // The Gaussian of one 1-2-1 smoothing pass (variance 1/2) for soft focus, of three for blurred.
+  if (category == kSoftFocus) job.render.blurSigma = std::sqrt(0.5);
+  if (category == kBlurred) job.render.blurSigma = std::sqrt(1.5);
   if (category == kNoisy) job.render.noiseSigma = 6;
   if (category == kUnevenLight) job.render.gradient = 0.5;
   if (category == kSphere) job.object.kind = synth::ObjectKind::Sphere, job.object.radius = 1.6;
