@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "diag.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tools/board_scene/board_scene.h"
 
 namespace {

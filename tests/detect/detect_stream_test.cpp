@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chain.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tools/board_scene/board_scene.h"
 
 namespace {
