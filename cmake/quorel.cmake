@@ -41,6 +41,7 @@ function(quorel_add_test name)
   cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # tests/support/*
   target_compile_definitions(${name} PRIVATE QUOREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                             QUOREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(T_GL)
@@ -60,4 +61,5 @@ function(quorel_add_fuzzer name source)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # tests/support/*
 endfunction()

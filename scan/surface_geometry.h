@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "mesh/geometry.h"
+
 using Triangle = std::array<int32_t, 3>;
 
 struct Vec3f {
@@ -25,11 +27,11 @@ inline Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x 
 inline float squaredLength(Vec3f a) { return dot(a, a); }
 inline float length(Vec3f a) { return std::sqrt(dot(a, a)); }
 
-// The mesh model's normalisation rule: the squared length is floored at 1e-6,
-// so a zero vector stays zero and a vector shorter than 0.001 is scaled by
-// 1000 instead of reaching unit length.
+// The mesh model's normalisation (normalizeVector): a zero vector stays
+// zero and one shorter than 0.001 is scaled by 1000 instead of reaching
+// unit length.
 inline Vec3f normalizedOrScaled(Vec3f v) {
-  float q = dot(v, v);
-  if (q < 1e-6f) q = 1e-6f;
-  return v * (1.0f / std::sqrt(q));
+  float a[3] = {v.x, v.y, v.z};
+  normalizeVector(a);
+  return {a[0], a[1], a[2]};
 }

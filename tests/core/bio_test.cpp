@@ -7,7 +7,7 @@
 #include <string>
 
 #include "temp_dir.h"
-#include "thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

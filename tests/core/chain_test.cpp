@@ -6,7 +6,7 @@
 
 #include "chain.h"
 #include "diag.h"
-#include "thrown.h"
+#include "support/thrown.h"
 #include "tree.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

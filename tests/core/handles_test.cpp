@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "intern_bytes.h"
 #include "intern_fixture.h"
 #include "temp_dir.h"
-#include "thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "thrown.h"
+#include "support/thrown.h"
 #include "tree.h"
 
 namespace {

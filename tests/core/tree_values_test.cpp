@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "thrown.h"
+#include "support/thrown.h"
 #include "tree.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "diag.h"
-#include "thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

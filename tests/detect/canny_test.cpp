@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "diag.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/synth_render.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "chain.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/synth/synth_render.h"
 

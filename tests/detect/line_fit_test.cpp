@@ -6,7 +6,7 @@
 
 #include "detect/corners.h"
 #include "detect/projection_lines.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 
 TEST(MinimizeTest, PowellFitFindsQuadraticMinimum) {
   float point[2] = {0, 0};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 
 namespace {
 

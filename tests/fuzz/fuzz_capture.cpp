@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
-#include <streambuf>
 #include <string>
 
 extern "C" {
@@ -20,13 +19,9 @@ extern "C" {
 #include "diag.h"
 #include "handles.h"
 #include "scan/cpu_capture.h"
+#include "support/null_stream.h"
 
 namespace {
-
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
 
 class FrameCheck : public cChain {
  public:
@@ -70,9 +65,7 @@ void captureOnce(int32_t mode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   static HandleTable table;
-  static NullBuffer nothing;
-  static std::ostream quiet(&nothing);
-  static DiagRedirect redirect(quiet);
+  static DiagRedirect redirect(nullStream());
   static const std::string path = [] {
     av_log_set_level(AV_LOG_QUIET);
     std::string name = "/tmp/quorel-fuzz-capture-" + std::to_string(::getpid());

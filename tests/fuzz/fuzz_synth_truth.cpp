@@ -5,27 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <streambuf>
 
 #include "bio.h"
 #include "diag.h"
 #include "intern.h"
+#include "support/null_stream.h"
 #include "tools/synth/frame_truth.h"
-
-namespace {
-
-class NullBuffer : public std::streambuf {
- protected:
-  int overflow(int c) override { return c; }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
-  static NullBuffer nothing;
-  static std::ostream quiet(&nothing);
-  DiagRedirect redirect(quiet);  // entries of unknown type print "error"
+  DiagRedirect redirect(nullStream());  // entries of unknown type print "error"
   BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
   try {
     while (in.remaining() > 0) {

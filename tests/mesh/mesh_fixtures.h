@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "diag.h"
+#include "support/thrown.h"
 #include "tree.h"
 
-template <class F>
-std::string thrown(F&& f) {
-  try {
-    f();
-  } catch (const char* m) {
-    return m;
-  }
-  return "<nothing thrown>";
-}
 
 inline cArray floatArray(const std::vector<float>& values, int32_t nx = 3) {
   cArray a(tFloat, nx, static_cast<int32_t>(values.size() / nx), 1);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/thrown.h"
+#include "support/thrown.h"
 #include "bio.h"
 #include "diag.h"
 #include "handles.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "diag.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 
 namespace {

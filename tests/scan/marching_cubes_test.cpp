@@ -11,7 +11,7 @@
 #include "diag.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/surface_modules.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 

@@ -7,7 +7,7 @@
 #include "bio.h"
 #include "diag.h"
 #include "scan/marching_cubes.h"
-#include "tests/core/thrown.h"
+#include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 

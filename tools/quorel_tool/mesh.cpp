@@ -7,13 +7,11 @@
 #include <string>
 
 #include "error.h"
-#include "intern.h"
 #include "mesh/decimate.h"
-#include "mesh/export_3ds.h"
 #include "mesh/model_loading.h"
+#include "mesh/model_saving.h"
 #include "mesh/reformat.h"
 #include "mesh/split.h"
-#include "mesh/text_writers.h"
 #include "mesh/weld.h"
 #include "quorel_tool/command.h"
 
@@ -65,25 +63,6 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
   out << stage << ": " << meshes.size() << " meshes, " << vertices << " vertices, " << triangles << " triangles\n";
 }
 
-bool endsWith(const std::string& s, const char* suffix) {
-  const std::string tail(suffix);
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-void writeModel(const pnt& root, const std::string& path) {
-  if (endsWith(path, ".obj")) {
-    writeObj(root, path);
-  } else if (endsWith(path, ".x")) {
-    writeX(root, path);
-  } else if (endsWith(path, ".3ds") || endsWith(path, ".3DS")) {
-    saveModel3ds(root, path);
-  } else if (endsWith(path, ".ns")) {
-    saveIntern(path, root);
-  } else {
-    raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
-  }
-}
-
 int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   const MeshOptions o = parseOptions(args);
   pnt loaded;
@@ -117,7 +96,7 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     printCounts(out, "decimated", root);
   }
-  writeModel(root, o.out);
+  saveModel(root, o.out);
   out << "wrote " << o.out << "\n";
   return 0;
 }

@@ -2,16 +2,13 @@
 // over a volume, without the window, and writes the mesh.
 
 #include <charconv>
-#include <cstdio>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
 #include "error.h"
-#include "intern.h"
+#include "mesh/model_saving.h"
 #include "quorel_tool/command.h"
 #include "scan/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"
@@ -128,26 +125,6 @@ SampleFunction analyticVolume(const SurfaceOptions& o) {
   return o.mesher ? shellVolume(shape, kShellPeak, kShellWidth) : distanceVolume(shape, kDistanceSlope);
 }
 
-// Minimal Wavefront .obj of the first mesh ("v" and 1-based "f" lines),
-// saved safely. Stands in until the mesh model's writers are available.
-void writeObj(const pnt& root, const std::string& path) {
-  const pnt& mesh = root.child("meshes").item(0);
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  std::ostringstream text;
-  text.precision(9);
-  const float* v = vert.as<float>();
-  for (int32_t i = 0; i < vert.ny; ++i) text << "v " << v[3 * i] << ' ' << v[3 * i + 1] << ' ' << v[3 * i + 2] << '\n';
-  const int32_t* t = verti.as<int32_t>();
-  for (int32_t i = 0; i < verti.ny; ++i) {
-    text << "f " << t[3 * i] + 1 << ' ' << t[3 * i + 1] + 1 << ' ' << t[3 * i + 2] + 1 << '\n';
-  }
-  const std::string bytes = text.str();
-  AtomicFile file(path);
-  file.write(bytes.data(), bytes.size());
-  file.commit();
-}
-
 int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   SurfaceOptions o;
   try {
@@ -173,11 +150,7 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
     return 1;
   }
   const pnt& mesh = end.child("meshes").item(0);
-  if (o.out.ends_with(".ns")) {
-    saveIntern(o.out, end);
-  } else {
-    writeObj(end, o.out);
-  }
+  saveModel(end, o.out);
   out << mesh.child("vert").rCa().ny << " vertices, " << mesh.child("verti").rCa().ny << " triangles -> " << o.out
       << "\n";
   return 0;
@@ -185,5 +158,5 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 const ToolCommandRegistrar kSurface{
     {"surface", "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--thresh T ...] [OUT]",
-     "extract a mesh from a saved volume stream or an analytic shape (.obj, or .ns)", runSurface}};
+     "extract a mesh from a saved volume stream or an analytic shape (.obj, .x, .3ds or .ns)", runSurface}};
 }  // namespace

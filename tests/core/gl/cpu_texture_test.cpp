@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../thrown.h"
+#include "support/thrown.h"
 #include "handle_shortage.h"
 #include "handles.h"
 #include "texture.h"

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "../thrown.h"
+#include "support/thrown.h"
 #include "diag.h"
 #include "gl_entry.h"
 #include "gl_fixture.h"

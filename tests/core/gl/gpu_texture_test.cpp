@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "../thrown.h"
+#include "support/thrown.h"
 #include "gl_fixture.h"
 #include "gpu_readback.h"
 #include "gpu_survey.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "../thrown.h"
+#include "support/thrown.h"
 #include "handles.h"
 
 // Takes every free number but `left`; gives them back at the end.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../thrown.h"
+#include "support/thrown.h"
 #include "accumulate_pass.h"
 #include "gl_entry.h"
 #include "gl_fixture.h"
