@@ -7,20 +7,6 @@
 
 namespace {
 
-PoseParameters poseOf(const pnt& d) {
-  PoseParameters p;
-  p.angle = d.child("angle").rFloat();
-  p.alpha = d.child("alpha").rFloat();
-  p.beta = d.child("beta").rFloat();
-  p.gamma = d.child("gamma").rFloat();
-  p.scaleX = d.child("scaleX").rFloat();
-  p.scaleY = d.child("scaleY").rFloat();
-  p.translateX = d.child("translateX").rFloat();
-  p.translateY = d.child("translateY").rFloat();
-  p.translateZ = d.child("translateZ").rFloat();
-  return p;
-}
-
 // Sums for the means (divided at the end) and the maxima.
 void addToSummary(const TruthError& e, StreamSummary& s) {
   ++s.measured;
@@ -56,7 +42,7 @@ StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetectio
     pnt detection;
     if (record.find("detection", detection)) {
       f.accepted = true;
-      f.pose = poseOf(detection);
+      f.pose = detectionPose(detection);
       f.res = detection.child("res").rFloat();
       f.centerFact = detection.child("centerFact").rFloat();
       ++summary.accepted;

@@ -3,25 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "detect/cpu_det.h"
 #include "detect/matrix4.h"
 #include "detect/pose_matrix.h"
 #include "error.h"
 
 namespace {
-
-PoseParameters poseOf(const pnt& d) {
-  PoseParameters p;
-  p.angle = d.child("angle").rFloat();
-  p.alpha = d.child("alpha").rFloat();
-  p.beta = d.child("beta").rFloat();
-  p.gamma = d.child("gamma").rFloat();
-  p.scaleX = d.child("scaleX").rFloat();
-  p.scaleY = d.child("scaleY").rFloat();
-  p.translateX = d.child("translateX").rFloat();
-  p.translateY = d.child("translateY").rFloat();
-  p.translateZ = d.child("translateZ").rFloat();
-  return p;
-}
 
 double azimuthOf(double dx, double dy) { return std::atan2(dy, dx) * kDegreesPerRadian; }
 
@@ -51,7 +38,7 @@ TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const La
 
 double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
   Matrix4 inverse;
-  if (!invertMatrix(PoseMatrix::forFrame(width, height, poseOf(detection)).modelView(), inverse))
+  if (!invertMatrix(PoseMatrix::forFrame(width, height, detectionPose(detection)).modelView(), inverse))
     return std::numeric_limits<double>::quiet_NaN();
   const Vector4 camera = transform(inverse, {0, 0, 0, 1});
   double dx = camera[0] / camera[3] - synth::kPageCentreX, dy = camera[1] / camera[3] - synth::kPageCentreY;
