@@ -179,17 +179,3 @@ pnt CpuDet::buildMap(const FitPose& pose, float res) const {
   map.addFloat("translateZ", static_cast<float>(pose.translateZ));
   return map;
 }
-
-PoseParameters detectionPose(const pnt& d) {
-  PoseParameters p;
-  p.angle = d.child("angle").rFloat();
-  p.alpha = d.child("alpha").rFloat();
-  p.beta = d.child("beta").rFloat();
-  p.gamma = d.child("gamma").rFloat();
-  p.scaleX = d.child("scaleX").rFloat();
-  p.scaleY = d.child("scaleY").rFloat();
-  p.translateX = d.child("translateX").rFloat();
-  p.translateY = d.child("translateY").rFloat();
-  p.translateZ = d.child("translateZ").rFloat();
-  return p;
-}

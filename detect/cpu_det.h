@@ -76,7 +76,3 @@ class CpuDet : public CPUBase {
   DetectionTimes times_;
   std::string lastFailure_;
 };
-
-// The pose fields of a detection map as PoseParameters (for PoseMatrix);
-// a missing or non-float field raises the tree's message.
-PoseParameters detectionPose(const pnt& detection);

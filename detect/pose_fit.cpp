@@ -49,6 +49,32 @@ PoseParameters FitPose::parameters() const {
   return p;
 }
 
+void FitPose::setParameters(const PoseParameters& p) {
+  angle = p.angle;
+  alpha = p.alpha;
+  beta = p.beta;
+  gamma = p.gamma;
+  scaleX = p.scaleX;
+  scaleY = p.scaleY;
+  translateX = p.translateX;
+  translateY = p.translateY;
+  translateZ = p.translateZ;
+}
+
+PoseParameters detectionPose(const pnt& d) {
+  PoseParameters p;
+  p.angle = d.child("angle").rFloat();
+  p.alpha = d.child("alpha").rFloat();
+  p.beta = d.child("beta").rFloat();
+  p.gamma = d.child("gamma").rFloat();
+  p.scaleX = d.child("scaleX").rFloat();
+  p.scaleY = d.child("scaleY").rFloat();
+  p.translateX = d.child("translateX").rFloat();
+  p.translateY = d.child("translateY").rFloat();
+  p.translateZ = d.child("translateZ").rFloat();
+  return p;
+}
+
 std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std::vector<LineFit>& rows,
                                  const std::vector<CornerCluster>& clusters) {
   std::vector<QuadPoint> quads;
@@ -122,29 +148,16 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
       const double s = score(width, height, candidate, okGrid);
       if (s < best) {
         best = s;
-        start.pose.alpha = candidate.alpha, start.pose.beta = candidate.beta, start.pose.gamma = candidate.gamma;
-        start.pose.translateX = candidate.translateX, start.pose.translateY = candidate.translateY;
-        start.pose.translateZ = candidate.translateZ;
-        start.pose.scaleX = candidate.scaleX, start.pose.scaleY = candidate.scaleY;
+        start.pose.setParameters(candidate);  // its angle is the first fit's field of view
         start.cornerCount = kFitMinCorners;
       }
     }
     return start;
   }
-  pnt angle;
-  if (!previous.find("angle", angle) || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
-  FitPose& p = start.pose;
-  p.angle = angle.rFloat();
-  p.alpha = previous.child("alpha").rFloat();
-  p.beta = previous.child("beta").rFloat();
-  p.gamma = previous.child("gamma").rFloat();
-  p.translateZ = previous.child("translateZ").rFloat();
-  p.translateX = previous.child("translateX").rFloat();
-  p.translateY = previous.child("translateY").rFloat();
-  p.scaleX = previous.child("scaleX").rFloat();
-  p.scaleY = previous.child("scaleY").rFloat();
-  start.angle = p.angle;
-  start.cornerCount = matchGrid(width, height, p, cornerPoints, kReuseMatch, okGrid);
+  if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
+  start.pose.setParameters(detectionPose(previous));
+  start.angle = start.pose.angle;
+  start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, kReuseMatch, okGrid);
   return start;
 }
 

@@ -32,7 +32,13 @@ struct FitPose {
   double centerFact = 0.5;
 
   PoseParameters parameters() const;
+  // Takes the nine pose fields of p; centerFact stays as it is.
+  void setParameters(const PoseParameters& p);
 };
+
+// The pose fields of a detection map ("angle", "alpha" ... "translateZ");
+// a missing or non-float field raises the tree's message.
+PoseParameters detectionPose(const pnt& detection);
 
 // The corner count needed before a start pose is fitted.
 inline constexpr int kFitMinCorners = 40;
