@@ -15,24 +15,21 @@
 #include "diag.h"
 #include "settings.h"
 #include "tests/core/decl_test_util.h"
+#include "support/temp_dir.h"
 #include "tests/core/tree_equal.h"
 
 namespace {
 
 class ConfigFile {
  public:
-  explicit ConfigFile(const std::string& text)
-      : path_(std::filesystem::temp_directory_path() /
-              ("quorel_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               std::to_string(counter_++) + ".txt")) {
+  explicit ConfigFile(const std::string& text) : path_(dir_.file("config.txt")) {
     std::ofstream(path_, std::ios::binary) << text;
   }
-  ~ConfigFile() { std::filesystem::remove(path_); }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return path_; }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
+  TempDir dir_;
+  std::string path_;
 };
 
 pnt menuOnlyTree() {

@@ -8,7 +8,7 @@
 #include "intern.h"
 #include "intern_bytes.h"
 #include "intern_fixture.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 
 namespace {
@@ -103,8 +104,8 @@ TEST(PngWriter, RefusesImagesThatDoNotMatchTheirBytes) {
 }
 
 TEST(PngWriter, AFailedSaveKeepsTheOldFile) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "quorel_png_test";
-  std::filesystem::create_directories(dir);
+  const TempDir temp;
+  const std::filesystem::path& dir = temp.path();
   const std::string path = (dir / "picture.png").string();
   { std::ofstream(path, std::ios::binary) << "old"; }
   // A bad image fails before anything is written.
@@ -120,7 +121,6 @@ TEST(PngWriter, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2) << "no temporary file is left";
   savePng(path, 1, 1, 3, pixel);
   EXPECT_EQ(std::filesystem::file_size(path), encodePng(1, 1, 3, pixel).size());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

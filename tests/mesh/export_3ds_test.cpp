@@ -120,7 +120,7 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   }
   EXPECT_EQ(keys, 37);
 
-  const Image jpeg = decodeJpeg(slurp(dir.file("scan.3ds.jpg")));  // beside the .3ds
+  const Image jpeg = decodeJpeg(readWholeFile(dir.file("scan.3ds.jpg")));  // beside the .3ds
   EXPECT_EQ(jpeg.width, 16);
   EXPECT_EQ(jpeg.height, 8);
 }
@@ -155,10 +155,10 @@ TEST(Export3ds, FailedSaveKeepsThePreviousFile) {
   const std::string path = dir.file("keep.3ds");
   CapturedDiag quiet;
   saveAs3ds(makeRoot({texturedQuad(4, 4)}), path);
-  const std::string before = slurp(path);
+  const std::string before = readWholeFile(path);
   std::vector<float> many(3 * 70000, 0.0f);
   EXPECT_NE(thrown([&] { saveAs3ds(makeRoot({makeMesh(many, {0, 1, 2})}), path); }), "<nothing thrown>");
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(readWholeFile(path), before);
 }
 
 TEST(Export3ds, TextureNames) {

@@ -18,7 +18,7 @@ std::pair<int, int> assimpCounts(const TempDir& dir, const std::string& file) {
   const std::string out = dir.file("assimp.txt");
   const int raw = std::system((std::string(kAssimp) + " info " + file + " >" + out + " 2>&1").c_str());
   if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) return {-1, -1};
-  const std::string text = slurp(out);
+  const std::string text = readWholeFile(out);
   std::smatch v, f;
   const bool found = std::regex_search(text, v, std::regex("Vertices: +([0-9]+)")) &&
                      std::regex_search(text, f, std::regex("Faces: +([0-9]+)"));
@@ -38,7 +38,7 @@ TEST(IndependentReader, AssimpOpensEveryWrittenFormat) {
   writeX(root, dir.file("t.x"));
   for (const char* name : {"t.3ds", "t.obj", "t.x"}) {
     const auto [vertices, faces] = assimpCounts(dir, dir.file(name));
-    EXPECT_EQ(faces, 4) << name << "\n" << slurp(dir.file("assimp.txt"));
+    EXPECT_EQ(faces, 4) << name << "\n" << readWholeFile(dir.file("assimp.txt"));
     EXPECT_EQ(vertices, 4) << name;
   }
 }

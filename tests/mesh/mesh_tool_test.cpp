@@ -18,7 +18,7 @@ ToolRun runMeshTool(const TempDir& dir, const std::string& args) {
   const std::string out = dir.file("stdout.txt"), err = dir.file("stderr.txt");
   const std::string command = QUOREL_BINARY_DIR "/tools/quorel-tool mesh " + args + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }
 
 // A unit cube of quads whose corners are duplicated per face: 24 vertices.
@@ -30,19 +30,19 @@ const char* kCubeX =
 
 TEST(MeshTool, ConvertsAndWelds) {
   TempDir dir;
-  spit(dir.file("cube.x"), kCubeX);
+  writeWholeFile(dir.file("cube.x"), kCubeX);
   const ToolRun run = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.obj") + " --weld");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
   EXPECT_NE(run.out.find("welded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos);
-  const std::string obj = slurp(dir.file("cube.obj"));
+  const std::string obj = readWholeFile(dir.file("cube.obj"));
   EXPECT_EQ(std::count(obj.begin(), obj.end(), 'v'), 8);
   EXPECT_EQ(std::count(obj.begin(), obj.end(), 'f'), 12);
 }
 
 TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
   TempDir dir;
-  spit(dir.file("cube.x"), kCubeX);
+  writeWholeFile(dir.file("cube.x"), kCubeX);
   ASSERT_EQ(runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.3ds")).status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("cube.3ds")));
   const ToolRun back = runMeshTool(dir, dir.file("cube.3ds") + " " + dir.file("back.x") + " --split");
@@ -57,7 +57,7 @@ TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
 
 TEST(MeshTool, BadArgumentsAndFiles) {
   TempDir dir;
-  spit(dir.file("cube.x"), kCubeX);
+  writeWholeFile(dir.file("cube.x"), kCubeX);
   struct Case {
     std::string args;
     const char* message;

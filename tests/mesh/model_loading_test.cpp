@@ -107,12 +107,12 @@ TEST(LoadModel, Table) {
   }
   std::ostringstream x;
   writeX(makeRoot({makeMesh(kTri, {0, 1, 2})}), x);
-  spit(dir.file("mesh.x"), x.str());
-  spit(dir.file("nested3.x"), nestedX(3));
-  spit(dir.file("nested10.x"), nestedX(10));
-  spit(dir.file("nested11.x"), nestedX(11));
-  spit(dir.file("noframes.x"), "xof 0302txt 0064\nFrame a { }\n");
-  spit(dir.file("badindex.x"), "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
+  writeWholeFile(dir.file("mesh.x"), x.str());
+  writeWholeFile(dir.file("nested3.x"), nestedX(3));
+  writeWholeFile(dir.file("nested10.x"), nestedX(10));
+  writeWholeFile(dir.file("nested11.x"), nestedX(11));
+  writeWholeFile(dir.file("noframes.x"), "xof 0302txt 0064\nFrame a { }\n");
+  writeWholeFile(dir.file("badindex.x"), "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
   pnt vbo = makeMesh(kTri, {0, 1, 2});
   vbo.addInt("vbo", 7);
   vbo.addInt("vboi", 8);

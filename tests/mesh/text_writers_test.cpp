@@ -98,19 +98,19 @@ TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
   pnt root = makeRoot({marked, makeMesh(kTri, {0, 1, 2})});
   CapturedDiag quiet;
   SaveAsObj(root, dir.file("a.obj"));
-  EXPECT_EQ(slurp(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
+  EXPECT_EQ(readWholeFile(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
   SaveAsX(root, dir.file("a.x"));
-  EXPECT_EQ(slurp(dir.file("a.x")),
+  EXPECT_EQ(readWholeFile(dir.file("a.x")),
             kXHead + "Mesh Patient-1 {\n3;\n0;0;0;,\n1;0;0;,\n0;1;0;;\n1;\n3;0,1,2;;\n} \n} \n");
 
   marked.child("verti").rCa().as<int32_t>()[0] = 40;  // now the export must fail
   EXPECT_NE(thrown([&] { SaveAsObj(root, dir.file("a.obj")); }), "<nothing thrown>");
-  EXPECT_EQ(slurp(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
+  EXPECT_EQ(readWholeFile(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
   EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }), "write error");
 
   pnt none = makeRoot({makeMesh(kTri, {0, 1, 2})});
   SaveAsObj(none, dir.file("empty.obj"));  // nothing marked: an empty file
-  EXPECT_EQ(slurp(dir.file("empty.obj")), "");
+  EXPECT_EQ(readWholeFile(dir.file("empty.obj")), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bio.h"
 #include "diag.h"
 #include "scan/marching_cubes.h"
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
@@ -31,8 +32,6 @@ SampleFunction ball() { return distanceVolume(sphereDistance(11.5f, 12.0f, 11.0f
 
 class VolumeStream : public testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove(path_); }
-
   pnt streamFile(CpuXCreate& step) {
     return streamSavedVolume(path_, step, [](const pnt& h) { addCubeKeys(h); });
   }
@@ -46,7 +45,8 @@ class VolumeStream : public testing::Test {
 
   std::ostringstream quiet_;
   DiagRedirect redirect_{quiet_};
-  std::string path_ = testing::TempDir() + "quorel_volume_stream_test.ns";
+  TempDir dir_;
+  std::string path_ = dir_.file("volume.ns");
 };
 }  // namespace
 

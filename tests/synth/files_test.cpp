@@ -8,7 +8,7 @@
 
 #include "bio.h"
 #include "intern.h"
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"
 #include "tools/synth/y4m_video.h"

@@ -11,7 +11,7 @@ extern "C" {
 
 #include <memory>
 
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tools/synth/scan_files.h"
 
 namespace synth {

@@ -4,7 +4,7 @@
 
 #include "bio.h"
 #include "chain.h"
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 #include "tree.h"
 

@@ -6,7 +6,7 @@
 
 #include "decl_parser.h"
 #include "intern.h"
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tests/core/tree_equal.h"
 #include "tests/tools/run_tool.h"
 

@@ -5,7 +5,7 @@
 #include "intern.h"
 #include "tests/core/intern_bytes.h"
 #include "tests/core/intern_fixture.h"
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/core/temp_dir.h"
+#include "support/temp_dir.h"
 
 struct ToolRun {
   int status;

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "diag.h"
 #include "gl_entry.h"
@@ -100,12 +101,12 @@ TEST_F(GpuProgramTest, UniformsByNameAndTheUnknownUniformMessage) {
 }
 
 TEST_F(GpuProgramTest, LoadSourcesReportsTheFragmentFileAndLeavesAMissingOneAbsent) {
-  const std::string dir = ::testing::TempDir();
-  const std::string vertexFile = dir + "/quorel_program_test.vert";
-  const std::string fragmentFile = dir + "/quorel_program_test.frag";
+  const TempDir dir;
+  const std::string vertexFile = dir.file("program.vert");
+  const std::string fragmentFile = dir.file("program.frag");
   std::ofstream(vertexFile, std::ios::binary) << kGoodVertex;
   std::ofstream(fragmentFile, std::ios::binary) << kGoodFragment;
-  const std::string missing = dir + "/quorel_program_test.missing";
+  const std::string missing = dir.file("missing.frag");
 
   gpuProgram program;
   EXPECT_TRUE(program.loadSources(missing.c_str(), fragmentFile.c_str()));
@@ -119,8 +120,6 @@ TEST_F(GpuProgramTest, LoadSourcesReportsTheFragmentFileAndLeavesAMissingOneAbse
   EXPECT_TRUE(program.loadSources(vertexFile.c_str(), fragmentFile.c_str()));
   program.Compile();
   EXPECT_NE(program.handle(), 0u);
-  std::remove(vertexFile.c_str());
-  std::remove(fragmentFile.c_str());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "gl_fixture.h"
 #include "gpu_readback.h"
@@ -131,7 +132,8 @@ TEST_F(GpuTextureTest, UploadedTexelsReadBackUnchanged) {
 namespace {
 
 TEST_F(GpuTextureTest, ReadBackPicturesAreSavedUpright) {
-  const std::string path = ::testing::TempDir() + "/quorel_readback_test.png";
+  const TempDir temp;
+  const std::string path = temp.file("readback.png");
   Texture texture(kTexF1x32, 3, 2);
   // Bottom row (y = 0) dark, top row bright; values outside [0, 1] clamp.
   uploadFloats(texture, {0.0f, 0.5f, -3.0f, 1.0f, 0.25f, 7.0f});
@@ -153,7 +155,6 @@ TEST_F(GpuTextureTest, ReadBackPicturesAreSavedUpright) {
     EXPECT_EQ(std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + 3), (std::vector<uint8_t>{128, 64, 255}));
   }
   EXPECT_EQ(thrown([] { saveBottomUpPng("unused.png", 3, 2, 3, std::vector<uint8_t>(5)); }), "bad image 3 x 2 x 3");
-  std::remove(path.c_str());
 }
 
 }  // namespace
