@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "support/thrown.h"
 #include "bio.h"
 #include "diag.h"
 #include "handles.h"
+#include "scan/capture_fixture.h"
 #include "scan/capture_stream.h"
 #include "scan/cpu_capture.h"
+#include "support/intern_records.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -65,26 +67,9 @@ void writeY4m(const std::string& path, const Picture& p, int count) {
   }
 }
 
-class CaptureTest : public ::testing::Test {
+class CaptureTest : public CaptureFixture {
  protected:
-  void SetUp() override {
-    set_handles(&table_);
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("quorel_capture_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    unsetenv("QUOREL_CAPTURE_FORMAT");
-    unsetenv("QUOREL_CAPTURE_DEVICE");
-    std::filesystem::remove_all(dir_);
-    set_handles(nullptr);
-  }
-  static void useSource(const char* format, const std::string& device) {
-    setenv("QUOREL_CAPTURE_FORMAT", format, 1);
-    setenv("QUOREL_CAPTURE_DEVICE", device.c_str(), 1);
-  }
   static void useTestSource() { useSource("lavfi", "testsrc2=size=640x480:rate=30000/1001"); }
-  std::string file(const char* name) const { return (dir_ / name).string(); }
-
   // Runs init and pulls until the step marks the end (at most `maxPulls`);
   // returns the frames passed on.
   std::vector<pnt> pullAll(CpuCapture& capture, Collector& collector, const pnt& header, int maxPulls) {
@@ -104,11 +89,6 @@ class CaptureTest : public ::testing::Test {
     }
     return frames;
   }
-
-  HandleTable table_;
-  std::filesystem::path dir_;
-  std::ostringstream diagnostics_;
-  DiagRedirect quiet_{diagnostics_};
 };
 
 TEST_F(CaptureTest, ModuleTypeStringsAndFactory) {
@@ -320,13 +300,7 @@ TEST_F(CaptureTest, ACapturedStreamReadsBackAsHeaderFramesAndEnd) {
   const std::string saved = file("scan.ns");
   EXPECT_EQ(captureToStream(saved, {64, 32, 10, 3}), 3);
 
-  BIOfs in(saved, false);
-  std::vector<pnt> records;
-  while (in.remaining() > 0) {
-    pnt record;
-    record.read(in);
-    records.push_back(record);
-  }
+  const std::vector<pnt> records = readInternRecords(saved);
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0].child("eventType").rInt(), InitMessage);
   EXPECT_EQ(records[0].child("VideoFormat").rString(), "YUYV16");

@@ -16,43 +16,15 @@
 #include "chain.h"
 #include "diag.h"
 #include "handles.h"
+#include "scan/capture_fixture.h"
 #include "scan/capture_stream.h"
 #include "scan/cpu_capture.h"
+#include "support/intern_records.h"
 #include "tools/synth/scan_files.h"
 
 namespace {
 
-class SynthCaptureTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    set_handles(&table_);
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("quorel_synth_capture_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    unsetenv("QUOREL_CAPTURE_FORMAT");
-    unsetenv("QUOREL_CAPTURE_DEVICE");
-    std::filesystem::remove_all(dir_);
-    set_handles(nullptr);
-  }
-  std::string file(const char* name) const { return (dir_ / name).string(); }
-
-  HandleTable table_;
-  std::filesystem::path dir_;
-  std::ostringstream diagnostics_;
-  DiagRedirect quiet_{diagnostics_};
-};
-
-std::vector<pnt> readRecords(const std::string& path) {
-  BIOfs in(path, false);
-  std::vector<pnt> records;
-  while (in.remaining() > 0) {
-    pnt record;
-    record.read(in);
-    records.push_back(record);
-  }
-  return records;
-}
+using SynthCaptureTest = CaptureFixture;
 
 // The video's chroma sample of 2 x 2 block (bx, by): the rounded mean of
 // what the block holds.
@@ -86,14 +58,13 @@ TEST_F(SynthCaptureTest, CapturedSyntheticVideoKeepsItsPixels) {
   job.object.kind = synth::ObjectKind::Sphere;
   job.render.supersample = 2;
   synth::writeVideo(job, file("scan.y4m"), file("truth.ns"));
-  setenv("QUOREL_CAPTURE_FORMAT", "", 1);
-  setenv("QUOREL_CAPTURE_DEVICE", file("scan.y4m").c_str(), 1);
+  useSource("", file("scan.y4m"));
 
   for (const int32_t mode : {kCaptureModeYuyv, 0}) {
     SCOPED_TRACE(mode);
     const std::string saved = file("scan.ns");
     ASSERT_EQ(captureToStream(saved, {64, 48, 10, mode}), 3);
-    const std::vector<pnt> records = readRecords(saved);
+    const std::vector<pnt> records = readInternRecords(saved);
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records.front().child("eventType").rInt(), InitMessage);
     EXPECT_EQ(records.back().child("eventType").rInt(), EndMessage);

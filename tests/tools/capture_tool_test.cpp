@@ -4,6 +4,7 @@
 
 #include "bio.h"
 #include "chain.h"
+#include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 #include "tree.h"
@@ -13,23 +14,12 @@ namespace {
 constexpr const char* kTestSource =
     "QUOREL_CAPTURE_FORMAT=lavfi QUOREL_CAPTURE_DEVICE=testsrc2=size=640x480:rate=30000/1001 ";
 
-std::vector<pnt> recordsOf(const std::string& path) {
-  BIOfs in(path, false);
-  std::vector<pnt> records;
-  while (in.remaining() > 0) {
-    pnt record;
-    record.read(in);
-    records.push_back(record);
-  }
-  return records;
-}
-
 TEST(CaptureTool, WritesTheRequestedYuyvFramesAsAFrameStream) {
   TempDir dir;
   const ToolRun run = runTool(dir, "capture --frames 3 " + dir.file("out.ns"), kTestSource);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.ends_with("3 frames written to " + dir.file("out.ns") + "\n")) << run.out;
-  const std::vector<pnt> records = recordsOf(dir.file("out.ns"));
+  const std::vector<pnt> records = readInternRecords(dir.file("out.ns"));
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0].child("eventType").rInt(), InitMessage);
   EXPECT_EQ(records[0].child("VideoFormat").rString(), "YUYV16");
