@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/cmd_line.h"
-#include "settings.h"
+#include "quorel/settings.h"
 
 namespace {
 constexpr int32_t kMaxBorderWidth = 200;

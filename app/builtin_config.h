@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 inline constexpr int64_t kBuiltinConfigBytes = 2139;
 

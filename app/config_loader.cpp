@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/builtin_config.h"
-#include "decl_parser.h"
-#include "settings.h"
+#include "quorel/decl_parser.h"
+#include "quorel/settings.h"
 
 namespace {
 pnt fallBack(std::ostream& err, const std::string& path, const std::string& reason) {

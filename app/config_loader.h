@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // The tree of the declaration file at `path`, or the built-in tree
 // (builtin_config.h) when the file cannot be read, does not parse to its

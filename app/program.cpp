@@ -4,7 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/config_loader.h"
-#include "handles.h"
+#include "quorel/handles.h"
 
 namespace {
 // Publishes the registry for the lifetime of the run; modules loaded later

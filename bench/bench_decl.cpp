@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "bio.h"
-#include "decl_parser.h"
-#include "diag.h"
+#include "quorel/bio.h"
+#include "quorel/decl_parser.h"
+#include "quorel/diag.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "glut_window.h"
-#include "gpu_program.h"
-#include "gpu_util.h"
-#include "handles.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_program.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
 #include "tests/core/gl/accumulate_pass.h"
-#include "texture.h"
-#include "texture_stack.h"
+#include "quorel/texture.h"
+#include "quorel/texture_stack.h"
 
 namespace {
 

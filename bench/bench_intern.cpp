@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bio.h"
-#include "chain.h"
-#include "intern.h"
+#include "quorel/bio.h"
+#include "quorel/chain.h"
+#include "quorel/intern.h"
 
 namespace {
 

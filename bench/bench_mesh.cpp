@@ -7,12 +7,12 @@
 #include <sstream>
 #include <vector>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "mesh/decimate.h"
-#include "mesh/text_writers.h"
+#include "mesh/io/text_writers.h"
 #include "mesh/weld.h"
-#include "mesh/x_reader.h"
-#include "tree.h"
+#include "mesh/io/x_reader.h"
+#include "quorel/tree.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "scan/marching_cubes.h"
 #include "scan/mesher.h"
 #include "tools/surface_volumes/surface_volumes.h"

@@ -4,8 +4,8 @@
 #   One static library from every .cpp under DIR (recursively, without
 #   main.cpp files, which are executables' entry points, and without
 #   subfolders that declare a library of their own); public
-#   include paths are inc/ and the project root, so "core/x.h" style
-#   includes work everywhere. DEPS are linked publicly: they are the
+#   include paths are inc/ (public headers as "quorel/x.h") and the
+#   project root ("detect/x.h" style includes). DEPS are linked publicly: they are the
 #   layer graph.
 #
 # quorel_add_test(NAME SOURCES... LIBS... [LABELS ...] [GL])
@@ -27,14 +27,6 @@ function(quorel_add_library name dir)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/inc ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY QUOREL_LIBS ${name})
-endfunction()
-
-# Every library declared so far: tools, benchmarks and fuzz targets link them
-# all and let the link lists sort out the order.
-function(quorel_all_libraries out)
-  get_property(libs GLOBAL PROPERTY QUOREL_LIBS)
-  set(${out} ${libs} PARENT_SCOPE)
 endfunction()
 
 function(quorel_add_test name)

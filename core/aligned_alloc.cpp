@@ -1,4 +1,4 @@
-#include "aligned_alloc.h"
+#include "quorel/aligned_alloc.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "quorel/atomic_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 [[noreturn]] void raiseWriteError() { raiseError("write error"); }

@@ -1,9 +1,9 @@
-#include "bio.h"
+#include "quorel/bio.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "error.h"
+#include "quorel/error.h"
 
 void BIO::write(const char*, int) {}
 void BIO::read(char*, int) {}

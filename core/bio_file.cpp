@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
-#include "atomic_file.h"
-#include "bio.h"
-#include "error.h"
+#include "quorel/atomic_file.h"
+#include "quorel/bio.h"
+#include "quorel/error.h"
 
 BIOfs::BIOfs(const std::string& fileName, bool writing) {
   if (writing) {

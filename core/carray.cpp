@@ -1,10 +1,10 @@
-#include "carray.h"
+#include "quorel/carray.h"
 
 #include <cstring>
 #include <utility>
 
-#include "aligned_alloc.h"
-#include "error.h"
+#include "quorel/aligned_alloc.h"
+#include "quorel/error.h"
 
 cArray::cArray(int32_t t, int32_t x, int32_t y, int32_t z) { init(t, x, y, z); }
 

@@ -1,9 +1,9 @@
-#include "chain.h"
+#include "quorel/chain.h"
 
 #include <iomanip>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 
 void cChain::onEvent(const pnt&) {}
 

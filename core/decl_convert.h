@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 int64_t declTruncate(double v, int64_t lowest, int64_t highest);
 

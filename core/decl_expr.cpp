@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "core/decl_convert.h"
-#include "decl_parser.h"
+#include "quorel/decl_parser.h"
 
 double DeclParser::parseSum() {
   double value = parseProduct();

@@ -1,5 +1,5 @@
-#include "decl_parser.h"
-#include "error.h"
+#include "quorel/decl_parser.h"
+#include "quorel/error.h"
 
 pnt readDeclFile(const std::string& path) {
   DeclParser parser(path);

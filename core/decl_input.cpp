@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "decl_lexer.h"
+#include "quorel/decl_lexer.h"
 
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -1,4 +1,4 @@
-#include "decl_parser.h"
+#include "quorel/decl_parser.h"
 
 #include <fstream>
 #include <iostream>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/decl_convert.h"
-#include "diag.h"
-#include "error.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
 
 namespace {
 std::unique_ptr<std::istream> openBinary(const std::string& fileName) {

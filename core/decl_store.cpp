@@ -3,9 +3,9 @@
 #include <ostream>
 
 #include "core/decl_convert.h"
-#include "decl_parser.h"
-#include "diag.h"
-#include "error.h"
+#include "quorel/decl_parser.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
 
 namespace {
 // The array's shape, with an X taken from the value count resolved. Raises

@@ -1,7 +1,7 @@
 #pragma once
 // Deep copies of tree values: nothing in the result is shared with the source.
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // A new handle to a deep copy of the value (empty stays empty).
 pnt deepCopy(const pnt& source);

@@ -1,4 +1,4 @@
-#include "diag.h"
+#include "quorel/diag.h"
 
 #include <iostream>
 

@@ -1,4 +1,4 @@
-#include "error.h"
+#include "quorel/error.h"
 
 #include <array>
 #include <cstdarg>

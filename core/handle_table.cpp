@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "error.h"
-#include "handles.h"
+#include "quorel/error.h"
+#include "quorel/handles.h"
 
 HandleTable::HandleTable() {
   for (int32_t n = 1; n <= kMaxHandle; ++n) freeNumbers_.push_back(n);

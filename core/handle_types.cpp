@@ -2,7 +2,7 @@
 #include <cstring>
 #include <utility>
 
-#include "handles.h"
+#include "quorel/handles.h"
 
 int unitOfType(const char* typeString) {
   if (typeString == nullptr) return 0;

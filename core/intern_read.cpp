@@ -8,9 +8,9 @@
 #include <ostream>
 #include <utility>
 
-#include "diag.h"
-#include "error.h"
-#include "intern.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/intern.h"
 
 namespace {
 

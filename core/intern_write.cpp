@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "diag.h"
-#include "error.h"
-#include "intern.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/intern.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "deep_copy.h"
-#include "error.h"
-#include "tree.h"
+#include "quorel/error.h"
+#include "quorel/tree.h"
 
 namespace {
 [[noreturn]] void notFound(std::string_view name) {

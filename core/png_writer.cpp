@@ -1,10 +1,10 @@
-#include "png_writer.h"
+#include "quorel/png_writer.h"
 
 #include <algorithm>
 #include <array>
 
-#include "atomic_file.h"
-#include "error.h"
+#include "quorel/atomic_file.h"
+#include "quorel/error.h"
 
 namespace {
 

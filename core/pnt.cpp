@@ -1,5 +1,5 @@
-#include "error.h"
-#include "tree.h"
+#include "quorel/error.h"
+#include "quorel/tree.h"
 
 namespace {
 const char* const kMustBePnt = "MustBe pnt ";

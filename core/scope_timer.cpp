@@ -1,8 +1,8 @@
-#include "scope_timer.h"
+#include "quorel/scope_timer.h"
 
 #include <ostream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 
 namespace {
 constexpr std::size_t kLabelMax = 255;

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "quorel/settings.h"
 
 namespace {
 int32_t debugLevel = 0;

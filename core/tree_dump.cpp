@@ -1,10 +1,10 @@
-#include "tree_dump.h"
+#include "quorel/tree_dump.h"
 
 #include <ostream>
 #include <sstream>
 
-#include "diag.h"
-#include "tree.h"
+#include "quorel/diag.h"
+#include "quorel/tree.h"
 
 void printArray(std::ostream& out, const cArray& array) {
   out << typeName(array.type) << "[" << array.nz << "][" << array.ny << "][" << array.nx << "]";

@@ -1,4 +1,4 @@
-#include "type_codes.h"
+#include "quorel/type_codes.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "usock.h"
+#include "quorel/usock.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -11,8 +11,8 @@
 #include <iomanip>
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
-#include "scope_timer.h"
-#include "settings.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/scope_timer.h"
+#include "quorel/settings.h"
 
 namespace {
 

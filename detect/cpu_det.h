@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "detect/canny.h"
 #include "detect/corners.h"
 #include "detect/grid.h"

@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "aligned_alloc.h"
+#include "quorel/aligned_alloc.h"
 
 // 64 Mi elements: far above any camera frame, far below the machine's memory.
 inline constexpr int64_t kMaxImageElements = int64_t{1} << 26;

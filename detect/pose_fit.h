@@ -15,7 +15,7 @@
 
 #include "detect/grid.h"
 #include "detect/pose_matrix.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 // One corner of a marker quad.
 struct QuadPoint {

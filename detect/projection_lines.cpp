@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "detect/matrix4.h"
-#include "diag.h"
+#include "quorel/diag.h"
 
 namespace {
 

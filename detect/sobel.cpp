@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 struct CompactMesh {
   cArray vert;   // tFloat 3 x U: the used vertices in ascending old index

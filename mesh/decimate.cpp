@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "mesh/mesh_tree.h"
 #include "mesh/trace.h"
 

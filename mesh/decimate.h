@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Unit normal (a - b) x (b - c) / sqrt(max(|n|^2, 1e-6)) of the triangle.
 void triangleUnitNormal(const float* a, const float* b, const float* c, float* out);

@@ -2,7 +2,7 @@
 
 #include "mesh/geometry.h"
 #include "mesh/mesh_tree.h"
-#include "scope_timer.h"
+#include "quorel/scope_timer.h"
 
 void computeMeshNormals(const pnt& mesh) {
   const cArray& vert = shapedArray(mesh, "vert", tFloat, 3);

@@ -1,7 +1,7 @@
 #pragma once
 // Vertex normals of mesh maps, as the view prepares them for drawing.
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Makes "norm" a tFloat 3 x N array (N = ny of the mesh's own "vert"),
 // re-created when it is missing or of another shape, and fills it with

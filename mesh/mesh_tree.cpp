@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "error.h"
-#include "scope_timer.h"
+#include "quorel/error.h"
+#include "quorel/scope_timer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Checks everything the mesh code relies on, so that trees from files can be
 // used without further checks: "meshes" is a list of maps; every mesh has

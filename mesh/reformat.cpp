@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "mesh/compact.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/text_writers.h"
+#include "mesh/io/text_writers.h"
 #include "mesh/trace.h"
 #include "mesh/weld.h"
-#include "scope_timer.h"
+#include "quorel/scope_timer.h"
 
 namespace {
 

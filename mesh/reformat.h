@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Where long operations announce their phase and fraction done (0..1). The
 // application passes its progress display in; both may stay empty.

@@ -4,7 +4,7 @@
 #include "mesh/components.h"
 #include "mesh/mesh_tree.h"
 #include "mesh/trace.h"
-#include "scope_timer.h"
+#include "quorel/scope_timer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // missing or out of range, and change nothing until every new array is
 // built. Nothing happens when the root has no "meshes" (or an empty list).
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Mesh 0 keeps its "vert" and other keys but its "verti" becomes the largest
 // component's triangles; every further component of more than 3 triangles

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "diag.h"
+#include "quorel/diag.h"
 
 template <class T>
 void traceCount(const T& value, std::string_view label) {

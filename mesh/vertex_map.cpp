@@ -5,7 +5,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "mesh/mesh_tree.h"
 #include "mesh/trace.h"
 #include "mesh/vertex_map.h"

@@ -3,7 +3,7 @@
 // VertexMap, merges those that share a cell and renumbers the survivors in
 // ascending key order.
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Welds one mesh map in place: "vert" (tFloat 3 x N) becomes the U snapped
 // positions in key order and "verti" (tInt 3 x M) is rewritten to the new

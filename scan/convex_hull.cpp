@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <iomanip>
 
-#include "diag.h"
-#include "scope_timer.h"
+#include "quorel/diag.h"
+#include "quorel/scope_timer.h"
 
 namespace {
 constexpr double kInfinity = 1e99;                // the sentinel's coordinates and "no event"

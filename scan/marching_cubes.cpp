@@ -6,8 +6,8 @@
 #include <limits>
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/mesh_result.h"
 

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "scan/surface_geometry.h"
 
 class CpuXCreate : public CPUBase {

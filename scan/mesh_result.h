@@ -6,7 +6,7 @@
 #include <span>
 
 #include "scan/surface_geometry.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 // Raises "MustBe pnt " when `end` holds no map and "[name] already found" /
 // "[meshes] already found" when the keys are present (the entries added

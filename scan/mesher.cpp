@@ -5,10 +5,10 @@
 #include <limits>
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
 #include "scan/mesh_result.h"
-#include "settings.h"
+#include "quorel/settings.h"
 
 namespace {
 constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "scan/bucket_grid.h"
 #include "scan/surface_geometry.h"
 

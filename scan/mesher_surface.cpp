@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <ostream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "scan/convex_hull.h"
 #include "scan/link_mesh.h"
 #include "scan/mesher.h"

@@ -3,7 +3,7 @@
 // step owned by the caller (delete it through cChain*), and the kinds of
 // data each takes and gives.
 
-#include "chain.h"
+#include "quorel/chain.h"
 
 extern "C" {
 cChain* create_mesher();

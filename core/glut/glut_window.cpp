@@ -1,11 +1,11 @@
-#include "glut_window.h"
+#include "quorel/glut_window.h"
 
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 

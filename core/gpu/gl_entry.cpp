@@ -1,8 +1,8 @@
-#include "gl_entry.h"
+#include "quorel/gl_entry.h"
 
 #include <GL/glx.h>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace glext {
 

@@ -2,9 +2,9 @@
 
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
-#include "gpu_util.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/gpu_util.h"
 
 const char* glErrorName(GLenum code) {
   switch (code) {

@@ -1,6 +1,6 @@
 #include <GL/gl.h>
 
-#include "gpu_util.h"
+#include "quorel/gpu_util.h"
 
 void resetGPGPUState() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -4,13 +4,13 @@
 #include <iomanip>
 #include <ostream>
 
-#include "diag.h"
-#include "error.h"
-#include "gl_entry.h"
-#include "gpu_program.h"
-#include "gpu_util.h"
-#include "handles.h"
-#include "texture.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/gl_entry.h"
+#include "quorel/gpu_program.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
+#include "quorel/texture.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "gpu_program.h"
+#include "quorel/gpu_program.h"
 
 #include <fstream>
 #include <ostream>
 #include <vector>
 
-#include "diag.h"
-#include "error.h"
-#include "gl_entry.h"
-#include "gpu_util.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/gl_entry.h"
+#include "quorel/gpu_util.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "gpu_survey.h"
+#include "quorel/gpu_survey.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "gpu_readback.h"
-#include "gpu_util.h"
-#include "texture.h"
+#include "quorel/gpu_readback.h"
+#include "quorel/gpu_util.h"
+#include "quorel/texture.h"
 
 namespace {
 

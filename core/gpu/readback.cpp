@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "error.h"
-#include "gl_entry.h"
-#include "gpu_readback.h"
-#include "gpu_util.h"
-#include "png_writer.h"
-#include "texture.h"
+#include "quorel/error.h"
+#include "quorel/gl_entry.h"
+#include "quorel/gpu_readback.h"
+#include "quorel/gpu_util.h"
+#include "quorel/png_writer.h"
+#include "quorel/texture.h"
 
 namespace {
 

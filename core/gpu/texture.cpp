@@ -1,10 +1,10 @@
-#include "texture.h"
+#include "quorel/texture.h"
 
 #include <GL/gl.h>
 
-#include "error.h"
-#include "gpu_util.h"
-#include "handles.h"
+#include "quorel/error.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
 
 Texture::Texture(int32_t textureType, int32_t textureWidth, int32_t textureHeight) : type(textureType) {
   if (textureWidth < 1 || textureHeight < 1) raiseError("Texture: bad size %d x %d", textureWidth, textureHeight);

@@ -1,7 +1,7 @@
 #include <GL/gl.h>
 
-#include "texture.h"
-#include "type_codes.h"
+#include "quorel/texture.h"
+#include "quorel/type_codes.h"
 
 namespace {
 

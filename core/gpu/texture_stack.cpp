@@ -1,12 +1,12 @@
-#include "texture_stack.h"
+#include "quorel/texture_stack.h"
 
 #include <GL/gl.h>
 
 #include <utility>
 
-#include "error.h"
-#include "gpu_program.h"
-#include "gpu_util.h"
+#include "quorel/error.h"
+#include "quorel/gpu_program.h"
+#include "quorel/gpu_util.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bio.h"
+#include "quorel/bio.h"
 #include "tests/core/tree_equal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/app_settings.h"
 #include "app/program.h"
-#include "settings.h"
+#include "quorel/settings.h"
 
 namespace {
 

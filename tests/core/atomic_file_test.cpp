@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "quorel/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

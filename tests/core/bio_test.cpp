@@ -1,4 +1,4 @@
-#include "bio.h"
+#include "quorel/bio.h"
 
 #include <gtest/gtest.h>
 

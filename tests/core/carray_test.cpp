@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "aligned_alloc.h"
-#include "carray.h"
+#include "quorel/aligned_alloc.h"
+#include "quorel/carray.h"
 
 namespace {
 

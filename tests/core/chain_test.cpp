@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "chain.h"
-#include "diag.h"
+#include "quorel/chain.h"
+#include "quorel/diag.h"
 #include "support/thrown.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace {
 

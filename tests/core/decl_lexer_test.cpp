@@ -1,4 +1,4 @@
-#include "decl_lexer.h"
+#include "quorel/decl_lexer.h"
 
 #include <gtest/gtest.h>
 

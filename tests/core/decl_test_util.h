@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "decl_parser.h"
-#include "diag.h"
-#include "tree.h"
+#include "quorel/decl_parser.h"
+#include "quorel/diag.h"
+#include "quorel/tree.h"
 
 struct DeclOutcome {
   int status = -1;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "handles.h"
+#include "quorel/handles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "bio.h"
-#include "intern.h"
-#include "tree.h"
+#include "quorel/bio.h"
+#include "quorel/intern.h"
+#include "quorel/tree.h"
 
 inline std::string internBytes(const pnt& tree) {
   BIOBuffer out;

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <string>
 
-#include "diag.h"
-#include "intern.h"
+#include "quorel/diag.h"
+#include "quorel/intern.h"
 #include "intern_bytes.h"
 #include "intern_fixture.h"
 #include "support/temp_dir.h"

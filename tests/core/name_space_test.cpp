@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/thrown.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "quorel/png_writer.h"
 
 #include <gtest/gtest.h>
 

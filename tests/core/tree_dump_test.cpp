@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "diag.h"
-#include "scope_timer.h"
-#include "tree.h"
+#include "quorel/diag.h"
+#include "quorel/scope_timer.h"
+#include "quorel/tree.h"
 
 namespace {
 

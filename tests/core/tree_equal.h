@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tree.h"
+#include "quorel/tree.h"
 
 inline std::string treeDifference(const pnt& a, const pnt& b, const std::string& path = "/");
 

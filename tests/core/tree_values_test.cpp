@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/thrown.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "usock.h"
+#include "quorel/usock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "support/thrown.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/detect_stream/truth_error.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/synth/synth_render.h"

@@ -3,7 +3,7 @@
 // camera at a chosen page azimuth, elevation and distance, rendered by the
 // synthetic scan tool, with its truth.
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "tools/synth/synth_scan.h"
 
 namespace synth_views {

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <vector>
 
-#include "chain.h"
+#include "quorel/chain.h"
 #include "detect/cpu_det.h"
-#include "diag.h"
+#include "quorel/diag.h"
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/synth_scan.h"
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "diag.h"
-#include "mesh/loader_3ds.h"
+#include "quorel/diag.h"
+#include "mesh/io/loader_3ds.h"
 #include "mesh/mesh_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

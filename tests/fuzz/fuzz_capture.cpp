@@ -16,9 +16,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "diag.h"
-#include "handles.h"
-#include "scan/cpu_capture.h"
+#include "quorel/diag.h"
+#include "quorel/handles.h"
+#include "scan/capture/cpu_capture.h"
 #include "support/null_stream.h"
 
 namespace {

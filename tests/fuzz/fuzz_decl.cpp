@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "decl_parser.h"
-#include "diag.h"
+#include "quorel/decl_parser.h"
+#include "quorel/diag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::ostringstream sink;

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "bio.h"
-#include "diag.h"
-#include "intern.h"
+#include "quorel/bio.h"
+#include "quorel/diag.h"
+#include "quorel/intern.h"
 #include "support/null_stream.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "bio.h"
-#include "diag.h"
+#include "quorel/bio.h"
+#include "quorel/diag.h"
 #include "scan/surface_modules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

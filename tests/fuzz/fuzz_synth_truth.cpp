@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <ostream>
 
-#include "bio.h"
-#include "diag.h"
-#include "intern.h"
+#include "quorel/bio.h"
+#include "quorel/diag.h"
+#include "quorel/intern.h"
 #include "support/null_stream.h"
 #include "tools/synth/frame_truth.h"
 

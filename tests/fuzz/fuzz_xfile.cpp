@@ -6,10 +6,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/model_loading.h"
-#include "mesh/x_reader.h"
+#include "mesh/io/model_loading.h"
+#include "mesh/io/x_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::ostringstream sink;

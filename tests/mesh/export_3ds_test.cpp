@@ -1,4 +1,4 @@
-#include "mesh/export_3ds.h"
+#include "mesh/io/export_3ds.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -10,8 +10,8 @@
 
 #include <cstdio>
 
-#include "mesh/jpeg_texture.h"
-#include "mesh/loader_3ds.h"
+#include "mesh/io/jpeg_texture.h"
+#include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"
 
 namespace {

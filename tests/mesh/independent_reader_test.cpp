@@ -5,8 +5,8 @@
 #include <regex>
 #include <sstream>
 
-#include "mesh/export_3ds.h"
-#include "mesh/text_writers.h"
+#include "mesh/io/export_3ds.h"
+#include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 
 inline cArray floatArray(const std::vector<float>& values, int32_t nx = 3) {

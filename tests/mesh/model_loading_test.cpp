@@ -1,12 +1,12 @@
-#include "mesh/model_loading.h"
+#include "mesh/io/model_loading.h"
 
 #include <gtest/gtest.h>
 
-#include "intern.h"
-#include "mesh/export_3ds.h"
-#include "mesh/loader_3ds.h"
+#include "quorel/intern.h"
+#include "mesh/io/export_3ds.h"
+#include "mesh/io/loader_3ds.h"
 #include "mesh/mesh_normals.h"
-#include "mesh/text_writers.h"
+#include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
 namespace {

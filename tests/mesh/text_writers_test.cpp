@@ -1,4 +1,4 @@
-#include "mesh/text_writers.h"
+#include "mesh/io/text_writers.h"
 
 #include <gtest/gtest.h>
 

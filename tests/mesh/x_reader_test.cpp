@@ -1,11 +1,11 @@
-#include "mesh/x_reader.h"
+#include "mesh/io/x_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "mesh/mesh_tree.h"
-#include "mesh/text_writers.h"
+#include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mesh/x_tokenizer.h"
+#include "mesh/io/x_tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "diag.h"
-#include "handles.h"
+#include "quorel/diag.h"
+#include "quorel/handles.h"
 #include "support/temp_dir.h"
 
 class CaptureFixture : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 

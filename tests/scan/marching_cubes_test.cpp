@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/surface_modules.h"
 #include "support/thrown.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "scan/surface_geometry.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 struct PlainMesh {
   std::vector<Vec3f> vertices;

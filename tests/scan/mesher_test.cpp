@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "diag.h"
+#include "quorel/diag.h"
 #include "scan/surface_modules.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"

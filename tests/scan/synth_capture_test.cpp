@@ -12,13 +12,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "bio.h"
-#include "chain.h"
-#include "diag.h"
-#include "handles.h"
+#include "quorel/bio.h"
+#include "quorel/chain.h"
+#include "quorel/diag.h"
+#include "quorel/handles.h"
 #include "scan/capture_fixture.h"
-#include "scan/capture_stream.h"
-#include "scan/cpu_capture.h"
+#include "scan/capture/capture_stream.h"
+#include "scan/capture/cpu_capture.h"
 #include "support/intern_records.h"
 #include "tools/synth/scan_files.h"
 

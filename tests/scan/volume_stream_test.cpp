@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "bio.h"
-#include "diag.h"
+#include "quorel/bio.h"
+#include "quorel/diag.h"
 #include "scan/marching_cubes.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bio.h"
-#include "tree.h"
+#include "quorel/bio.h"
+#include "quorel/tree.h"
 
 inline std::vector<pnt> readInternRecords(const std::string& path) {
   BIOfs in(path, false);

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "bio.h"
-#include "intern.h"
+#include "quorel/bio.h"
+#include "quorel/intern.h"
 #include "support/temp_dir.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"

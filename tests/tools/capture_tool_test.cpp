@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "bio.h"
-#include "chain.h"
+#include "quorel/bio.h"
+#include "quorel/chain.h"
 #include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "decl_parser.h"
-#include "intern.h"
+#include "quorel/decl_parser.h"
+#include "quorel/intern.h"
 #include "support/temp_dir.h"
 #include "tests/core/tree_equal.h"
 #include "tests/tools/run_tool.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "intern.h"
+#include "quorel/intern.h"
 #include "tests/core/intern_bytes.h"
 #include "tests/core/intern_fixture.h"
 #include "support/temp_dir.h"

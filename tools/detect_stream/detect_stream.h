@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bio.h"
+#include "quorel/bio.h"
 #include "detect/pose_matrix.h"
 #include "tools/detect_stream/truth_error.h"
 

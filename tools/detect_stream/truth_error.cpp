@@ -6,7 +6,7 @@
 #include "detect/cpu_det.h"
 #include "detect/matrix4.h"
 #include "detect/pose_matrix.h"
-#include "error.h"
+#include "quorel/error.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "tools/synth/frame_truth.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 // How a detection's grid labels map onto page corners: label column c is
 // page column 11 - c when flipColumns, label row r page row 6 - r when flipRows.

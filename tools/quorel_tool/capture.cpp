@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "diag.h"
-#include "handles.h"
+#include "quorel/diag.h"
+#include "quorel/handles.h"
 #include "quorel_tool/command.h"
-#include "scan/capture_stream.h"
+#include "scan/capture/capture_stream.h"
 
 namespace {
 

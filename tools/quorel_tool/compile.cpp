@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "decl_parser.h"
-#include "intern.h"
+#include "quorel/decl_parser.h"
+#include "quorel/intern.h"
 #include "quorel_tool/command.h"
 
 namespace {

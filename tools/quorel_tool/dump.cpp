@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "bio.h"
-#include "decl_parser.h"
-#include "diag.h"
+#include "quorel/bio.h"
+#include "quorel/decl_parser.h"
+#include "quorel/diag.h"
 #include "quorel_tool/command.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "diag.h"
-#include "glut_window.h"
-#include "gpu_survey.h"
-#include "gpu_util.h"
-#include "handles.h"
+#include "quorel/diag.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_survey.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
 #include "quorel_tool/command.h"
-#include "texture.h"
+#include "quorel/texture.h"
 
 namespace {
 

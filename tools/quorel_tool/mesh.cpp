@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "mesh/decimate.h"
-#include "mesh/model_loading.h"
-#include "mesh/model_saving.h"
+#include "mesh/io/model_loading.h"
+#include "mesh/io/model_saving.h"
 #include "mesh/reformat.h"
 #include "mesh/split.h"
 #include "mesh/weld.h"

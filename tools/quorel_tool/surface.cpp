@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "mesh/model_saving.h"
+#include "quorel/error.h"
+#include "mesh/io/model_saving.h"
 #include "quorel_tool/command.h"
 #include "scan/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "bio.h"
+#include "quorel/bio.h"
 
 namespace {
 constexpr float kZeroLevel = 32768.0f;

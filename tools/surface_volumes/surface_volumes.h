@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "chain.h"
+#include "quorel/chain.h"
 
 using SampleFunction = std::function<uint16_t(int32_t x, int32_t y, int32_t z)>;
 

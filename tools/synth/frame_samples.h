@@ -7,7 +7,7 @@
 //         each the mean of the pixel pair's values (mode 3, "YUYV16"); an
 //         odd last column carries its own U.
 
-#include "carray.h"
+#include "quorel/carray.h"
 #include "tools/synth/synth_render.h"
 
 namespace synth {

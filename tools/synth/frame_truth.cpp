@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace synth {
 namespace {

@@ -26,7 +26,7 @@
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_object.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace synth {
 

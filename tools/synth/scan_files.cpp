@@ -1,8 +1,8 @@
 #include "tools/synth/scan_files.h"
 
-#include "atomic_file.h"
-#include "bio.h"
-#include "intern.h"
+#include "quorel/atomic_file.h"
+#include "quorel/bio.h"
+#include "quorel/intern.h"
 #include "tools/synth/y4m_video.h"
 
 namespace synth {

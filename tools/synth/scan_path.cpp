@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_random.h"
 #include "tools/synth/synth_render.h"

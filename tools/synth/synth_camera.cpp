@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace synth {
 namespace {

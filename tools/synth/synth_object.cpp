@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "tools/synth/printed_page.h"
 
 namespace synth {

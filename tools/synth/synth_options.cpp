@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "error.h"
+#include "quorel/error.h"
 
 namespace synth {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "error.h"
+#include "quorel/error.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_random.h"
 

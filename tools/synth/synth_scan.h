@@ -6,7 +6,7 @@
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_render.h"
-#include "tree.h"
+#include "quorel/tree.h"
 
 namespace synth {
 

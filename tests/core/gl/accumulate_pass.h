@@ -3,9 +3,9 @@
 // gains a weighted source image (slot := slot + weight * source), drawn into
 // the work texture and swapped in. Shared by the GL tests and the benchmark.
 
-#include "gpu_program.h"
-#include "gpu_util.h"
-#include "texture_stack.h"
+#include "quorel/gpu_program.h"
+#include "quorel/gpu_util.h"
+#include "quorel/texture_stack.h"
 
 inline constexpr const char* kAccumulateVertex = "void main() { gl_Position = gl_Vertex; }\n";
 inline constexpr const char* kAccumulateFragment =

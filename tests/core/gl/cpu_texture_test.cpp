@@ -4,9 +4,9 @@
 
 #include "support/thrown.h"
 #include "handle_shortage.h"
-#include "handles.h"
-#include "texture.h"
-#include "texture_stack.h"
+#include "quorel/handles.h"
+#include "quorel/texture.h"
+#include "quorel/texture_stack.h"
 
 namespace {
 

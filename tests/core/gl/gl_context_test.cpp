@@ -5,16 +5,16 @@
 #include <string>
 
 #include "support/thrown.h"
-#include "diag.h"
-#include "gl_entry.h"
+#include "quorel/diag.h"
+#include "quorel/gl_entry.h"
 #include "gl_fixture.h"
-#include "glut_window.h"
-#include "gpu_program.h"
-#include "gpu_readback.h"
-#include "gpu_util.h"
-#include "handles.h"
-#include "texture.h"
-#include "texture_stack.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_program.h"
+#include "quorel/gpu_readback.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
+#include "quorel/texture.h"
+#include "quorel/texture_stack.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "gl_entry.h"
-#include "glut_window.h"
-#include "handles.h"
-#include "texture.h"
+#include "quorel/gl_entry.h"
+#include "quorel/glut_window.h"
+#include "quorel/handles.h"
+#include "quorel/texture.h"
 
 void GlTest::SetUp() {
   static HandleTable table;

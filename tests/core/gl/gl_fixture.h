@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_util.h"
+#include "quorel/gpu_util.h"
 
 class GlTest : public ::testing::Test {
  protected:

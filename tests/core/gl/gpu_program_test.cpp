@@ -1,4 +1,4 @@
-#include "gpu_program.h"
+#include "quorel/gpu_program.h"
 
 #include <cstdio>
 #include <fstream>
@@ -7,8 +7,8 @@
 
 #include "support/temp_dir.h"
 #include "support/thrown.h"
-#include "diag.h"
-#include "gl_entry.h"
+#include "quorel/diag.h"
+#include "quorel/gl_entry.h"
 #include "gl_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "gl_fixture.h"
-#include "gpu_readback.h"
-#include "gpu_survey.h"
-#include "handles.h"
-#include "png_writer.h"
-#include "texture.h"
+#include "quorel/gpu_readback.h"
+#include "quorel/gpu_survey.h"
+#include "quorel/handles.h"
+#include "quorel/png_writer.h"
+#include "quorel/texture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/thrown.h"
-#include "handles.h"
+#include "quorel/handles.h"
 
 // Takes every free number but `left`; gives them back at the end.
 class HandleShortage {

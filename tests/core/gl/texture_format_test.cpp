@@ -1,10 +1,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "gl_entry.h"
-#include "gpu_util.h"
-#include "texture.h"
-#include "type_codes.h"
+#include "quorel/gl_entry.h"
+#include "quorel/gpu_util.h"
+#include "quorel/texture.h"
+#include "quorel/type_codes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "texture_stack.h"
+#include "quorel/texture_stack.h"
 
 #include <algorithm>
 #include <string>
@@ -6,9 +6,9 @@
 
 #include "support/thrown.h"
 #include "accumulate_pass.h"
-#include "gl_entry.h"
+#include "quorel/gl_entry.h"
 #include "gl_fixture.h"
-#include "gpu_readback.h"
+#include "quorel/gpu_readback.h"
 #include "handle_shortage.h"
 
 namespace {

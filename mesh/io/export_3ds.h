@@ -1,0 +1,24 @@
+#pragma once
+// .3ds export: one material "c_tex" textured with a JPEG of the mesh
+// texture, one mesh "cube" and one top-level instance node "01" per mesh,
+// and a camera "camera01" orbiting the model in 37 keys over 360 frames.
+
+#include <string>
+
+#include "quorel/tree.h"
+
+// The texture's bare file name for a save path: the path with ".jpg"
+// appended, cut after its last '/' or '\' (d:\x\a.3ds gives a.3ds.jpg).
+std::string textureNameFor(const std::string& path);
+
+// Writes the model's meshes (root's "meshes", or root itself) to `path` and
+// the texture of the last textured mesh as a JPEG beside it (the directory
+// of `path`, named textureNameFor(path)); the material names the JPEG by its
+// bare name so the pair stays together. Texture coordinates per vertex come
+// from "textc" (else "vert"): u = x / w, v = (h - 0.5 - y) / h for a texture
+// of w x h pixels; meshes without "texture" get none. Both files are saved
+// safely. Everything is checked before either file is written: each mesh's
+// "vert"/"verti" (validateModel), at most 65535 vertices and faces, names
+// that fit lib3ds; failures raise and leave existing files as they were.
+void saveAs3ds(const pnt& root, const std::string& path);
+void saveModel3ds(const pnt& root, const std::string& path);

@@ -1,0 +1,20 @@
+#include "mesh/io/model_saving.h"
+
+#include "quorel/error.h"
+#include "quorel/intern.h"
+#include "mesh/io/export_3ds.h"
+#include "mesh/io/text_writers.h"
+
+void saveModel(const pnt& root, const std::string& path) {
+  if (path.ends_with(".obj")) {
+    writeObj(root, path);
+  } else if (path.ends_with(".x")) {
+    writeX(root, path);
+  } else if (path.ends_with(".3ds") || path.ends_with(".3DS")) {
+    saveModel3ds(root, path);
+  } else if (path.ends_with(".ns")) {
+    saveIntern(path, root);
+  } else {
+    raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
+  }
+}

@@ -1,0 +1,237 @@
+#include "mesh/io/x_reader.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "mesh/trace.h"
+#include "mesh/io/x_templates.h"
+
+namespace {
+
+void printIndent(int n) {
+  for (int i = 0; i < n; ++i) diag() << "   ";
+}
+
+const char* templateName(int code) {
+  switch (code) {
+    case kXMaterial: return "Material";
+    case kXMesh: return "Mesh";
+    case kXMeshNormals: return "MeshNormals";
+    case kXMeshTextureCoords: return "MeshTextureCoords";
+    case kXMeshMaterialList: return "MeshMaterialList";
+    case kXFrameTransformMatrix: return "FrameTransformMatrix";
+    default: return "Header";
+  }
+}
+
+// The list under `key` of `node`, made empty when absent.
+cNameSpaceArray& listOf(const pnt& node, const char* key) {
+  if (!node.has(key)) node.addNsa(key, cNameSpaceArray{});
+  return node.child(key).rNsa();
+}
+
+constexpr const char* kUnexpectedEnd = "unexpected end of file inside a template";
+
+}  // namespace
+
+XFileReader::XFileReader(const std::string& fileName)
+    : tokens_(std::make_unique<XTokenStream>(fileName.c_str())), nodes_{pnt::make(tNameSpace)} {}
+
+XFileReader::XFileReader(std::unique_ptr<std::istream> in)
+    : tokens_(std::make_unique<XTokenStream>(std::move(in))), nodes_{pnt::make(tNameSpace)} {}
+
+int XFileReader::parse(pnt& root) {
+  root = nodes_[0];
+  try {
+    current().addString("name", "ROOT");
+    current().addInt("FRAMETABS", frameDepth_);
+    run();
+  } catch (const char* message) {
+    std::cerr << " error=!!!" << message << "\n";
+    const bool cleanEnd = std::string_view(message) == "End of file" && mode_ == 1 && frameDepth_ <= 0;
+    if (cleanEnd) return 0;
+    error_ = std::string_view(message) == "End of file" ? kUnexpectedEnd : message;
+  } catch (...) {
+    error_ = "unknown error";
+  }
+  return -1;
+}
+
+std::string XFileReader::nodeName() {
+  XToken token = tokens_->nextToken();
+  if (token.type == kXIdentifier) return token.text;
+  tokens_->putBack(std::move(token));
+  return "_EmptyName";
+}
+
+void XFileReader::run() {
+  std::string name;
+  for (;;) {
+    const XToken token = tokens_->nextToken();
+    if (mode_ == 2) {
+      collect(token);
+      if (mode_ == 1) finishTemplate(name);
+    } else {
+      dispatch(token, name);
+    }
+  }
+}
+
+void XFileReader::collect(const XToken& token) {
+  switch (token.type) {
+    case kXNumber: numbers_.push_back(std::strtod(token.text.c_str(), nullptr)); return;
+    case ';':
+    case ',': return;
+    case '{': ++frameDepth_; return;
+    default: tokens_->putBack(token); mode_ = 1;
+  }
+}
+
+void XFileReader::finishTemplate(const std::string& name) {
+  const XNumbers numbers(numbers_, templateName(templateCode_));
+  switch (templateCode_) {
+    case kXMaterial: {
+      numbers.need(11);
+      cArray props = numbers.floats(0, 11, 1);
+      traceCount(1, " 1");
+      pnt material = pnt::make(tNameSpace);
+      material.addString("name", name);
+      material.addArray("matprop", props);
+      listOf(current(), "material").push_back(material);
+      break;
+    }
+    case kXMesh:
+    case kXMeshNormals: {
+      cArray points, triangles;
+      int32_t declared = 0;
+      numbers.geometry(points, triangles, declared);
+      const pnt mesh = lastMesh();
+      const bool isMesh = templateCode_ == kXMesh;
+      mesh.addArray(isMesh ? "vert" : "norm", points);
+      traceCount(declared, " nind");
+      mesh.addArray(isMesh ? "verti" : "normi", triangles);
+      break;
+    }
+    case kXMeshTextureCoords: {
+      const int32_t t = numbers.count(0, static_cast<int64_t>(numbers.size() / 2));
+      lastMesh().addArray("text", numbers.floats(1, 2, t));
+      break;
+    }
+    case kXMeshMaterialList: {
+      const int32_t materials = numbers.count(0, INT32_MAX);
+      const int32_t k = numbers.count(1, static_cast<int64_t>(numbers.size()));
+      numbers.need(2 + static_cast<std::size_t>(k));
+      cArray texi(tInt, 1, k, 1);
+      for (int32_t i = 0; i < k; ++i) texi.as<int32_t>()[i] = numbers.index(2 + static_cast<std::size_t>(i), materials);
+      const pnt mesh = lastMesh();
+      mesh.addInt("numberOfMaterials", materials);
+      mesh.addArray("texi", texi);
+      break;
+    }
+    case kXFrameTransformMatrix: {
+      cArray matrix = numbers.floats(0, 16, 1);
+      for (int i = 0; i < 16; ++i) traceCount(matrix.as<float>()[i], " pnt[" + std::to_string(i) + "]");
+      current().addArray("ftm", matrix);
+      break;
+    }
+    default: break;
+  }
+  traceCount(numbers_.size(), " flt_vec.size()");
+  numbers_.clear();
+  templateCode_ = 1;
+}
+
+pnt XFileReader::lastMesh() const {
+  cNameSpaceArray& meshes = current().child("meshes").rNsa();
+  if (meshes.empty()) raiseError("[%s] not found", "meshes");
+  return meshes[meshes.size() - 1];
+}
+
+void XFileReader::dispatch(const XToken& token, std::string& name) {
+  const auto startTemplate = [this](int code, const std::string& outline) {
+    numbers_.clear();
+    printIndent(frameDepth_);
+    diag() << outline << "\n";
+    templateCode_ = code;
+    mode_ = 2;
+  };
+  switch (token.type) {
+    case kXHeader: startTemplate(1, "Header"); break;
+    case kXFrame: openFrame(nodeName()); break;
+    case kXMaterial:
+    case kXMeshNormals:
+    case kXMeshTextureCoords:
+    case kXMeshMaterialList:
+      name = nodeName();
+      startTemplate(token.type, token.text + " " + name);
+      break;
+    case kXMesh: {
+      name = nodeName();
+      pnt mesh = pnt::make(tNameSpace);
+      mesh.addString("name", name);
+      listOf(current(), "meshes").push_back(mesh);
+      startTemplate(kXMesh, "Mesh " + name);
+      break;
+    }
+    case kXFrameTransformMatrix: startTemplate(kXFrameTransformMatrix, "FrameTransformMatrix"); break;
+    case kXTextureFilename:
+      printIndent(frameDepth_);
+      diag() << "TextureFilename\n";
+      break;
+    case kXIdentifier:
+      if (token.text == "template") {
+        skipTemplateDeclaration();
+        break;
+      }
+      [[fallthrough]];
+    case kXString:
+      printIndent(frameDepth_);
+      diag() << token.text << "\n";
+      break;
+    case '{':
+      diag() << "{";
+      ++frameDepth_;
+      break;
+    case '}': closeBrace(); break;
+    default: break;  // numbers and other punctuation between templates
+  }
+}
+
+void XFileReader::openFrame(const std::string& name) {
+  if (level_ >= kMaxFrameDepth) raiseError("frames nested deeper than %d", kMaxFrameDepth);
+  pnt frame = pnt::make(tNameSpace);
+  frame.addString("name", name);
+  frame.addInt("FRAMETABS", frameDepth_);
+  listOf(current(), "frames").push_back(frame);
+  ++level_;
+  nodes_.resize(static_cast<std::size_t>(level_) + 1);
+  nodes_[static_cast<std::size_t>(level_)] = frame;
+  printIndent(frameDepth_);
+  diag() << "Frame " << name << "\n";
+}
+
+void XFileReader::closeBrace() {
+  diag() << "}";
+  --frameDepth_;
+  traceCount(frameDepth_, " frametabs");
+  const NsEntry* tabs = current().rNs().findEntry("FRAMETABS");
+  if (tabs == nullptr) return;
+  traceCount(tabs->value.rInt(), " CURRENT[\"FRAMETABS\"].rInt()");
+  if (tabs->value.rInt() != frameDepth_) return;
+  current().remove("FRAMETABS");
+  if (level_ > 0) nodes_[static_cast<std::size_t>(level_--)].clear();
+}
+
+void XFileReader::skipTemplateDeclaration() {
+  const std::string name = nodeName();
+  printIndent(frameDepth_);
+  diag() << "template " << name << "\n";
+  int depth = 0;
+  for (;;) {
+    const XToken token = tokens_->nextToken();
+    if (token.type == '{') ++depth;
+    if (token.type == '}' && --depth <= 0) return;
+  }
+}

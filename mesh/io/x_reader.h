@@ -1,0 +1,66 @@
+#pragma once
+// XFileReader: reads a DirectX .x text file into a model root.
+//
+// A two-mode machine over the token codes of XTokenStream: dispatch mode
+// acts on template keywords and braces; collect mode gathers the numbers of
+// the open template and turns them into arrays when a token that is no
+// number arrives. Frames become maps under "frames" of the node that holds
+// them ("name", "ftm", their own "frames", "meshes", "material"); meshes are
+// appended to "meshes" of the current node with "name", "vert" (tFloat
+// 3 x N), "verti" (tInt 3 x M), and optionally "norm"/"normi" (MeshNormals),
+// "text" (tFloat 2 x T), "numberOfMaterials" and "texi" (tInt 1 x K).
+// Faces are read by their own corner count and fan-triangulated. "template"
+// declaration blocks are skipped. An outline of everything met goes to
+// diag().
+//
+// Every count is checked against the numbers actually collected and every
+// index against its array; frames nest at most kMaxFrameDepth deep.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mesh/io/x_tokenizer.h"
+#include "quorel/tree.h"
+
+class XFileReader {
+ public:
+  // Frames open at once, the root not counted.
+  static constexpr int kMaxFrameDepth = 1999;
+
+  explicit XFileReader(const std::string& fileName);
+  explicit XFileReader(std::unique_ptr<std::istream> in);
+
+  // Reads the whole input; `root` is made to share the new model root
+  // (whatever it held is released, not modified). Returns 0 when the input
+  // ended cleanly after its last template. On a malformed or truncated file
+  // returns -1 with the message in error(); the tree keeps what was read.
+  // Either way " error=!!!" and the message ("End of file" normally) go to
+  // the standard error; nothing is thrown.
+  int parse(pnt& root);
+  const std::string& error() const { return error_; }
+
+  // The name after a keyword: the next identifier, or "_EmptyName" (the
+  // token is put back) when something else follows.
+  std::string nodeName();
+
+ private:
+  void run();
+  void dispatch(const XToken& token, std::string& name);
+  void collect(const XToken& token);
+  void finishTemplate(const std::string& name);
+  void openFrame(const std::string& name);
+  void closeBrace();
+  void skipTemplateDeclaration();
+  const pnt& current() const { return nodes_[static_cast<std::size_t>(level_)]; }
+  pnt lastMesh() const;
+
+  std::vector<double> numbers_;
+  std::unique_ptr<XTokenStream> tokens_;
+  int frameDepth_ = 0;
+  std::vector<pnt> nodes_;  // slot 0 the root, slot i the frame open at level i
+  int level_ = 0;
+  int mode_ = 1;          // 1 dispatch, 2 collect
+  int templateCode_ = 1;  // template whose numbers are collected; 1 none
+  std::string error_;
+};

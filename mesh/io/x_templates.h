@@ -1,0 +1,38 @@
+#pragma once
+// Turning the numbers collected for one .x template into tree arrays. Every
+// count is checked against the numbers really collected and every index
+// against its array; a violation raises "<template>: <what>".
+
+#include <cstdint>
+#include <vector>
+
+#include "quorel/carray.h"
+
+class XNumbers {
+ public:
+  XNumbers(const std::vector<double>& values, const char* templateName) : v_(values), name_(templateName) {}
+
+  // A count at position i: a whole number in 0 .. limit.
+  int32_t count(std::size_t i, int64_t limit) const;
+  // `n` numbers from position `first` as floats (rounded; out of float
+  // range becomes infinity), `nx` per item.
+  cArray floats(std::size_t first, int32_t nx, int32_t items) const;
+  // Position i as an index in 0 .. limit - 1.
+  int32_t index(std::size_t i, int64_t limit) const;
+  // At least `n` numbers are there.
+  void need(std::size_t n) const;
+
+  // "N; N points x;y;z; M; M faces c;i0,...,ic-1;": the points (tFloat
+  // 3 x N) and the faces fan-triangulated (tInt 3 x triangles), indices
+  // below N. `declaredFaces` receives M.
+  void geometry(cArray& points, cArray& triangles, int32_t& declaredFaces) const;
+
+  std::size_t size() const { return v_.size(); }
+
+ private:
+  [[noreturn]] void fail(const char* what) const;
+  double at(std::size_t i) const;
+
+  const std::vector<double>& v_;
+  const char* name_;
+};
