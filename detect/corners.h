@@ -18,8 +18,8 @@ inline constexpr int kTileStep = 24;
 struct CornerCluster {
   int count = 0;
   float sumX = 0, sumY = 0;
-  PointF dir1, dir2;  // the two edge directions, sign-aligned sums
-  PointF position() const { return {sumX / static_cast<float>(count), sumY / static_cast<float>(count)}; }
+  Imath::V2f dir1{0, 0}, dir2{0, 0};  // the two edge directions, sign-aligned sums
+  Imath::V2f position() const { return {sumX / static_cast<float>(count), sumY / static_cast<float>(count)}; }
 };
 
 // Read-only grey image; samples outside the image are 0.
@@ -38,7 +38,7 @@ class EdgePixels {
   void collect(const cImage<float>& edges);
   // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
   // points, rows outer, columns inner.
-  void appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const;
+  void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;
   int width() const { return width_; }
   int height() const { return static_cast<int>(rowStart_.size()) - 1; }
 
@@ -68,7 +68,7 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray);
 
 // The clusters that pass the X-corner test along either of their
 // directions, in order, and their positions.
-void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray);
+void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>& cornerPoints, const GrayView& gray);
 
 // Swaps dir1 and dir2 where needed so that in every cluster dir1 has the
 // smaller signed angle from the frame's dominant direction: all dir1 then

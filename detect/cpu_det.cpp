@@ -10,6 +10,8 @@
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 
+using Imath::V2f;
+
 namespace {
 
 constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
@@ -38,7 +40,7 @@ float thresholdOr(const pnt& header, const char* key, float fallback) {
 int presentCount(const CornerGrid& g) {
   int n = 0;
   for (const auto& row : g)
-    for (const PointF& p : row) n += isPresent(p) && p.y != kMissing;
+    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
   return n;
 }
 
@@ -135,7 +137,7 @@ pnt CpuDet::detect() {
   const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_);
   pnt map;
   if (start.cornerCount >= kFitMinCorners) {
-    FitPose pose = start.pose;
+    CameraPose pose = start.pose;
     pose.centerFact = 0.5;
     pose.angle = start.angle;
     PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
@@ -153,7 +155,7 @@ pnt CpuDet::detect() {
   return map;
 }
 
-pnt CpuDet::buildMap(const FitPose& pose, float res) const {
+pnt CpuDet::buildMap(const CameraPose& pose, float res) const {
   pnt map = pnt::make(tNameSpace);
   map.addFloat("nres", 1.0f);
   map.addFloat("res", res);

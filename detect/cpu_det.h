@@ -48,7 +48,7 @@ class CpuDet : public CPUBase {
   // What the last frame left, for tools and tests.
   const CornerGrid& grid() const { return grid_; }
   const CornerGrid& okGrid() const { return okGrid_; }
-  const std::vector<PointF>& cornerPoints() const { return cornerPoints_; }
+  const std::vector<Imath::V2f>& cornerPoints() const { return cornerPoints_; }
   const DetectionTimes& times() const { return times_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
@@ -59,15 +59,15 @@ class CpuDet : public CPUBase {
   void readGray(const cArray& samples);
   // Stages after the edge map; returns the detection map or an empty handle.
   pnt detect();
-  pnt buildMap(const FitPose& pose, float res) const;
+  pnt buildMap(const CameraPose& pose, float res) const;
 
   int width_ = 0, height_ = 0;
-  CornerGrid grid_;
-  CornerGrid okGrid_;
+  CornerGrid grid_ = missingGrid();
+  CornerGrid okGrid_ = missingGrid();
   pnt previous_;
   std::vector<LineFit> familyA_, familyB_;
   std::vector<CornerCluster> clusters_;
-  std::vector<PointF> cornerPoints_;
+  std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
   cImage<float> gray_, edges_;
   CannyWork<float> cannyWork_;

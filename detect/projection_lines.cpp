@@ -8,6 +8,8 @@
 #include "detect/matrix4.h"
 #include "quorel/diag.h"
 
+using Imath::V2f;
+
 namespace {
 
 struct Projector {
@@ -17,7 +19,7 @@ struct Projector {
     s = std::sin(theta);
     co = std::cos(theta);
   }
-  float operator()(const PointF& p) const { return p.x * co - p.y * s; }
+  float operator()(const V2f& p) const { return p.x * co - p.y * s; }
 };
 
 // Bin of projection p as a float before truncation.
@@ -68,7 +70,7 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
   if (angleCount < 2 || binCount < 3 || !peaks_.isValid()) throw "ProjectionHistogram: bad size";
 }
 
-void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<PointF>& points,
+void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,
                            int minVotes, unsigned minRun, float gap) {
   // A bin gets at most one vote per point: fewer points than minVotes can make no peak.
   if (points.empty() || points.size() < static_cast<std::size_t>(std::max(minVotes, 0))) return;
@@ -125,7 +127,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
       if (line.size() >= 2) {
         const float bound = 1.4f * line.norm;
         line.points.clear();
-        for (const PointF& p : points)
+        for (const V2f& p : points)
           if (line.scaledDistance(p.x, p.y) < bound) line.points.push_back(p);
         line.fit();
       }

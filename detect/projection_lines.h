@@ -20,7 +20,7 @@ class ProjectionHistogram {
   int binCount() const { return binCount_; }
 
  private:
-  friend void findLinesByProjection(ProjectionHistogram&, std::vector<LineFit>&, const std::vector<PointF>&, int,
+  friend void findLinesByProjection(ProjectionHistogram&, std::vector<LineFit>&, const std::vector<Imath::V2f>&, int,
                                     unsigned, float);
   int angleCount_;
   int binCount_;
@@ -40,4 +40,4 @@ class ProjectionHistogram {
 // Throws "error index" when a projection falls outside the bins (only a
 // non-finite coordinate can cause it), after printing the bin range on diag().
 void findLinesByProjection(ProjectionHistogram& histogram, std::vector<LineFit>& lines,
-                           const std::vector<PointF>& points, int minVotes, unsigned minRun, float gap);
+                           const std::vector<Imath::V2f>& points, int minVotes, unsigned minRun, float gap);

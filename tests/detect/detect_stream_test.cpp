@@ -52,7 +52,7 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(seen[0].accepted);
   // The same pose as the truth, up to the equivalent scaleX -1, alpha + pi form.
-  const synth::DetectionPose truth = synth_views::cameraOf(kView).detectionPose();
+  const CameraPose truth = synth_views::cameraOf(kView).detectionPose();
   const double turn = seen[0].pose.scaleX == truth.scaleX ? 0 : M_PI;
   EXPECT_NEAR(std::remainder(seen[0].pose.alpha - truth.alpha - turn, 2 * M_PI), 0, 0.01);
   EXPECT_NEAR(seen[0].pose.beta, truth.beta, 0.01);
