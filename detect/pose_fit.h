@@ -54,8 +54,8 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.
-int matchGrid(int width, int height, const CameraPose& pose, const std::vector<Imath::V2f>& cornerPoints, float maxDistance,
-              CornerGrid& okGrid);
+int matchGrid(int width, int height, const CameraPose& pose, const std::vector<Imath::V2f>& cornerPoints,
+              float maxDistance, CornerGrid& okGrid);
 
 // The reprojection error of okGrid's corners and the Powell fit over it.
 class PoseFitter {

@@ -11,6 +11,9 @@
 #include "scan/marching_cubes_tables.h"
 #include "scan/mesh_result.h"
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
 constexpr int64_t kMaxSliceSamples = int64_t{1} << 20;  // bounds the weld caches
 constexpr int32_t kIsoOffset = 32768;                   // samples are stored as 32768 + value
@@ -104,7 +107,7 @@ void CpuXCreate::runCubes(const uint16_t* current, float g) {
       const int index = leftFace(i) | rightFace(i + 1);
       const int32_t edges = kCubeEdgeTable[static_cast<std::size_t>(index)];
       if (edges == 0) continue;
-      Vec3f cut[12];
+      V3f cut[12];
       for (int e = 0; e < 12; ++e) {
         if ((edges & (1 << e)) == 0) continue;
         // Interpolate from the corner with the lower coordinate, so that the
@@ -129,7 +132,7 @@ void CpuXCreate::runCubes(const uint16_t* current, float g) {
   }
 }
 
-int32_t CpuXCreate::weldVertex(const Vec3f& v) {
+int32_t CpuXCreate::weldVertex(const V3f& v) {
   const auto zi = static_cast<int64_t>(v.z);  // toward zero
   CacheCell& cell = caches_[static_cast<std::size_t>(zi & 1)]
                            [static_cast<std::size_t>(static_cast<int32_t>(v.y)) * static_cast<std::size_t>(dataX) +
@@ -169,7 +172,7 @@ void CpuXCreate::flush(const pnt& end) {
   end.rNs().clear();
   if (vertices_.empty()) return;
   diag() << std::setw(15) << vertices_.size() << " size\n";
-  for (Vec3f& v : vertices_) {
+  for (V3f& v : vertices_) {
     if (zReduction != 1) {
       v.z = static_cast<float>(startImage) +
             (v.z - static_cast<float>(startImage) - 1.0f) * static_cast<float>(zReduction);

@@ -10,6 +10,9 @@
 #include "scan/mesh_result.h"
 #include "quorel/settings.h"
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
 constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge
 constexpr int32_t kMaxSliceSize = 1024;  // bounds the grid to 128^3 cells
@@ -114,13 +117,13 @@ void Mesher::flush(const pnt& end) {
   if (voxels.empty()) return;
   diag() << std::setw(15) << voxels.size() << " size\n";
 
-  std::vector<Vec3f> vertices;
+  std::vector<V3f> vertices;
   vertices.reserve(voxels.size());
   for (const VoxelPoint& p : voxels) {
     vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
   }
   std::vector<Triangle> triangles = surfacePasses(vertices);
   if (mesh_iters == 0) appendTetrahedra(voxels, vertices, triangles);
-  for (Vec3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
+  for (V3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
   addMeshRoot(end, vertices, triangles);
 }

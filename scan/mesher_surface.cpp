@@ -13,6 +13,9 @@
 #include "scan/link_mesh.h"
 #include "scan/mesher.h"
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
 constexpr float kAxisViewOffset = 200.0f;     // voxels from the centroid
 constexpr float kPushMargin = 0.01f;          // added to mesh_intes
@@ -23,49 +26,49 @@ constexpr float kCandidateStep = 1.001f;  // candidate just beyond the triangle
 constexpr float kTetraValueScale = 1000.0f;
 constexpr float kTetraMaxSize = 2.3f;
 
-Vec3f centroidOf(const std::vector<Vec3f>& points) {
-  Vec3f sum;
-  for (const Vec3f& p : points) sum = sum + p;
+V3f centroidOf(const std::vector<V3f>& points) {
+  V3f sum(0.0f);
+  for (const V3f& p : points) sum = sum + p;
   return sum / static_cast<float>(points.size());
 }
 
-float longestSide(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
-  return std::max({length(a - b), length(a - c), length(b - c)});
+float longestSide(const V3f& a, const V3f& b, const V3f& c) {
+  return std::max({(a - b).length(), (a - c).length(), (b - c).length()});
 }
 
 // Every point pushed away from c to about mesh_intes beyond its distance.
-std::vector<Vec3f> pushedFrom(const std::vector<Vec3f>& points, Vec3f c, float offset) {
-  std::vector<Vec3f> pushed;
+std::vector<V3f> pushedFrom(const std::vector<V3f>& points, V3f c, float offset) {
+  std::vector<V3f> pushed;
   pushed.reserve(points.size());
-  for (const Vec3f& p : points) {
-    Vec3f d = p - c;
-    const float r = length(d);
+  for (const V3f& p : points) {
+    V3f d = p - c;
+    const float r = d.length();
     if (r != 0.0f) d = d / r;
     pushed.push_back(d * (r + offset));
   }
   return pushed;
 }
 
-bool farFromQueued(const std::deque<Vec3f>& queue, Vec3f point) {
+bool farFromQueued(const std::deque<V3f>& queue, V3f point) {
   float nearest = kCandidateSpacing2;
-  for (const Vec3f& w : queue) nearest = std::min(nearest, squaredLength(point - w));
+  for (const V3f& w : queue) nearest = std::min(nearest, (point - w).length2());
   return nearest >= kCandidateSpacing2;
 }
 }  // namespace
 
-std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) const {
-  const Vec3f c0 = centroidOf(surface);
+std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) const {
+  const V3f c0 = centroidOf(surface);
   // No view point above the object: the page hides nothing from there.
-  std::deque<Vec3f> views{c0,
-                          c0 + Vec3f{kAxisViewOffset, 0, 0},
-                          c0 - Vec3f{kAxisViewOffset, 0, 0},
-                          c0 + Vec3f{0, kAxisViewOffset, 0},
-                          c0 - Vec3f{0, kAxisViewOffset, 0},
-                          c0 - Vec3f{0, 0, kAxisViewOffset}};
+  std::deque<V3f> views{c0,
+                        c0 + V3f{kAxisViewOffset, 0, 0},
+                        c0 - V3f{kAxisViewOffset, 0, 0},
+                        c0 + V3f{0, kAxisViewOffset, 0},
+                        c0 - V3f{0, kAxisViewOffset, 0},
+                        c0 - V3f{0, 0, kAxisViewOffset}};
   LinkMesh links(surface);
   std::vector<Triangle> hull;
   for (int32_t pass = 0; pass < mesh_iters && !views.empty(); ++pass) {
-    const Vec3f c = views.front();
+    const V3f c = views.front();
     views.pop_front();
     diag() << std::setw(15) << surface.size() << " orig.size()\n";
     try {
@@ -76,14 +79,14 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) c
       continue;
     }
     for (const Triangle& t : hull) {
-      const Vec3f& pa = surface[static_cast<std::size_t>(t[0])];
-      const Vec3f& pb = surface[static_cast<std::size_t>(t[1])];
-      const Vec3f& pe = surface[static_cast<std::size_t>(t[2])];
-      const Vec3f middle = (pa + pb + pe) / 3.0f;
+      const V3f& pa = surface[static_cast<std::size_t>(t[0])];
+      const V3f& pb = surface[static_cast<std::size_t>(t[1])];
+      const V3f& pe = surface[static_cast<std::size_t>(t[2])];
+      const V3f middle = (pa + pb + pe) / 3.0f;
       if (longestSide(pa, pb, pe) < static_cast<float>(mesh_line)) {
-        const Vec3f n = normalizedOrScaled(cross(pa - pb, pb - pe));
-        const Vec3f m = normalizedOrScaled(middle - c);
-        if (dot(n, m) < kFacingLimit) {
+        const V3f n = normalizedOrScaled((pa - pb).cross(pb - pe));
+        const V3f m = normalizedOrScaled(middle - c);
+        if (n.dot(m) < kFacingLimit) {
           for (const int32_t corner : t) addLinkEdge(links.links[static_cast<std::size_t>(corner)], t, corner);
         }
       } else if (pass == 0 && farFromQueued(views, middle) && views.size() <= kMaxQueuedViews) {
@@ -99,7 +102,7 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) c
   return triangles;
 }
 
-void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<Vec3f>& vertices,
+void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<V3f>& vertices,
                               std::vector<Triangle>& triangles) {
   for (const VoxelPoint& p : voxels) {
     float t = p.value / kTetraValueScale;

@@ -106,14 +106,15 @@ TEST(InitialPoseTest, DegenerateQuadsAreUnscored) {
   truth.translateY = -3;
   const PoseMatrix m = PoseMatrix::forFrame(kWidth, kHeight, truth);
   // A model quad without a side along the page x axis: no cell size.
-  const std::array<Imath::V3d, 4> diamond = {Imath::V3d{5, 0, 0}, Imath::V3d{8, 3, 0}, Imath::V3d{5, 6, 0}, Imath::V3d{2, 3, 0}};
+  const std::array<Imath::V3d, 4> diamond = {Imath::V3d{5, 0, 0}, Imath::V3d{8, 3, 0}, Imath::V3d{5, 6, 0},
+                                             Imath::V3d{2, 3, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, diamond, imageQuad(m, diamond)).has_value());
   // All four corners found at one pixel.
   const std::array<Imath::V3d, 4> model = modelQuad(0, 0);
   const std::array<Imath::V3d, 4> same = {Imath::V3d{300, 200, 0}, Imath::V3d{300, 200, 0}, Imath::V3d{300, 200, 0},
-                                      Imath::V3d{300, 200, 0}};
+                                          Imath::V3d{300, 200, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, model, same).has_value());
   const std::array<Imath::V3d, 4> nan = {Imath::V3d{NAN, 200, 0}, Imath::V3d{300, 200, 0}, Imath::V3d{310, 220, 0},
-                                     Imath::V3d{300, 240, 0}};
+                                         Imath::V3d{300, 240, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, model, nan).has_value());
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 
 namespace synth {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kDegree = kPi / 180.0;
 // Below this sine of the angle between up and the view they count as parallel.
 constexpr double kParallelEpsilon = 1e-9;
 // Below this |sin beta| the outer and inner turns about z are one turn.
