@@ -69,9 +69,23 @@ TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
   EXPECT_NE(back.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
   // Six faces, each two triangles over four vertices of its own.
   EXPECT_NE(back.out.find("split: 6 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
-  const ToolRun ns = runMeshTool(dir, dir.file("back.x") + " " + dir.file("back.ns") + " --decimate-angle 100");
-  ASSERT_EQ(ns.status, 0) << ns.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("back.ns")));
+  // Every corner of the cube is 90 or 45 degrees: a limit of 100 removes
+  // nothing, one of 60 takes the two corners the weld left with right
+  // angles only. Each result is what the saved file reloads as.
+  struct Case {
+    std::string args, decimated;
+  } cases[] = {
+      {dir.file("back.x") + " " + dir.file("out.ns") + " --decimate-angle 100", "6 meshes, 24 vertices, 12 triangles"},
+      {dir.file("cube.x") + " " + dir.file("out.ns") + " --weld --decimate-angle 60", "1 meshes, 6 vertices, 8 triangles"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun ns = runMeshTool(dir, c.args);
+    ASSERT_EQ(ns.status, 0) << ns.err;
+    EXPECT_NE(ns.out.find("decimated: " + c.decimated + "\n"), std::string::npos) << c.args << "\n" << ns.out;
+    const ToolRun reload = runMeshTool(dir, dir.file("out.ns") + " " + dir.file("out.obj"));
+    ASSERT_EQ(reload.status, 0) << reload.err;
+    EXPECT_NE(reload.out.find("loaded: " + c.decimated + "\n"), std::string::npos) << c.args << "\n" << reload.out;
+  }
 }
 
 TEST(MeshTool, BadArgumentsAndFiles) {
