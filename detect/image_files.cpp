@@ -37,7 +37,8 @@ int32_t truncatedWithin(double x, int32_t lo, int32_t hi) {
 // A line break in the name would end the comment line and break the header.
 std::string commentText(const std::string& fileName) {
   std::string text = fileName;
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
   return text;
 }
 

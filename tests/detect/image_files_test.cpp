@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,29 +23,22 @@ std::string bytes(std::initializer_list<unsigned char> list) { return {list.begi
 TEST(ImageFilesTest, PgmHeaderAndValues) {
   TempDir dir;
   const std::string path = dir.file("image.pgm");
-  const std::string header = "P2\n# " + path + "\n3 1\n32000\n";
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const struct {
-    const char* name;
-    std::function<bool()> save;
-    const char* values;
-  } cases[] = {
-      // The minimum goes to 0 and the maximum to exactly 32000.
-      {"scaled", [&] { return rowOf<float>({0, 32, 64}).savePGM(path, true); }, " 0  16000  32000 "},
-      // Integer images with a range below 32000 scale too (no integer step of 0).
-      {"scaled int", [&] { return rowOf<int>({-10, 6, 54}).savePGM(path, true); }, " 0  8000  32000 "},
-      // A flat image has no range: 0, not a division by zero.
-      {"flat", [&] { return rowOf<int>({5, 5, 5}).savePGM(path, true); }, " 0  0  0 "},
-      {"flat float", [&] { return rowOf<float>({2, 2, 2}).savePGM(path, true); }, " 0  0  0 "},
-      // Unscaled: shifted by 16000 and held to the header's 0 .. 32000.
-      {"unscaled", [&] { return rowOf<float>({-16000, 0.9f, 20000}).savePGM(path, false); }, " 0  16000  32000 "},
-      {"unscaled short", [&] { return rowOf<short>({-32768, 100, 32767}).savePGM(path, false); }, " 0  16100  32000 "},
-      {"not a number", [&] { return rowOf<float>({nan, 1, 2}).savePGM(path, false); }, " 0  16001  16002 "},
+  const auto pgm = [&path](const auto& image, bool scale) {
+    EXPECT_TRUE(image.savePGM(path, scale));
+    return readWholeFile(path);
   };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(c.save()) << c.name;
-    EXPECT_EQ(readWholeFile(path), header + c.values) << c.name;
-  }
+  const std::string header = "P2\n# " + path + "\n3 1\n32000\n";
+  // The minimum goes to 0 and the maximum to exactly 32000.
+  EXPECT_EQ(pgm(rowOf<float>({0, 32, 64}), true), header + " 0  16000  32000 ");
+  // Integer images with a range below 32000 scale too (no integer step of 0).
+  EXPECT_EQ(pgm(rowOf<int>({-10, 6, 54}), true), header + " 0  8000  32000 ");
+  // A flat image has no range: 0, not a division by zero.
+  EXPECT_EQ(pgm(rowOf<int>({5, 5, 5}), true), header + " 0  0  0 ");
+  EXPECT_EQ(pgm(rowOf<float>({2, 2, 2}), true), header + " 0  0  0 ");
+  // Unscaled: shifted by 16000 and held to the header's 0 .. 32000.
+  EXPECT_EQ(pgm(rowOf<float>({-16000, 0.9f, 20000}), false), header + " 0  16000  32000 ");
+  EXPECT_EQ(pgm(rowOf<short>({-32768, 100, 32767}), false), header + " 0  16100  32000 ");
+  EXPECT_EQ(pgm(rowOf<float>({std::nanf(""), 1, 2}), false), header + " 0  16001  16002 ");
 }
 
 TEST(ImageFilesTest, ALineBreakInTheNameCannotBreakThePgmHeader) {

@@ -97,7 +97,7 @@ TEST(ImageOpsTest, RotateRowsIsATrueRotationForEveryShift) {
     int32_t k;
     std::vector<short> row;
   } cases[] = {
-      {2, {2, 3, 4, 0, 1}}, {1, {1, 2, 3, 4, 0}},  {0, {0, 1, 2, 3, 4}},   {-1, {4, 0, 1, 2, 3}},
+      {2, {2, 3, 4, 0, 1}},  {1, {1, 2, 3, 4, 0}}, {0, {0, 1, 2, 3, 4}},  {-1, {4, 0, 1, 2, 3}},
       {-3, {2, 3, 4, 0, 1}}, {7, {2, 3, 4, 0, 1}}, {-6, {4, 0, 1, 2, 3}}, {5, {0, 1, 2, 3, 4}},
   };
   for (const auto& c : cases) {
@@ -151,18 +151,22 @@ TEST(ImageOpsTest, MaskOutsideCircle) {
   // columns 0 .. 2 (the last columns are always set).
   cImage<int> image(5, 5);
   ASSERT_TRUE(image.maskOutsideCircle(2.0, 9));
+  // clang-format off
   EXPECT_EQ(rowsOf(image), (Rows<int>{{9, 9, 9, 9, 9},
                                       {0, 0, 0, 9, 9},
                                       {0, 0, 0, 9, 9},
                                       {0, 0, 0, 9, 9},
                                       {9, 9, 9, 9, 9}}));
+  // clang-format on
   // Radius 3 on a 4 x 8 image: the opening is trunc(4 - h) .. trunc(4 + h) - 1.
   cImage<int> wide(4, 8);
   ASSERT_TRUE(wide.maskOutsideCircle(3.0, 1));
+  // clang-format off
   EXPECT_EQ(rowsOf(wide), (Rows<int>{{1, 1, 0, 0, 0, 1, 1, 1},
                                      {1, 0, 0, 0, 0, 0, 1, 1},
                                      {1, 0, 0, 0, 0, 0, 1, 1},
                                      {1, 0, 0, 0, 0, 0, 1, 1}}));
+  // clang-format on
   // Radius 0 sets everything; a huge or infinite radius leaves only the last
   // column, without overflowing a column index.
   for (const double radius : {0.0, 1e30, std::numeric_limits<double>::infinity()}) {
@@ -177,11 +181,11 @@ TEST(ImageOpsTest, BoxFilterRows) {
     int32_t r;
     std::vector<float> out;  // for the row 0 0 3 0 0 6
   } cases[] = {
-      {1, {0, 0, 1, 1, 2, 6}},  // columns 0, 1 and 5 keep the source
+      {1, {0, 0, 1, 1, 2, 6}},     // columns 0, 1 and 5 keep the source
       {2, {0, 0, 3, 1.8f, 0, 6}},  // only column 3 has a whole window
-      {0, {0, 0, 3, 0, 0, 6}},   // a window of one column is the source
-      {3, {0, 0, 3, 0, 0, 6}},   // seven columns do not fit a row of six
-      {40, {0, 0, 3, 0, 0, 6}},  //   (nor does any wider window)
+      {0, {0, 0, 3, 0, 0, 6}},     // a window of one column is the source
+      {3, {0, 0, 3, 0, 0, 6}},     // seven columns do not fit a row of six
+      {40, {0, 0, 3, 0, 0, 6}},    //   (nor does any wider window)
       {-2, {0, 0, 3, 0, 0, 6}},
   };
   for (const auto& c : cases) {

@@ -17,7 +17,7 @@ TEST(PlaneGeometryTest, LineIntersectGivesTheParametersOfTheCrossing) {
     double t, u;
   } cases[] = {
       {{0, 0, 0}, {2, 0, 0}, {1, -1, 0}, {1, 1, 0}, 0.5, 0.5},
-      {{0, 0, 0}, {1, 1, 0}, {4, 0, 0}, {3, 1, 0}, 2, 2},        // crossing beyond both segments
+      {{0, 0, 0}, {1, 1, 0}, {4, 0, 0}, {3, 1, 0}, 2, 2},          // crossing beyond both segments
       {{0, 0, 5}, {2, 0, -7}, {1, -1, 100}, {1, 1, 3}, 0.5, 0.5},  // z plays no part
       {{1, 1, 0}, {1, 3, 0}, {0, 2, 0}, {4, 2, 0}, 0.5, 0.25},
   };
@@ -34,8 +34,8 @@ TEST(PlaneGeometryTest, LineIntersectGivesTheParametersOfTheCrossing) {
 }
 
 TEST(PlaneGeometryTest, ParallelOrPointLikeLinesHaveNoCrossing) {
-  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}));   // parallel
-  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}));   // one line
-  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {0, 0, 9}, {0, 1, 0}, {1, 0, 0}));   // no length in the plane
+  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 2, 0}));        // parallel
+  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}));        // one line
+  EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {0, 0, 9}, {0, 1, 0}, {1, 0, 0}));        // no length in the plane
   EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1e-310, 0, 0}, {5, -1, 0}, {5, 1, 0}));  // t overflows
 }

@@ -79,7 +79,7 @@ TEST_F(PoseFitTraceTest, TracesTheErrorsTheEvaluationsAndTheLensFactor) {
   for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].label, labels[i]);
   EXPECT_GT(lines[0].value, lines[1].value);  // the start error, then the fitted one
   EXPECT_NEAR(lines[1].value, result, 1e-6);  // six digits
-  EXPECT_EQ(lines[2].value, calls_);  // both evaluations of the trace included
+  EXPECT_EQ(lines[2].value, calls_);          // both evaluations of the trace included
   EXPECT_GE(lines[3].value, 1);
   EXPECT_LT(lines[3].value, calls_);
   // Fifteen significant digits: the lens factor reads back as the fitted float.

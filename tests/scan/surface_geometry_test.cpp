@@ -9,10 +9,10 @@ TEST(SurfaceGeometryTest, TriangleNormalFollowsTheCornerOrderAndTheMeshNormalisa
     Vec3f a, b, c, normal;
   } cases[] = {
       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},     // the other order turns it over
-      {{5, 5, 5}, {5, 5, 9}, {5, 8, 5}, {-1, 0, 0}},     // not at the origin, not unit sides
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},             // the other order turns it over
+      {{5, 5, 5}, {5, 5, 9}, {5, 8, 5}, {-1, 0, 0}},             // not at the origin, not unit sides
       {{0, 0, 0}, {1e-3f, 0, 0}, {0, 1e-3f, 0}, {0, 0, 1e-3f}},  // tiny: scaled by 1000, not to unit length
-      {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {0, 0, 0}},      // a line: no normal
+      {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {0, 0, 0}},              // a line: no normal
   };
   for (const auto& c : cases) {
     const Vec3f n = triangleNormal(c.a, c.b, c.c);
