@@ -32,10 +32,6 @@ V3f centroidOf(const std::vector<V3f>& points) {
   return sum / static_cast<float>(points.size());
 }
 
-float longestSide(const V3f& a, const V3f& b, const V3f& c) {
-  return std::max({(a - b).length(), (a - c).length(), (b - c).length()});
-}
-
 // Every point pushed away from c to about mesh_intes beyond its distance.
 std::vector<V3f> pushedFrom(const std::vector<V3f>& points, V3f c, float offset) {
   std::vector<V3f> pushed;
@@ -51,7 +47,7 @@ std::vector<V3f> pushedFrom(const std::vector<V3f>& points, V3f c, float offset)
 
 bool farFromQueued(const std::deque<V3f>& queue, V3f point) {
   float nearest = kCandidateSpacing2;
-  for (const V3f& w : queue) nearest = std::min(nearest, (point - w).length2());
+  for (const V3f& w : queue) nearest = std::min(nearest, squaredDistance(point, w));
   return nearest >= kCandidateSpacing2;
 }
 }  // namespace
@@ -83,8 +79,8 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) con
       const V3f& pb = surface[static_cast<std::size_t>(t[1])];
       const V3f& pe = surface[static_cast<std::size_t>(t[2])];
       const V3f middle = (pa + pb + pe) / 3.0f;
-      if (longestSide(pa, pb, pe) < static_cast<float>(mesh_line)) {
-        const V3f n = normalizedOrScaled((pa - pb).cross(pb - pe));
+      if (longestEdge(surface, t) < static_cast<float>(mesh_line)) {
+        const V3f n = triangleNormal(pa, pb, pe);
         const V3f m = normalizedOrScaled(middle - c);
         if (n.dot(m) < kFacingLimit) {
           for (const int32_t corner : t) addLinkEdge(links.links[static_cast<std::size_t>(corner)], t, corner);
