@@ -51,7 +51,7 @@ class EdgePixels {
 // The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
 // clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
 // pixels within 1 px and to runs of more than 30 points. `histogram` must
-// be 10 x 20. Throws "error index" like the line finder.
+// be 10 x 20. Throws NumericFailure "error index" like the line finder.
 void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
                       std::vector<LineFit>& segments);
 

@@ -1,6 +1,7 @@
 #include "detect/cpu_det.h"
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "quorel/diag.h"
@@ -57,6 +58,7 @@ void CpuDet::init(const pnt& header) {
   yuyv_ = header.has("VideoFormat");
   cannyHigh_ = thresholdOr(header, "trh", 900.0f);
   cannyLow_ = thresholdOr(header, "trl", 400.0f);
+  if (std::isnan(cannyHigh_) || std::isnan(cannyLow_)) raiseError("CpuDet: a Canny threshold is not a number");
 }
 
 void CpuDet::readGray(const cArray& samples) {
@@ -86,8 +88,8 @@ void CpuDet::process(const pnt& frame) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
     }
-  } catch (const char* message) {
-    lastFailure_ = message;  // a numeric failure: this frame simply has no detection
+  } catch (const NumericFailure& failure) {
+    lastFailure_ = failure.message;  // this frame simply has no detection
   }
   const auto spent = Clock::now() - start;
   times_.total = std::chrono::duration<double, std::milli>(spent).count();

@@ -18,9 +18,12 @@
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
-// "dataX"/"dataY" or with a size outside 1..4096). Numeric failures inside
-// one frame (minimiser limits, degenerate geometry, non-finite values) only
-// mean that the frame gets no detection; lastFailure() tells which.
+// "dataX"/"dataY" or with a size outside 1..4096, or a Canny threshold that
+// is NaN: "CpuDet: a Canny threshold is not a number"). Numeric failures
+// inside one frame (NumericFailure: minimiser limits, projections outside
+// their bins) only mean that the frame gets no detection; lastFailure() tells
+// which. Any other exception passes through: it is a fault, not a frame's bad
+// luck.
 
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "detect/grid.h"
 #include "detect/image.h"
 #include "detect/line_fit.h"
+#include "detect/numeric_failure.h"
 #include "detect/pose_fit.h"
 
 // Wall-clock milliseconds of the stages of the last frame.

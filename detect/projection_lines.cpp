@@ -1,6 +1,7 @@
 #include "detect/projection_lines.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -33,7 +34,7 @@ float binPosition(float p, float min, float scale) { return (p - min) * scale; }
       << "bin outside the histogram"
       << "\"\n";
   out.precision(old);
-  throw "error index";
+  raiseNumericFailure("error index");
 }
 
 // Marks the middle of every plateau that follows a rise and ends in a fall
@@ -67,7 +68,8 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       peaks_(angleCount, binCount),
       bins_(static_cast<std::size_t>(binCount)),
       column_(static_cast<std::size_t>(angleCount)) {
-  if (angleCount < 2 || binCount < 3 || !peaks_.isValid()) throw "ProjectionHistogram: bad size";
+  assert(angleCount >= 2 && binCount >= 3);
+  if (!peaks_.isValid()) throw "ProjectionHistogram: no memory for the tables";
 }
 
 void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,

@@ -105,19 +105,20 @@ TEST(DetectStreamTest, MalformedStreamsRaise) {
   struct Case {
     std::vector<pnt> records;
     bool truncate;
+    std::string message;
   };
   pnt small = message(DataMessage);
   small.addArray("data", cArray(tUshort, 10, 10, 1));
   const Case cases[] = {
-      {{frame(false)}, false},           // a frame before its header
-      {{header(), small}, false},        // a frame of the wrong size
-      {{header(), frame(false)}, true},  // a record cut short
+      {{frame(false)}, false, "CpuDet: frame before its stream header"},
+      {{header(), small}, false, "CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples"},
+      {{header(), frame(false)}, true, "Read Error"},  // a record cut short
   };
   for (const Case& c : cases) {
     BIOBuffer stream;
     for (const pnt& record : c.records) record.write(stream);
     const int size = static_cast<int>(stream.bytes().size()) - (c.truncate ? 1000 : 0);
     BIOM in(stream.bytes().data(), size);
-    EXPECT_NE(thrown([&] { detectStream(in, [](const FrameDetection&) {}); }), "<nothing thrown>");
+    EXPECT_EQ(thrown([&] { detectStream(in, [](const FrameDetection&) {}); }), c.message);
   }
 }

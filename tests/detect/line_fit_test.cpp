@@ -101,7 +101,7 @@ TEST(ProjectionLinesTest, TooFewPointsGiveNothingAndNaNRaises) {
   EXPECT_TRUE(lines.empty());
   std::vector<Imath::V2f> bad = spaced(50, 1, 10);
   bad[7].x = NAN;
-  EXPECT_EQ(thrown([&] { findLinesByProjection(h, lines, bad, 35, 30, 5.6f); }), "error index");
+  EXPECT_EQ(thrownAs<NumericFailure>([&] { findLinesByProjection(h, lines, bad, 35, 30, 5.6f); }), "error index");
 }
 
 TEST(LineFitTest, FitAtEveryAngle) {
