@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 
 #include "quorel/diag.h"
 #include "quorel/scope_timer.h"
@@ -259,7 +258,7 @@ class HullBuilder {
 
 void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
   ScopeTimer timer("rHill");
-  diag() << std::setw(15) << points.size() << " n\n";
+  traceCount(points.size(), " n");
   triangles.clear();
   for (const V3f& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) throw "rHill: point is not finite";
@@ -274,5 +273,5 @@ void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
       throw;
     }
   }
-  diag() << std::setw(15) << triangles.size() << " triangl.size()\n";
+  traceCount(triangles.size(), " triangl.size()");
 }

@@ -1,7 +1,6 @@
 #include "scan/mesher.h"
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <ostream>
 
@@ -28,7 +27,6 @@ void readOptional(const pnt& header, const char* name, int32_t type, T& field, R
   if (header.find(name, entry) && entry.type() == type) field = read(entry);
 }
 
-void printTrace(const char* text) { diag() << std::setw(15) << text << " \"" << text << "\"\n"; }
 }  // namespace
 
 Mesher::Mesher(const char* in, const char* out) {
@@ -73,9 +71,9 @@ void Mesher::init(const pnt& header) {
     return fits ? static_cast<int32_t>(v) : mesh_line;
   });
 
-  printTrace("go table");
+  traceLabel("go table");
   grid_ = std::make_unique<BucketGrid>(dataY / kCellEdge);
-  printTrace("table ok");
+  traceLabel("table ok");
   sliceCounter = 0;
 }
 
@@ -103,7 +101,7 @@ std::vector<VoxelPoint> Mesher::selectSurfacePoints() {
   grid_->densityFilter();
   for (int sweep = 0; sweep < kMaxIsolatedSweeps; ++sweep) {
     const std::size_t removed = grid_->isolatedSweep();
-    diag() << std::setw(15) << removed << " rr\n";
+    traceCount(removed, " rr");
     if (removed == 0) break;
   }
   grid_->localMaximaFilter();
@@ -115,7 +113,7 @@ void Mesher::flush(const pnt& end) {
   if (!grid_) return;
   const std::vector<VoxelPoint> voxels = selectSurfacePoints();
   if (voxels.empty()) return;
-  diag() << std::setw(15) << voxels.size() << " size\n";
+  traceCount(voxels.size(), " size");
 
   std::vector<V3f> vertices;
   vertices.reserve(voxels.size());

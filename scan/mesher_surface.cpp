@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <iomanip>
 #include <ostream>
 
 #include "quorel/diag.h"
@@ -66,12 +65,12 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) con
   for (int32_t pass = 0; pass < mesh_iters && !views.empty(); ++pass) {
     const V3f c = views.front();
     views.pop_front();
-    diag() << std::setw(15) << surface.size() << " orig.size()\n";
+    traceCount(surface.size(), " orig.size()");
     try {
       rHill(pushedFrom(surface, c, mesh_intes + kPushMargin), hull);
     } catch (const char* message) {
       // A degenerate view loses its pass, not the whole mesh.
-      diag() << std::setw(15) << message << " skipped\n";
+      traceCount(message, " skipped");
       continue;
     }
     for (const Triangle& t : hull) {
@@ -91,7 +90,7 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) con
         views.push_back(c + (middle - c) * kCandidateStep);
       }
     }
-    diag() << std::setw(15) << views.size() << " cand.size()\n";
+    traceCount(views.size(), " cand.size()");
   }
   std::vector<Triangle> triangles;
   assembleTriangles(links, triangles);

@@ -8,7 +8,7 @@
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/lib3ds_adapter.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "quorel/settings.h"
 #include "quorel/numbers.h"
 
