@@ -16,7 +16,7 @@ struct View {
   double distance = 22;      // cells from the page centre
   double sphereRadius = 0;   // cells; 0: nothing on the page
   double noise = 0;          // grey levels
-  synth::Look look = synth::Look::Ideal;
+  synth::Look look = synth::Look::Camera;
   int width = 640, height = 480;
 };
 

@@ -38,7 +38,6 @@ TEST(SyntheticScanTest, EveryCleanFrameOfATurningPageIsFoundAccurately) {
   job.object.kind = synth::ObjectKind::Sphere;
   job.object.radius = 1.5;
   job.render.supersample = 2;
-  job.render.look = synth::Look::Ideal;
   synth::validate(job);
 
   CpuDet det;

@@ -33,7 +33,7 @@ std::vector<FrameCategory> frameCategories(int frames) {
   add("motion", [](SynthScan& j) { j.render.motionBlur = 5, j.render.motionAngle = 30; });
   add("uneven", [](SynthScan& j) { j.render.gradient = 0.6; });
   add("jpeg", [](SynthScan& j) { j.render.jpegQuality = 40; });
-  add("wide", [](SynthScan& j) { j.scan.angle = 70, j.scan.distance = 17, j.scan.lensFactor = 0.47; });
+  add("wide", [](SynthScan& j) { j.scan.angle = 70, j.scan.distance = 17, j.scan.lensFactor = 0.49; });
   add("narrow", [](SynthScan& j) { j.scan.angle = 38, j.scan.distance = 30; });
   add(
       "sphere", [](SynthScan& j) { j.object.kind = ObjectKind::Sphere, j.object.radius = 2; }, true);

@@ -19,7 +19,7 @@ struct FrameCategory {
 
 // sharp, dim (exposure 0.5), defocus1 and defocus2 (sigma 1 and 2 px),
 // noisy (sigma 6 grey levels), motion (a 5 px smear), uneven (gradient
-// 0.6), jpeg (quality 40), wide (70 degree field, barrel lens), narrow
+// 0.6), jpeg (quality 40), wide (70 degree field, slightly barrel lens), narrow
 // (38 degrees), sphere (radius 2 cells), box (3 x 2 x 2.5 cells); `frames`
 // frames each.
 std::vector<FrameCategory> frameCategories(int frames);
