@@ -92,6 +92,34 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
   RecordProperty("accepted", accepted);
 }
 
+TEST(CpuDetTest, FullContrastFramesKeepTheirEarlierPose) {
+  // Frames of the full-range look were found before the contrast stretch,
+  // the retry and the field-of-view restart existed; they must give the
+  // pose they gave then, to the float.
+  struct Case {
+    double azimuth;
+    float angle, alpha, beta, gamma, translateX, translateY, translateZ, centerFact;
+  };
+  const Case cases[] = {
+      {17, 52.9980812f, -0.29674542f, 0.698150396f, 9.09205555e-05f, -5.50028658f, -2.99892259f, -21.9992199f,
+       0.499977589f},
+      {-149, 53.0294876f, -0.541182637f, 0.698395252f, 0.00012680098f, -5.49961758f, -2.99979925f, -22.0055237f,
+       0.499620497f},
+  };
+  for (const Case& c : cases) {
+    CpuDet det;
+    det.onEvent(header());
+    const Detected d = detectIn(det, View{.fov = 53, .pageAzimuth = c.azimuth, .look = synth::Look::Ideal});
+    ASSERT_TRUE(d.frame.has("detection")) << c.azimuth;
+    const pnt map = d.frame.child("detection");
+    const std::pair<const char*, float> expected[] = {
+        {"angle", c.angle},         {"alpha", c.alpha},           {"beta", c.beta},
+        {"gamma", c.gamma},         {"translateX", c.translateX}, {"translateY", c.translateY},
+        {"translateZ", c.translateZ}, {"centerFact", c.centerFact}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(map.child(key).rFloat(), value) << c.azimuth << " " << key;
+  }
+}
+
 TEST(CpuDetTest, LabelsFollowThePageAsItTurns) {
   // The page turned through all four quadrants in front of the camera: the
   // same physical corner keeps its grid label.
