@@ -1,9 +1,7 @@
 #include "detect/cpu_det.h"
 
 #include <chrono>
-#include <iomanip>
 #include <optional>
-#include <ostream>
 
 #include "detect/contrast.h"
 #include "quorel/diag.h"
@@ -169,10 +167,12 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   pose.angle = start.angle;
   PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
   attempt.firstError = fitter.fit(pose);
-  if (verbose)
-    diag() << std::setw(15) << attempt.firstError << " res\n" << std::setw(15) << presentCount(okGrid_) << " cntr\n";
+  if (verbose) {
+    traceValue(attempt.firstError, " res", kFitTraceDigits);
+    traceValue(presentCount(okGrid_), " cntr");
+  }
   const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
-  if (verbose) diag() << std::setw(15) << matched << " cntOKK\n";
+  if (verbose) traceValue(matched, " cntOKK");
   if (matched > kSecondFitMinCorners) {
     pose.angle = start.angle;
     const float res = fitter.fit(pose);
