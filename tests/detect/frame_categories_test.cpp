@@ -28,22 +28,23 @@ struct Limits {
   double azimuthDegrees;    // worst accepted frame
 };
 
-// Measured at 2 x 2 supersampling: the worst frame of a category; limits
-// about 15 % above.
+// Measured at 2 x 2 supersampling, the worst frame of a category in the g++
+// and the clang build (their floating point differs); limits about 12 %
+// above the larger.
 const Limits kLimits[] = {
-    {"sharp", 8, 0.50, 0.38, 0.17},
-    {"dim", 8, 0.50, 0.42, 0.18},
-    {"defocus1", 8, 0.45, 0.31, 0.16},
+    {"sharp", 8, 0.53, 0.43, 0.16},
+    {"dim", 8, 0.55, 0.45, 0.18},
+    {"defocus1", 8, 0.44, 0.31, 0.16},
     // A 2 px defocus leaves the X-corners without edge crossings: not found yet.
     {"defocus2", 0, 0.01, 0.01, 0.01},
-    {"noisy", 8, 0.28, 0.14, 0.12},
-    {"motion", 8, 0.40, 0.23, 0.14},
-    {"uneven", 8, 0.38, 0.26, 0.17},
-    {"jpeg", 8, 0.38, 0.18, 0.16},
-    {"wide", 8, 0.45, 0.38, 0.22},
-    {"narrow", 8, 0.49, 0.46, 0.35},
-    {"sphere", 8, 0.47, 0.40, 0.14},
-    {"box", 8, 0.47, 0.36, 0.21},
+    {"noisy", 8, 0.28, 0.15, 0.12},
+    {"motion", 8, 0.43, 0.31, 0.19},
+    {"uneven", 8, 0.38, 0.28, 0.17},
+    {"jpeg", 8, 0.38, 0.23, 0.16},
+    {"wide", 8, 0.52, 0.45, 0.26},
+    {"narrow", 8, 0.50, 0.47, 0.35},
+    {"sphere", 7, 0.47, 0.39, 0.16},
+    {"box", 8, 0.52, 0.42, 0.21},
 };
 
 TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
