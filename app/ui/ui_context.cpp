@@ -86,8 +86,16 @@ void UiContext::keyboard(unsigned char key, int x, int y) {
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   // Ctrl turns letters into control codes; the edit keys arrive as codes too.
   if (key >= ' ' && key != 127) io.AddInputCharacter(key);
-  io.KeysDown[key] = true;
-  passKeys_.push_back(key);
+  pressKey(key);
+}
+
+void UiContext::pressKey(int index) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeysDown[index] = true;
+  // A fresh press even when the last pass saw the same key down: no pass
+  // saw it released in between, and ImGui would take it as held.
+  io.KeysDownDuration[index] = -1.0f;
+  passKeys_.push_back(index);
 }
 
 void UiContext::specialKey(int glutKey, int x, int y) {
@@ -95,8 +103,7 @@ void UiContext::specialKey(int glutKey, int x, int y) {
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   const int index = kSpecialKeyBase + glutKey;
   if (index < 0 || index >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) return;
-  io.KeysDown[index] = true;
-  passKeys_.push_back(index);
+  pressKey(index);
 }
 
 void UiContext::mouseButton(int glutButton, bool pressed, int modifiers, int x, int y) {
@@ -113,7 +120,12 @@ void UiContext::mouseMotion(int x, int y) {
   ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
 
-bool UiContext::widgetActive() const { return ImGui::IsAnyItemActive(); }
+bool UiContext::widgetActive() const {
+  // A press on the canvas's empty space makes the canvas itself active
+  // (ImGui's window move, even for a window that cannot move): no widget.
+  const ImGuiID active = ImGui::GetActiveID();
+  return active != 0 && active != canvasMoveId_;
+}
 
 bool UiContext::holdsMouse(int x, int y) const {
   // ImGui's own answer (io.WantCaptureMouse) is a frame late and true over
@@ -146,6 +158,7 @@ bool UiContext::beginPass() {
   ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::Begin("##canvas", nullptr, kCanvasFlags);
+  canvasMoveId_ = ImGui::GetCurrentWindow()->MoveId;
   layout_.reset(Imath::Box2f(Imath::V2f(0.0f), Imath::V2f(static_cast<float>(width_), static_cast<float>(height_))));
   scopes_.clear();
   passBoxes_.clear();

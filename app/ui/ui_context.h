@@ -106,9 +106,12 @@ class UiContext {
   void placeWidget(const Imath::V2f& size);
   // Records the last ImGui item under `id` and in the layout.
   void recordWidget(std::string_view id);
+  // Holds key `index` down for the next pass.
+  void pressKey(int index);
   void releasePassKeys();
 
   ImGuiContext* context_ = nullptr;
+  unsigned canvasMoveId_ = 0;  // ImGuiID of the canvas window's move
   int width_ = 0;
   int height_ = 0;
   double lastPassTime_ = 0.0;
@@ -118,6 +121,10 @@ class UiContext {
   std::vector<int> passKeys_;  // keys down for one pass
   std::map<std::string, Imath::Box2f, std::less<>> passBoxes_;
   std::map<std::string, Imath::Box2f, std::less<>> lastBoxes_;
+  // The text of the line edit being edited, by path: ImGui copies its own
+  // text to the caller's buffer whenever they differ, and the caller
+  // rewrites its buffer every pass.
+  std::map<std::string, std::vector<char>, std::less<>> editTexts_;
   bool passEditing_ = false;
   bool editingText_ = false;
 };

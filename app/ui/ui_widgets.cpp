@@ -1,5 +1,6 @@
 // The widgets and groups of the widget layer (ui_context.h).
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,11 +139,21 @@ bool UiContext::lineEdit(std::string_view id, std::span<char> buffer, int& lengt
   if (buffer.empty()) return false;
   placeWidget(Imath::V2f(kLineEditWidth, ImGui::GetFrameHeight()));
   const IdScope scope(id);
+  const std::string path = pathOf(id);
+  std::vector<char>& text = editTexts_[path];
+  if (ImGui::GetActiveID() != ImGui::GetID("##edit")) text.assign(buffer.begin(), buffer.end());
+  text.resize(buffer.size());
+  text.back() = '\0';
   ImGui::SetNextItemWidth(kLineEditWidth);
-  const bool changed = ImGui::InputText("##edit", buffer.data(), buffer.size());
-  passEditing_ = passEditing_ || ImGui::IsItemActive();
+  const bool changed = ImGui::InputText("##edit", text.data(), text.size());
+  const bool active = ImGui::IsItemActive();
+  passEditing_ = passEditing_ || active;
   recordWidget(id);
-  if (changed) length = static_cast<int>(std::strlen(buffer.data()));
+  if (changed) {
+    std::copy(text.begin(), text.end(), buffer.begin());
+    length = static_cast<int>(std::strlen(buffer.data()));
+  }
+  if (!active) editTexts_.erase(path);
   return changed;
 }
 

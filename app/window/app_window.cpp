@@ -2,6 +2,7 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdlib>
 #include <iomanip>
 #include <ostream>
 
@@ -24,6 +25,7 @@ AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out
   manip.translateBinding = {1, 2};
   manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
   manip.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
+  if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
 }
 
 AppWindow::~AppWindow() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "app/events/event_loop.h"
@@ -31,8 +32,11 @@ enum class FileAction : int32_t { none = 0, save3d = 1, saveResult = 2, saveRaw 
 
 class AppWindow : public EventHandler {
  public:
-  // Catch reports and the start-up failure line go to `out`. Creates the
-  // widget context (no GL needed yet) and the trackball settings.
+  // Catch reports and the start-up failure line go to `out`. Sets the
+  // trackball as the view opens. When the environment variable
+  // QUOREL_SCREENSHOT names a file, the first frame with its widgets in
+  // place is saved there as a PNG (a failed save is reported like any
+  // event failure).
   explicit AppWindow(std::ostream& out);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
@@ -118,8 +122,11 @@ class AppWindow : public EventHandler {
   void drawSpinWidget(std::string_view key, const pnt& widget);
   void drawCheckWidget(std::string_view key, const pnt& widget);
   void drawListBox(std::string_view key, const pnt& list);
+  // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
+  void saveRequestedScreenshot();
 
   std::ostream& out_;
   bool windowOpen_ = false;
   bool quitRequested_ = false;
+  std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
 };

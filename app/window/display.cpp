@@ -3,9 +3,12 @@
 #include <GL/gl.h>
 
 #include <exception>
+#include <string>
+#include <utility>
 
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
+#include "quorel/gpu_readback.h"
 #include "quorel/gpu_util.h"
 
 namespace {
@@ -30,6 +33,13 @@ void resetSceneState() {
 }
 }  // namespace
 
+void AppWindow::saveRequestedScreenshot() {
+  // The first frame whose widgets stand where they belong.
+  if (screenshotPath_.empty() || (ui && !ui->layoutSettled())) return;
+  const std::string path = std::exchange(screenshotPath_, {});
+  saveBottomUpPng(path, width, height, 3, readFramebufferRgb(width, height));
+}
+
 void AppWindow::renderFrame() {
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] {
@@ -52,6 +62,7 @@ void AppWindow::display() {
   if (width == 0 || height == 0) return;  // minimised: not counted as shown
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] { renderFrame(); });
+  keepFirstFailure(failure, [this] { saveRequestedScreenshot(); });
   glutSwapBuffers();
   // Counted even after a failure: queued events wait for the first frame,
   // and a frame that fails every time must not hold them back for ever.
