@@ -39,9 +39,6 @@ void AppWindow::setUp() {
   try {
     initGPU(std::make_unique<GlutWindow>());
     windowOpen_ = true;
-    // Closing the window ends the main loop like "quit", so that the
-    // objects are released in order.
-    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     ui = std::make_unique<UiContext>();
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
@@ -58,13 +55,16 @@ void AppWindow::setUp() {
 
 void AppWindow::run() {
   setUp();
-  glutMainLoop();
+  // The GLUT main loop, driven here: glutMainLoop takes GLUT down when it
+  // returns, before the widgets and the window are released. Closing the
+  // window ends the process through GLUT (status 0).
+  while (!quitRequested_) {
+    glutMainLoopEvent();
+    idleCallback();
+  }
 }
 
-void AppWindow::quit() {
-  quitRequested_ = true;
-  glutLeaveMainLoop();
-}
+void AppWindow::quit() { quitRequested_ = true; }
 
 void AppWindow::redisplay() {
   if (windowOpen_) glutPostRedisplay();

@@ -47,7 +47,8 @@ class AppWindow : public EventHandler {
   // the "ERRPR" line to `out` and is raised again (the message of the
   // window system or of the GL context).
   void setUp();
-  // setUp(), then the GLUT main loop until quit() or the window closes.
+  // setUp(), then the GLUT main loop: window events, then one idle call,
+  // until quit(). Closing the window ends the process with status 0.
   void run();
 
   // --- the event flow (event_loop.h) ---
@@ -65,7 +66,8 @@ class AppWindow : public EventHandler {
   // Stores the window size and, when it has an area, gives it to the
   // widgets and the trackball.
   void onReshape(int32_t w, int32_t h);
-  // Ends the main loop; the program then exits with status 0.
+  // Ends the main loop after the current event; the program then exits
+  // with status 0.
   void quit();
   bool quitRequested() const { return quitRequested_; }
 

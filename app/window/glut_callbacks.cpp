@@ -52,9 +52,6 @@ void dialCallback(int dial, int value) {
   dispatch(node);
 }
 
-void idleCallback() {
-  if (appWindow != nullptr) appWindow->idleCallback();
-}
 }  // namespace
 
 pnt keyboardNode(unsigned char key, int x, int y, int mod) { return keyNode(EVENT_KEYBOARD, key, x, y, mod); }
@@ -87,13 +84,10 @@ void installGlutCallbacks(AppWindow& window) {
   glutSpecialFunc(specialCallback);
   glutMotionFunc(motionCallback);
   glutMouseFunc(mouseCallback);
-  glutIdleFunc(idleCallback);
   glutDialsFunc(dialCallback);
   glutButtonBoxFunc(dialCallback);
 }
 
 void removeGlutCallbacks() {
-  if (appWindow == nullptr) return;
-  glutIdleFunc(nullptr);
   appWindow = nullptr;
 }

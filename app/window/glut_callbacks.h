@@ -9,7 +9,8 @@
 class AppWindow;
 
 // Registers the reshape, display, keyboard, special-key, mouse, motion,
-// idle, dial and button-box callbacks of the current window, for `window`.
+// dial and button-box callbacks of the current window, for `window`. (The
+// idle step is AppWindow::run's.)
 void installGlutCallbacks(AppWindow& window);
 // Forgets the window: later callbacks do nothing.
 void removeGlutCallbacks();

@@ -73,7 +73,14 @@ TEST_F(WindowTest, APanelButtonQueuesItsEventAndTheMenuOpensAndCloses) {
   frame();
   click("menu/File");
   EXPECT_EQ(window->openMenu, 0);
+  // "Quit" ends the main loop on the next idle call.
+  click("menu/File");
+  frame();
+  click("menu/File/Quit");
+  EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"quit"}));
   EXPECT_FALSE(window->quitRequested());
+  drainQueue();
+  EXPECT_TRUE(window->quitRequested());
 }
 
 TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheView) {
