@@ -27,9 +27,6 @@ class UiContext;
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 960;
 
-// What a file menu entry asks of the file dialog.
-enum class FileAction : int32_t { none = 0, save3d = 1, saveResult = 2, saveRaw = 3, saveCheckerboard = 4, load = 5 };
-
 class AppWindow : public EventHandler {
  public:
   // Catch reports and the start-up failure line go to `out`. Sets the
@@ -105,7 +102,7 @@ class AppWindow : public EventHandler {
   std::shared_ptr<ImageStorage> storage;
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};
   int32_t openMenu = 0;  // 1-based number of the open drop-down, 0 none
-  FileAction pendingFileAction = FileAction::none;
+  int32_t pendingFileAction = 0;  // kAction... of app/dialog/file_actions.h, 0 none
 
  private:
   void onButton(const pnt& node);
@@ -119,7 +116,7 @@ class AppWindow : public EventHandler {
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: the file dialog's.
-  void openFileDialog(FileAction action);
+  void openFileDialog(int32_t action);
   void drawSliderWidget(std::string_view key, const pnt& widget);
   void drawSpinWidget(std::string_view key, const pnt& widget);
   void drawCheckWidget(std::string_view key, const pnt& widget);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
@@ -77,15 +78,15 @@ void AppWindow::onButton(const pnt& node) {
     helpShown = true;
     redisplay();
   } else if (name == "save3d") {
-    openFileDialog(FileAction::save3d);
+    openFileDialog(kActionSaveMesh3ds);
   } else if (name == "saveRes") {
-    openFileDialog(FileAction::saveResult);
+    openFileDialog(kActionSaveResult);
   } else if (name == "saveRow") {
-    openFileDialog(FileAction::saveRaw);
+    openFileDialog(kActionSaveRaw);
   } else if (name == "saveCheck") {
-    openFileDialog(FileAction::saveCheckerboard);
+    openFileDialog(kActionWriteCheckerboard);
   } else if (name == "loadRes") {
-    openFileDialog(FileAction::load);
+    openFileDialog(kActionLoad);
   } else if (name == "quit") {
     quit();
   } else if (name == "dsave") {

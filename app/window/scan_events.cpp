@@ -7,4 +7,4 @@ void AppWindow::onScanEvent(const pnt&) {}
 
 void AppWindow::onFrameSlider(float) { redisplay(); }
 
-void AppWindow::openFileDialog(FileAction action) { pendingFileAction = action; }
+void AppWindow::openFileDialog(int32_t action) { pendingFileAction = action; }
