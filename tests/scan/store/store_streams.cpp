@@ -15,8 +15,7 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
   return synth::SynthCamera(width, height, 50, lensFactor, position, centre);
 }
 
-pnt detectionOf(const synth::SynthCamera& camera) {
-  const synth::DetectionPose p = camera.detectionPose();
+pnt detectionOf(const synth::DetectionPose& p) {
   pnt d;
   makeNameSpace(d);
   const std::pair<const char*, double> values[] = {
@@ -30,6 +29,14 @@ pnt detectionOf(const synth::SynthCamera& camera) {
   for (int64_t i = 0; i < corners.count(); ++i) corners.as<float>()[i] = -1000;
   d.addArray("resultOK", corners);
   return d;
+}
+
+pnt renderedFrame(const synth::SynthScan& job, int index) {
+  const synth::SynthFrame frame = synth::renderScanFrame(job, index);
+  pnt f = newMessage(0x1005);
+  f.addArray("data", synth::frameSamples(frame.image, synth::SampleFormat::Luma));
+  f.addNameSpace("detection", detectionOf(frame.truth.pose).rNs());
+  return f;
 }
 
 pnt lumaHeader(int32_t width, int32_t height) {

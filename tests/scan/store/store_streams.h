@@ -10,15 +10,21 @@
 #include "quorel/tree.h"
 #include "scan/store/store_events.h"
 #include "tools/synth/synth_camera.h"
+#include "tools/synth/synth_scan.h"
 
 // A camera `distance` cells from the page centre at `azimuth` degrees around
 // it and `elevation` degrees above the page, looking at the centre.
 synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, double lensFactor = 0.5,
                                double elevation = 40, double distance = 20);
 
-// The detection map of the camera's true pose: the pose keys, the lens
-// keys, "res" 0.1, "nres" 1 and "resultOK" with every corner missing.
-pnt detectionOf(const synth::SynthCamera& camera);
+// The detection map of a true pose: the pose keys, the lens keys, "res"
+// 0.1, "nres" 1 and "resultOK" with every corner missing.
+pnt detectionOf(const synth::DetectionPose& pose);
+inline pnt detectionOf(const synth::SynthCamera& camera) { return detectionOf(camera.detectionPose()); }
+
+// Frame `index` of a synthetic scan as a luma frame message carrying the
+// detection map of its true pose.
+pnt renderedFrame(const synth::SynthScan& job, int index);
 
 // A luma stream header (no "VideoFormat") of width x height.
 pnt lumaHeader(int32_t width, int32_t height);
