@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/gl/gl_fixture.h"
@@ -16,6 +18,7 @@
 #include "scan/store/cube_geometry.h"
 #include "scan/store/store_messages.h"
 #include "store_fixture.h"
+#include "support/intern_records.h"
 #include "support/thrown.h"
 
 namespace {
@@ -254,8 +257,14 @@ TEST_F(VolumeBuild, NothingToBuildWithoutFrames) {
 
 // The slices are drawn scaled by 1 / sliceScale: not before anything of the
 // stream was back-projected (sliceScale 0), and then with the configured
-// "scale", which must exist.
+// "scale", which must exist. With debugging the build leaves "res.ns".
 TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
+  struct WorkIn {  // "res.ns" goes to the working directory: the test's own folder
+    explicit WorkIn(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~WorkIn() { std::filesystem::current_path(previous); }
+    std::filesystem::path previous = std::filesystem::current_path();
+  };
+  std::optional<WorkIn> inTestFolder(std::in_place, dir_.path());
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(160, 120));
   EXPECT_EQ(storage_->sliceScale, 0.0f);
@@ -266,6 +275,11 @@ TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
   storage_->buildVolume();
   EXPECT_EQ(storage_->sliceScale, 256.0f);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "[scale] not found");
+  inTestFolder.reset();
+  const std::vector<pnt> dump = readInternRecords(dir_.file("res.ns"));
+  ASSERT_EQ(dump.size(), 258u);
+  EXPECT_EQ(dump[1].child("data").rCa().nx, 256);
+  EXPECT_EQ(eventTypeOf(dump[257]), 0x1004);
 }
 
 }  // namespace
