@@ -75,11 +75,24 @@ void ImageStorage::onEvent(const pnt& message) {
 
 void ImageStorage::startStream(const pnt& message) {
   if (getDebugLevel() != 0) header.dump("init::");
-  const StreamShape shape = checkStreamHeader(message);
+  // The previous stream goes first: should the new one fail below (a size
+  // the store, the detection or the GPU refuses), the store holds no stream
+  // at all rather than frames without textures.
   bins.clear();
   frames.clear();
   frameCount = 0;
   currentFrame = 0;
+  detector.reset();
+  frameStack.reset();
+  edgeStack.reset();
+  const StreamShape shape = checkStreamHeader(message);
+  auto newDetector = std::make_unique<CpuDet>();
+  newDetector->onEvent(message);
+  frameStack = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexU1x16);
+  edgeStack = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexF1x32);
+  clearSlotsToZero(*edgeStack, 0, 1);  // an empty overlay
+  getGPU()->unsetTarget();
+
   pnt copy;
   makeNameSpace(copy);
   copy.copyFrom(message);
@@ -89,14 +102,7 @@ void ImageStorage::startStream(const pnt& message) {
   dataX = shape.width;
   dataY = shape.height;
   yuyv = shape.yuyv;
-  frameStack.reset();
-  edgeStack.reset();
-  frameStack = std::make_unique<TextureStack>(dataX, dataY, 2, kTexU1x16);
-  edgeStack = std::make_unique<TextureStack>(dataX, dataY, 2, kTexF1x32);
-  clearSlotsToZero(*edgeStack, 0, 1);
-  getGPU()->unsetTarget();
-  detector = std::make_unique<CpuDet>();
-  detector->onEvent(message);
+  detector = std::move(newDetector);
   sliceScale = 0;
 }
 

@@ -102,13 +102,28 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
   EXPECT_EQ(storage_->frameStack->slot(0)->width, 64);
 }
 
+// A header the store refuses, or one the detection refuses after the store
+// took it (a width above the detection's 4096), ends the file and leaves no
+// half-made stream behind.
 TEST_F(StoreSources, ABadHeaderEndsTheFile) {
-  const std::string path = dir_.file("huge.ns");
-  writeRecords(path, {lumaHeader(20000, 48), frameWith(4, 4, pnt())});
-  storage_->startSource(path);
-  EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error");
+  const std::string good = dir_.file("good.ns");
+  writeRecords(good, orbitStream(3, 40, true));
+  for (const int32_t width : {20000, 8000}) {
+    storage_->startSource(good);
+    pumpAll();
+    ASSERT_EQ(storage_->frameCount, 3);
+    const std::string path = dir_.file("huge.ns");
+    writeRecords(path, {lumaHeader(width, 48), frameWith(width, 48, detectionOf(orbitCamera(0, width, 48)))});
+    storage_->startSource(path);
+    EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error") << width;
+    EXPECT_EQ(storage_->frameStack, nullptr) << width;
+    EXPECT_EQ(storage_->detector, nullptr) << width;
+    storage_->processFrame(0);  // the slider finds nothing to show
+    storage_->viewWidth = storage_->viewHeight = 100;
+    storage_->paint();
+    EXPECT_FALSE(storage_->busy());
+  }
   EXPECT_NE(trace_.str().find("frame size 20000 x 48 outside 2..16384"), std::string::npos);
-  EXPECT_EQ(storage_->frameStack, nullptr);  // nothing was made for it
 }
 
 TEST_F(StoreSources, TheNinthFrameOfABinIsNotStoredButMovesTheSlider) {
