@@ -6,6 +6,9 @@
 // Distance of the camera from the model after start-up and every load.
 inline constexpr float kStartDollyZ = -130.0f;
 
+// The rotation (x, y, z, w) the view takes after a model file is loaded.
+inline constexpr float kLoadedModelRotation[4] = {0.627331f, -0.0202916f, -0.0263487f, -0.778037f};
+
 struct ViewTransform {
   Imath::V3f translation{0.0f, 0.0f, 0.0f};
   Imath::V3f dolly{0.0f, 0.0f, kStartDollyZ};
