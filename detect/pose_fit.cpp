@@ -16,7 +16,6 @@ namespace {
 
 constexpr float kQuadSnap = 3;  // px: quad corner moved onto an accepted corner
 constexpr int kQuadMinSnapped = 3;
-constexpr float kFirstFov = 53;  // degrees
 constexpr double kNoScore = 1e26;
 constexpr float kReuseMatch = 7;  // px
 constexpr float kFitStep = 0.001f;
@@ -39,7 +38,40 @@ double score(int width, int height, const CameraPose& pose, const CornerGrid& ok
   return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
 }
 
+// pose := the first pose of the quad that reprojects okGrid best at this
+// field of view when it scores below best (which it lowers); false when none does.
+bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid, float fov,
+                  double& best, CameraPose& pose) {
+  bool improved = false;
+  for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
+    std::array<Imath::V3d, 4> model, image;
+    for (int i = 0; i < 4; ++i) {
+      model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+      image[i] = {quads[q + i].x, quads[q + i].y, 0};
+    }
+    const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
+    if (!first) continue;
+    const CameraPose candidate = first->parameters(fov, model[0]);
+    const double s = score(width, height, candidate, okGrid);
+    if (s < best) {
+      best = s;
+      pose = candidate;  // its angle is the first fit's field of view
+      improved = true;
+    }
+  }
+  return improved;
+}
+
 }  // namespace
+
+float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
+  double best = kNoScore;
+  float bestFov = kLensFovMin;
+  CameraPose unused;
+  for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
+    if (bestQuadPose(width, height, quads, okGrid, fov, best, unused)) bestFov = fov;
+  return bestFov;
+}
 
 CameraPose detectionPose(const pnt& d) {
   CameraPose p;
@@ -110,27 +142,12 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
 }
 
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
-                    const std::vector<V2f>& cornerPoints, CornerGrid& okGrid) {
+                    const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov) {
   StartPose start;
-  start.angle = kFirstFov;
+  start.angle = firstFov;
   if (!quads.empty()) {
     double best = kNoScore;
-    for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
-      std::array<V3d, 4> model, image;
-      for (int i = 0; i < 4; ++i) {
-        model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
-        image[i] = {quads[q + i].x, quads[q + i].y, 0};
-      }
-      const std::optional<FirstPose> first = initialPose(width, height, kFirstFov, model, image);
-      if (!first) continue;
-      const CameraPose candidate = first->parameters(kFirstFov, model[0]);
-      const double s = score(width, height, candidate, okGrid);
-      if (s < best) {
-        best = s;
-        start.pose = candidate;  // its angle is the first fit's field of view
-        start.cornerCount = kFitMinCorners;
-      }
-    }
+    if (bestQuadPose(width, height, quads, okGrid, firstFov, best, start.pose)) start.cornerCount = kFitMinCorners;
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;

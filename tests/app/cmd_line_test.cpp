@@ -40,7 +40,7 @@ Outcome runQuorel(std::vector<const char*> args) {
   appSettings() = AppSettings{};
   setDebugLevel(0);
   std::ostringstream out, err;
-  const int status = quorelMain(static_cast<int>(args.size()), args.data(), out, err);
+  const int status = quorelMain(static_cast<int>(args.size()), args.data(), out, err, [](std::ostream&) {});
   return {status, err.str()};
 }
 

@@ -132,7 +132,7 @@ TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {
       DiagRedirect capture(diagText);
       StderrCapture captureParser(parserErr);
       const char* argv[] = {"quorel", "-c", "/nonexistent/missing.txt", "-v", level};
-      status = quorelMain(5, argv, out, err);
+      status = quorelMain(5, argv, out, err, [](std::ostream&) {});
     }
     EXPECT_EQ(status, kExitOk);
     EXPECT_EQ(treeDifference(getRoot(), builtinConfig()), "");
