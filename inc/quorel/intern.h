@@ -28,7 +28,8 @@
 //                  dimension, or array data larger than what the stream
 //                  still holds; a negative count or one the stream cannot
 //                  hold; nesting deeper than kMaxInternDepth
-//   "read error"   a bad list tag (and a short file read, bio.h)
+//   "read error"   a bad list tag (and "read error: <path>: ..." for a
+//                  failed or short file read, bio.h)
 //   "end of file"  a record that ends before its last field
 //   "[name] already found"  a repeated name in one record
 // Entries declared 0 or above 13 carry no payload; they print "error" on

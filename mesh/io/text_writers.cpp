@@ -152,7 +152,7 @@ void writeTo(const pnt& root, void (*write)(const std::vector<MeshArrays>&, Text
 void writeToStream(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), std::ostream& stream) {
   writeTo(root, write,
           [&stream](const char* bytes, std::size_t size) { stream.write(bytes, static_cast<std::streamsize>(size)); });
-  if (!stream) raiseError("write error");
+  if (!stream) raiseError("write error: the output stream failed");
 }
 
 void writeToFile(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), const std::string& path) {

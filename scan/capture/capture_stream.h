@@ -16,5 +16,5 @@ struct CaptureRequest {
 };
 
 // Returns the number of frames written. Raises the capture step's messages,
-// tree errors, or "write error". Needs the handle registry.
+// tree errors, or "write error: <path>: <reason>". Needs the handle registry.
 int32_t captureToStream(const std::string& path, const CaptureRequest& request);

@@ -106,7 +106,8 @@ TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
   marked.child("verti").rCa().as<int32_t>()[0] = 40;  // now the export must fail
   EXPECT_NE(thrown([&] { SaveAsObj(root, dir.file("a.obj")); }), "<nothing thrown>");
   EXPECT_EQ(readWholeFile(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
-  EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }), "write error");
+  EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }),
+            "write error: " + dir.file("missing/dir/b.obj") + ": No such file or directory");
 
   pnt none = makeRoot({makeMesh(kTri, {0, 1, 2})});
   SaveAsObj(none, dir.file("empty.obj"));  // nothing marked: an empty file

@@ -79,7 +79,7 @@ TEST(DumpTool, MissingFileAndUsageErrors) {
   TempDir dir;
   ToolRun run = runTool(dir, "dump " + dir.file("missing.ns"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quorel-tool dump: read error\n");
+  EXPECT_EQ(run.err, "quorel-tool dump: read error: " + dir.file("missing.ns") + ": No such file or directory\n");
   run = runTool(dir, "dump");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "usage: quorel-tool dump FILE\n");
