@@ -1,5 +1,6 @@
 #include "app/config_loader.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -18,8 +19,11 @@ pnt readConfiguration(const std::string& path, std::ostream& err) {
   DeclParser parser(path);
   pnt tree;
   parser.parse(tree);
-  // A missing file is the usual case: the reader's "End of file" says enough.
-  if (!parser.inputOpen()) return builtinConfig();
+  if (!parser.inputOpen()) {
+    // A missing file is the usual case: the reader's "End of file" says enough.
+    if (!std::filesystem::exists(path)) return builtinConfig();
+    return fallBack(err, path, parser.inputProblem());
+  }
   // A partial tree is never used: what follows the error may be just what
   // the user meant to change.
   if (!parser.complete()) return fallBack(err, path, "has an error at line " + std::to_string(parser.line()));

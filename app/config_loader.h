@@ -7,7 +7,8 @@
 #include "quorel/tree.h"
 
 // The tree of the declaration file at `path`, or the built-in tree
-// (builtin_config.h) when the file cannot be read, does not parse to its
+// (builtin_config.h) when the file cannot be read (a directory, a file that
+// is no text: a NUL byte), does not parse to its
 // closing brace, or has no "menu" list. A fallback for a file that exists
 // says why on `err`; what the parser itself reports goes to diag() and
 // standard error.
