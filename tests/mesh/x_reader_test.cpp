@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "mesh/mesh_tree.h"
 #include "mesh/io/text_writers.h"
+#include "mesh/mesh_tree.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -145,6 +145,29 @@ TEST(XReader, NestingJustBelowTheLimitReads) {
   pnt node = p.root;
   for (int i = 0; i < 1999; ++i) node = node.child("frames").item(0);
   EXPECT_EQ(intsOf(node.child("meshes").item(0), "verti"), (std::vector<int32_t>{0, 1, 2}));
+}
+
+// The outline indents by the brace depth, but no further than 32 levels:
+// deep braces cannot make it grow with the square of the input.
+TEST(XReader, OutlineIndentationIsCapped) {
+  const auto longestLine = [](int depth) {
+    XFileReader reader(
+        std::make_unique<std::istringstream>(std::string(depth, '{') + " name " + std::string(depth, '}') + " "));
+    CapturedDiag outline;
+    testing::internal::CaptureStderr();
+    pnt root;
+    reader.parse(root);
+    testing::internal::GetCapturedStderr();
+    std::istringstream lines(outline.str());
+    std::size_t longest = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("name") != std::string::npos) longest = std::max(longest, line.size());
+    }
+    return longest;
+  };
+  EXPECT_EQ(longestLine(3), std::string(3, '{').size() + 9 + 4);  // "{{{" then 3 indents and the name
+  EXPECT_EQ(longestLine(10), 10 + 30 + 4u);
+  EXPECT_EQ(longestLine(5000), 5000 + 96 + 4u);
 }
 
 TEST(XReader, NamesAndNumbersBetweenTemplates) {
