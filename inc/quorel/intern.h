@@ -35,7 +35,8 @@
 // Entries declared 0 or above 13 carry no payload; they print "error" on
 // diag() and come back without value. Bounds come from the stream's
 // remaining() or, on a stream of unknown length, from the record's size
-// field.
+// field; there array data is taken in growing pieces, so memory follows the
+// bytes that arrive, not the size a record claims.
 //
 // Writing checks the whole tree before the first byte goes out, so a save
 // never stops half-way: "MustBe pnt " (empty root handle or no payload),
