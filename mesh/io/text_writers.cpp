@@ -1,14 +1,15 @@
 #include "mesh/io/text_writers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
+#include "mesh/mesh_tree.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
-#include "mesh/mesh_tree.h"
 
 namespace {
 
@@ -27,9 +28,15 @@ class TextOut {
     return *this;
   }
   TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
+  // An exponent is written without '+' ("1e30", not "1e+30"): the .x
+  // reader takes a '+' for a token of its own.
   TextOut& operator<<(float v) {
-    return number(
-        std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6));
+    const auto r =
+        std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6);
+    char* const plus = std::find(scratch_, r.ptr, '+');
+    if (plus == r.ptr) return number(r);
+    std::copy(plus + 1, r.ptr, plus);
+    return number({r.ptr - 1, r.ec});
   }
   TextOut& operator<<(int64_t v) { return number(std::to_chars(scratch_, scratch_ + sizeof scratch_, v)); }
   TextOut& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
@@ -62,10 +69,14 @@ std::vector<MeshArrays> collectMeshes(const pnt& root) {
   for (const pnt& mesh : writerMeshList(root)) {
     MeshArrays m{&shapedArray(mesh, "vert", tFloat, 3), &shapedArray(mesh, "verti", tInt, 3), nullptr};
     checkIndices(*m.verti, m.vert->ny);
+    checkFinite(*m.vert, "vert");
     const NsEntry* norm = mesh.rNs().findEntry("norm");
     if (norm != nullptr && norm->value.type() == tArray) {
       const cArray& n = norm->value.rCa();
-      if (n.type == tFloat && n.nx == 3 && n.nz == 1 && n.ny == m.vert->ny) m.norm = &n;
+      if (n.type == tFloat && n.nx == 3 && n.nz == 1 && n.ny == m.vert->ny) {
+        checkFinite(n, "norm");
+        m.norm = &n;
+      }
     }
     meshes.push_back(m);
   }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
+#include "mesh/io/model_loading.h"
+#include "mesh/io/model_saving.h"
+#include "mesh/io/x_reader.h"
 #include "mesh/reformat.h"
 #include "mesh_fixtures.h"
 
@@ -114,4 +118,42 @@ TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
   EXPECT_EQ(readWholeFile(dir.file("empty.obj")), "");
 }
 
+}  // namespace
+
+namespace {
+// NaN and infinite coordinates are refused before a byte is written, in
+// every format; an old file stays as it was.
+TEST(ModelSaving, NonFiniteCoordinatesAreRefused) {
+  TempDir dir;
+  for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::vector<float> vert = kTri;
+    vert[4] = bad;
+    const pnt root = makeRoot({makeMesh(vert, {0, 1, 2})});
+    for (const char* name : {"m.obj", "m.x", "m.3ds", "m.ns"}) {
+      const std::string path = dir.file(name);
+      writeWholeFile(path, "old");
+      CapturedDiag quiet;
+      const std::string message = thrown([&] { saveModel(root, path); });
+      EXPECT_TRUE(message.starts_with("[vert] value ")) << name << ": " << message;
+      EXPECT_TRUE(message.ends_with(" at element 4 is not finite")) << name << ": " << message;
+      EXPECT_EQ(readWholeFile(path), "old") << name;
+    }
+  }
+  EXPECT_EQ(dir.entryCount(), 4u);
+}
+
+// Large and small values are written in a form the .x reader takes back.
+TEST(TextWriters, ExponentsAreWrittenWithoutAPlusSign) {
+  const pnt root = makeRoot({makeMesh({1e30f, -2.5e-20f, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2})});
+  const std::string text = xText(root);
+  EXPECT_NE(text.find("1e30;-2.5e-20;0;"), std::string::npos) << text;
+  EXPECT_EQ(text.find('+'), std::string::npos);
+  pnt back;
+  XFileReader reader(std::make_unique<std::istringstream>(text));
+  CapturedDiag quiet;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(reader.parse(back), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(floatsOf(findMeshNode(back).child("meshes").item(0), "vert")[0], 1e30f);
+}
 }  // namespace
