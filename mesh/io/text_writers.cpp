@@ -28,12 +28,10 @@ class TextOut {
     return *this;
   }
   TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
-  // An exponent is written without '+' ("1e30", not "1e+30"): the .x
-  // reader takes a '+' for a token of its own.
   TextOut& operator<<(float v) {
     const auto r =
         std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6);
-    char* const plus = std::find(scratch_, r.ptr, '+');
+    char* const plus = exponentPlus ? r.ptr : std::find(scratch_, r.ptr, '+');
     if (plus == r.ptr) return number(r);
     std::copy(plus + 1, r.ptr, plus);
     return number({r.ptr - 1, r.ec});
@@ -45,6 +43,10 @@ class TextOut {
     sink_(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
+
+  // False writes exponents without '+' ("1e30", not "1e+30"): the .x
+  // reader takes a '+' for a token of its own.
+  bool exponentPlus = true;
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
@@ -135,6 +137,7 @@ void writeObjText(const std::vector<MeshArrays>& meshes, TextOut& out) {
 }
 
 void writeXText(const std::vector<MeshArrays>& meshes, TextOut& out) {
+  out.exponentPlus = false;
   out << kXHeader;
   int32_t k = 1;
   for (const MeshArrays& m : meshes) {

@@ -29,7 +29,8 @@ pnt newMessage(int32_t eventType) {
 
 }  // namespace
 
-int32_t captureToStream(const std::string& path, const CaptureRequest& request) {
+int32_t captureToStream(const std::string& path, const CaptureRequest& request,
+                        const std::function<bool()>& stopRequested) {
   BIOfs file(path, true);
   StreamWriter writer(file);
   CpuCapture capture;
@@ -44,7 +45,7 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request) 
   capture.onEvent(header);
 
   for (;;) {
-    if (request.stopRequested && request.stopRequested()) {
+    if (stopRequested && stopRequested()) {
       capture.onEvent(newMessage(EndMessage));
       break;
     }

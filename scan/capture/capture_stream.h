@@ -14,13 +14,13 @@ struct CaptureRequest {
   int32_t dataY = 480;   // frame height, pixels
   int32_t frames = 100;  // "count_max"; negative: until the source ends
   int32_t mode = 3;      // 3: YUYV samples, else luma + 32768
-  // Asked before each frame; true ends the recording as the user's stop
-  // does (an end message), keeping the frames recorded so far.
-  std::function<bool()> stopRequested;
 };
 
 // Returns the number of frames written. Raises the capture step's messages,
 // tree errors, "write error: <path>: <reason>", or "capture: the source gave
 // no frame" when frames were asked for and none came (a previous file then
-// stays as it was). Needs the handle registry.
-int32_t captureToStream(const std::string& path, const CaptureRequest& request);
+// stays as it was). Needs the handle registry. `stopRequested`, when given,
+// is asked before each frame; true ends the recording as the user's stop
+// does (an end message), keeping the frames recorded so far.
+int32_t captureToStream(const std::string& path, const CaptureRequest& request,
+                        const std::function<bool()>& stopRequested = {});

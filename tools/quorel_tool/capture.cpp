@@ -89,8 +89,7 @@ int runCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
   int32_t frames = 0;
   {
     const StopOnSignal stop;
-    request.stopRequested = &StopOnSignal::requested;
-    frames = captureToStream(path, request);
+    frames = captureToStream(path, request, &StopOnSignal::requested);
   }
   out << frames << " frames written to " << path << "\n";
   return 0;
