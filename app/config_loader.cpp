@@ -24,11 +24,16 @@ pnt readConfiguration(const std::string& path, std::ostream& err) {
     if (!std::filesystem::exists(path)) return builtinConfig();
     return fallBack(err, path, parser.inputProblem());
   }
-  // A partial tree is never used: what follows the error may be just what
-  // the user meant to change.
-  if (!parser.complete()) return fallBack(err, path, "has an error at line " + std::to_string(parser.line()));
-  if (!tree.has("menu") || tree.child("menu").type() != tNameSpaceArray)
-    return fallBack(err, path, "has no \"menu\" list");
+  const bool hasMenu = tree.has("menu") && tree.child("menu").type() == tNameSpaceArray;
+  if (!parser.complete()) {
+    // A tree with its menu is used as far as it was read, so the blocks the
+    // user wrote before the error are kept; the line tells what was lost.
+    const std::string where = "has an error at line " + std::to_string(parser.line());
+    if (!hasMenu) return fallBack(err, path, where);
+    err << "config: " << path << " " << where << "; using what was read before it\n";
+    return tree;
+  }
+  if (!hasMenu) return fallBack(err, path, "has no \"menu\" list");
   return tree;
 }
 

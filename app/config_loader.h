@@ -8,9 +8,10 @@
 
 // The tree of the declaration file at `path`, or the built-in tree
 // (builtin_config.h) when the file cannot be read (a directory, a file that
-// is no text: a NUL byte), does not parse to its
-// closing brace, or has no "menu" list. A fallback for a file that exists
-// says why on `err`; what the parser itself reports goes to diag() and
+// is no text: a NUL byte) or what was read of it has no "menu" list. A file
+// with an error is used as far as it was read when that part holds the
+// menu. A file that exists but is not used whole says why on `err`, naming
+// the line of an error; what the parser itself reports goes to diag() and
 // standard error.
 pnt readConfiguration(const std::string& path, std::ostream& err);
 

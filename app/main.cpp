@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   removeTemporaryFilesOnSignal();
-  return quorelMain(argc, argv, std::cout, std::cerr);
+  return quorelMain(argc, argv, std::cout, std::cerr, runWindow);
 }

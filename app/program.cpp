@@ -4,6 +4,8 @@
 
 #include "app/app_settings.h"
 #include "app/config_loader.h"
+#include "app/events/event_loop.h"
+#include "app/window/app_window.h"
 #include "quorel/handles.h"
 
 namespace {
@@ -21,15 +23,17 @@ class PublishedHandles {
 };
 }  // namespace
 
-int quorelMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+void runWindow(std::ostream& out) {
+  AppWindow window(out);
+  window.run();
+}
+
+int quorelMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const ApplicationRun& run) {
   if (!parseCommandLine(argc, argv, err)) return kExitUsage;
-  try {
+  const bool ran = reportFailure(out, [&] {
     loadConfiguration(appSettings().configPath, err);
     const PublishedHandles handles;
-    // The application window runs here once it exists.
-  } catch (const char* message) {
-    out << "\n catch \n" << message << std::flush;
-    return kExitFailure;
-  }
-  return kExitOk;
+    run(out);
+  });
+  return ran ? kExitOk : kExitFailure;
 }

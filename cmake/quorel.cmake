@@ -15,6 +15,10 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# What the sanitizer tree needs: the unit tests, the fuzz targets and the
+# tools they run (no GL tests, benchmarks or the window program).
+add_custom_target(quorel_checks)
+
 function(quorel_add_library name dir)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")  # executables' entry points
@@ -40,6 +44,7 @@ function(quorel_add_test name)
     set(labels gl)
   else()
     set(labels unit)
+    add_dependencies(quorel_checks ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
 endfunction()
@@ -54,4 +59,5 @@ function(quorel_add_fuzzer name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARGN})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # tests/support/*
+  add_dependencies(quorel_checks ${name})
 endfunction()

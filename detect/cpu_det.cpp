@@ -1,9 +1,7 @@
 #include "detect/cpu_det.h"
 
 #include <chrono>
-#include <iomanip>
 #include <optional>
-#include <ostream>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -140,9 +138,12 @@ pnt CpuDet::detect() {
     pose.angle = start.angle;
     PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
     const float first = fitter.fit(pose);
-    if (verbose) diag() << std::setw(15) << first << " res\n" << std::setw(15) << presentCount(okGrid_) << " cntr\n";
+    if (verbose) {
+      traceValue(first, " res", kFitTraceDigits);
+      traceValue(presentCount(okGrid_), " cntr");
+    }
     const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
-    if (verbose) diag() << std::setw(15) << matched << " cntOKK\n";
+    if (verbose) traceValue(matched, " cntOKK");
     if (matched > kSecondFitMinCorners) {
       pose.angle = start.angle;
       const float res = fitter.fit(pose);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -170,6 +171,59 @@ class cImage {
     return true;
   }
 
+  // Further geometry, filters and saves (image_ops.h, image_files.cpp). Each
+  // returns false, and changes nothing, when the image (or src) holds no data
+  // or a buffer cannot be had. src may be this image itself.
+  //
+  // Quarter turn clockwise: new element (i, j) = old (height-1-j, i).
+  bool rotate90();
+  bool rotate180();
+  // Quarter turn counter-clockwise: new element (i, j) = old (j, width-1-i).
+  bool rotate270();
+  // In every row element c := old element (c + k) mod width, for any k.
+  bool rotateRows(int32_t k);
+  // Element c of every row exchanges with c + width/2 for c < width/2 (an odd
+  // last column stays); swapHalvesV does the same with rows.
+  bool swapHalvesH();
+  bool swapHalvesV();
+  // src.height rows by src.width + src.height columns, zero except row r of
+  // src copied to row r from column r on.
+  bool skewFrom(const cImage& src);
+  // The inverse: src.height rows by src.width - src.height columns, element
+  // (r, c) = src (r, r + c); false when src is narrower than high.
+  bool unskewFrom(const cImage& src);
+  // Elements outside a circle of `radius` about (width/2, height/2) := value.
+  // Per row i, with d = height/2 - i, t = radius^2 - d^2 and h = sqrt(t) - 0.5
+  // (0 when t <= 0): columns below trunc(width/2 - h) and from
+  // trunc(width/2 + h) on are set, so a row with t <= 0 is set whole and the
+  // last column always.
+  bool maskOutsideCircle(double radius, T value);
+  // Running mean of src along every row over windows of 2r + 1 columns:
+  // column c in r+1 .. width-1-r gets the mean of columns c-r .. c+r; columns
+  // 0 .. r and width-r .. width-1 keep src's values, and so does a whole row
+  // when the window is wider than the row (or r <= 0). Integer images get the
+  // integer mean (truncated).
+  bool boxFilterRowsFrom(const cImage& src, int32_t r);
+  // The same mean along every column.
+  bool boxFilterFrom(const cImage& src, int32_t r);
+
+  // Saves through AtomicFile: true when the file holds the image, false when
+  // there is no data (no file is made) or writing failed (an older file of
+  // that name stays as it was).
+  //
+  // ASCII grey map "P2", the file name as its comment, maxval 32000; each
+  // element written as " v ", no line breaks between rows. scale: v =
+  // (x - min) * 32000 / (max - min), 0 for a flat image; else v = x + 16000;
+  // truncated toward zero and held to 0 .. 32000.
+  bool savePGM(const std::string& fileName, bool scale) const;
+  // One line per row, every element in six significant digits and " ".
+  bool saveText(const std::string& fileName) const;
+  // Every element as a 32-bit float, little-endian, no header.
+  bool saveRaw32(const std::string& fileName) const;
+  // Every element rounded half up and held to -32768 .. 32767, written as a
+  // big-endian 16-bit signed value (NaN as 0), no header.
+  bool saveRaw16(const std::string& fileName) const;
+
  private:
   T* begin() const { return data_; }
   T* end() const { return data_ + size(); }
@@ -206,3 +260,5 @@ class cImage {
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
+
+#include "detect/image_ops.h"  // the definitions of the further geometry and filters

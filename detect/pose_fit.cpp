@@ -5,6 +5,8 @@
 
 #include "detect/initial_pose.h"
 #include "detect/minimize.h"
+#include "quorel/diag.h"
+#include "quorel/settings.h"
 
 namespace {
 
@@ -269,16 +271,25 @@ float PoseFitter::error(std::span<const float> p) {
 }
 
 float PoseFitter::fit(FitPose& pose) {
+  const bool verbose = getDebugLevel() != 0;
   calls_ = 0;
   float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
                 static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
                 static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact)};
+  if (verbose) traceValue(error(p), " calcError3(xx-1)");
   float steps[6] = {kFitStep, kFitStep, kFitStep, kFitStep, kFitStep, kFitStep};
   const PowellResult result = powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return error(q); });
-  error(p);  // the side results (translateX/Y) must belong to the final point
+  // Evaluated again so that the side results (translateX/Y) belong to the final point.
+  const float final = error(p);
+  if (verbose) {
+    traceValue(final, " calcError3(xx-1)");
+    traceValue(calls_, " countIters");
+    traceValue(result.iterations, " iter");
+  }
   pose.translateX = translateX_;
   pose.translateY = translateY_;
   pose.angle = p[0], pose.translateZ = p[1], pose.alpha = p[2], pose.beta = p[3], pose.gamma = p[4];
   pose.centerFact = p[5];
+  if (verbose) traceValue(pose.centerFact, " centerFactor", kFitTraceDigits);
   return result.value;
 }

@@ -40,6 +40,9 @@ struct FitPose {
 // a missing or non-float field raises the tree's message.
 PoseParameters detectionPose(const pnt& detection);
 
+// Significant digits of the fit results in the debug trace.
+inline constexpr int kFitTraceDigits = 15;
+
 // The corner count needed before a start pose is fitted.
 inline constexpr int kFitMinCorners = 40;
 
@@ -87,6 +90,9 @@ class PoseFitter {
   // Refines angle, translateZ, alpha, beta, gamma and centerFact of pose
   // (steps 0.001, ftol 0.02) and sets translateX/Y from the final point.
   // Returns the error there. Throws "powell exceeding maximum iterations.".
+  // At a debug level other than 0 it traces the error at the start and at the
+  // end (" calcError3(xx-1)"), the evaluations (" countIters"), Powell's
+  // passes (" iter") and the lens factor (" centerFactor").
   float fit(FitPose& pose);
 
   int calls() const { return calls_; }

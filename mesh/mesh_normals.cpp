@@ -12,6 +12,7 @@ void computeMeshNormals(const pnt& mesh) {
   accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, normals.as<float>());
   for (int pass = 0; pass < 2; ++pass) smoothVertexVectors(vert.ny, verti.as<int32_t>(), verti.ny, normals.as<float>());
   mesh.remove("norm", false);
+  mesh.remove("normi", false);  // indexed the replaced normals; these follow "verti"
   mesh.rNs().insert("norm", tArray, pnt(varitype(std::move(normals))));
 }
 

@@ -6,7 +6,8 @@
 // Makes "norm" a tFloat 3 x N array (N = ny of the mesh's own "vert"),
 // re-created when it is missing or of another shape, and fills it with
 // accumulateVertexNormals followed by two smoothVertexVectors passes
-// (unnormalised sums). Raises on a missing "vert" or "verti" or an index out
+// (unnormalised sums); "normi", which indexed the old normals, is removed.
+// Raises on a missing "vert" or "verti" or an index out
 // of range, before "norm" changes.
 void computeMeshNormals(const pnt& mesh);
 

@@ -1,6 +1,7 @@
 #include "mesh/weld.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "quorel/error.h"
@@ -83,5 +84,10 @@ void remove_duplicated_vert(cNameSpace& mesh) {
 
   for (int64_t c = 0; c < corners; ++c) index[c] = renumbered[index[c]];
   replace(mesh, "vert", std::move(newVert));
-  for (auto& [key, array] : followers) replace(mesh, key, std::move(array));
+  for (auto& [key, array] : followers) {
+    // "normi" indexed the old normals: with one normal per welded vertex,
+    // the normals follow "verti" and a stale "normi" would no longer load.
+    if (std::string_view(key) == "norm") mesh.erase("normi");
+    replace(mesh, key, std::move(array));
+  }
 }

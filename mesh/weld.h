@@ -10,8 +10,9 @@
 // numbers (triangles keep their order; none is removed, so a triangle whose
 // corners share a cell keeps repeated indices). Per-vertex arrays "norm" and
 // "textc" with N items follow: each merged vertex takes the item of the
-// first vertex (in corner order) that reached its cell. Vertices no triangle
-// uses disappear.
+// first vertex (in corner order) that reached its cell; "normi" is dropped
+// when "norm" follows, since one normal per vertex needs no index. Vertices
+// no triangle uses disappear.
 //
 // Raises, before anything changes, on a missing or misshapen "vert" or
 // "verti", an index out of range, or a coordinate that is not finite or too

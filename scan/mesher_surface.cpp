@@ -29,10 +29,6 @@ Vec3f centroidOf(const std::vector<Vec3f>& points) {
   return sum / static_cast<float>(points.size());
 }
 
-float longestSide(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
-  return std::max({length(a - b), length(a - c), length(b - c)});
-}
-
 // Every point pushed away from c to about mesh_intes beyond its distance.
 std::vector<Vec3f> pushedFrom(const std::vector<Vec3f>& points, Vec3f c, float offset) {
   std::vector<Vec3f> pushed;
@@ -48,7 +44,7 @@ std::vector<Vec3f> pushedFrom(const std::vector<Vec3f>& points, Vec3f c, float o
 
 bool farFromQueued(const std::deque<Vec3f>& queue, Vec3f point) {
   float nearest = kCandidateSpacing2;
-  for (const Vec3f& w : queue) nearest = std::min(nearest, squaredLength(point - w));
+  for (const Vec3f& w : queue) nearest = std::min(nearest, squaredDistance(point, w));
   return nearest >= kCandidateSpacing2;
 }
 }  // namespace
@@ -80,8 +76,8 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) c
       const Vec3f& pb = surface[static_cast<std::size_t>(t[1])];
       const Vec3f& pe = surface[static_cast<std::size_t>(t[2])];
       const Vec3f middle = (pa + pb + pe) / 3.0f;
-      if (longestSide(pa, pb, pe) < static_cast<float>(mesh_line)) {
-        const Vec3f n = normalizedOrScaled(cross(pa - pb, pb - pe));
+      if (longestEdge(surface, t) < static_cast<float>(mesh_line)) {
+        const Vec3f n = triangleNormal(pa, pb, pe);
         const Vec3f m = normalizedOrScaled(middle - c);
         if (dot(n, m) < kFacingLimit) {
           for (const int32_t corner : t) addLinkEdge(links.links[static_cast<std::size_t>(corner)], t, corner);

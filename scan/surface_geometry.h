@@ -2,9 +2,12 @@
 // Small geometry types of the surface steps: float 3-vectors (voxel units)
 // and triangles as three 0-based vertex indices.
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "mesh/geometry.h"
 
@@ -34,4 +37,29 @@ inline Vec3f normalizedOrScaled(Vec3f v) {
   float a[3] = {v.x, v.y, v.z};
   normalizeVector(a);
   return {a[0], a[1], a[2]};
+}
+
+inline float squaredDistance(Vec3f a, Vec3f b) { return squaredLength(a - b); }
+
+// (a - b) x (b - c) through normalizedOrScaled: the normal of triangle a, b, c
+// (right-handed in that order), unit length unless the triangle is tiny.
+inline Vec3f triangleNormal(Vec3f a, Vec3f b, Vec3f c) { return normalizedOrScaled(cross(a - b, b - c)); }
+
+// The side lengths |a - b|, |a - c|, |b - c| of triangle t of `points`.
+inline std::array<float, 3> triangleSides(const std::vector<Vec3f>& points, const Triangle& t) {
+  for (const int32_t corner : t) assert(corner >= 0 && static_cast<std::size_t>(corner) < points.size());
+  const Vec3f& a = points[static_cast<std::size_t>(t[0])];
+  const Vec3f& b = points[static_cast<std::size_t>(t[1])];
+  const Vec3f& c = points[static_cast<std::size_t>(t[2])];
+  return {length(a - b), length(a - c), length(b - c)};
+}
+
+inline float shortestEdge(const std::vector<Vec3f>& points, const Triangle& t) {
+  const std::array<float, 3> sides = triangleSides(points, t);
+  return *std::min_element(sides.begin(), sides.end());
+}
+
+inline float longestEdge(const std::vector<Vec3f>& points, const Triangle& t) {
+  const std::array<float, 3> sides = triangleSides(points, t);
+  return *std::max_element(sides.begin(), sides.end());
 }

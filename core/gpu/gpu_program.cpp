@@ -121,9 +121,19 @@ void gpuProgram::unbind() const {
   QUOREL_GL_CHECK();
 }
 
-GLint gpuProgram::uniformLocation(const char* name) const {
-  const GLint location = glext::glGetUniformLocationARB(program_, name);
+namespace {
+GLint lookUpUniform(GLhandleARB program, const char* name) {
+  const GLint location = glext::glGetUniformLocationARB(program, name);
   if (location == -1) diag() << "No such uniform named \"" << name << "\"\n";
+  return location;
+}
+}  // namespace
+
+GLint gpuProgram::uniformLocation(const char* name) const { return lookUpUniform(program_, name); }
+
+GLint getUniformLocation(GLhandleARB program, const char* name) {
+  const GLint location = lookUpUniform(program, name);
+  QUOREL_GL_CHECK();
   return location;
 }
 

@@ -6,6 +6,11 @@
 
 std::ostream& diag();
 
+// A trace line on diag(): value right-aligned in 15 columns with at most
+// `significantDigits` significant digits, then label (with its own leading
+// blank) and a line feed. The stream's number format is left as it was.
+void traceValue(double value, const char* label, int significantDigits = 6);
+
 // Redirects diagnostics for the lifetime of the object (tests use it to
 // capture output); restores the previous stream when it ends.
 class DiagRedirect {

@@ -122,6 +122,23 @@ inline void glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpos
   entry<"glUniformMatrix4fv", PFNGLUNIFORMMATRIX4FVPROC>()(location, count, transpose, values);
 }
 
+// ARB assembly programs
+inline void glProgramStringARB(GLenum target, GLenum format, GLsizei length, const void* text) {
+  entry<"glProgramStringARB", PFNGLPROGRAMSTRINGARBPROC>()(target, format, length, text);
+}
+inline void glGenProgramsARB(GLsizei count, GLuint* programs) {
+  entry<"glGenProgramsARB", PFNGLGENPROGRAMSARBPROC>()(count, programs);
+}
+inline void glBindProgramARB(GLenum target, GLuint program) {
+  entry<"glBindProgramARB", PFNGLBINDPROGRAMARBPROC>()(target, program);
+}
+inline void glDeleteProgramsARB(GLsizei count, const GLuint* programs) {
+  entry<"glDeleteProgramsARB", PFNGLDELETEPROGRAMSARBPROC>()(count, programs);
+}
+inline void glProgramParameteriEXT(GLuint program, GLenum name, GLint value) {
+  entry<"glProgramParameteriEXT", PFNGLPROGRAMPARAMETERIEXTPROC>()(program, name, value);
+}
+
 // ARB vertex buffer objects
 inline void glGenBuffersARB(GLsizei count, GLuint* buffers) {
   entry<"glGenBuffersARB", PFNGLGENBUFFERSARBPROC>()(count, buffers);
@@ -158,8 +175,29 @@ inline void glFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLenum t
                                                                          level);
 }
 
+inline void glFramebufferTexture3DEXT(GLenum target, GLenum attachment, GLenum textureTarget, GLuint texture,
+                                      GLint level, GLint layer) {
+  entry<"glFramebufferTexture3DEXT", PFNGLFRAMEBUFFERTEXTURE3DEXTPROC>()(target, attachment, textureTarget, texture,
+                                                                         level, layer);
+}
+
 // Textures and blending
 inline void glActiveTexture(GLenum unit) { entry<"glActiveTexture", PFNGLACTIVETEXTUREPROC>()(unit); }
+// (gl.h claims OpenGL 1.3, so glext.h leaves out its pointer type; the ARB
+// one has the same signature.)
+inline void glMultiTexCoord2f(GLenum unit, GLfloat s, GLfloat t) {
+  entry<"glMultiTexCoord2f", PFNGLMULTITEXCOORD2FARBPROC>()(unit, s, t);
+}
+inline void glTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLsizei depth,
+                         GLint border, GLenum format, GLenum type, const void* pixels) {
+  entry<"glTexImage3D", PFNGLTEXIMAGE3DPROC>()(target, level, internalFormat, width, height, depth, border, format,
+                                               type, pixels);
+}
+inline void glTexSubImage3D(GLenum target, GLint level, GLint x, GLint y, GLint z, GLsizei width, GLsizei height,
+                            GLsizei depth, GLenum format, GLenum type, const void* pixels) {
+  entry<"glTexSubImage3D", PFNGLTEXSUBIMAGE3DPROC>()(target, level, x, y, z, width, height, depth, format, type,
+                                                     pixels);
+}
 inline void glBlendEquation(GLenum mode) { entry<"glBlendEquation", PFNGLBLENDEQUATIONPROC>()(mode); }
 
 }  // namespace glext

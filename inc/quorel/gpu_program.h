@@ -62,6 +62,11 @@ class gpuProgram {
   std::optional<std::string> fragmentSource_;
 };
 
+// The location of uniform `name` in `program`, looked up as
+// gpuProgram::uniformLocation does (the same message when there is none),
+// then the GL error check (which raises its message on a GL error).
+GLint getUniformLocation(GLhandleARB program, const char* name);
+
 // The whole file as text, or nothing when it cannot be opened or read.
 // Raises "file %s is larger than %lld bytes" above `maxBytes`.
 std::optional<std::string> readTextFile(const char* fileName, long long maxBytes);

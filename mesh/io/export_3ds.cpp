@@ -56,8 +56,11 @@ void fillMesh(Lib3dsMesh& out, const pnt& mesh, const Texture& tex) {
   }
 }
 
+// Only '/' separates directories here: a backslash belongs to the file
+// name, which textureNameFor cuts, so the JPEG lands where its bare name
+// points.
 std::string directoryOf(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
+  const auto cut = path.rfind('/');
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
@@ -91,12 +94,15 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   File3ds file = newFile3ds();
   file->frames = kFrames;
   addMaterial3ds(*file, "c_tex", last.image != nullptr ? textureName : "");
-  for (const pnt& mesh : meshes) {
+  for (std::size_t k = 0; k < meshes.size(); ++k) {
+    const pnt& mesh = meshes[k];
     const Texture tex = textureOf(mesh);
     const int32_t n = mesh.child("vert").rCa().ny;
     traceLabel("go vert");
     traceCount(n, " vsize");
-    Lib3dsMesh* out = addMesh3ds(*file, "cube", n, tex.image != nullptr ? n : 0, mesh.child("verti").rCa().ny);
+    // Readers bind instance nodes to meshes by name: each mesh needs its own.
+    const std::string name = k == 0 ? "cube" : "cube" + std::to_string(k);
+    Lib3dsMesh* out = addMesh3ds(*file, name, n, tex.image != nullptr ? n : 0, mesh.child("verti").rCa().ny);
     traceLabel("go verti");
     fillMesh(*out, mesh, tex);
     addMeshInstance3ds(*file, *out, "01");

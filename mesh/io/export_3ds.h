@@ -1,7 +1,8 @@
 #pragma once
 // .3ds export: one material "c_tex" textured with a JPEG of the mesh
-// texture, one mesh "cube" and one top-level instance node "01" per mesh,
-// and a camera "camera01" orbiting the model in 37 keys over 360 frames.
+// texture, one mesh per mesh map ("cube", then "cube1", "cube2", ...) with a
+// top-level instance node "01" of it, and a camera "camera01" orbiting the
+// model in 37 keys over 360 frames.
 
 #include <string>
 
@@ -13,8 +14,8 @@ std::string textureNameFor(const std::string& path);
 
 // Writes the model's meshes (root's "meshes", or root itself) to `path` and
 // the texture of the last textured mesh as a JPEG beside it (the directory
-// of `path`, named textureNameFor(path)); the material names the JPEG by its
-// bare name so the pair stays together. Texture coordinates per vertex come
+// of `path` up to its last '/', named textureNameFor(path)); the material
+// names the JPEG by that bare name so the pair stays together. Texture coordinates per vertex come
 // from "textc" (else "vert"): u = x / w, v = (h - 0.5 - y) / h for a texture
 // of w x h pixels; meshes without "texture" get none. Both files are saved
 // safely. Everything is checked before either file is written: each mesh's

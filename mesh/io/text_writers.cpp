@@ -1,15 +1,14 @@
 #include "mesh/io/text_writers.h"
 
-#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
-#include "mesh/mesh_tree.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
+#include "mesh/mesh_tree.h"
 
 namespace {
 
@@ -29,12 +28,8 @@ class TextOut {
   }
   TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
   TextOut& operator<<(float v) {
-    const auto r =
-        std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6);
-    char* const plus = exponentPlus ? r.ptr : std::find(scratch_, r.ptr, '+');
-    if (plus == r.ptr) return number(r);
-    std::copy(plus + 1, r.ptr, plus);
-    return number({r.ptr - 1, r.ec});
+    return number(
+        std::to_chars(scratch_, scratch_ + sizeof scratch_, static_cast<double>(v), std::chars_format::general, 6));
   }
   TextOut& operator<<(int64_t v) { return number(std::to_chars(scratch_, scratch_ + sizeof scratch_, v)); }
   TextOut& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
@@ -43,10 +38,6 @@ class TextOut {
     sink_(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-
-  // False writes exponents without '+' ("1e30", not "1e+30"): the .x
-  // reader takes a '+' for a token of its own.
-  bool exponentPlus = true;
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
@@ -137,7 +128,6 @@ void writeObjText(const std::vector<MeshArrays>& meshes, TextOut& out) {
 }
 
 void writeXText(const std::vector<MeshArrays>& meshes, TextOut& out) {
-  out.exponentPlus = false;
   out << kXHeader;
   int32_t k = 1;
   for (const MeshArrays& m : meshes) {

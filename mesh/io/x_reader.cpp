@@ -38,6 +38,8 @@ cNameSpaceArray& listOf(const pnt& node, const char* key) {
   return node.child(key).rNsa();
 }
 
+bool isKeyword(int type) { return type >= kXHeader && type <= kXTextureFilename; }
+
 constexpr const char* kUnexpectedEnd = "unexpected end of file inside a template";
 
 }  // namespace
@@ -68,8 +70,27 @@ int XFileReader::parse(pnt& root) {
 std::string XFileReader::nodeName() {
   XToken token = tokens_->nextToken();
   if (token.type == kXIdentifier) return token.text;
+  if (isKeyword(token.type)) {
+    // Exporters name objects after keywords ("Material Material {"): a
+    // keyword is a name when the template's brace follows it.
+    XToken after = tokens_->nextToken();
+    if (after.type == '{') {
+      tokens_->putBack(std::move(after));
+      return token.text;
+    }
+    tokens_->putBack(std::move(token));
+    tokens_->putBack(std::move(after));
+    return "_EmptyName";
+  }
   tokens_->putBack(std::move(token));
   return "_EmptyName";
+}
+
+bool XFileReader::referenceFollows() {
+  XToken token = tokens_->nextToken();
+  const bool closes = token.type == '}';
+  tokens_->putBack(std::move(token));
+  return closes;
 }
 
 void XFileReader::run() {
@@ -78,7 +99,7 @@ void XFileReader::run() {
     const XToken token = tokens_->nextToken();
     if (mode_ == 2) {
       collect(token);
-      if (mode_ == 1) finishTemplate(name);
+      if (mode_ == 1) finishOrSkipTemplate(name);
     } else {
       dispatch(token, name);
     }
@@ -93,6 +114,20 @@ void XFileReader::collect(const XToken& token) {
     case '{': ++frameDepth_; return;
     default: tokens_->putBack(token); mode_ = 1;
   }
+}
+
+void XFileReader::finishOrSkipTemplate(const std::string& name) {
+  try {
+    finishTemplate(name);
+  } catch (const XTooFewNumbers&) {
+    // A short template costs only itself: drop it with its nested blocks
+    // and keep reading the file.
+    printIndent(frameDepth_);
+    diag() << "skipped " << templateName(templateCode_) << " " << name << ": too few numbers\n";
+    skipToDepth(templateDepth_);
+  }
+  numbers_.clear();
+  templateCode_ = 1;
 }
 
 void XFileReader::finishTemplate(const std::string& name) {
@@ -113,11 +148,14 @@ void XFileReader::finishTemplate(const std::string& name) {
       cArray points, triangles;
       int32_t declared = 0;
       numbers.geometry(points, triangles, declared);
-      const pnt mesh = lastMesh();
       const bool isMesh = templateCode_ == kXMesh;
+      // A mesh enters "meshes" only complete, so a skipped one leaves no trace.
+      pnt mesh = isMesh ? pnt::make(tNameSpace) : lastMesh();
+      if (isMesh) mesh.addString("name", name);
       mesh.addArray(isMesh ? "vert" : "norm", points);
       traceCount(declared, " nind");
       mesh.addArray(isMesh ? "verti" : "normi", triangles);
+      if (isMesh) listOf(current(), "meshes").push_back(mesh);
       break;
     }
     case kXMeshTextureCoords: {
@@ -145,8 +183,6 @@ void XFileReader::finishTemplate(const std::string& name) {
     default: break;
   }
   traceCount(numbers_.size(), " flt_vec.size()");
-  numbers_.clear();
-  templateCode_ = 1;
 }
 
 pnt XFileReader::lastMesh() const {
@@ -161,10 +197,20 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
     printIndent(frameDepth_);
     diag() << outline << "\n";
     templateCode_ = code;
+    templateDepth_ = frameDepth_;
     mode_ = 2;
   };
+  if (isKeyword(token.type) && referenceFollows()) {
+    // "{ Material }": a reference to an object by its name, not a template.
+    printIndent(frameDepth_);
+    diag() << token.text << "\n";
+    return;
+  }
   switch (token.type) {
-    case kXHeader: startTemplate(1, "Header"); break;
+    case kXHeader:
+      name = nodeName();
+      startTemplate(1, "Header");
+      break;
     case kXFrame: openFrame(nodeName()); break;
     case kXMaterial:
     case kXMeshNormals:
@@ -173,15 +219,14 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
       name = nodeName();
       startTemplate(token.type, token.text + " " + name);
       break;
-    case kXMesh: {
+    case kXMesh:
       name = nodeName();
-      pnt mesh = pnt::make(tNameSpace);
-      mesh.addString("name", name);
-      listOf(current(), "meshes").push_back(mesh);
       startTemplate(kXMesh, "Mesh " + name);
       break;
-    }
-    case kXFrameTransformMatrix: startTemplate(kXFrameTransformMatrix, "FrameTransformMatrix"); break;
+    case kXFrameTransformMatrix:
+      name = nodeName();  // a matrix's name ("relative") names nothing in the tree
+      startTemplate(kXFrameTransformMatrix, "FrameTransformMatrix");
+      break;
     case kXTextureFilename:
       printIndent(frameDepth_);
       diag() << "TextureFilename\n";
@@ -228,6 +273,14 @@ void XFileReader::closeBrace() {
   if (tabs->value.rInt() != frameDepth_) return;
   current().remove("FRAMETABS");
   if (level_ > 0) nodes_[static_cast<std::size_t>(level_--)].clear();
+}
+
+void XFileReader::skipToDepth(int depth) {
+  while (frameDepth_ > depth) {
+    const int type = tokens_->nextToken().type;
+    if (type == '{') ++frameDepth_;
+    if (type == '}') --frameDepth_;
+  }
 }
 
 void XFileReader::skipTemplateDeclaration() {

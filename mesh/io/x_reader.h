@@ -10,11 +10,15 @@
 // 3 x N), "verti" (tInt 3 x M), and optionally "norm"/"normi" (MeshNormals),
 // "text" (tFloat 2 x T), "numberOfMaterials" and "texi" (tInt 1 x K).
 // Faces are read by their own corner count and fan-triangulated. "template"
-// declaration blocks are skipped. An outline of everything met goes to
-// diag().
+// declaration blocks are skipped; every template may carry a name, which may
+// be a keyword ("Material Material {"); a keyword alone in braces
+// ("{ Material }") is a reference and opens nothing. An outline of
+// everything met goes to diag().
 //
 // Every count is checked against the numbers actually collected and every
-// index against its array; frames nest at most kMaxFrameDepth deep.
+// index against its array; frames nest at most kMaxFrameDepth deep. A
+// template whose numbers do not cover its counts is skipped with its nested
+// blocks (a "skipped" line on diag()) and the rest of the file is read.
 
 #include <memory>
 #include <string>
@@ -40,15 +44,20 @@ class XFileReader {
   int parse(pnt& root);
   const std::string& error() const { return error_; }
 
-  // The name after a keyword: the next identifier, or "_EmptyName" (the
-  // token is put back) when something else follows.
+  // The name after a keyword: the next identifier, or a keyword that the
+  // template's '{' follows; else "_EmptyName" (the tokens are put back).
   std::string nodeName();
 
  private:
   void run();
   void dispatch(const XToken& token, std::string& name);
   void collect(const XToken& token);
+  void finishOrSkipTemplate(const std::string& name);
   void finishTemplate(const std::string& name);
+  // The next token is '}' (it stays in the stream).
+  bool referenceFollows();
+  // Reads tokens until the brace depth is back at `depth`.
+  void skipToDepth(int depth);
   void openFrame(const std::string& name);
   void closeBrace();
   void skipTemplateDeclaration();
@@ -62,5 +71,6 @@ class XFileReader {
   int level_ = 0;
   int mode_ = 1;          // 1 dispatch, 2 collect
   int templateCode_ = 1;  // template whose numbers are collected; 1 none
+  int templateDepth_ = 0;  // brace depth before that template's '{'
   std::string error_;
 };

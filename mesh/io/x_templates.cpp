@@ -19,17 +19,18 @@ float toFloat(double d) {
 void XNumbers::fail(const char* what) const { raiseError("%s: %s", name_, what); }
 
 double XNumbers::at(std::size_t i) const {
-  if (i >= v_.size()) fail("too few numbers");
+  need(i + 1);
   return v_[i];
 }
 
 void XNumbers::need(std::size_t n) const {
-  if (v_.size() < n) fail("too few numbers");
+  if (v_.size() < n) throw XTooFewNumbers{};
 }
 
 int32_t XNumbers::count(std::size_t i, int64_t limit) const {
   const double d = std::trunc(at(i));
-  if (!(d >= 0.0) || d > static_cast<double>(limit)) fail("count out of range");
+  if (!(d >= 0.0) || d > static_cast<double>(INT32_MAX)) fail("count out of range");
+  if (d > static_cast<double>(limit)) throw XTooFewNumbers{};
   return static_cast<int32_t>(d);
 }
 

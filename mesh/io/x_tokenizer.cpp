@@ -96,7 +96,10 @@ XToken XLexer::next() {
         source_.pushBack();
         return finish('I');
       case kNumber:
-        if (k == '1' || c == '.' || c == 'e' || c == 'x') {
+        // Digits, '-', '.', 'x', an exponent 'e' or 'E', and '+' right after
+        // the exponent mark: writers print large and tiny values as 1e+06.
+        if (k == '1' || c == '.' || c == 'e' || c == 'E' || c == 'x' ||
+            (c == '+' && (text_.back() == 'e' || text_.back() == 'E'))) {
           append(c);
           break;
         }

@@ -2,7 +2,8 @@
 // Tokens of DirectX .x text files.
 //
 //   XCharSource   one byte at a time from a stream, with one byte of push-back
-//   XLexer        seven-state scanner: identifiers 'I', numbers 'N', quoted
+//   XLexer        seven-state scanner: identifiers 'I', numbers 'N' (digits,
+//                 '-', '.', 'x' and an exponent: 1.5e-3, 1E+06), quoted
 //                 strings 'S', '/' and single punctuation characters; drops
 //                 blanks, "#" and "//" comments (a comment ends at the first
 //                 byte of class 0, normally the newline)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,32 @@ TEST(BuiltinConfig, InternBytes) {
   EXPECT_EQ(bytes.substr(0, head.size()), head);
 
   BIOM in(bytes.data(), static_cast<int>(bytes.size()));
+  pnt back;
+  back.read(in);
+  EXPECT_EQ(in.remaining(), 0);
+  EXPECT_EQ(treeDifference(back, builtinConfig()), "");
+}
+
+// The bytes of a hex fixture: hexadecimal pairs, a '#' starts a comment.
+std::string hexFixture(const char* path) {
+  std::ifstream in(path);
+  std::string bytes;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line.substr(0, line.find('#')));
+    for (std::string pair; fields >> pair;) bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST(BuiltinConfig, MatchesTheGoldenFileByteForByte) {
+  const std::string golden = hexFixture(QUOREL_TEST_DATA "/config/builtin.hex");
+  ASSERT_EQ(golden.size(), static_cast<std::size_t>(kBuiltinConfigBytes));
+  const std::string bytes = internBytes(builtinConfig());
+  ASSERT_EQ(bytes.size(), golden.size());
+  const auto [differs, unused] = std::mismatch(bytes.begin(), bytes.end(), golden.begin());
+  EXPECT_EQ(differs, bytes.end()) << "first difference at byte " << (differs - bytes.begin());
+
+  BIOM in(golden.data(), static_cast<int>(golden.size()));
   pnt back;
   back.read(in);
   EXPECT_EQ(in.remaining(), 0);

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/builtin_config.h"
 #include "app/program.h"
 #include "quorel/settings.h"
+#include "support/temp_dir.h"
+#include "tests/core/tree_equal.h"
 
 namespace {
 
@@ -15,12 +20,27 @@ struct Outcome {
   std::string err;
 };
 
+// Makes a fresh empty folder the working directory for its lifetime, so
+// that the default "config.txt" is never whatever file lies where the tests
+// happen to run.
+class InEmptyFolder {
+ public:
+  InEmptyFolder() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
+  ~InEmptyFolder() { std::filesystem::current_path(previous_); }
+  InEmptyFolder(const InEmptyFolder&) = delete;
+  InEmptyFolder& operator=(const InEmptyFolder&) = delete;
+
+ private:
+  TempDir dir_;
+  std::filesystem::path previous_;
+};
+
 Outcome runQuorel(std::vector<const char*> args) {
   args.insert(args.begin(), "quorel");
   appSettings() = AppSettings{};
   setDebugLevel(0);
   std::ostringstream out, err;
-  const int status = quorelMain(static_cast<int>(args.size()), args.data(), out, err);
+  const int status = quorelMain(static_cast<int>(args.size()), args.data(), out, err, [](std::ostream&) {});
   return {status, err.str()};
 }
 
@@ -47,15 +67,27 @@ TEST(CommandLine, GoodCommandLinesSetTheSettings) {
       {{"-c", "-v"}, "-v", "res.obj", "", 0, 20},                // a value that looks like an option
   };
   for (const auto& c : cases) {
+    const InEmptyFolder folder;
     const Outcome r = runQuorel(c.args);
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(treeDifference(getRoot(), builtinConfig()), "");  // no configuration file there
     EXPECT_EQ(appSettings().configPath, c.config);
     EXPECT_EQ(appSettings().outputPath, c.output);
     EXPECT_EQ(appSettings().inputPath, c.input);
     EXPECT_EQ(getDebugLevel(), c.debug);
     EXPECT_EQ(appSettings().borderWidth, c.border);
   }
+}
+
+TEST(CommandLine, TheDefaultConfigurationIsConfigTxtOfTheWorkingDirectory) {
+  const InEmptyFolder folder;
+  std::ofstream("config.txt") << "{ struct menu[] { {\"Only\"} } }\n";
+  const Outcome r = runQuorel({});
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(getRoot().child("menu").item(0).child("string").rString(), "Only");
+  EXPECT_FALSE(getRoot().has("view"));
 }
 
 TEST(CommandLine, BadCommandLinesPrintTheUsageAndExit2) {

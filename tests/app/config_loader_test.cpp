@@ -55,6 +55,7 @@ std::string builtinText() {
 TEST(Configuration, WhichTreeEachFileGives) {
   const std::string menuOnly = "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} } }";
   const std::string fallback = "; using the built-in configuration\n";
+  const std::string partial = "; using what was read before it\n";
   const struct {
     const char* what;
     const char* text;  // null: no file
@@ -68,13 +69,15 @@ TEST(Configuration, WhichTreeEachFileGives) {
       {"syntax error after the menu",
        "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n"
        "int a = }",
-       "has an error at line 2" + fallback, true},
+       "has an error at line 2" + partial, false},
       {"raised error after the menu",
        "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n\n"
        "int a = b }",
-       "has an error at line 3" + fallback, true},
+       "has an error at line 3" + partial, false},
       {"no closing brace", "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n",
-       "has an error at line 2" + fallback, true},
+       "has an error at line 2" + partial, false},
+      {"error before the menu", "{ int a = }\nstruct menu[] { {\"File\"} {string = \"Quit\" string event = quit} } }",
+       "has an error at line 1" + fallback, true},
       {"empty file", "", "has an error at line 1" + fallback, true},
   };
   for (const auto& c : cases) {
@@ -91,6 +94,25 @@ TEST(Configuration, WhichTreeEachFileGives) {
     EXPECT_EQ(err.str(), c.report.empty() ? "" : "config: " + path + " " + c.report) << c.what;
     EXPECT_EQ(treeDifference(tree, c.builtin ? builtinConfig() : menuOnlyTree()), "") << c.what;
   }
+}
+
+TEST(Configuration, AnErrorAfterTheMenuKeepsTheBlocksReadBeforeIt) {
+  const ConfigFile file(
+      "{ struct view { string type = block struct Scale { string type = slider float value = 4 } }\n"
+      "  struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} }\n"
+      "  struct mesh { string type = block float broken = }\n"
+      "  struct later { string type = block } }\n");
+  std::ostringstream out, err, parserErr;
+  pnt tree;
+  {
+    DiagRedirect quiet(out);
+    StderrCapture capture(parserErr);
+    tree = readConfiguration(file.path(), err);
+  }
+  EXPECT_EQ(err.str(), "config: " + file.path() + " has an error at line 3; using what was read before it\n");
+  EXPECT_EQ(tree.child("view").child("Scale").child("value").rFloat(), 4.0f);
+  EXPECT_EQ(tree.child("menu").rNsa().size(), 2u);
+  EXPECT_FALSE(tree.has("later"));
 }
 
 TEST(Configuration, TheBuiltinTreeWrittenAsAFileReadsBackTheSame) {
@@ -148,7 +170,7 @@ TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {
       DiagRedirect capture(diagText);
       StderrCapture captureParser(parserErr);
       const char* argv[] = {"quorel", "-c", "/nonexistent/missing.txt", "-v", level};
-      status = quorelMain(5, argv, out, err);
+      status = quorelMain(5, argv, out, err, [](std::ostream&) {});
     }
     EXPECT_EQ(status, kExitOk);
     EXPECT_EQ(treeDifference(getRoot(), builtinConfig()), "");

@@ -10,15 +10,19 @@ TEST(MinimizeTest, PowellFitFindsQuadraticMinimum) {
   float point[2] = {0, 0};
   float steps[2] = {0.001f, 0.001f};
   int evaluations = 0;
+  const auto bowl = [](std::span<const float> p) { return (p[0] - 1) * (p[0] - 1) + (p[1] + 2) * (p[1] + 2); };
   const PowellResult r = powellFit(point, steps, 0.02f, [&](std::span<const float> p) {
     ++evaluations;
-    return (p[0] - 1) * (p[0] - 1) + (p[1] + 2) * (p[1] + 2);
+    return bowl(p);
   });
   EXPECT_NEAR(point[0], 1, 1e-3);
   EXPECT_NEAR(point[1], -2, 1e-3);
   EXPECT_LT(r.value, 1e-5);
+  EXPECT_EQ(r.value, bowl(point));  // the value reported is the one at the point returned
   EXPECT_LE(r.iterations, 5);
-  EXPECT_GT(evaluations, 0);
+  // Line searches find a bowl's minimum in a few passes (113 evaluations
+  // today); stepping blindly from steps of 0.001 would take thousands.
+  EXPECT_LE(evaluations, 200);
 }
 
 TEST(MinimizeTest, SixParametersOfDifferentScales) {

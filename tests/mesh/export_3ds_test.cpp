@@ -9,6 +9,7 @@
 #include <lib3ds/node.h>
 
 #include <cstdio>
+#include <set>
 
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/loader_3ds.h"
@@ -41,8 +42,9 @@ Image decodeJpeg(const std::string& bytes) {
 }
 
 // A quad with per-vertex texture coordinates and an RGBA texture of w x h
-// pixels whose left half is red and right half blue.
-pnt texturedQuad(int w, int h) {
+// pixels whose left half is red and right half blue (the other way round
+// when `blueLeft`).
+pnt texturedQuad(int w, int h, bool blueLeft = false) {
   pnt mesh = makeMesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 3});
   mesh.addArray("textc", floatArray({0, 0, 0, static_cast<float>(w), 0, 0, static_cast<float>(w),
                                      static_cast<float>(h) - 0.5f, 0, 0, 0.5f, 0}));
@@ -50,8 +52,9 @@ pnt texturedQuad(int w, int h) {
   for (int r = 0; r < h; ++r) {
     for (int c = 0; c < w; ++c) {
       float* p = &tex[4 * (static_cast<std::size_t>(r) * w + c)];
-      p[0] = c < w / 2 ? 1.0f : 0.0f;
-      p[2] = c < w / 2 ? 0.0f : 1.0f;
+      const bool left = (c < w / 2) != blueLeft;
+      p[0] = left ? 1.0f : 0.0f;
+      p[2] = left ? 0.0f : 1.0f;
       p[3] = 1.0f;
     }
   }
@@ -68,7 +71,7 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   TempDir dir;
   const std::string path = dir.file("scan.3ds");
   pnt first = texturedQuad(16, 8);
-  pnt second = texturedQuad(16, 8);
+  pnt second = texturedQuad(8, 4, true);
   CapturedDiag quiet;
   saveModel3ds(makeRoot({first, second}), path);
 
@@ -76,8 +79,9 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   Loader3ds(path).load(back);
   const cNameSpaceArray& meshes = back.child("meshes").rNsa();
   ASSERT_EQ(meshes.size(), 2u);
+  EXPECT_EQ(meshes[0].child("name").rString(), "cube");
+  EXPECT_EQ(meshes[1].child("name").rString(), "cube1");
   for (const pnt& mesh : meshes) {
-    EXPECT_EQ(mesh.child("name").rString(), "cube");
     EXPECT_EQ(floatsOf(mesh, "vert"), floatsOf(first, "vert"));
     EXPECT_EQ(intsOf(mesh, "verti"), intsOf(first, "verti"));
     EXPECT_EQ(floatsOf(mesh, "ftm"), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
@@ -98,16 +102,19 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   EXPECT_STREQ(mesh->faceL[0].material, "c_tex");
   ASSERT_NE(file->cameras, nullptr);
   EXPECT_STREQ(file->cameras->name, "camera01");
-  int instances = 0;
+  // Each instance node binds to exactly one mesh, by name.
+  std::multiset<std::string> meshNames, nodeNames;
+  for (const Lib3dsMesh* m = file->meshes; m != nullptr; m = m->next) meshNames.insert(m->name);
   const Lib3dsNode* cameraNode = nullptr;
   for (const Lib3dsNode* n = file->nodes; n != nullptr; n = n->next) {
     if (n->type == LIB3DS_OBJECT_NODE) {
-      ++instances;
+      nodeNames.insert(n->name);
       EXPECT_STREQ(n->data.object.instance, "01");
     }
     if (n->type == LIB3DS_CAMERA_NODE) cameraNode = n;
   }
-  EXPECT_EQ(instances, 2);
+  EXPECT_EQ(meshNames, (std::multiset<std::string>{"cube", "cube1"}));
+  EXPECT_EQ(nodeNames, meshNames);
   ASSERT_NE(cameraNode, nullptr);
   int keys = 0;
   for (const Lib3dsLin3Key* k = cameraNode->data.camera.pos_track.keyL; k != nullptr; k = k->next, ++keys) {
@@ -120,9 +127,25 @@ TEST(Export3ds, SavedFileReadsBackAndOpensInLib3ds) {
   }
   EXPECT_EQ(keys, 37);
 
-  const Image jpeg = decodeJpeg(readWholeFile(dir.file("scan.3ds.jpg")));  // beside the .3ds
-  EXPECT_EQ(jpeg.width, 16);
-  EXPECT_EQ(jpeg.height, 8);
+  // Beside the .3ds, holding the last mesh's texture: 8 x 4, blue on the left.
+  const Image jpeg = decodeJpeg(readWholeFile(dir.file("scan.3ds.jpg")));
+  ASSERT_EQ(jpeg.width, 8);
+  ASSERT_EQ(jpeg.height, 4);
+  EXPECT_LT(jpeg.rgb[3 * (8 + 1)], 64);       // red of pixel (1, 1)
+  EXPECT_GT(jpeg.rgb[3 * (8 + 1) + 2], 192);  // blue of pixel (1, 1)
+}
+
+TEST(Export3ds, BackslashInTheFileNameKeepsTheTextureReference) {
+  TempDir dir;
+  const std::string path = dir.file("scan\\one.3ds");  // one file name on this system
+  CapturedDiag quiet;
+  saveAs3ds(makeRoot({texturedQuad(4, 4)}), path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> file(lib3ds_file_load(path.c_str()));
+  ASSERT_TRUE(file);
+  const std::string reference = file->materials->texture1_map.name;
+  EXPECT_EQ(reference, "one.3ds.jpg");
+  EXPECT_TRUE(std::filesystem::exists(dir.file(reference)));  // where the reference points
 }
 
 TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdlib>
+#include <sstream>
+#include <string_view>
 
 #include "mesh_fixtures.h"
 
@@ -21,6 +22,14 @@ ToolRun runMeshTool(const TempDir& dir, const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }
 
+// The lines of `text` that start with `prefix`.
+int linesStartingWith(const std::string& text, std::string_view prefix) {
+  std::istringstream in(text);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.starts_with(prefix) ? 1 : 0;
+  return n;
+}
+
 // A unit cube of quads whose corners are duplicated per face: 24 vertices.
 const char* kCubeX =
     "xof 0302txt 0064\nFrame box {\nMesh cube {\n24;\n"
@@ -36,8 +45,18 @@ TEST(MeshTool, ConvertsAndWelds) {
   EXPECT_NE(run.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
   EXPECT_NE(run.out.find("welded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos);
   const std::string obj = readWholeFile(dir.file("cube.obj"));
-  EXPECT_EQ(std::count(obj.begin(), obj.end(), 'v'), 8);
-  EXPECT_EQ(std::count(obj.begin(), obj.end(), 'f'), 12);
+  EXPECT_EQ(linesStartingWith(obj, "v "), 8);
+  EXPECT_EQ(linesStartingWith(obj, "f "), 12);
+}
+
+TEST(MeshTool, LoadsFilesAsExportersWriteThem) {
+  TempDir dir;
+  const ToolRun run = runMeshTool(dir, QUOREL_TEST_DATA "/mesh/exporter_cube.x " + dir.file("cube.obj"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("loaded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos) << run.out;
+  const std::string obj = readWholeFile(dir.file("cube.obj"));
+  EXPECT_EQ(linesStartingWith(obj, "v "), 8);
+  EXPECT_EQ(linesStartingWith(obj, "f "), 12);
 }
 
 TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
@@ -50,9 +69,23 @@ TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
   EXPECT_NE(back.out.find("loaded: 1 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
   // Six faces, each two triangles over four vertices of its own.
   EXPECT_NE(back.out.find("split: 6 meshes, 24 vertices, 12 triangles\n"), std::string::npos);
-  const ToolRun ns = runMeshTool(dir, dir.file("back.x") + " " + dir.file("back.ns") + " --decimate-angle 100");
-  ASSERT_EQ(ns.status, 0) << ns.err;
-  EXPECT_TRUE(std::filesystem::exists(dir.file("back.ns")));
+  // Every corner of the cube is 90 or 45 degrees: a limit of 100 removes
+  // nothing, one of 60 takes the two corners the weld left with right
+  // angles only. Each result is what the saved file reloads as.
+  struct Case {
+    std::string args, decimated;
+  } cases[] = {
+      {dir.file("back.x") + " " + dir.file("out.ns") + " --decimate-angle 100", "6 meshes, 24 vertices, 12 triangles"},
+      {dir.file("cube.x") + " " + dir.file("out.ns") + " --weld --decimate-angle 60", "1 meshes, 6 vertices, 8 triangles"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun ns = runMeshTool(dir, c.args);
+    ASSERT_EQ(ns.status, 0) << ns.err;
+    EXPECT_NE(ns.out.find("decimated: " + c.decimated + "\n"), std::string::npos) << c.args << "\n" << ns.out;
+    const ToolRun reload = runMeshTool(dir, dir.file("out.ns") + " " + dir.file("out.obj"));
+    ASSERT_EQ(reload.status, 0) << reload.err;
+    EXPECT_NE(reload.out.find("loaded: " + c.decimated + "\n"), std::string::npos) << c.args << "\n" << reload.out;
+  }
 }
 
 TEST(MeshTool, BadArgumentsAndFiles) {

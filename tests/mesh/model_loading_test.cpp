@@ -5,12 +5,16 @@
 
 #include <filesystem>
 
+#include <functional>
+
+#include "quorel/intern.h"
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/loader_3ds.h"
-#include "mesh/io/text_writers.h"
+#include "mesh/io/model_saving.h"
 #include "mesh/mesh_normals.h"
+#include "mesh/io/text_writers.h"
+#include "mesh/weld.h"
 #include "mesh_fixtures.h"
-#include "quorel/intern.h"
 
 namespace {
 
@@ -180,6 +184,53 @@ TEST(LoadModel, EmptyFramesListRaises) {
   pnt tree = pnt::make(tNameSpace);
   tree.addNsa("frames", cNameSpaceArray{});
   EXPECT_EQ(thrown([&] { findMeshNode(tree); }), "[frames] is empty");
+}
+
+// Welding or re-normalling a mesh whose normals come with "normi" must leave
+// a tree that saves and loads again.
+TEST(LoadModel, WeldedAndRenormalledMeshesReload) {
+  TempDir dir;
+  // The writer's layout: one normal per vertex, "normi" repeating "verti";
+  // vertices 3 and 5 repeat vertices 1 and 2, so the weld shrinks "norm".
+  pnt perVertex = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 3, 4, 5});
+  perVertex.addArray("norm", floatArray({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}));
+  std::ostringstream x;
+  writeX(makeRoot({perVertex}), x);
+  writeWholeFile(dir.file("per_vertex.x"), x.str());
+  // One normal per triangle corner: "normi" indexes six normals of four vertices.
+  writeWholeFile(dir.file("per_corner.x"),
+                 "Mesh m { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;\n"
+                 " MeshNormals { 6; 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;, 0;0;1;; 2; 3;0,1,2;, 3;3,4,5;; } }\n");
+  const auto weld = [](const pnt& mesh) { remove_duplicated_vert(mesh.rNs()); };
+  struct Case {
+    const char* file;
+    std::function<void(const pnt&)> change;
+    int32_t vertices, normals;
+    bool keepsNormi;
+  } cases[] = {
+      {"per_vertex.x", weld, 4, 4, false},
+      {"per_vertex.x", computeMeshNormals, 6, 6, false},
+      {"per_corner.x", weld, 4, 6, true},
+      {"per_corner.x", computeMeshNormals, 4, 4, false},
+  };
+  for (const auto& c : cases) {
+    CapturedDiag quiet;
+    testing::internal::CaptureStderr();
+    pnt model;
+    loadModel(model, dir.file(c.file).c_str());
+    ASSERT_TRUE(model.child("meshes").item(0).has("normi")) << c.file;
+    c.change(model.child("meshes").item(0));
+    saveModel(model, dir.file("changed.ns"));
+    pnt reloaded;
+    const std::string error = thrown([&] { loadModel(reloaded, dir.file("changed.ns").c_str()); });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "<nothing thrown>") << c.file << " " << c.vertices;
+    if (!reloaded) continue;
+    const pnt& mesh = reloaded.child("meshes").item(0);
+    EXPECT_EQ(mesh.child("vert").rCa().ny, c.vertices) << c.file;
+    EXPECT_EQ(mesh.child("norm").rCa().ny, c.normals) << c.file;
+    EXPECT_EQ(mesh.has("normi"), c.keepsNormi) << c.file;
+  }
 }
 
 TEST(MeshNormals, ShortNormalsAreRecreatedAtFullLength) {

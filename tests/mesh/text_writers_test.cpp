@@ -5,9 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
-#include "mesh/io/x_reader.h"
 #include "mesh/reformat.h"
 #include "mesh_fixtures.h"
 
@@ -140,20 +138,5 @@ TEST(ModelSaving, NonFiniteCoordinatesAreRefused) {
     }
   }
   EXPECT_EQ(dir.entryCount(), 4u);
-}
-
-// Large and small values are written in a form the .x reader takes back.
-TEST(TextWriters, ExponentsAreWrittenWithoutAPlusSign) {
-  const pnt root = makeRoot({makeMesh({1e30f, -2.5e-20f, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2})});
-  const std::string text = xText(root);
-  EXPECT_NE(text.find("1e30;-2.5e-20;0;"), std::string::npos) << text;
-  EXPECT_EQ(text.find('+'), std::string::npos);
-  pnt back;
-  XFileReader reader(std::make_unique<std::istringstream>(text));
-  CapturedDiag quiet;
-  testing::internal::CaptureStderr();
-  ASSERT_EQ(reader.parse(back), 0);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(floatsOf(findMeshNode(back).child("meshes").item(0), "vert")[0], 1e30f);
 }
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <sstream>
 
-#include "mesh/io/text_writers.h"
 #include "mesh/mesh_tree.h"
+#include "mesh/io/model_loading.h"
+#include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -14,18 +16,26 @@ struct Parsed {
   int result;
   std::string error;
   pnt root;
+  std::string outline;
 };
 
-Parsed parseText(const std::string& text) {
-  XFileReader reader(std::make_unique<std::istringstream>(text));
+Parsed parse(XFileReader& reader) {
   Parsed p;
-  CapturedDiag quiet;
+  CapturedDiag outline;
   testing::internal::CaptureStderr();
   p.result = reader.parse(p.root);
   testing::internal::GetCapturedStderr();
   p.error = reader.error();
+  p.outline = outline.str();
   return p;
 }
+
+Parsed parseText(const std::string& text) {
+  XFileReader reader(std::make_unique<std::istringstream>(text));
+  return parse(reader);
+}
+
+const std::string kTriangle = "3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
 
 TEST(XReader, ReadsBackWhatTheWriterWrote) {
   pnt a = makeMesh({0.5f, -1.25f, 3, 1e-5f, 2, 123456.7f, 0, 1, 0, 7, 7, 7}, {0, 1, 2, 2, 3, 0});
@@ -56,6 +66,117 @@ TEST(XReader, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(intsOf(meshes[0], "normi"), intsOf(a, "verti"));
   EXPECT_FALSE(meshes[1].has("norm"));
   EXPECT_NO_THROW(validateModel(frame));
+}
+
+TEST(XReader, LargeAndTinyValuesRoundTrip) {
+  const std::vector<float> values = {1e6f, -3.4e38f, 1e-30f, 2.5e-7f, -1e20f, 123456.7f, FLT_MIN, 7.0f, 0.0f};
+  std::ostringstream text;
+  writeX(makeRoot({makeMesh(values, {0, 1, 2})}), text);
+  ASSERT_NE(text.str().find("e+"), std::string::npos);  // the writer does use signed exponents
+  const Parsed p = parseText(text.str());
+  ASSERT_EQ(p.result, 0) << p.error;
+  const auto got = floatsOf(p.root.child("frames").item(0).child("meshes").item(0), "vert");
+  ASSERT_EQ(got.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR(got[i], values[i], std::fabs(values[i]) * 1e-5f) << i;
+}
+
+// Template declarations, named matrices, keyword names, references in
+// braces, quads, comments and both exponent spellings, as exporters write.
+TEST(XReader, ReadsFilesAsExportersWriteThem) {
+  XFileReader reader(std::string(QUOREL_TEST_DATA "/mesh/exporter_cube.x"));
+  const Parsed p = parse(reader);
+  ASSERT_EQ(p.result, 0) << p.error;
+  EXPECT_EQ(p.outline.find("skipped"), std::string::npos) << p.outline;
+
+  const cNameSpaceArray& materials = p.root.child("material").rNsa();
+  ASSERT_EQ(materials.size(), 2u);
+  EXPECT_EQ(materials[0].child("name").rString(), "Material");
+  EXPECT_FLOAT_EQ(floatsOf(materials[0], "matprop")[4], 96.07843f);
+  EXPECT_EQ(materials[1].child("name").rString(), "Wood");
+  EXPECT_FLOAT_EQ(floatsOf(materials[1], "matprop")[4], 5.0f);
+
+  const pnt& outer = p.root.child("frames").item(0);
+  EXPECT_EQ(outer.child("name").rString(), "Root");
+  EXPECT_EQ(floatsOf(outer, "ftm"), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  const pnt& cube = outer.child("frames").item(0);
+  EXPECT_EQ(cube.child("name").rString(), "Cube");
+  EXPECT_EQ(floatsOf(cube, "ftm"), (std::vector<float>{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 15, 0, -0.25f, 1}));
+
+  const pnt& mesh = cube.child("meshes").item(0);
+  EXPECT_EQ(mesh.child("name").rString(), "Cube_mesh");
+  EXPECT_EQ(mesh.child("vert").rCa().ny, 8);
+  const auto verti = intsOf(mesh, "verti");
+  ASSERT_EQ(verti.size(), 36u);
+  EXPECT_EQ(std::vector<int32_t>(verti.begin(), verti.begin() + 6), (std::vector<int32_t>{3, 2, 1, 3, 1, 0}));
+  EXPECT_EQ(floatsOf(mesh, "norm").size(), 18u);
+  const auto normi = intsOf(mesh, "normi");
+  ASSERT_EQ(normi.size(), 36u);
+  EXPECT_EQ(normi[35], 5);
+  EXPECT_EQ(mesh.child("text").rCa().ny, 8);
+  EXPECT_EQ(mesh.child("numberOfMaterials").rInt(), 2);
+  EXPECT_EQ(intsOf(mesh, "texi"), (std::vector<int32_t>{0, 0, 1, 1, 1, 1}));
+  EXPECT_NO_THROW(validateModel(findMeshNode(p.root)));
+}
+
+// A template whose numbers do not cover its counts costs only itself (and
+// its nested blocks); a valid mesh "good" after it still loads.
+TEST(XReader, ShortTemplateIsSkippedAndTheRestKept) {
+  const std::string good = "Mesh good { " + kTriangle + " }";
+  const std::string goodWith = "Mesh good { " + kTriangle;
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* skipped;
+    const char* absentOnNode;  // key the node holding the meshes must not have
+    const char* absentOnMesh;  // key the good mesh must not have
+  } cases[] = {
+      {"short matrix", "Frame f { FrameTransformMatrix { 1, 0, 0; } " + good + " }",
+       "skipped FrameTransformMatrix _EmptyName: too few numbers", "ftm", nullptr},
+      {"short material", "Material red { 1; 2; 3; TextureFilename { \"t.jpg\"; } } " + good,
+       "skipped Material red: too few numbers", "material", nullptr},
+      {"mesh with too few vertex numbers, and its normals",
+       "Mesh bad { 2; 0;0;0;, 1;0; MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } } " + good,
+       "skipped Mesh bad: too few numbers", nullptr, "norm"},
+      {"too few face numbers", "Mesh bad { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;; } " + good,
+       "skipped Mesh bad: too few numbers", nullptr, nullptr},
+      {"no numbers", "Mesh bad { } " + good, "skipped Mesh bad: too few numbers", nullptr, nullptr},
+      {"count beyond the numbers", "Mesh bad { 2000000000; 0;0;0; 0; } " + good, "skipped Mesh bad: too few numbers",
+       nullptr, nullptr},
+      {"short texture coordinates", goodWith + " MeshTextureCoords { 3; 0;0;; } }",
+       "skipped MeshTextureCoords _EmptyName: too few numbers", nullptr, "text"},
+      {"short material list", goodWith + " MeshMaterialList { 1; 5; 0;; } }",
+       "skipped MeshMaterialList _EmptyName: too few numbers", nullptr, "texi"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parseText(c.text);
+    ASSERT_EQ(p.result, 0) << c.what << ": " << p.error;
+    EXPECT_NE(p.outline.find(c.skipped), std::string::npos) << c.what << "\n" << p.outline;
+    const pnt node = findMeshNode(p.root);
+    const cNameSpaceArray& meshes = node.child("meshes").rNsa();
+    ASSERT_EQ(meshes.size(), 1u) << c.what;
+    EXPECT_EQ(meshes[0].child("name").rString(), "good") << c.what;
+    EXPECT_EQ(intsOf(meshes[0], "verti"), (std::vector<int32_t>{0, 1, 2})) << c.what;
+    if (c.absentOnNode != nullptr) {
+      EXPECT_FALSE(node.has(c.absentOnNode)) << c.what;
+    }
+    if (c.absentOnMesh != nullptr) {
+      EXPECT_FALSE(meshes[0].has(c.absentOnMesh)) << c.what;
+    }
+    EXPECT_NO_THROW(validateModel(node)) << c.what;
+  }
+}
+
+TEST(XReader, KeywordsAsNamesAndReferences) {
+  const Parsed p = parseText("Frame Mesh { Mesh Mesh { " + kTriangle +
+                             " MeshMaterialList { 1; 1; 0;; { Material } } } }\n");
+  ASSERT_EQ(p.result, 0) << p.error;
+  EXPECT_EQ(p.outline.find("skipped"), std::string::npos) << p.outline;
+  const pnt& frame = p.root.child("frames").item(0);
+  EXPECT_EQ(frame.child("name").rString(), "Mesh");
+  const pnt& mesh = frame.child("meshes").item(0);
+  EXPECT_EQ(mesh.child("name").rString(), "Mesh");
+  EXPECT_EQ(intsOf(mesh, "texi"), (std::vector<int32_t>{0}));
+  EXPECT_FALSE(frame.has("material"));  // the reference opens no material
 }
 
 TEST(XReader, TemplatesOfOtherTools) {
@@ -101,24 +222,17 @@ TEST(XReader, MalformedFilesFailCleanly) {
     std::string text;
     const char* error;
   } cases[] = {
-      {"too few vertex numbers", "Mesh m { 2; 0;0;0;, 1;0; }", "Mesh: too few numbers"},
-      {"too few face numbers", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 2; 3;0,1,2;; }", "Mesh: too few numbers"},
       {"negative count", "Mesh m { -3; 0;0;0;; 0;; }", "Mesh: count out of range"},
-      {"huge count", "Mesh m { 2000000000; 0;0;0; 0; }", "Mesh: count out of range"},
+      {"count beyond int32", "Mesh m { 3000000000; 0;0;0; 0; }", "Mesh: count out of range"},
       {"infinite count", "Mesh m { 1e400; 0;0;0; }", "Mesh: count out of range"},
       {"index out of range", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }", "Mesh: index out of range"},
       {"negative index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,-1,2;; }", "Mesh: index out of range"},
       {"two-corner face", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }", "Mesh: a face has fewer than 3 corners"},
-      {"no numbers", "Mesh m { }", "Mesh: too few numbers"},
       {"normals before a mesh", "MeshNormals { 0; 0; }", "[meshes] not found"},
       {"normal index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }",
        "MeshNormals: index out of range"},
       {"material index", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 1;; } }",
        "MeshMaterialList: index out of range"},
-      {"short texture coordinates", "Mesh m { 0;; 0;; MeshTextureCoords { 3; 0;0;; } }",
-       "MeshTextureCoords: count out of range"},
-      {"short matrix", "Frame f { FrameTransformMatrix { 1, 0, 0; } }", "FrameTransformMatrix: too few numbers"},
-      {"short material", "Material m { 1; 2; 3; }", "Material: too few numbers"},
       {"second matrix",
        "Frame f { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } FrameTransformMatrix { "
        "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
@@ -126,6 +240,8 @@ TEST(XReader, MalformedFilesFailCleanly) {
       {"2001 nested frames", deep, "frames nested deeper than 1999"},
       {"truncated", "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;", "unexpected end of file inside a template"},
       {"unclosed frame", "Frame f { Mesh m { 0;; 0;; }", "unexpected end of file inside a template"},
+      {"short template running to the end", "Mesh m { 2; 0;0;0; MeshNormals { 1;",
+       "unexpected end of file inside a template"},
   };
   for (const auto& c : cases) {
     const Parsed p = parseText(c.text);

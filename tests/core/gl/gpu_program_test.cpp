@@ -123,3 +123,20 @@ TEST_F(GpuProgramTest, LoadSourcesReportsTheFragmentFileAndLeavesAMissingOneAbse
 }
 
 }  // namespace
+
+TEST_F(GpuProgramTest, TheFreeUniformLookupReportsAMissingNameAndChecksForGlErrors) {
+  gpuProgram program;
+  program.Compile(kGoodVertex, kGoodFragment);
+  std::ostringstream out;
+  {
+    DiagRedirect capture(out);
+    EXPECT_EQ(getUniformLocation(program.handle(), "Level"), program.uniformLocation("Level"));
+    EXPECT_NE(getUniformLocation(program.handle(), "Level"), -1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(getUniformLocation(program.handle(), "Nope"), -1);
+    EXPECT_EQ(out.str(), "No such uniform named \"Nope\"\n");
+    // Not a program object: GL reports an error, and the check raises it.
+    const std::string message = thrown([] { getUniformLocation(0x7fff, "Level"); });
+    EXPECT_NE(message.find("glError in file"), std::string::npos) << message;
+  }
+}

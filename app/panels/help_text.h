@@ -1,0 +1,5 @@
+#pragma once
+// The help screen's text (F1, menu "help"): keys, mouse and the working
+// sequence, each line ending in "\n".
+
+extern const char* const helpText;

@@ -1,0 +1,164 @@
+#pragma once
+// The widget layer: an immediate-mode widget context over Dear ImGui with
+// its OpenGL2 painter. A pass (UiPass) draws the widgets of one frame;
+// widgets answer during the pass whether the user changed them. Input comes
+// from the application's GLUT callbacks (ImGui's own GLUT callbacks are
+// never installed).
+//
+// Groups and frames (a frame is a group drawn with a border) take the
+// layout flags of ui_layout.h; the widgets are placed by the layer. Widget
+// ids are scoped by the path of the open scopes (UiScope), so equal texts in
+// different places never collide; the layer remembers the box of every
+// widget of the last pass under "scope/.../id".
+//
+// Needs the GL context current from construction to destruction. One
+// context per process (ImGui's current context).
+
+#include <Imath/ImathBox.h>
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ui/ui_layout.h"
+
+struct ImGuiContext;
+
+// Modifier bits of the layer's mouse and key input.
+inline constexpr int kUiShift = 8;
+inline constexpr int kUiAlt = 16;
+inline constexpr int kUiCtrl = 32;
+
+class UiContext {
+ public:
+  UiContext();
+  ~UiContext();
+  UiContext(const UiContext&) = delete;
+  UiContext& operator=(const UiContext&) = delete;
+
+  // --- input ---
+  void reshape(int width, int height);
+  // A character key (0..255) as GLUT delivers it; held down for the next
+  // pass only (GLUT reports no key release).
+  void keyboard(unsigned char key, int x, int y);
+  // A GLUT special key (F1..F12, arrows, page keys, Home, End, Insert).
+  void specialKey(int glutKey, int x, int y);
+  // GLUT button 0 left, 1 middle, 2 right; `modifiers` of kUiShift,
+  // kUiAlt, kUiCtrl. A press and its release need a pass between them for
+  // the click to count: the caller runs one after a press.
+  void mouseButton(int glutButton, bool pressed, int modifiers, int x, int y);
+  void mouseMotion(int x, int y);
+  // Whether a widget holds the mouse at (x, y): the pointer is over a widget
+  // drawn in the last pass, or a widget is being dragged or edited.
+  bool holdsMouse(int x, int y) const;
+  // A widget is being dragged or edited (a press on it is not released).
+  bool widgetActive() const;
+  // A line edit had the keyboard focus at the end of the last pass.
+  bool editingText() const { return editingText_; }
+
+  // --- passes (use UiPass) ---
+  // False, and no pass, while the window has no area.
+  bool beginPass();
+  // Paints the pass with the current GL state.
+  void endPass();
+  // Leaves a pass that failed part way: ImGui's stacks are unwound and the
+  // frame ended unpainted, so the next pass starts clean. Never throws.
+  void abandonPass() noexcept;
+  // No group changed its measured size in the last pass (else the next
+  // pass places the groups differently: draw another frame).
+  bool layoutSettled() const { return layoutSettled_; }
+
+  // --- groups and scopes ---
+  // `key` names the group's remembered size within the current scope;
+  // `rect` (window pixels) is used by groups without layout.
+  void beginGroup(std::string_view key, int flags, const Imath::Box2f* rect = nullptr);
+  void endGroup();
+  void beginFrame(std::string_view key, int flags, const Imath::Box2f* rect = nullptr);
+  void endFrame();
+  void pushScope(std::string_view name);
+  void popScope();
+
+  // --- widgets ---
+  // style 0 plain text, 1 text on a framed background; tabs expand to the
+  // next multiple of 8 columns.
+  void label(std::string_view text, int style);
+  bool button(std::string_view id, std::string_view text, Imath::V2f minSize = Imath::V2f(0.0f));
+  // Answers whether the user toggled it; `checked` then holds the new state.
+  bool checkButton(std::string_view id, std::string_view text, bool& checked);
+  // Answers whether the user moved it; `value` then holds the new value.
+  bool horizontalSlider(std::string_view id, float minimum, float maximum, float& value);
+  // Edits the zero-terminated text in `buffer` (at most buffer.size() - 1
+  // characters); answers whether the user changed it, `length` the text's
+  // length then.
+  bool lineEdit(std::string_view id, std::span<char> buffer, int& length);
+  // Answers whether the user chose another item; `selected` holds it then.
+  bool listBox(std::string_view id, const std::vector<std::string>& items, int& selected);
+
+  // The box of the widget drawn under `path` in the last pass.
+  std::optional<Imath::Box2f> widgetBox(std::string_view path) const;
+
+ private:
+  std::string pathOf(std::string_view id) const;
+  // Places a widget of `size` and moves ImGui's cursor there.
+  void placeWidget(const Imath::V2f& size);
+  // Records the last ImGui item under `id` and in the layout.
+  void recordWidget(std::string_view id);
+  // Holds key `index` down for the next pass.
+  void pressKey(int index);
+  void releasePassKeys();
+
+  ImGuiContext* context_ = nullptr;
+  unsigned canvasMoveId_ = 0;  // ImGuiID of the canvas window's move
+  int width_ = 0;
+  int height_ = 0;
+  double lastPassTime_ = 0.0;
+  UiLayout layout_;
+  bool layoutSettled_ = true;
+  std::vector<std::string> scopes_;
+  std::vector<int> passKeys_;  // keys down for one pass
+  std::map<std::string, Imath::Box2f, std::less<>> passBoxes_;
+  std::map<std::string, Imath::Box2f, std::less<>> lastBoxes_;
+  // The text of the line edit being edited, by path: ImGui copies its own
+  // text to the caller's buffer whenever they differ, and the caller
+  // rewrites its buffer every pass.
+  std::map<std::string, std::vector<char>, std::less<>> editTexts_;
+  bool passEditing_ = false;
+  bool editingText_ = false;
+};
+
+// One pass, ended when the drawing went through, abandoned when it threw.
+class UiPass {
+ public:
+  explicit UiPass(UiContext& ui) : ui_(ui), open_(ui.beginPass()) {}
+  ~UiPass() {
+    if (open_) ui_.abandonPass();
+  }
+  UiPass(const UiPass&) = delete;
+  UiPass& operator=(const UiPass&) = delete;
+
+  bool open() const { return open_; }
+  void finish() {
+    if (!open_) return;
+    open_ = false;
+    ui_.endPass();
+  }
+
+ private:
+  UiContext& ui_;
+  bool open_;
+};
+
+// A scope for the ids of the widgets drawn while it lives.
+class UiScope {
+ public:
+  UiScope(UiContext& ui, std::string_view name) : ui_(ui) { ui_.pushScope(name); }
+  ~UiScope() { ui_.popScope(); }
+  UiScope(const UiScope&) = delete;
+  UiScope& operator=(const UiScope&) = delete;
+
+ private:
+  UiContext& ui_;
+};

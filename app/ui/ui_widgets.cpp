@@ -1,0 +1,181 @@
+// The widgets and groups of the widget layer (ui_context.h).
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "app/ui/ui_context.h"
+
+namespace {
+// Widths of widgets that do not size themselves, pixels.
+constexpr float kSliderWidth = 200.0f;
+constexpr float kLineEditWidth = 160.0f;
+constexpr float kListBoxWidth = 120.0f;
+// Inset of a frame's children from its border, pixels.
+constexpr float kFramePadding = 4.0f;
+constexpr int kTabColumns = 8;
+// ImGui's float slider refuses bounds beyond half the float range.
+constexpr float kSliderLimit = std::numeric_limits<float>::max() / 4.0f;
+
+ImVec2 toImVec(const Imath::V2f& v) { return ImVec2(v.x, v.y); }
+Imath::V2f toV2f(const ImVec2& v) { return Imath::V2f(v.x, v.y); }
+
+std::string expandTabs(std::string_view text) {
+  std::string out;
+  std::size_t column = 0;
+  for (const char c : text) {
+    if (c == '\t') {
+      const std::size_t spaces = kTabColumns - column % kTabColumns;
+      out.append(spaces, ' ');
+      column += spaces;
+    } else {
+      out.push_back(c);
+      column = c == '\n' ? 0 : column + 1;
+    }
+  }
+  return out;
+}
+
+float sliderBound(float v) { return std::isfinite(v) ? std::clamp(v, -kSliderLimit, kSliderLimit) : 0.0f; }
+
+// ImGui treats text after "##" as part of the id only; ours are plain text.
+struct IdScope {
+  explicit IdScope(std::string_view id) { ImGui::PushID(id.data(), id.data() + id.size()); }
+  ~IdScope() { ImGui::PopID(); }
+  IdScope(const IdScope&) = delete;
+  IdScope& operator=(const IdScope&) = delete;
+};
+}  // namespace
+
+void UiContext::placeWidget(const Imath::V2f& size) {
+  ImGui::SetCursorScreenPos(toImVec(layout_.placeItem(size)));
+}
+
+void UiContext::recordWidget(std::string_view id) {
+  const Imath::Box2f box(toV2f(ImGui::GetItemRectMin()), toV2f(ImGui::GetItemRectMax()));
+  layout_.addToExtent(box);
+  if (!id.empty()) passBoxes_[pathOf(id)] = box;
+}
+
+void UiContext::beginGroup(std::string_view key, int flags, const Imath::Box2f* rect) {
+  layout_.beginGroup(pathOf(key), flags, 0.0f, rect);
+}
+
+void UiContext::endGroup() { layout_.endGroup(); }
+
+void UiContext::beginFrame(std::string_view key, int flags, const Imath::Box2f* rect) {
+  const Imath::Box2f box = layout_.beginGroup(pathOf(key), flags, kFramePadding, rect);
+  if (box.isEmpty()) return;  // not measured yet: drawn from the next pass on
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The outer frame spans the window: only its outline, so the scene shows.
+  if (rect == nullptr) draw->AddRectFilled(toImVec(box.min), toImVec(box.max), ImGui::GetColorU32(ImGuiCol_WindowBg));
+  draw->AddRect(toImVec(box.min), toImVec(box.max), ImGui::GetColorU32(ImGuiCol_Border), 0.0f, 0,
+                std::max(style.FrameBorderSize, 1.0f));
+}
+
+void UiContext::endFrame() { layout_.endGroup(); }
+
+void UiContext::label(std::string_view text, int style) {
+  const std::string shown = expandTabs(text);
+  const ImVec2 textSize = ImGui::CalcTextSize(shown.c_str());
+  if (style == 0) {
+    placeWidget(toV2f(textSize));
+    ImGui::TextUnformatted(shown.c_str());
+  } else {
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    const ImVec2 size(textSize.x + 2 * pad.x, textSize.y + 2 * pad.y);
+    placeWidget(toV2f(size));
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(size);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg));
+    draw->AddText(ImVec2(pos.x + pad.x, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
+  }
+  recordWidget({});
+}
+
+bool UiContext::button(std::string_view id, std::string_view text, Imath::V2f minSize) {
+  const std::string caption(text);
+  const ImVec2 textSize = ImGui::CalcTextSize(caption.c_str(), nullptr, true);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const ImVec2 size(std::max(textSize.x + 2 * pad.x, minSize.x), std::max(textSize.y + 2 * pad.y, minSize.y));
+  placeWidget(toV2f(size));
+  const IdScope scope(id);
+  const bool clicked = ImGui::Button(caption.c_str(), size);
+  recordWidget(id);
+  return clicked;
+}
+
+bool UiContext::checkButton(std::string_view id, std::string_view text, bool& checked) {
+  const std::string caption(text);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float box = ImGui::GetFrameHeight();
+  const ImVec2 textSize = ImGui::CalcTextSize(caption.c_str(), nullptr, true);
+  placeWidget(Imath::V2f(box + (textSize.x > 0 ? style.ItemInnerSpacing.x + textSize.x : 0.0f), box));
+  const IdScope scope(id);
+  const bool changed = ImGui::Checkbox(caption.c_str(), &checked);
+  recordWidget(id);
+  return changed;
+}
+
+bool UiContext::horizontalSlider(std::string_view id, float minimum, float maximum, float& value) {
+  placeWidget(Imath::V2f(kSliderWidth, ImGui::GetFrameHeight()));
+  const IdScope scope(id);
+  ImGui::SetNextItemWidth(kSliderWidth);
+  const float low = sliderBound(minimum);
+  const float high = sliderBound(maximum);
+  float shown = std::isfinite(value) ? value : low;
+  const bool changed = ImGui::SliderFloat("##slider", &shown, low, high, "");
+  recordWidget(id);
+  if (changed) value = shown;
+  return changed;
+}
+
+bool UiContext::lineEdit(std::string_view id, std::span<char> buffer, int& length) {
+  if (buffer.empty()) return false;
+  placeWidget(Imath::V2f(kLineEditWidth, ImGui::GetFrameHeight()));
+  const IdScope scope(id);
+  const std::string path = pathOf(id);
+  std::vector<char>& text = editTexts_[path];
+  if (ImGui::GetActiveID() != ImGui::GetID("##edit")) text.assign(buffer.begin(), buffer.end());
+  text.resize(buffer.size());
+  text.back() = '\0';
+  ImGui::SetNextItemWidth(kLineEditWidth);
+  const bool changed = ImGui::InputText("##edit", text.data(), text.size());
+  const bool active = ImGui::IsItemActive();
+  passEditing_ = passEditing_ || active;
+  recordWidget(id);
+  if (changed) {
+    std::copy(text.begin(), text.end(), buffer.begin());
+    length = static_cast<int>(std::strlen(buffer.data()));
+  }
+  if (!active) editTexts_.erase(path);
+  return changed;
+}
+
+bool UiContext::listBox(std::string_view id, const std::vector<std::string>& items, int& selected) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 size(kListBoxWidth,
+                    static_cast<float>(items.size()) * ImGui::GetTextLineHeightWithSpacing() + 2 * style.FramePadding.y);
+  placeWidget(toV2f(size));
+  const IdScope scope(id);
+  bool changed = false;
+  if (ImGui::BeginListBox("##list", size)) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const int index = static_cast<int>(i);
+      ImGui::PushID(index);
+      if (ImGui::Selectable(items[i].c_str(), index == selected) && index != selected) {
+        selected = index;
+        changed = true;
+      }
+      ImGui::PopID();
+    }
+    ImGui::EndListBox();
+  }
+  recordWidget(id);
+  return changed;
+}

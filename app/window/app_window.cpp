@@ -1,0 +1,73 @@
+#include "app/window/app_window.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+#include <iomanip>
+#include <ostream>
+
+#include "app/events/event_codes.h"
+#include "app/events/event_node.h"
+#include "app/ui/ui_context.h"
+#include "app/window/glut_callbacks.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_util.h"
+
+namespace {
+int32_t glutElapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
+
+// The view as it opens: looking at the printed page from about 45 degrees.
+constexpr float kStartDolly = -130.0f;
+constexpr float kStartRotation[4] = {-0.6451690f, 0.0669568f, -0.7589340f, -0.0573811f};  // x, y, z, w
+}  // namespace
+
+AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out_(out) {
+  manip.translateBinding = {1, 2};
+  manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
+  manip.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
+  if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
+}
+
+AppWindow::~AppWindow() {
+  removeGlutCallbacks();
+  // The painter's font texture needs the GL context: the widgets go first.
+  ui.reset();
+  if (windowOpen_) releaseGPU();
+}
+
+void AppWindow::setUp() {
+  try {
+    initGPU(std::make_unique<GlutWindow>());
+    windowOpen_ = true;
+    ui = std::make_unique<UiContext>();
+    installGlutCallbacks(*this);
+    glutReshapeWindow(kWindowWidth, kWindowHeight);
+    anaglyph = false;
+    stop = false;
+    polygonMode = 0;
+    queueEvent(EVENT_READ);
+    glutSetWindowTitle("quorel");
+  } catch (...) {
+    out_ << std::setw(15) << "ERRPR" << " \"ERRPR\"\n" << std::flush;
+    throw;
+  }
+}
+
+void AppWindow::run() {
+  setUp();
+  // The GLUT main loop, driven here: glutMainLoop takes GLUT down when it
+  // returns, before the widgets and the window are released. Closing the
+  // window ends the process through GLUT (status 0).
+  while (!quitRequested_) {
+    glutMainLoopEvent();
+    idleCallback();
+  }
+}
+
+void AppWindow::quit() { quitRequested_ = true; }
+
+void AppWindow::redisplay() {
+  if (windowOpen_) glutPostRedisplay();
+}
+
+void AppWindow::queueEvent(int32_t code) { events.queueEvent(makeEvent(code)); }

@@ -1,0 +1,103 @@
+// What each event means to the application object.
+#include <GL/freeglut.h>
+
+#include <string>
+
+#include "app/dialog/file_actions.h"
+#include "app/events/event_codes.h"
+#include "app/ui/ui_context.h"
+#include "app/window/app_window.h"
+#include "quorel/settings.h"
+
+namespace {
+int32_t intField(const pnt& node, std::string_view key) { return node.child(key).rInt(); }
+}  // namespace
+
+void AppWindow::onEvent(const pnt& node) {
+  switch (intField(node, "eventType")) {
+    case EVENT_DISPLAY:
+      display();
+      break;
+    case EVENT_KEYBOARD:
+      onKeyboard(node);
+      break;
+    case EVENT_SKEYBOARD:
+      onSpecialKey(node);
+      break;
+    case EVENT_RESHAPE:
+      onReshape(intField(node, "w"), intField(node, "h"));
+      break;
+    case EVENT_MOUSE_BUTTON:
+      helpShown = false;
+      onMouseButton(intField(node, "button"), intField(node, "state"), intField(node, "mod"), intField(node, "x"),
+                    intField(node, "y"));
+      break;
+    case EVENT_MOUSE_MOTION:
+      onMouseMotion(intField(node, "x"), intField(node, "y"));
+      break;
+    case EVENT_BUTTON:
+      onButton(node);
+      break;
+    case EVENT_CHECK:
+      if (getDebugLevel() != 0) node.dump("event check::");
+      redisplay();
+      break;
+    case EVENT_SLIDER:
+      if (node.child("name").rString() == "image") onFrameSlider(node.child("value").rFloat());
+      break;
+    case EVENT_CASE:
+      if (node.child("name").rString() == "solid") {
+        polygonMode = intField(node, "case");
+        redisplay();
+      }
+      break;
+    case EVENT_READ:
+    case EVENT_CONT:
+    case EVENT_BP:
+    case EVENT_MM:
+    case EVENT_CAPTURE:
+      onScanEvent(node);
+      break;
+    default:
+      break;  // EVENT_DIAL and unknown codes mean nothing here
+  }
+}
+
+void AppWindow::onReshape(int32_t w, int32_t h) {
+  width = w;
+  height = h;
+  if (w == 0 || h == 0) return;
+  if (ui) ui->reshape(w, h);
+  manip.reshape(w, h);
+}
+
+void AppWindow::onButton(const pnt& node) {
+  if (getDebugLevel() != 0) node.dump("event button::");
+  const std::string& name = node.child("name").rString();
+  if (name == "help") {
+    helpShown = true;
+    redisplay();
+  } else if (name == "save3d") {
+    openFileDialog(kActionSaveMesh3ds);
+  } else if (name == "saveRes") {
+    openFileDialog(kActionSaveResult);
+  } else if (name == "saveRow") {
+    openFileDialog(kActionSaveRaw);
+  } else if (name == "saveCheck") {
+    openFileDialog(kActionWriteCheckerboard);
+  } else if (name == "loadRes") {
+    openFileDialog(kActionLoad);
+  } else if (name == "quit") {
+    quit();
+  } else if (name == "dsave") {
+    onScanEvent(node);
+  } else if (name == "Stop") {
+    stop = true;
+  } else if (name == "bp") {
+    queueEvent(EVENT_BP);
+  } else if (name == "Make") {
+    queueEvent(EVENT_MM);
+  } else if (name == "Capture") {
+    queueEvent(EVENT_CAPTURE);
+  }
+}

@@ -1,0 +1,162 @@
+// Keys and mouse: first to the widgets, then to the view.
+#include <GL/freeglut.h>
+
+#include <cctype>
+
+#include "app/events/event_codes.h"
+#include "app/events/event_node.h"
+#include "app/ui/ui_context.h"
+#include "app/window/app_window.h"
+#include "quorel/settings.h"
+
+namespace {
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+constexpr int kKeyDelete = 127;
+constexpr int kCtrlD = 4;
+constexpr int kCtrlS = 19;
+
+// GLUT's modifier mask as the widget layer's bits.
+int uiModifiers(int mod) {
+  return ((mod & GLUT_ACTIVE_SHIFT) != 0 ? kUiShift : 0) | ((mod & GLUT_ACTIVE_ALT) != 0 ? kUiAlt : 0) |
+         ((mod & GLUT_ACTIVE_CTRL) != 0 ? kUiCtrl : 0);
+}
+
+// GLUT's modifier mask as the trackball's code: none 0, shift 1, Ctrl 2,
+// Alt or several 3.
+int trackballModifier(int mod) {
+  switch (mod & (GLUT_ACTIVE_SHIFT | GLUT_ACTIVE_CTRL | GLUT_ACTIVE_ALT)) {
+    case 0: return 0;
+    case GLUT_ACTIVE_SHIFT: return 1;
+    case GLUT_ACTIVE_CTRL: return 2;
+    default: return 3;
+  }
+}
+
+constexpr int kTrackballButton = 1;  // the left button, in the trackball's codes
+}  // namespace
+
+void AppWindow::onKeyboard(const pnt& node) {
+  if (helpShown) {
+    helpShown = false;
+    redisplay();
+    return;
+  }
+  const int key = node.child("key").rInt() & 0xFF;
+  // A key typed into a line edit is text, never a command: "q" in a file
+  // name must not quit and lose the scan.
+  const bool typing = ui->editingText();
+  ui->keyboard(static_cast<unsigned char>(key), node.child("x").rInt(), node.child("y").rInt());
+  // A pass gives the key to the widgets now: GLUT reports no release. A
+  // failing pass is reported on its own; the key still acts.
+  reportFailure(out_, [this] { drawUI(); });
+  if (typing) return;
+  switch (std::toupper(key)) {
+    case kKeyEnter:
+      onEvent(makeEvent(EVENT_MM));
+      break;
+    case kKeyEscape:
+      onEvent(makeNamedEvent(EVENT_BUTTON, "Stop"));
+      break;
+    case 'C':
+    case 'F':
+      toggleFullScreen();
+      break;
+    case 'G':
+      anaglyph = !anaglyph;
+      redisplay();
+      break;
+    case 'Q':
+      quit();
+      break;
+    case 'W':
+      polygonMode = (polygonMode + 1) % 3;
+      // The list box shows the mode it reads from the configuration.
+      getRoot().child("view").child("solid").item(0).child("case").rInt() = polygonMode;
+      redisplay();
+      break;
+    case kCtrlD:
+    case kCtrlS:
+    case ' ':
+    case 'A':
+    case 'D':
+    case 'L':
+    case 'S':
+    case kKeyDelete:
+      redisplay();
+      break;
+    default:
+      break;
+  }
+}
+
+void AppWindow::onSpecialKey(const pnt& node) {
+  if (helpShown) {
+    helpShown = false;
+    redisplay();
+    return;
+  }
+  const int key = node.child("key").rInt();
+  const bool typing = ui->editingText();  // arrows move the caret of a line edit
+  ui->specialKey(key, node.child("x").rInt(), node.child("y").rInt());
+  reportFailure(out_, [this] { drawUI(); });
+  if (typing) return;
+  switch (key) {
+    case GLUT_KEY_F1:
+      helpShown = !helpShown;
+      redisplay();
+      break;
+    case GLUT_KEY_UP:
+    case GLUT_KEY_PAGE_UP:
+      stepFrame(1.0f);
+      break;
+    case GLUT_KEY_DOWN:
+    case GLUT_KEY_PAGE_DOWN:
+      stepFrame(-1.0f);
+      break;
+    default:
+      break;
+  }
+}
+
+void AppWindow::stepFrame(float step) {
+  float& value = getRoot().child("image").child("image").child("value").rFloat();
+  value += step;
+  pnt slider = makeNamedEvent(EVENT_SLIDER, "image");
+  addValueField(slider, value);
+  redisplay();
+  onEvent(slider);
+}
+
+void AppWindow::toggleFullScreen() {
+  fullScreen = !fullScreen;
+  if (fullScreen) {
+    savedWidth = width;
+    savedHeight = height;
+    glutFullScreen();
+  } else {
+    glutReshapeWindow(savedWidth, savedHeight);
+    glutPositionWindow(0, 0);
+    glutReshapeWindow(savedWidth, savedHeight);
+  }
+  redisplay();
+}
+
+void AppWindow::onMouseButton(int button, int state, int modifiers, int x, int y) {
+  if (button != GLUT_LEFT_BUTTON) return;
+  const bool pressed = state == GLUT_DOWN;
+  ui->mouseButton(button, pressed, uiModifiers(modifiers), x, y);
+  // ImGui sees a click only when a pass runs between press and release.
+  if (pressed) reportFailure(out_, [this] { drawUI(); });
+  // A release always ends a trackball drag.
+  if (!pressed || !ui->holdsMouse(x, y)) manip.mouse(kTrackballButton, trackballModifier(modifiers), pressed, x, y);
+  redisplay();
+}
+
+void AppWindow::onMouseMotion(int x, int y) {
+  ui->mouseMotion(x, y);
+  // A drag that began on a widget stays with it; a trackball drag goes on
+  // over the panels.
+  if (!ui->widgetActive()) manip.motion(x, y);
+  redisplay();
+}

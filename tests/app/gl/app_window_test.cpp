@@ -1,0 +1,213 @@
+#include <GL/freeglut.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "app/app_settings.h"
+#include "app/events/event_codes.h"
+#include "app/ui/ui_context.h"
+#include "app/window/glut_callbacks.h"
+#include "quorel/diag.h"
+#include "quorel/settings.h"
+#include "window_fixture.h"
+#include "x_window_query.h"
+
+namespace {
+
+// Lit pixels (any channel above 16) of a bottom-up RGB frame inside the
+// strip of `strip` pixels along the window's edges.
+int litPixelsInEdgeStrip(const std::vector<uint8_t>& rgb, int width, int height, int strip) {
+  int lit = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (x >= strip && x < width - strip && y >= strip && y < height - strip) continue;
+      const uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+      if (p[0] > 16 || p[1] > 16 || p[2] > 16) ++lit;
+    }
+  return lit;
+}
+
+TEST_F(WindowTest, TheWindowIsTitledQuorelAt1280By960AndWaitsForItsFirstFrame) {
+  open(builtinTree());
+  const XWindowFound found = findXWindow("quorel");
+  EXPECT_TRUE(found.found);
+  EXPECT_EQ(found.width, 1280);
+  EXPECT_EQ(found.height, 960);
+  // The start-up EVENT_READ was queued, and waits for nothing more now.
+  EXPECT_TRUE(window->events.displayed);
+  EXPECT_TRUE(window->events.handleOldest());
+  EXPECT_TRUE(window->events.queue.empty());
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(WindowTest, APanelButtonQueuesItsEventAndTheMenuOpensAndCloses) {
+  open(builtinTree());
+  drainQueue();
+  click("panel/capture/Stop");
+  EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"Stop"}));
+  drainQueue();
+  EXPECT_TRUE(window->stop);
+
+  // Entries show only while their header is open; the header and the entry
+  // "help" are two widgets.
+  EXPECT_FALSE(window->ui->widgetBox("menu/help/help").has_value());
+  click("menu/help");
+  EXPECT_EQ(window->openMenu, 2);
+  frame();
+  ASSERT_TRUE(window->ui->widgetBox("menu/help/help").has_value());
+  EXPECT_FALSE(window->ui->widgetBox("menu/File/Quit").has_value());
+  click("menu/help/help");
+  EXPECT_EQ(window->openMenu, 0);
+  EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"help"}));
+  EXPECT_FALSE(window->helpShown);
+  drainQueue();  // the next idle call
+  EXPECT_TRUE(window->helpShown);
+
+  // Any key hides the help; a second click on an open header closes it.
+  key('x');
+  EXPECT_FALSE(window->helpShown);
+  frame();
+  click("menu/File");
+  EXPECT_EQ(window->openMenu, 1);
+  frame();
+  click("menu/File");
+  EXPECT_EQ(window->openMenu, 0);
+  // "Quit" ends the main loop on the next idle call.
+  click("menu/File");
+  frame();
+  click("menu/File/Quit");
+  EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"quit"}));
+  EXPECT_FALSE(window->quitRequested());
+  drainQueue();
+  EXPECT_TRUE(window->quitRequested());
+}
+
+TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheView) {
+  open(builtinTree());
+  const pnt slider = getRoot().child("image").child("cube_size");
+  const float before = slider.child("value").rFloat();
+  const Imath::Quatf rotation = window->manip.rotation;
+  const auto box = window->ui->widgetBox("panel/image/cube_size");
+  ASSERT_TRUE(box.has_value());
+  const int y = static_cast<int>(box->center().y);
+  std::ostringstream events;
+  {
+    DiagRedirect capture(events);
+    setDebugLevel(6);  // every dispatched event is dumped
+    press(static_cast<int>(box->min.x) + 4, y);
+    drag(static_cast<int>(box->max.x) - 4, y);
+    frame();
+    release(static_cast<int>(box->max.x) - 4, y);
+    frame();
+    setDebugLevel(0);
+  }
+  const float after = slider.child("value").rFloat();
+  EXPECT_GT(after, before);
+  EXPECT_NEAR(after, 10.0f, 0.2f);  // dragged to the right end
+  EXPECT_NE(events.str().find("event::eventName <tString> = EVENT_SLIDER"), std::string::npos);
+  EXPECT_NE(events.str().find("event::name <tString> = cube_size"), std::string::npos);
+  // A press on a widget never reaches the trackball.
+  EXPECT_EQ(window->manip.rotation, rotation);
+
+  // The same drag on the empty scene turns the view.
+  press(400, 600);
+  drag(500, 600);
+  release(500, 600);
+  EXPECT_NE(window->manip.rotation, rotation);
+}
+
+TEST_F(WindowTest, AWidgetWithoutTypeIsReportedEveryFrameAndTheProgramGoesOn) {
+  pnt config = builtinTree();
+  pnt broken = pnt::make(tNameSpace);
+  broken.addString("cap", "no type");
+  config.child("image").addNameSpace("broken", broken.rNs());
+  open(config);
+  const std::string report = "\n catch \n[type] not found";
+  const auto reports = [&] {
+    std::size_t count = 0;
+    for (std::size_t at = out.str().find(report); at != std::string::npos; at = out.str().find(report, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_GT(reports(), 0u);
+  EXPECT_EQ(out.str().size(), reports() * report.size());  // nothing else reported
+  const std::size_t before = reports();
+  frame();
+  EXPECT_EQ(reports(), before + 1);
+  // Frames still count: the queued EVENT_READ is handled, and keys act.
+  EXPECT_TRUE(window->events.displayed);
+  EXPECT_TRUE(window->events.handleOldest());
+  specialKey(GLUT_KEY_F1);
+  EXPECT_TRUE(window->helpShown);
+  const std::size_t withHelp = reports();
+  frame();  // the help screen does not read the panels
+  EXPECT_EQ(reports(), withHelp);
+  key('q');  // hides the help
+  key('q');
+  EXPECT_TRUE(window->quitRequested());
+}
+
+TEST_F(WindowTest, TheBorderWidthInsetsTheWidgets) {
+  constexpr int kStrip = 18;
+  int lit[2] = {0, 0};
+  for (const int border : {0, 20}) {
+    appSettings().borderWidth = border;
+    open(builtinTree());
+    frame();
+    lit[border == 0 ? 0 : 1] = litPixelsInEdgeStrip(readFrame(), window->width, window->height, kStrip);
+    window.reset();
+  }
+  EXPECT_GT(lit[0], 500);  // menu and panels reach the edges
+  EXPECT_EQ(lit[1], 0);
+}
+
+TEST_F(WindowTest, KeysTypedIntoALineEditAreTextNotCommands) {
+  pnt config = builtinTree();
+  pnt spin = pnt::make(tNameSpace);
+  spin.addString("type", "spin");
+  spin.addFloat("value", 1.5f);
+  config.child("mesh").addNameSpace("spin_field", spin.rNs());
+  open(config);
+  const pnt value = getRoot().child("mesh").child("spin_field").child("value");
+  click("panel/mesh/spin_field");
+  frame();
+  ASSERT_TRUE(window->ui->editingText());
+  // Select the text, then type: "q" and "w" stay in the field.
+  for (const unsigned char k : {'q', 'w'}) key(k);
+  EXPECT_FALSE(window->quitRequested());
+  EXPECT_EQ(window->polygonMode, 0);
+  EXPECT_EQ(value.rFloat(), 1.5f);  // not a number: nothing stored
+  // Numbers are stored: clear the field and type one.
+  for (int i = 0; i < 20; ++i) key(8);
+  for (int i = 0; i < 20; ++i) window->dispatchEvent(specialKeyNode(GLUT_KEY_RIGHT, 0, 0, 0));
+  for (int i = 0; i < 20; ++i) key(8);
+  for (const unsigned char k : {'4', '2'}) key(k);
+  EXPECT_EQ(value.rFloat(), 42.0f);
+  // Outside the field the keys act again.
+  press(400, 600);
+  release(400, 600);
+  frame();
+  EXPECT_FALSE(window->ui->editingText());
+  key('w');
+  EXPECT_EQ(window->polygonMode, 1);
+  EXPECT_EQ(getRoot().child("view").child("solid").item(0).child("case").rInt(), 1);
+  key('q');
+  EXPECT_TRUE(window->quitRequested());
+}
+
+TEST_F(WindowTest, UpDownAndTheWheelMoveTheFrameSlider) {
+  open(builtinTree());
+  const pnt value = getRoot().child("image").child("image").child("value");
+  specialKey(GLUT_KEY_UP);
+  specialKey(GLUT_KEY_PAGE_UP);
+  EXPECT_EQ(value.rFloat(), 2.0f);
+  window->dispatchEvent(mouseNode(4, GLUT_DOWN, 10, 10, 0));  // a wheel notch down
+  EXPECT_EQ(value.rFloat(), 1.0f);
+  window->dispatchEvent(mouseNode(4, GLUT_UP, 10, 10, 0));  // its release is a button event: nothing
+  specialKey(GLUT_KEY_DOWN);
+  specialKey(GLUT_KEY_DOWN);
+  EXPECT_EQ(value.rFloat(), -1.0f);  // not limited here
+  EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace

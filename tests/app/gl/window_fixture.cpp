@@ -1,0 +1,89 @@
+#include "window_fixture.h"
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/app_settings.h"
+#include "app/builtin_config.h"
+#include "app/events/event_codes.h"
+#include "app/events/event_node.h"
+#include "app/ui/ui_context.h"
+#include "app/window/glut_callbacks.h"
+#include "quorel/gpu_readback.h"
+#include "quorel/settings.h"
+
+pnt builtinTree() { return builtinConfig(); }
+
+void WindowTest::SetUp() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
+  set_handles(&table);
+  appSettings() = AppSettings{};
+  setDebugLevel(0);
+}
+
+void WindowTest::open(pnt config) {
+  getRoot() = config;
+  window = std::make_unique<AppWindow>(out);
+  window->setUp();
+  // The resize to 1280 x 960 arrives through the window system.
+  for (int i = 0; i < 500 && (window->width != kWindowWidth || window->height != kWindowHeight); ++i) {
+    glutMainLoopEvent();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(window->width, kWindowWidth);
+  ASSERT_EQ(window->height, kWindowHeight);
+  // Two frames: the first measures the panels, the second places them.
+  frame();
+  frame();
+}
+
+void WindowTest::TearDown() {
+  window.reset();
+  set_handles(nullptr);
+  appSettings() = AppSettings{};
+  setDebugLevel(0);
+}
+
+void WindowTest::frame() { window->dispatchEvent(makeEvent(EVENT_DISPLAY)); }
+
+std::pair<int, int> WindowTest::centreOf(const std::string& path) {
+  const auto box = window->ui->widgetBox(path);
+  EXPECT_TRUE(box.has_value()) << "no widget " << path;
+  if (!box) return {-1, -1};
+  const Imath::V2f centre = box->center();
+  return {static_cast<int>(centre.x), static_cast<int>(centre.y)};
+}
+
+void WindowTest::press(int x, int y, int mod) { window->dispatchEvent(mouseNode(GLUT_LEFT_BUTTON, GLUT_DOWN, x, y, mod)); }
+void WindowTest::release(int x, int y, int mod) { window->dispatchEvent(mouseNode(GLUT_LEFT_BUTTON, GLUT_UP, x, y, mod)); }
+void WindowTest::drag(int x, int y) { window->dispatchEvent(motionNode(x, y)); }
+void WindowTest::key(unsigned char k) { window->dispatchEvent(keyboardNode(k, 0, 0, 0)); }
+void WindowTest::specialKey(int k) { window->dispatchEvent(specialKeyNode(k, 0, 0, 0)); }
+
+void WindowTest::click(const std::string& path) {
+  const auto [x, y] = centreOf(path);
+  press(x, y);
+  release(x, y);
+  frame();
+}
+
+void WindowTest::drainQueue() {
+  while (window->events.handleOldest()) {
+  }
+}
+
+std::vector<std::string> WindowTest::queuedButtons() const {
+  std::vector<std::string> names;
+  for (const pnt& node : window->events.queue)
+    if (node.child("eventType").rInt() == EVENT_BUTTON) names.push_back(node.child("name").rString());
+  return names;
+}
+
+std::vector<uint8_t> WindowTest::readFrame() {
+  window->renderFrame();
+  return readFramebufferRgb(window->width, window->height);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A set-up application window for the GL tests: the registry, the
+// configuration, AppWindow::setUp, and the window at its 1280 x 960 size.
+// Input goes through the node builders of the GLUT callbacks and
+// dispatchEvent, as the real callbacks do.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window/app_window.h"
+#include "quorel/handles.h"
+#include "quorel/tree.h"
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Sets up the window over `config` (the built-in tree by default).
+  void open(pnt config);
+
+  // One EVENT_DISPLAY, as the display callback dispatches it.
+  void frame();
+  // Press and release of the left button at the centre of the widget drawn
+  // under `path` in the last pass, then a frame; fails the test when no
+  // such widget was drawn.
+  void click(const std::string& path);
+  void press(int x, int y, int mod = 0);
+  void release(int x, int y, int mod = 0);
+  void drag(int x, int y);
+  void key(unsigned char key);
+  void specialKey(int key);
+  // The centre of a widget of the last pass (the test fails without it).
+  std::pair<int, int> centreOf(const std::string& path);
+  // Handles every queued node.
+  void drainQueue();
+  // The names of the queued EVENT_BUTTON nodes, oldest first.
+  std::vector<std::string> queuedButtons() const;
+  // RGB of the frame drawn now (not swapped), bottom row first.
+  std::vector<uint8_t> readFrame();
+
+  HandleTable table;
+  std::ostringstream out;  // catch reports
+  std::unique_ptr<AppWindow> window;
+};
+
+// A deep copy of the built-in configuration.
+pnt builtinTree();
