@@ -164,7 +164,8 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
        "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
       {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
        "mesh 0: a triangle index is out of range (1 vertices)"},
-      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"), "write error"},
+      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"),
+       "write error: " + dir.file("no/such/dir/a.3ds.jpg") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     CapturedDiag quiet;
@@ -220,7 +221,8 @@ TEST(Jpeg, GreyAndOutOfRangeSamples) {
   }
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 0, 4, false, grey); }), "texture of 0 x 4 pixels cannot be written as JPEG");
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 4, -1, false, grey); }), "texture of 4 x -1 pixels cannot be written as JPEG");
-  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }), "write error");
+  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }),
+            "write error: /nonexistent/dir/t.jpg: No such file or directory");
 }
 
 TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
