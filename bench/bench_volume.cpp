@@ -1,0 +1,111 @@
+// The volume build's two costs per frame: the GPU back-projection of one
+// frame into the 256 x 256 x 256 volume (256 slice passes), and the CPU edge
+// image of a 640 x 480 frame (two Canny passes, grid erasure, row filter).
+// The frame is a rendered synthetic view of the page with a sphere, at its
+// true pose. The back-projection needs an X display; without a GPU run
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_volume
+// and compare with LP_NUM_THREADS=2 (Mesa llvmpipe's thread count).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "detect/pose_fit.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
+#include "quorel/texture.h"
+#include "quorel/texture_stack.h"
+#include "scan/store/back_projection.h"
+#include "scan/store/cube_geometry.h"
+#include "scan/store/edge_image.h"
+#include "tools/synth/frame_samples.h"
+#include "tools/synth/synth_scan.h"
+
+namespace {
+
+constexpr int32_t kSide = 256;  // volume texels per side and slices
+
+struct Frame {
+  cArray samples;
+  PoseParameters pose;
+  LensInverse lens;
+};
+
+const Frame& syntheticFrame() {
+  static const Frame frame = [] {
+    synth::SynthScan job;
+    job.scan.frames = 8;
+    job.object.kind = synth::ObjectKind::Sphere;
+    job.render.supersample = 1;
+    const synth::SynthFrame rendered = synth::renderScanFrame(job, 1);
+    const synth::DetectionPose& t = rendered.truth.pose;
+    Frame f;
+    f.samples = synth::frameSamples(rendered.image, synth::SampleFormat::Luma);
+    f.pose.angle = static_cast<float>(t.angle);
+    f.pose.alpha = static_cast<float>(t.alpha);
+    f.pose.beta = static_cast<float>(t.beta);
+    f.pose.gamma = static_cast<float>(t.gamma);
+    f.pose.scaleX = static_cast<float>(t.scaleX);
+    f.pose.scaleY = static_cast<float>(t.scaleY);
+    f.pose.translateX = static_cast<float>(t.translateX);
+    f.pose.translateY = static_cast<float>(t.translateY);
+    f.pose.translateZ = static_cast<float>(t.translateZ);
+    f.lens = LensInverse::fromDetection(static_cast<float>(t.centerX), static_cast<float>(t.centerY),
+                                        static_cast<float>(t.centerFact), job.scan.width);
+    return f;
+  }();
+  return frame;
+}
+
+// The registry and the context for the whole run, or null without display.
+GpuContext* context() {
+  static HandleTable table;
+  static GpuContext* gpu = []() -> GpuContext* {
+    set_handles(&table);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return nullptr;
+    return initGPU(std::make_unique<GlutWindow>());
+  }();
+  return gpu;
+}
+
+void BM_EdgeImage640x480(benchmark::State& state) {
+  const Frame& frame = syntheticFrame();
+  const PoseMatrix pose = PoseMatrix::forFrame(640, 480, frame.pose);
+  EdgeImageMaker maker;
+  for (auto _ : state) benchmark::DoNotOptimize(maker.make(frame.samples, 640, 480, false, pose, frame.lens).dataPtr());
+}
+BENCHMARK(BM_EdgeImage640x480)->Unit(benchmark::kMillisecond);
+
+void BM_BackProjectFrame(benchmark::State& state) {
+  if (context() == nullptr) {
+    state.SkipWithError("needs an X display: run under xvfb-run");
+    return;
+  }
+  const Frame& frame = syntheticFrame();
+  const PoseMatrix pose = PoseMatrix::forFrame(640, 480, frame.pose);
+  EdgeImageMaker maker;
+  const cImage<float>& edges = maker.make(frame.samples, 640, 480, false, pose, frame.lens);
+  Texture edgeTexture(kTexF1x32, 640, 480);
+  getGPU()->bindSource(0, &edgeTexture);
+  glTexSubImage2D(edgeTexture.target, 0, 0, 0, 640, 480, edgeTexture.format, GL_FLOAT, edges.dataPtr());
+  QUOREL_GL_CHECK();
+  TextureStack volume(kSide, kSide, kSide, kTexF1x32);
+  clearSlotsToZero(volume, 0, kSide);
+  BackProjection pass;
+  const PoseMatrix m = cubeFrameMatrix(640, 480, frame.pose, CubePlacement{});
+  const BackProjectionFrame projected{m.product(), m.viewport(), frame.lens, 0.125f};
+  glFinish();
+  for (auto _ : state) {
+    pass.run(volume, edgeTexture, projected);
+    glFinish();  // done when the GL says so, not when it is queued
+  }
+  // Items: voxel updates.
+  state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide * kSide);
+}
+BENCHMARK(BM_BackProjectFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The two frame sources of the store: the camera through the capture step,
+// and a saved frame stream file, both pumped four frames at a time.
+
+#include <iostream>
+
+#include "quorel/diag.h"
+#include "scan/capture/cpu_capture.h"
+#include "scan/store/image_storage.h"
+#include "scan/store/store_messages.h"
+
+namespace {
+
+constexpr int kFramesPerPump = 4;  // the window stays responsive between pumps
+// The camera header: the frame size the capture step asks the device for,
+// and at most this many frames of YUYV pairs.
+constexpr int32_t kCameraWidth = 640, kCameraHeight = 480;
+constexpr int32_t kCameraMaxFrames = 4000;
+
+pnt cameraHeader() {
+  pnt header = newMessage(InitMessage);
+  header.addInt("dataX", kCameraWidth);
+  header.addInt("dataY", kCameraHeight);
+  const pnt& capture = header.addNameSpace("capture", cNameSpace{});
+  capture.addInt("count_max", kCameraMaxFrames);
+  capture.addInt("mode", kCaptureModeYuyv);
+  return header;
+}
+
+}  // namespace
+
+void ImageStorage::releaseSources() {
+  captureStep.reset();  // closes the camera
+  fileSource.reset();
+  streaming = false;
+}
+
+void ImageStorage::startSource(const std::optional<std::string>& fileName) {
+  releaseSources();
+  makeNameSpace(endInfo);
+  if (fileName) {
+    fileSource = std::make_unique<BIOfs>(*fileName, false);
+    return;
+  }
+  captureStep = std::make_unique<CpuCapture>();
+  captureStep->setNext(this);
+  try {
+    captureStep->onEvent(cameraHeader());
+  } catch (const char* e) {
+    captureStep.reset();
+    diag() << "error capture" << e;
+  }
+}
+
+bool ImageStorage::pumpSource(bool stop) {
+  if (captureStep != nullptr) return pumpCamera(stop);
+  if (fileSource != nullptr) return pumpFile();
+  return false;
+}
+
+// Ends the capture with a fresh end message: the step closes the camera and
+// passes the end here, which queues the volume build. Should that fail, the
+// stream still ends here, so busy never stays set.
+void ImageStorage::endCapture() {
+  std::unique_ptr<CpuCapture> step = std::move(captureStep);
+  try {
+    step->onEvent(newMessage(EndMessage));
+  } catch (const char* e) {
+    diag() << "error11 " << e;
+  }
+  if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
+}
+
+bool ImageStorage::pumpCamera(bool stop) {
+  if (stop) {
+    endCapture();
+    return false;
+  }
+  const pnt request = newMessage(DataMessage);
+  try {
+    for (int i = 0; i < kFramesPerPump; ++i) {
+      if (i == kFramesPerPump - 1) showFrame = true;
+      captureStep->onEvent(request);
+      if (eventTypeOf(request) != DataMessage) {
+        // No frame came: the step made our request the end message; handing
+        // it back closes the camera and passes the end on.
+        std::unique_ptr<CpuCapture> step = std::move(captureStep);
+        step->onEvent(request);
+        return false;
+      }
+    }
+    return true;
+  } catch (const char* e) {
+    diag() << "error11 " << e;
+    if (captureStep != nullptr) endCapture();
+    else if (streaming) endStream(newMessage(EndMessage));
+    return false;
+  }
+}
+
+bool ImageStorage::pumpFile() {
+  try {
+    for (int i = 0; i < kFramesPerPump; ++i) {
+      pnt record;
+      record.read(*fileSource);
+      if (i == kFramesPerPump - 1) showFrame = true;
+      onEvent(record);
+    }
+    return true;
+  } catch (const char* e) {
+    // The end of the file ends the last read; anything else is damage.
+    if (fileSource->remaining() != 0) diag() << "frame stream: " << e << "\n";
+  }
+  showFrame = false;
+  if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
+  fileSource.reset();
+  if (frames.empty()) {
+    std::cerr << "Image Read Error";
+    throw "No images Error";
+  }
+  return false;
+}

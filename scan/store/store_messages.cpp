@@ -1,0 +1,18 @@
+#include "scan/store/store_messages.h"
+
+void makeNameSpace(pnt& tree) { tree = pnt(varitype(cNameSpace{})); }
+
+pnt newMessage(int32_t eventType) {
+  pnt message;
+  makeNameSpace(message);
+  message.addInt("eventType", eventType);
+  return message;
+}
+
+pnt newEvent(int32_t eventType, const char* name) {
+  pnt event = newMessage(eventType);
+  event.addString("eventName", name);
+  return event;
+}
+
+int32_t eventTypeOf(const pnt& message) { return message.child("eventType").rInt(); }

@@ -1,0 +1,22 @@
+#pragma once
+// The small trees the frame store makes: empty maps, step messages and
+// application events.
+
+#include <cstdint>
+
+#include "quorel/tree.h"
+
+// The application events the frame store asks for.
+inline constexpr int32_t kEventDisplay = 4097;  // "EVENT_DISPLAY": redraw the window now
+inline constexpr int32_t kEventBuild = 4130;    // "EVENT_BP": build the volume
+inline constexpr int32_t kEventMesh = 4131;     // "EVENT_MM": make the mesh
+
+// `tree` refers to a new empty map afterwards (other handles keep the old value).
+void makeNameSpace(pnt& tree);
+// A new map {"eventType" eventType}.
+pnt newMessage(int32_t eventType);
+// A new map {"eventType" eventType, "eventName" name}.
+pnt newEvent(int32_t eventType, const char* name);
+// The tInt "eventType" of a message; "[eventType] not found" when absent,
+// the type error when it is not a tInt.
+int32_t eventTypeOf(const pnt& message);

@@ -1,0 +1,24 @@
+#pragma once
+// The GLSL sources of the frame store's three programs (GLSL 1.10 with
+// rectangle textures, compiled through gpuProgram).
+//
+// Frame program: the camera frame over the whole window. Uniforms: "Image"
+// (the frame, 16-bit samples), "Image1" (the overlay, float, added to red),
+// "yuyv" (int), "scale", "level", "imageS" (frame rows per window row),
+// "imageH" (frame rows).
+//
+// Slice program: one volume slice drawn with its texel grid; red :=
+// max(0, value - "offset") x "scale". Uniforms: "image3d" (the slice),
+// "O2Text" (vertex -> texel matrix), "scale", "offset".
+//
+// Back-projection program: one pass per slice; adds "updateF" times the edge
+// image "Image", seen through the frame's pose ("O2Text", viewport "wpx",
+// "wpy", "wpz", "wpw") and lens ("centerX", "centerY", "a", "b", "invWid"),
+// to the slice "Acc3d". Vertices are volume coordinates (u, v, w, 1).
+
+extern const char* const kFrameVertexShader;
+extern const char* const kFrameFragmentShader;
+extern const char* const kSliceVertexShader;
+extern const char* const kSliceFragmentShader;
+extern const char* const kBackProjectionVertexShader;
+extern const char* const kBackProjectionFragmentShader;

@@ -1,0 +1,31 @@
+#pragma once
+// Checks of what a frame stream brings in (a saved file or the camera),
+// before anything of it is used: the stream header's frame shape and each
+// frame's "data" and "detection".
+
+#include <cstdint>
+#include <string>
+
+#include "quorel/tree.h"
+
+// Frame edges the store accepts, pixels.
+inline constexpr int32_t kMinFrameEdge = 2;
+inline constexpr int32_t kMaxFrameEdge = 16384;
+
+struct StreamShape {
+  int32_t width = 0;   // "dataX"
+  int32_t height = 0;  // "dataY"
+  bool yuyv = false;   // "VideoFormat" present: samples are YUYV byte pairs
+};
+
+// The shape a stream header announces. Raises "[dataX] not found" (or
+// dataY) or the type error for a missing or non-tInt size, "frame size %d x
+// %d outside 2..16384", and "YUYV frames need an even width, not %d" (a
+// YUYV pixel pair would be cut in two).
+StreamShape checkStreamHeader(const pnt& header);
+
+// What is wrong with a frame message of a stream of `shape`, or "" when it
+// can be used: "data" must be a tUshort array of width x height x 1; a
+// "detection" map, when present, must hold the pose, lens and "resultOK"
+// (a tFloat 2 x 12 x 7 array) entries as tFloat values.
+std::string frameProblem(const pnt& frame, const StreamShape& shape);

@@ -1,0 +1,41 @@
+#include "store_fixture.h"
+
+#include "quorel/settings.h"
+#include "scan/store/store_messages.h"
+
+void StoreTest::SetUp() {
+  GlTest::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  getRoot() = storeConfiguration(6.5f);
+  storage_ = std::make_unique<ImageStorage>(events_);
+}
+
+void StoreTest::TearDown() {
+  storage_.reset();
+  getRoot() = pnt();
+  setDebugLevel(0);
+}
+
+int StoreTest::pumpAll() {
+  int pumps = 0;
+  while (storage_->pumpSource(false)) ++pumps;
+  return pumps;
+}
+
+std::vector<float> StoreTest::readVolume() {
+  TextureStack& volume = *storage_->volume;
+  const std::size_t perSlice = volume.floatsPerSlot();
+  std::vector<float> values(perSlice * static_cast<std::size_t>(volume.count()));
+  for (int32_t j = 0; j < volume.count(); ++j)
+    volume.read(std::span<float>(values).subspan(perSlice * static_cast<std::size_t>(j), perSlice), j);
+  getGPU()->unsetTarget();
+  return values;
+}
+
+std::vector<pnt> StoreTest::orbitStream(int frames, double step, bool withEnd, int32_t width, int32_t height) {
+  std::vector<pnt> records{lumaHeader(width, height)};
+  for (int i = 0; i < frames; ++i)
+    records.push_back(frameWith(width, height, detectionOf(orbitCamera(i * step, width, height))));
+  if (withEnd) records.push_back(newMessage(0x1004));
+  return records;
+}

@@ -1,0 +1,92 @@
+#include "store_streams.h"
+
+#include <cmath>
+
+#include "detect/matrix4.h"
+#include "quorel/bio.h"
+#include "scan/store/store_messages.h"
+
+synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, double lensFactor, double elevation,
+                               double distance) {
+  const double a = azimuth * kPi / 180, e = elevation * kPi / 180;
+  const Imath::V3d centre(5.5, 3.0, 0);
+  const Imath::V3d position =
+      centre + Imath::V3d(std::cos(a) * std::cos(e), std::sin(a) * std::cos(e), std::sin(e)) * distance;
+  return synth::SynthCamera(width, height, 50, lensFactor, position, centre);
+}
+
+pnt detectionOf(const synth::DetectionPose& p) {
+  pnt d;
+  makeNameSpace(d);
+  const std::pair<const char*, double> values[] = {
+      {"angle", p.angle},           {"alpha", p.alpha},          {"beta", p.beta},
+      {"gamma", p.gamma},           {"scaleX", p.scaleX},        {"scaleY", p.scaleY},
+      {"translateX", p.translateX}, {"translateY", p.translateY}, {"translateZ", p.translateZ},
+      {"centerFact", p.centerFact}, {"centerX", p.centerX},      {"centerY", p.centerY},
+      {"res", 0.1},                 {"nres", 1.0}};
+  for (const auto& [key, value] : values) d.addFloat(key, static_cast<float>(value));
+  cArray corners(tFloat, 2, 12, 7);
+  for (int64_t i = 0; i < corners.count(); ++i) corners.as<float>()[i] = -1000;
+  d.addArray("resultOK", corners);
+  return d;
+}
+
+pnt renderedFrame(const synth::SynthScan& job, int index) {
+  const synth::SynthFrame frame = synth::renderScanFrame(job, index);
+  pnt f = newMessage(0x1005);
+  f.addArray("data", synth::frameSamples(frame.image, synth::SampleFormat::Luma));
+  f.addNameSpace("detection", detectionOf(frame.truth.pose).rNs());
+  return f;
+}
+
+pnt lumaHeader(int32_t width, int32_t height) {
+  pnt h = newMessage(0x1001);
+  h.addInt("dataX", width);
+  h.addInt("dataY", height);
+  return h;
+}
+
+pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t sample) {
+  pnt f = newMessage(0x1005);
+  cArray& data = f.addArray("data", cArray(tUshort, width, height, 1)).rCa();
+  for (int64_t i = 0; i < data.count(); ++i) data.as<uint16_t>()[i] = sample;
+  if (!detection.empty()) f.addNameSpace("detection", detection.rNs());
+  return f;
+}
+
+void writeRecords(const std::string& path, const std::vector<pnt>& records) {
+  BIOfs out(path, true);
+  for (const pnt& record : records) record.write(out);
+  out.close();
+}
+
+pnt storeConfiguration(float cubeSize) {
+  pnt root;
+  makeNameSpace(root);
+  const pnt& image = root.addNameSpace("image", cNameSpace{});
+  const std::pair<const char*, float> values[] = {{"cube_size", cubeSize}, {"scale", 1.0f}, {"offset", 0.0f}};
+  for (const auto& [key, value] : values) image.addNameSpace(key, cNameSpace{}).addFloat("value", value);
+  return root;
+}
+
+void RecordingEvents::dispatchEvent(const pnt&) {
+  ++displays;
+  if (const char* message = failDisplay) {
+    failDisplay = nullptr;
+    throw message;
+  }
+}
+
+void RecordingEvents::showFrameIndex(int32_t index) {
+  sliderValues.push_back(index);
+  if (const char* message = failSlider) {
+    failSlider = nullptr;
+    throw message;
+  }
+}
+
+int RecordingEvents::count(int32_t eventType) const {
+  int n = 0;
+  for (const pnt& event : queued) n += eventTypeOf(event) == eventType ? 1 : 0;
+  return n;
+}

@@ -1,0 +1,238 @@
+// The frame store's CPU parts: angle bins, stream checks, the inverted lens,
+// the edge image and the volume samples.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "scan/store/cube_geometry.h"
+#include "scan/store/edge_image.h"
+#include "scan/store/lens_model.h"
+#include "scan/store/store_messages.h"
+#include "scan/store/stream_checks.h"
+#include "scan/store/volume_samples.h"
+#include "support/thrown.h"
+#include "tools/synth/synth_camera.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct BinCase {
+  double cx, cy;
+  int32_t bin;
+};
+
+TEST(AngleBins, BinOfCameraPositionFollowsTheRule) {
+  const BinCase cases[] = {
+      {0.5, 0.9, 0},      // straight along +y: a = 0
+      {0.5, 0.1, 128},    // along -y: a = pi
+      {0.499, 0.1, 128},  // just left of -y: a just above -pi
+      {0.501, 0.1, 127},  // just right of -y: a just below pi
+      {0.9, 0.5, 64},     // a = pi / 2
+      {0.1, 0.5, 191},    // a = -pi / 2, which rounds to a float just below it
+      {0.5 + std::sin(0.01), 0.5 + std::cos(0.01), 0},  // 0.4 of a bin
+      {0.5 + std::sin(0.03), 0.5 + std::cos(0.03), 1},  // 1.2 bins
+  };
+  for (const BinCase& c : cases) EXPECT_EQ(angleBinOf(c.cx, c.cy), c.bin) << c.cx << ", " << c.cy;
+}
+
+TEST(AngleBins, ABinKeepsEightFramesInArrivalOrder) {
+  AngleBins bins;
+  for (int32_t frame = 0; frame < 8; ++frame) EXPECT_TRUE(bins.add(200, frame));
+  EXPECT_FALSE(bins.add(200, 8));  // the ninth frame of a full bin is not stored
+  EXPECT_TRUE(bins.add(201, 8));
+  EXPECT_EQ(bins[200], (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(bins.usedBins(), 2);
+  bins.clear();
+  EXPECT_EQ(bins.usedBins(), 0);
+}
+
+// The pose model's camera, found through the inverse of its model-view,
+// agrees with where the synthetic camera really stands.
+TEST(AngleBins, CameraBinOfAPoseMatchesTheCameraPosition) {
+  const CubePlacement cube;
+  for (const double azimuth : {0.0, 37.0, 90.0, 181.0, 250.0, 333.0}) {
+    const double a = azimuth * kPi / 180;
+    const Imath::V3d position(5.5 + 20 * std::cos(a), 3.0 + 20 * std::sin(a), 14);
+    const synth::SynthCamera camera(640, 480, 50, 0.5, position, Imath::V3d(5.5, 3.0, 0));
+    const synth::DetectionPose truth = camera.detectionPose();
+    PoseParameters pose;
+    pose.angle = static_cast<float>(truth.angle);
+    pose.alpha = static_cast<float>(truth.alpha);
+    pose.beta = static_cast<float>(truth.beta);
+    pose.gamma = static_cast<float>(truth.gamma);
+    pose.scaleX = static_cast<float>(truth.scaleX);
+    pose.scaleY = static_cast<float>(truth.scaleY);
+    pose.translateX = static_cast<float>(truth.translateX);
+    pose.translateY = static_cast<float>(truth.translateY);
+    pose.translateZ = static_cast<float>(truth.translateZ);
+    const std::optional<CameraBin> bin = cameraBin(cubeFrameMatrix(640, 480, pose, cube).modelView());
+    ASSERT_TRUE(bin.has_value()) << azimuth;
+    const double cx = (position.x - (cube.offsetX - cube.sizeX / 2)) / cube.sizeX;
+    const double cy = (position.y - (cube.offsetY - cube.sizeY / 2)) / cube.sizeY;
+    EXPECT_EQ(bin->bin, angleBinOf(cx, cy)) << azimuth;
+  }
+}
+
+TEST(AngleBins, ABadPoseOrCubeGivesNoBin) {
+  PoseParameters pose;
+  EXPECT_TRUE(poseIsFinite(pose));
+  pose.alpha = static_cast<float>(kNaN);
+  EXPECT_FALSE(poseIsFinite(pose));
+  pose.alpha = 0;
+  pose.translateZ = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(poseIsFinite(pose));
+  for (const float size : {0.0f, -1.0f, static_cast<float>(kNaN), std::numeric_limits<float>::infinity()}) {
+    CubePlacement cube;
+    cube.sizeY = size;
+    EXPECT_FALSE(cube.valid()) << size;
+  }
+  Matrix4 singular{};
+  EXPECT_FALSE(cameraBin(singular).has_value());
+}
+
+pnt header(int32_t width, int32_t height, bool yuyv) {
+  pnt h = newMessage(0x1001);
+  h.addInt("dataX", width);
+  h.addInt("dataY", height);
+  if (yuyv) h.addString("VideoFormat", "YUYV16");
+  return h;
+}
+
+TEST(StreamChecks, HeaderSizesAndYuyvWidths) {
+  EXPECT_EQ(checkStreamHeader(header(640, 480, true)).width, 640);
+  EXPECT_TRUE(checkStreamHeader(header(2, 16384, false)).height == 16384);
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(1, 480, false)); }), "frame size 1 x 480 outside 2..16384");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(640, 16385, false)); }), "frame size 640 x 16385 outside 2..16384");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(-640, 480, false)); }), "frame size -640 x 480 outside 2..16384");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(641, 480, true)); }), "YUYV frames need an even width, not 641");
+  EXPECT_EQ(checkStreamHeader(header(641, 480, false)).width, 641);  // luma frames have no pairs
+  pnt noHeight = newMessage(0x1001);
+  noHeight.addInt("dataX", 8);
+  EXPECT_EQ(thrown([&] { checkStreamHeader(noHeight); }), "[dataY] not found");
+}
+
+TEST(StreamChecks, FramesMustMatchTheHeader) {
+  const StreamShape shape{4, 3, false};
+  const auto frameWith = [](const cArray& data) {
+    pnt f = newMessage(0x1005);
+    f.addArray("data", data);
+    return f;
+  };
+  EXPECT_EQ(frameProblem(frameWith(cArray(tUshort, 4, 3, 1)), shape), "");
+  EXPECT_NE(frameProblem(newMessage(0x1005), shape), "");
+  EXPECT_NE(frameProblem(frameWith(cArray(tUshort, 3, 4, 1)), shape), "");
+  EXPECT_NE(frameProblem(frameWith(cArray(tUshort, 4, 3, 2)), shape), "");
+  EXPECT_NE(frameProblem(frameWith(cArray(tFloat, 4, 3, 1)), shape), "");
+  pnt notArray = newMessage(0x1005);
+  notArray.addInt("data", 3);
+  EXPECT_NE(frameProblem(notArray, shape), "");
+
+  // A detection map is used as it is: every pose key a float, corners 2 x 12 x 7.
+  pnt frame = frameWith(cArray(tUshort, 4, 3, 1));
+  const pnt& detection = frame.addNameSpace("detection", cNameSpace{});
+  for (const char* key : {"angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX", "translateY",
+                          "translateZ", "centerX", "centerY"})
+    detection.addFloat(key, 1);
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"centerFact\"");
+  detection.addInt("centerFact", 1);
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"centerFact\"");
+  detection.remove("centerFact");
+  detection.addFloat("centerFact", 0.5f);
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no \"resultOK\"");
+  detection.addArray("resultOK", cArray(tFloat, 2, 12, 6));
+  EXPECT_EQ(frameProblem(frame, shape), "\"resultOK\" is not a float 2 x 12 x 7 array");
+  detection.remove("resultOK");
+  detection.addArray("resultOK", cArray(tFloat, 2, 12, 7));
+  EXPECT_EQ(frameProblem(frame, shape), "");
+}
+
+// The inverse undoes the detection's correction, also far from the centre;
+// for k = 0 the replaced quadratic term (1e-4) moves the far corners by
+// about 0.03 px.
+TEST(LensInverse, UndoesTheDetectionsCorrection) {
+  for (const float centerFact : {0.35f, 0.45f, 0.5f, 0.55f, 0.65f}) {
+    const LensInverse lens = LensInverse::fromDetection(320, 240, centerFact, 640);
+    const double k = (centerFact - 0.5) * -4;
+    for (const Point2 raw : {Point2{10, 12}, Point2{320, 240}, Point2{600, 50}, Point2{321, 240}}) {
+      const double dx = raw[0] - 320, dy = raw[1] - 240;
+      const double rho = std::hypot(dx, dy) * 2 / 640;
+      const double f = (1 - k) + k * rho;
+      const Point2 back = lens.rawPixel({320 + dx * f, 240 + dy * f});
+      EXPECT_NEAR(back[0], raw[0], 0.05) << centerFact;
+      EXPECT_NEAR(back[1], raw[1], 0.05) << centerFact;
+    }
+  }
+  const LensInverse none = LensInverse::fromDetection(320, 240, 0.5f, 640);
+  EXPECT_EQ(none.a, 1e-4);
+  EXPECT_EQ(none.b, 1.0);
+}
+
+int erasedCount(const cImage<short>& e) {
+  int n = 0;
+  for (int64_t i = 0; i < e.size(); ++i) n += e.dataPtr()[i] == 0 ? 1 : 0;
+  return n;
+}
+
+cImage<short> fullEdges(int32_t w, int32_t h) {
+  cImage<short> e(h, w);
+  e = 255;
+  return e;
+}
+
+TEST(EdgeImage, SegmentsEraseTwoByTwoBlocksInsideTheBorder) {
+  cImage<short> e = fullEdges(20, 10);
+  eraseSegment(e, {2, 3}, {6, 3});  // 4 steps: x = 2..5 at y = 3
+  EXPECT_EQ(erasedCount(e), 5 * 2);
+  EXPECT_EQ(*e(2, 3), 0);
+  EXPECT_EQ(*e(6, 4), 0);
+  EXPECT_EQ(*e(7, 3), 255);
+  // Blocks reaching the last two columns or rows, or column/row 0, stay.
+  cImage<short> edge = fullEdges(20, 10);
+  eraseSegment(edge, {0, 5}, {20, 5});
+  for (int32_t x = 0; x < 20; ++x) EXPECT_EQ(*edge(x, 5) == 0, x >= 1 && x <= 18) << x;
+}
+
+TEST(EdgeImage, NonFiniteOrHugeSegmentsStayBounded) {
+  cImage<short> e = fullEdges(20, 10);
+  eraseSegment(e, {kNaN, 3}, {6, 3});
+  eraseSegment(e, {2, 3}, {std::numeric_limits<double>::infinity(), 3});
+  EXPECT_EQ(erasedCount(e), 0);
+  // A segment from far outside: clipped to the image, its visible part erased
+  // (unclipped it would take 1e12 steps).
+  eraseSegment(e, {-1e12, 5}, {1e12, 5});
+  for (int32_t x = 1; x <= 18; ++x) EXPECT_EQ(*e(x, 5), 0) << x;
+  cImage<short> missed = fullEdges(20, 10);
+  eraseSegment(missed, {-1e12, 50}, {1e12, 50});
+  EXPECT_EQ(erasedCount(missed), 0);
+}
+
+TEST(EdgeImage, RowFilterDampsNeighboursAndClearsTheBorder) {
+  cImage<short> e(5, 9);
+  *e(4, 2) = 255;  // one edge pixel in the middle row
+  cImage<float> f;
+  filterEdgeRows(e, f);
+  ASSERT_EQ(f.width(), 9);
+  const float expected[9] = {0, 0, -0.3f, -0.2f, 1, -0.2f, -0.3f, 0, 0};
+  for (int32_t x = 0; x < 9; ++x) EXPECT_NEAR(*f(x, 2), expected[x], 1e-6) << x;
+  for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(*f(x, 0), 0);
+  cImage<short> border(5, 9);
+  *border(0, 2) = 510;
+  filterEdgeRows(border, f);
+  EXPECT_EQ(*f(0, 2), 0);                  // first column cleared
+  EXPECT_NEAR(*f(1, 2), -0.4f, 1e-6);      // 510 x -0.2 / 255
+}
+
+TEST(VolumeSamples, SixteenStepsPerUnitAroundTheMiddle) {
+  const std::pair<float, uint16_t> cases[] = {
+      {0.0f, 32768},  {1.5f, 32792},     {-0.01f, 32767}, {5000.0f, 65535},
+      {2048.0f, 65535}, {-2048.1f, 0},   {std::numeric_limits<float>::quiet_NaN(), 32768},
+      {std::numeric_limits<float>::infinity(), 65535}, {-std::numeric_limits<float>::infinity(), 0},
+      {3e38f, 65535},
+  };
+  for (const auto& [v, s] : cases) EXPECT_EQ(volumeSample(v), s) << v;
+}
+
+}  // namespace
