@@ -1,5 +1,7 @@
 #include "mesh/io/model_saving.h"
 
+#include <cassert>
+
 #include "quorel/error.h"
 #include "quorel/intern.h"
 #include "mesh/io/export_3ds.h"
@@ -15,6 +17,13 @@ void saveModel(const pnt& root, const std::string& path) {
   } else if (path.ends_with(".ns")) {
     saveIntern(path, root);
   } else {
+    assert(!isModelPath(path));
     raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
   }
+}
+
+bool isModelPath(const std::string& path) {
+  for (const char* suffix : {".obj", ".x", ".3ds", ".3DS", ".ns"})
+    if (path.ends_with(suffix)) return true;
+  return false;
 }
