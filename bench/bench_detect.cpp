@@ -1,111 +1,147 @@
-// Checkerboard detection per 640 x 480 frame on synthetic scans: 24 frames in
-// each of six categories (clean, soft focus, blurred, noisy, uneven
-// lighting, a sphere on the page), the page turning through a full circle
-// under an unsteady hand, the lens slightly barrel-shaped. Category numbers follow the enum below. Each
-// category reports its detection rate, corner error against the truth, the
-// mean time of every stage and the 95th-percentile frame time.
+// Checkerboard detection per 640 x 480 frame on synthetic scans of every
+// frame category a webcam delivers (tools/synth/frame_categories.h), 24
+// frames each, the page turning through a full circle under an unsteady
+// hand. Each category reports the share of frames accepted, the corner RMS
+// against the truth, the reprojection of the true corners through the
+// detected pose and lens, the worst azimuth error, and the mean and
+// 95th-percentile time per frame. When CMake finds OpenCV, its
+// findChessboardCorners + cornerSubPix run on the same frames (one thread)
+// as a comparison; the product never uses it.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "detect/cpu_det.h"
 #include "tools/detect_stream/truth_error.h"
-#include "tools/synth/synth_scan.h"
+#include "tools/synth/frame_categories.h"
+
+#ifdef QUOREL_WITH_OPENCV
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
-constexpr int kFramesPerCategory = 24;
-
-enum Category { kClean, kSoftFocus, kBlurred, kNoisy, kUnevenLight, kSphere };
+constexpr int kFramesPerCategory = 24, kWidth = 640, kHeight = 480;
 
 struct RenderedFrame {
   synth::FrameTruth truth;
   pnt message;
+  std::vector<uint8_t> luma;
 };
 
-synth::SynthScan scanOf(Category category) {
-  synth::SynthScan job;
-  job.scan.frames = kFramesPerCategory;
-  job.scan.angle = 52;
-  job.scan.lensFactor = 0.505;
-  job.scan.elevation = 50;
-  job.scan.distance = 22;
-  job.scan.jitter = 1;
-  // The Gaussian of one 1-2-1 smoothing pass (variance 1/2) for soft focus, of three for blurred.
-  if (category == kSoftFocus) job.render.blurSigma = std::sqrt(0.5);
-  if (category == kBlurred) job.render.blurSigma = std::sqrt(1.5);
-  if (category == kNoisy) job.render.noiseSigma = 6;
-  if (category == kUnevenLight) job.render.gradient = 0.5;
-  if (category == kSphere) job.object.kind = synth::ObjectKind::Sphere, job.object.radius = 1.6;
-  return job;
+const std::vector<synth::FrameCategory>& categories() {
+  static const std::vector<synth::FrameCategory> list = synth::frameCategories(kFramesPerCategory);
+  return list;
 }
 
-const std::vector<RenderedFrame>& framesOf(Category category) {
-  static std::map<Category, std::vector<RenderedFrame>> cache;
+const std::vector<RenderedFrame>& framesOf(int category) {
+  static std::map<int, std::vector<RenderedFrame>> cache;
   std::vector<RenderedFrame>& frames = cache[category];
   if (!frames.empty()) return frames;
-  const synth::SynthScan job = scanOf(category);
+  const synth::SynthScan& job = categories()[category].job;
   for (int i = 0; i < kFramesPerCategory; ++i) {
     const synth::SynthFrame f = synth::renderScanFrame(job, i);
-    frames.push_back({f.truth, synth::frameMessage(f, synth::SampleFormat::Luma)});
+    frames.push_back({f.truth, synth::frameMessage(f, synth::SampleFormat::Luma), f.image.y});
   }
   return frames;
 }
 
+// What one finder did over a category.
+struct Tally {
+  int frames = 0, found = 0, corners = 0, reprojected = 0;
+  double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
+  std::vector<double> milliseconds;
+
+  void report(benchmark::State& state) {
+    std::sort(milliseconds.begin(), milliseconds.end());
+    double sum = 0;
+    for (const double ms : milliseconds) sum += ms;
+    state.counters["rate"] = static_cast<double>(found) / frames;
+    state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
+    // The comparison finder gives no pose: NaN there.
+    state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
+    state.counters["azimuth_deg"] = reprojected == 0 ? NAN : worstAzimuth;
+    state.counters["mean_ms"] = sum / frames;
+    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, static_cast<size_t>(0.95 * frames))];
+    state.SetLabel(categories()[state.range(0)].name);
+  }
+};
+
 void BM_Detect(benchmark::State& state) {
-  const Category category = static_cast<Category>(state.range(0));
+  const int category = static_cast<int>(state.range(0));
   const std::vector<RenderedFrame>& frames = framesOf(category);
   CpuDet det;
-  det.onEvent(synth::streamHeader(scanOf(category), synth::SampleFormat::Luma));
+  det.onEvent(synth::streamHeader(categories()[category].job, synth::SampleFormat::Luma));
+  Tally tally;
   std::size_t next = 0;
-  int found = 0, frameCount = 0, corners = 0;
-  double squaredError = 0, worst = 0, azimuthError = 0;
-  DetectionTimes sum;
-  std::vector<double> totals;
   for (auto _ : state) {
     const RenderedFrame& f = frames[next];
     next = (next + 1) % frames.size();
     det.onEvent(f.message);
     state.PauseTiming();
-    const DetectionTimes& t = det.times();
-    sum.edges += t.edges, sum.tiles += t.tiles, sum.clusters += t.clusters, sum.grid += t.grid, sum.fit += t.fit;
-    totals.push_back(t.total);
-    ++frameCount;
+    tally.milliseconds.push_back(det.times().total);
+    ++tally.frames;
     pnt detection;
     if (f.message.find("detection", detection)) {
-      ++found;
-      if (const std::optional<TruthError> e = truthError(detection, f.truth, 640, 480)) {
-        squaredError += e->rmsPixels * e->rmsPixels * e->corners;
-        corners += e->corners;
-        worst = std::max(worst, e->maxPixels);
-        azimuthError = std::max(azimuthError, e->azimuthDegrees);
+      ++tally.found;
+      if (const std::optional<TruthError> e = truthError(detection, f.truth, kWidth, kHeight)) {
+        tally.squaredError += e->rmsPixels * e->rmsPixels * e->corners;
+        tally.corners += e->corners;
+        tally.squaredReprojection += e->reprojectionPixels * e->reprojectionPixels;
+        ++tally.reprojected;
+        tally.worstAzimuth = std::max(tally.worstAzimuth, e->azimuthDegrees);
       }
     }
     state.ResumeTiming();
   }
-  std::sort(totals.begin(), totals.end());
-  const double n = frameCount;
-  state.counters["rate"] = found / n;
-  state.counters["rms_px"] = corners == 0 ? 0 : std::sqrt(squaredError / corners);
-  state.counters["worst_px"] = worst;
-  state.counters["azimuth_deg"] = azimuthError;
-  state.counters["edges_ms"] = sum.edges / n;
-  state.counters["tiles_ms"] = sum.tiles / n;
-  state.counters["clusters_ms"] = sum.clusters / n;
-  state.counters["grid_ms"] = sum.grid / n;
-  state.counters["fit_ms"] = sum.fit / n;
-  state.counters["p95_ms"] = totals[std::min(totals.size() - 1, static_cast<std::size_t>(0.95 * n))];
+  tally.report(state);
 }
-BENCHMARK(BM_Detect)
-    ->ArgName("category")
-    ->DenseRange(kClean, kSphere)
-    ->Iterations(4 * kFramesPerCategory)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, 11)->Iterations(2 * kFramesPerCategory)->Unit(
+    benchmark::kMillisecond);
+
+#ifdef QUOREL_WITH_OPENCV
+void BM_OpenCV(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const std::vector<RenderedFrame>& frames = framesOf(static_cast<int>(state.range(0)));
+  Tally tally;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const RenderedFrame& f = frames[next];
+    next = (next + 1) % frames.size();
+    const auto start = std::chrono::steady_clock::now();
+    const cv::Mat gray(kHeight, kWidth, CV_8UC1, const_cast<uint8_t*>(f.luma.data()));
+    std::vector<cv::Point2f> corners;
+    const bool found = cv::findChessboardCorners(gray, cv::Size(synth::kCornerColumns, synth::kCornerRows), corners);
+    if (found)
+      cv::cornerSubPix(gray, corners, cv::Size(5, 5), cv::Size(-1, -1),
+                       cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.01));
+    state.PauseTiming();
+    tally.milliseconds.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++tally.frames;
+    tally.found += found;
+    // Its corner order is its own: each corner is compared with the nearest true corner.
+    for (const cv::Point2f& p : found ? corners : std::vector<cv::Point2f>{}) {
+      double best = 1e9;
+      for (int i = 0; i < synth::kCornerCount; ++i)
+        if (f.truth.visible[i]) best = std::min(best, std::hypot(p.x - f.truth.corners[i].x, p.y - f.truth.corners[i].y));
+      tally.squaredError += best * best;
+      ++tally.corners;
+    }
+    state.ResumeTiming();
+  }
+  tally.report(state);
+}
+BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, 11)->Iterations(2 * kFramesPerCategory)->Unit(
+    benchmark::kMillisecond);
+#endif
 
 }  // namespace

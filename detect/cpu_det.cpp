@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 
+#include "detect/contrast.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/scope_timer.h"
@@ -15,6 +16,11 @@ constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection err
 constexpr float kRematchDistance = 3;     // px
 constexpr int kSecondFitMinCorners = 10;  // more re-matched corners than this run the second fit
 constexpr int kTileAngles = 10, kTileBins = 20;
+// A frame without a board is searched once more with both Canny thresholds
+// scaled by this: a soft focus spreads the board's steps so that few
+// gradients reach the thresholds even at full contrast.
+constexpr float kRetryThresholdScale = 2.0f / 3.0f;
+constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
 
 using Clock = std::chrono::steady_clock;
 
@@ -76,10 +82,13 @@ void CpuDet::process(const pnt& frame) {
       samples.data() == nullptr)
     raiseError("CpuDet: \"data\" is not a %d x %d array of 16-bit samples", width_, height_);
   readGray(samples);
+  stretchContrast(gray_);
   frame.remove("detection", false);
   lastFailure_.clear();
+  times_ = {};
   try {
-    const pnt map = detect();
+    pnt map = detect(cannyLow_, cannyHigh_);
+    if (!map) map = detect(cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale);
     if (map) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
@@ -92,16 +101,15 @@ void CpuDet::process(const pnt& frame) {
   elapsed += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
 }
 
-pnt CpuDet::detect() {
-  times_ = {};
+pnt CpuDet::detect(float cannyLow, float cannyHigh) {
   Clock::time_point mark = Clock::now();
   const bool verbose = getDebugLevel() != 0;
   {
     std::optional<ScopeTimer> timer;
     if (verbose) timer.emplace("canny");
-    canny(gray_, edges_, cannyLow_, cannyHigh_, 3, cannyWork_);
+    canny(gray_, edges_, cannyLow, cannyHigh, 3, cannyWork_);
   }
-  times_.edges = millisecondsSince(mark);
+  times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
   edgePixels_.collect(edges_);
@@ -112,12 +120,12 @@ pnt CpuDet::detect() {
       findTileSegments(edgePixels_, x0, y0, tileHistogram, segments);
       crossTileSegments(segments, clusters_);
     }
-  times_.tiles = millisecondsSince(mark);
+  times_.tiles += millisecondsSince(mark);
 
   const GrayView gray{gray_.dataPtr(), width_, height_};
   acceptCorners(clusters_, cornerPoints_, gray);
   orderDirections(clusters_);
-  times_.clusters = millisecondsSince(mark);
+  times_.clusters += millisecondsSince(mark);
 
   familyA_.clear();
   familyB_.clear();
@@ -127,31 +135,50 @@ pnt CpuDet::detect() {
   completeFamily(familyA_, meanB);
   buildGrid(familyA_, familyB_, grid_, gray);
   snapGrid(grid_, clusters_, okGrid_);
-  times_.grid = millisecondsSince(mark);
+  times_.grid += millisecondsSince(mark);
 
   const std::vector<QuadPoint> quads = findQuads(familyA_, familyB_, clusters_);
-  const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_);
-  pnt map;
-  if (start.cornerCount >= kFitMinCorners) {
-    FitPose pose = start.pose;
-    pose.centerFact = 0.5;
-    pose.angle = start.angle;
-    PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
-    const float first = fitter.fit(pose);
-    if (verbose) {
-      traceValue(first, " res", kFitTraceDigits);
-      traceValue(presentCount(okGrid_), " cntr");
-    }
-    const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
-    if (verbose) traceValue(matched, " cntOKK");
-    if (matched > kSecondFitMinCorners) {
-      pose.angle = start.angle;
-      const float res = fitter.fit(pose);
-      if (res < kAcceptedError) map = buildMap(pose, res);
-    }
+  const CornerGrid snapped = okGrid_;
+  const FitAttempt usual = fitFrom(quads, kUsualFov);
+  pnt map = usual.map;
+  // A lens far from the usual field of view leaves the first fit unconverged
+  // (or the grid unmatched): start again from the field of view the quads fit best.
+  if (!quads.empty() && (!map || usual.firstError >= kAcceptedError)) {
+    const CornerGrid usualGrid = okGrid_;
+    okGrid_ = snapped;
+    const float fov = bestStartFov(width_, height_, quads, okGrid_);
+    const FitAttempt other = fov == kUsualFov ? FitAttempt{} : fitFrom(quads, fov);
+    if (other.map)
+      map = other.map;
+    else
+      okGrid_ = usualGrid;
   }
-  times_.fit = millisecondsSince(mark);
+  times_.fit += millisecondsSince(mark);
   return map;
+}
+
+CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov) {
+  FitAttempt attempt;
+  const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
+  if (start.cornerCount < kFitMinCorners) return attempt;
+  const bool verbose = getDebugLevel() != 0;
+  FitPose pose = start.pose;
+  pose.centerFact = 0.5;
+  pose.angle = start.angle;
+  PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
+  attempt.firstError = fitter.fit(pose);
+  if (verbose) {
+    traceValue(attempt.firstError, " res", kFitTraceDigits);
+    traceValue(presentCount(okGrid_), " cntr");
+  }
+  const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
+  if (verbose) traceValue(matched, " cntOKK");
+  if (matched > kSecondFitMinCorners) {
+    pose.angle = start.angle;
+    const float res = fitter.fit(pose);
+    if (res < kAcceptedError) attempt.map = buildMap(pose, res);
+  }
+  return attempt;
 }
 
 pnt CpuDet::buildMap(const FitPose& pose, float res) const {

@@ -9,7 +9,9 @@
 //
 // Frame (process): "data" a tUshort cArray of dataX x dataY samples. Any
 // "detection" already there is removed; a new one is added when the pose fit
-// is accepted (error below 0.5 px^2). The detection map holds the tFloat
+// is accepted (error below 0.5 px^2). The grey image's contrast is
+// stretched first (contrast.h); a frame that yields no board is searched
+// once more with both thresholds at two thirds. The detection map holds the tFloat
 // entries "nres", "res", "centerX", "centerY", "centerFact", "alpha", "beta",
 // "gamma", "angle", "scaleX", "scaleY", "translateX", "translateY",
 // "translateZ" and "resultOK", a float cArray 2 x 12 x 7: element (k, column,
@@ -33,7 +35,8 @@
 #include "detect/line_fit.h"
 #include "detect/pose_fit.h"
 
-// Wall-clock milliseconds of the stages of the last frame.
+// Wall-clock milliseconds of the stages of the last frame (both searches
+// when it was searched twice).
 struct DetectionTimes {
   double edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
 };
@@ -57,8 +60,16 @@ class CpuDet : public CPUBase {
 
  private:
   void readGray(const cArray& samples);
-  // Stages after the edge map; returns the detection map or an empty handle.
-  pnt detect();
+  // The search with these Canny thresholds; returns the detection map or an
+  // empty handle. Adds its stage times to times_.
+  pnt detect(float cannyLow, float cannyHigh);
+  struct FitAttempt {
+    pnt map;                // empty when not accepted
+    float firstError = 0;   // px^2 of the first fit
+  };
+  // The two fits from the start pose at this field of view (the previous
+  // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
+  FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov);
   pnt buildMap(const FitPose& pose, float res) const;
 
   int width_ = 0, height_ = 0;

@@ -12,7 +12,6 @@ namespace {
 
 constexpr float kQuadSnap = 3;  // px: quad corner moved onto an accepted corner
 constexpr int kQuadMinSnapped = 3;
-constexpr float kFirstFov = 53;  // degrees
 constexpr double kNoScore = 1e26;
 constexpr float kReuseMatch = 7;  // px
 constexpr float kFitStep = 0.001f;
@@ -35,7 +34,40 @@ double score(int width, int height, const PoseParameters& pose, const CornerGrid
   return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
 }
 
+// pose := the first pose of the quad that reprojects okGrid best at this
+// field of view when it scores below best (which it lowers); false when none does.
+bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid, float fov,
+                  double& best, FitPose& pose) {
+  bool improved = false;
+  for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
+    std::array<Point3, 4> model, image;
+    for (int i = 0; i < 4; ++i) {
+      model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+      image[i] = {quads[q + i].x, quads[q + i].y, 0};
+    }
+    const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
+    if (!first) continue;
+    const PoseParameters candidate = first->parameters(fov, model[0]);
+    const double s = score(width, height, candidate, okGrid);
+    if (s < best) {
+      best = s;
+      pose.setParameters(candidate);  // its angle is the first fit's field of view
+      improved = true;
+    }
+  }
+  return improved;
+}
+
 }  // namespace
+
+float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
+  double best = kNoScore;
+  float bestFov = kLensFovMin;
+  FitPose unused;
+  for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
+    if (bestQuadPose(width, height, quads, okGrid, fov, best, unused)) bestFov = fov;
+  return bestFov;
+}
 
 PoseParameters FitPose::parameters() const {
   PoseParameters p;
@@ -133,27 +165,12 @@ int matchGrid(int width, int height, const FitPose& pose, const std::vector<Poin
 }
 
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
-                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid) {
+                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid, float firstFov) {
   StartPose start;
-  start.angle = kFirstFov;
+  start.angle = firstFov;
   if (!quads.empty()) {
     double best = kNoScore;
-    for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
-      std::array<Point3, 4> model, image;
-      for (int i = 0; i < 4; ++i) {
-        model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
-        image[i] = {quads[q + i].x, quads[q + i].y, 0};
-      }
-      const std::optional<FirstPose> first = initialPose(width, height, kFirstFov, model, image);
-      if (!first) continue;
-      const PoseParameters candidate = first->parameters(kFirstFov, model[0]);
-      const double s = score(width, height, candidate, okGrid);
-      if (s < best) {
-        best = s;
-        start.pose.setParameters(candidate);  // its angle is the first fit's field of view
-        start.cornerCount = kFitMinCorners;
-      }
-    }
+    if (bestQuadPose(width, height, quads, okGrid, firstFov, best, start.pose)) start.cornerCount = kFitMinCorners;
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;

@@ -60,12 +60,23 @@ struct StartPose {
   int cornerCount = 0;  // fit only when at least kFitMinCorners
 };
 
-// The best-scored quad's first pose (fov 53); or, without quads, the previous
+// The best-scored quad's first pose (fov firstFov); or, without quads, the previous
 // detection map's pose when there are more than 40 corner points, with
 // okGrid re-matched to it (corners within 7 px). A frame whose quads all
 // fail to score gets corner count 0: an all-zero pose is not worth fitting.
+// firstFov: the field of view (degrees) the quads' first poses assume.
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
-                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid);
+                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid, float firstFov = 53);
+
+// The fields of view (degrees) a frame's lens may have, and the step between
+// the start values bestStartFov tries.
+inline constexpr float kLensFovMin = 30, kLensFovMax = 80, kLensFovStep = 2;
+
+// Of the fields of view kLensFovMin, + kLensFovStep, .. kLensFovMax, the one
+// at which a quad's first pose reprojects okGrid's corners best (the fit
+// barely moves the field of view away from where it starts); kLensFovMin
+// when no quad scores.
+float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.

@@ -16,6 +16,15 @@ void computeMeshNormals(const pnt& mesh) {
   mesh.rNs().insert("norm", tArray, pnt(varitype(std::move(normals))));
 }
 
+namespace {
+bool hasOneNormalPerVertex(const pnt& mesh) {
+  pnt norm;
+  if (!mesh.find("norm", norm) || norm.type() != tArray) return false;
+  const cArray& n = norm.rCa();
+  return n.type == tFloat && n.nx == 3 && n.nz == 1 && n.ny == mesh.child("vert").rCa().ny;
+}
+}  // namespace
+
 void prepareModelNormals(const pnt& root) {
   pnt meshes;
   if (!root.find("meshes", meshes) || meshes.rNsa().empty()) return;
@@ -26,6 +35,8 @@ void prepareModelNormals(const pnt& root) {
   ScopeTimer timer("meshNormals1");
   for (std::size_t i = 1; i < meshes.rNsa().size(); ++i) {
     const pnt& mesh = meshes.rNsa()[i];
-    if (mesh.has("vert") && !mesh.has("norm")) computeMeshNormals(mesh);
+    // Normals indexed by "normi" (.x files) are not one per vertex, which
+    // the view's vertex buffers need.
+    if (mesh.has("vert") && !hasOneNormalPerVertex(mesh)) computeMeshNormals(mesh);
   }
 }

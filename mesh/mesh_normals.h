@@ -13,5 +13,7 @@ void computeMeshNormals(const pnt& mesh);
 
 // The normal pass of model preparation: mesh 0 always gets computed normals
 // (normals read from a file are replaced); every later mesh with its own
-// "vert" and no "norm" gets them too. Nothing for a root without meshes.
+// "vert" gets them too when it has no "norm" or a "norm" that is not one
+// float triple per vertex (normals indexed by "normi"). Nothing for a root
+// without meshes.
 void prepareModelNormals(const pnt& root);

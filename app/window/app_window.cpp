@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "app/events/event_codes.h"
+#include "app/scene/scene.h"
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
@@ -30,8 +31,11 @@ AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out
 
 AppWindow::~AppWindow() {
   removeGlutCallbacks();
-  // The painter's font texture needs the GL context: the widgets go first.
+  // The painter's font texture and the view's buffers need the GL context:
+  // they go first.
   ui.reset();
+  scene.reset();
+  meshView.reset();
   if (windowOpen_) releaseGPU();
 }
 
@@ -40,6 +44,9 @@ void AppWindow::setUp() {
     initGPU(std::make_unique<GlutWindow>());
     windowOpen_ = true;
     ui = std::make_unique<UiContext>();
+    meshView = std::make_shared<MeshView>();
+    meshView->minTriangles = 0;  // every mesh with a triangle is drawn
+    scene = std::make_unique<Scene>(*meshView);
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
     anaglyph = false;

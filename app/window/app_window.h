@@ -21,6 +21,7 @@
 
 class ImageStorage;
 class MeshView;
+class Scene;
 class UiContext;
 
 // The window's size after set-up, pixels.
@@ -98,7 +99,8 @@ class AppWindow : public EventHandler {
   int32_t savedHeight = 0;
   bool fullScreen = false;
   // Shared pointers, so that this header needs only their declarations.
-  std::shared_ptr<MeshView> meshView;
+  std::shared_ptr<MeshView> meshView;  // made with the GL context
+  std::unique_ptr<Scene> scene;        // draws meshView
   std::shared_ptr<ImageStorage> storage;
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};
   int32_t openMenu = 0;  // 1-based number of the open drop-down, 0 none
@@ -113,6 +115,10 @@ class AppWindow : public EventHandler {
   // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE: the frame
   // store's and the mesh making's (not part of the window).
   void onScanEvent(const pnt& node);
+  // EVENT_READ: "-in" names a model file (intern tree, .3ds, .x): it is
+  // loaded and prepared aside and then shown, turned to the loaded-model
+  // view; anything else is left to the frame store. Queues EVENT_CONT.
+  void readInputFile();
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: the file dialog's.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/scene/display_frame.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
 #include "quorel/gpu_readback.h"
@@ -23,14 +24,6 @@ void keepFirstFailure(std::exception_ptr& failure, Step&& step) {
   }
 }
 
-// The state the scene may leave behind that would spoil the widgets.
-void resetSceneState() {
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  for (const GLenum capability : {GL_BLEND, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_AUTO_NORMAL, GL_NORMALIZE,
-                                  GL_ALPHA_TEST, GL_DEPTH_TEST, GL_TEXTURE_RECTANGLE, GL_TEXTURE_3D,
-                                  GL_COLOR_MATERIAL})
-    glDisable(capability);
-}
 }  // namespace
 
 void AppWindow::saveRequestedScreenshot() {
@@ -52,7 +45,7 @@ void AppWindow::renderFrame() {
   });
   // A failing scene must not hide the widgets: they are the way out.
   keepFirstFailure(failure, [this] {
-    resetSceneState();
+    resetStateAfterScene();
     drawUI();
   });
   if (failure) std::rethrow_exception(failure);

@@ -3,7 +3,9 @@
 #include <GL/freeglut.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "quorel/error.h"
 
@@ -41,8 +43,28 @@ GlutWindow::GlutWindow() {
   glutInitWindowSize(10, 10);
   glutInitWindowPosition(0, 0);
   id_ = glutCreateWindow("glutFrame");
+  // GLUT insists on a display callback once its events are processed; the
+  // owner of the window replaces this one when it draws through GLUT.
+  glutDisplayFunc([] {});
 }
 
 GlutWindow::~GlutWindow() {
   if (id_ != 0) glutDestroyWindow(id_);
+}
+
+void GlutWindow::resize(int width, int height) {
+  constexpr int kAttempts = 200;
+  constexpr auto kPause = std::chrono::milliseconds(5);
+  glutSetWindow(id_);
+  glutReshapeWindow(width, height);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    glutMainLoopEvent();
+    if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) {
+      // Software drivers look at the drawable's size again after a swap.
+      glutSwapBuffers();
+      return;
+    }
+    std::this_thread::sleep_for(kPause);
+  }
+  raiseError("GlutWindow: the window stays %d x %d", glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
 }

@@ -26,6 +26,12 @@ class GlutWindow : public GlWindow {
 
   int id() const { return id_; }
 
+  // Resizes the window to width x height pixels and waits (at most about a
+  // second) until the window system has applied it, so that the next frame
+  // draws at that size. Raises "GlutWindow: the window stays %d x %d" when
+  // the size does not arrive.
+  void resize(int width, int height);
+
  private:
   int id_ = 0;
 };

@@ -53,8 +53,15 @@ bool clipToImage(Point2& start, Point2& end, double w, double h) {
 void eraseSegment(cImage<short>& edges, Point2 start, Point2 end) {
   if (!finite(start) || !finite(end)) return;
   const int32_t w = edges.width(), h = edges.height();
+  // Segments that are long or lie far off the image are clipped first, so
+  // the steps stay few and every point fits an int.
   const double diagonal = std::hypot(static_cast<double>(w), static_cast<double>(h));
-  if (std::hypot(end[0] - start[0], end[1] - start[1]) > diagonal && !clipToImage(start, end, w, h)) return;
+  const auto nearImage = [&](Point2 p) {
+    return p[0] >= -diagonal && p[0] <= w + diagonal && p[1] >= -diagonal && p[1] <= h + diagonal;
+  };
+  const bool unbounded =
+      std::hypot(end[0] - start[0], end[1] - start[1]) > diagonal || !nearImage(start) || !nearImage(end);
+  if (unbounded && !clipToImage(start, end, w, h)) return;
   const double dx = end[0] - start[0], dy = end[1] - start[1];
   const auto n = static_cast<int32_t>(std::max(std::fabs(dx), std::fabs(dy)));
   for (int32_t l = 0; l < n; ++l) {

@@ -23,8 +23,9 @@
 // with d = end - start and n = trunc(max(|d.x|, |d.y|)), the points
 // trunc(start + d l / n) for l = 0 .. n - 1 whose block lies inside columns
 // 1 .. width - 2 and rows 1 .. height - 2. A segment with a non-finite end
-// erases nothing; one longer than the image diagonal is first clipped to the
-// image, so the number of steps stays bounded.
+// erases nothing; one longer than the image diagonal, or with an end further
+// than that from the image, is first clipped to the image, so the number of
+// steps stays bounded.
 void eraseSegment(cImage<short>& edges, Point2 start, Point2 end);
 
 // Erases the printed grid: the segments between the raw pixels of neighbouring

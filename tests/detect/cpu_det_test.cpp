@@ -92,6 +92,34 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
   RecordProperty("accepted", accepted);
 }
 
+TEST(CpuDetTest, FullContrastFramesKeepTheirEarlierPose) {
+  // Frames of the full-range look were found before the contrast stretch,
+  // the retry and the field-of-view restart existed; they must give the
+  // pose they gave then, to the float.
+  struct Case {
+    double azimuth;
+    float angle, alpha, beta, gamma, translateX, translateY, translateZ, centerFact;
+  };
+  const Case cases[] = {
+      {17, 52.9980812f, -0.29674542f, 0.698150396f, 9.09205555e-05f, -5.50028658f, -2.99892259f, -21.9992199f,
+       0.499977589f},
+      {-149, 53.0294876f, -0.541182637f, 0.698395252f, 0.00012680098f, -5.49961758f, -2.99979925f, -22.0055237f,
+       0.499620497f},
+  };
+  for (const Case& c : cases) {
+    CpuDet det;
+    det.onEvent(header());
+    const Detected d = detectIn(det, View{.fov = 53, .pageAzimuth = c.azimuth, .look = synth::Look::Ideal});
+    ASSERT_TRUE(d.frame.has("detection")) << c.azimuth;
+    const pnt map = d.frame.child("detection");
+    const std::pair<const char*, float> expected[] = {
+        {"angle", c.angle},         {"alpha", c.alpha},           {"beta", c.beta},
+        {"gamma", c.gamma},         {"translateX", c.translateX}, {"translateY", c.translateY},
+        {"translateZ", c.translateZ}, {"centerFact", c.centerFact}};
+    for (const auto& [key, value] : expected) EXPECT_EQ(map.child(key).rFloat(), value) << c.azimuth << " " << key;
+  }
+}
+
 TEST(CpuDetTest, LabelsFollowThePageAsItTurns) {
   // The page turned through all four quadrants in front of the camera: the
   // same physical corner keeps its grid label.
@@ -158,7 +186,8 @@ TEST(CpuDetTest, HeaderKeysAndSampleForms) {
     if (c.yuyv) h.addString("VideoFormat", "YUYV16");
     det.onEvent(h);
     cArray data(tUshort, 8, 4, 1);
-    data.as<uint16_t>()[5] = c.sample;
+    // A flat frame: no contrast to stretch.
+    for (int i = 0; i < 32; ++i) data.as<uint16_t>()[i] = c.sample;
     det.onEvent(frameMessage(data));
     EXPECT_EQ(det.gray().dataPtr()[5], c.gray);
   }
@@ -185,9 +214,11 @@ TEST(CpuDetTest, MalformedFramesRaise) {
   }
 }
 
-TEST(CpuDetTest, CannyThresholdsFromTheHeader) {
-  // "trh" 700 and no "trl": 700 / 400; an integer "trh" keeps 900. A step
-  // of 200 (magnitude 800) is an edge only with the lower high threshold.
+TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetryAtTwoThirds) {
+  // A step of 200 is stretched to the full contrast of 215 (Sobel magnitude
+  // 860). No board is found, so the frame is searched again with both
+  // thresholds at 2/3: "trh" 1250 becomes 833 (an edge), 1300 becomes 867
+  // (none); an integer "trh" is ignored and the default 900 becomes 600.
   auto edgesWith = [](const std::function<void(pnt&)>& addKeys) {
     CpuDet det;
     pnt h = header(40, 30);
@@ -199,9 +230,22 @@ TEST(CpuDetTest, CannyThresholdsFromTheHeader) {
     det.onEvent(frameMessage(data));
     return det.edges().sum() / 255;
   };
-  EXPECT_GT(edgesWith([](pnt& h) { h.addNameSpace("OCV", cNameSpace{}).addFloat("trh", 700.0f); }), 0);
-  EXPECT_EQ(edgesWith([](pnt& h) { h.addNameSpace("OCV", cNameSpace{}).addInt("trh", 700); }), 0);
-  EXPECT_EQ(edgesWith([](pnt&) {}), 0);
+  const auto floats = [](float high, float low) {
+    return [=](pnt& h) {
+      const pnt ocv = h.addNameSpace("OCV", cNameSpace{});
+      ocv.addFloat("trh", high);
+      ocv.addFloat("trl", low);
+    };
+  };
+  EXPECT_EQ(edgesWith(floats(1300, 1200)), 0);
+  EXPECT_GT(edgesWith(floats(1250, 1200)), 0);
+  EXPECT_GT(edgesWith([](pnt& h) {
+              const pnt ocv = h.addNameSpace("OCV", cNameSpace{});
+              ocv.addInt("trh", 1300);
+              ocv.addFloat("trl", 1200);
+            }),
+            0);
+  EXPECT_GT(edgesWith([](pnt&) {}), 0);
 }
 
 TEST(CpuDetTest, EndMessageReportsTheTimeUnderTheClassName) {

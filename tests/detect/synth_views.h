@@ -16,6 +16,7 @@ struct View {
   double distance = 22;      // cells from the page centre
   double sphereRadius = 0;   // cells; 0: nothing on the page
   double noise = 0;          // grey levels
+  synth::Look look = synth::Look::Camera;
   int width = 640, height = 480;
 };
 
@@ -32,6 +33,7 @@ inline synth::SynthScan scanOf(const View& v) {
   job.object.kind = v.sphereRadius > 0 ? synth::ObjectKind::Sphere : synth::ObjectKind::None;
   if (v.sphereRadius > 0) job.object.radius = v.sphereRadius;
   job.render.noiseSigma = v.noise;
+  job.render.look = v.look;
   synth::validate(job);
   return job;
 }

@@ -97,7 +97,9 @@ TEST(SynthOptions, ReadsEveryOption) {
       {"-frames", "12",        "-size",   "320x240",   "-object", "box",     "-box",         "1x2x3.5",  "-elevation",
        "30",      "-distance", "25",      "-fov",      "60",      "-lens",   "0.55",         "-azimuth", "-15",
        "-turn",   "180",       "-jitter", "0.5",       "-seed",   "99",      "-supersample", "3",        "-blur",
-       "0.5",     "-noise",    "1.5",     "-gradient", "-0.2",    "-format", "luma",         "out.ns"});
+       "0.5",     "-noise",    "1.5",     "-gradient", "-0.2",    "-format", "luma",         "-look",
+       "ideal",   "-exposure", "0.5",     "-motion",   "3",       "-motion-angle", "30",   "-jpeg", "60",
+       "out.ns"});
   EXPECT_EQ(o.job.scan.frames, 12);
   EXPECT_EQ(o.job.scan.width, 320);
   EXPECT_EQ(o.job.scan.height, 240);
@@ -116,6 +118,11 @@ TEST(SynthOptions, ReadsEveryOption) {
   EXPECT_EQ(o.job.render.blurSigma, 0.5);
   EXPECT_EQ(o.job.render.noiseSigma, 1.5);
   EXPECT_EQ(o.job.render.gradient, -0.2);
+  EXPECT_EQ(o.job.render.look, Look::Ideal);
+  EXPECT_EQ(o.job.render.exposure, 0.5);
+  EXPECT_EQ(o.job.render.motionBlur, 3);
+  EXPECT_EQ(o.job.render.motionAngle, 30);
+  EXPECT_EQ(o.job.render.jpegQuality, 60);
   EXPECT_EQ(o.format, SampleFormat::Luma);
   EXPECT_EQ(o.output, "out.ns");
   EXPECT_FALSE(o.video);
@@ -125,6 +132,7 @@ TEST(SynthOptions, DefaultsToASphereAndAVideoTruthBesideIt) {
   const SynthOptions o = parseSynthOptions({"dir/scan.y4m"});
   EXPECT_EQ(o.job.object.kind, ObjectKind::Sphere);
   EXPECT_EQ(o.job.scan.frames, 36);
+  EXPECT_EQ(o.job.render.look, Look::Camera);
   EXPECT_TRUE(o.video);
   EXPECT_EQ(o.truth, "dir/scan.truth.ns");
   EXPECT_EQ(parseSynthOptions({"-truth", "t.ns", "v.y4m"}).truth, "t.ns");
@@ -146,6 +154,9 @@ TEST(SynthOptions, RejectsBadCommandLines) {
       {"a.ns", "-noise"},              // option without value
       {"-noise", "nan", "a.ns"},       // not a usable number
       {"-radius", "-2", "a.ns"},       // out of range
+      {"-look", "film", "a.ns"},       // unknown look
+      {"-jpeg", "101", "a.ns"},        // quality out of range
+      {"-exposure", "0", "a.ns"},      // no light
   };
   for (const auto& args : bad) {
     std::string joined;

@@ -1,5 +1,6 @@
 // The rendered frames: X-corners where the truth says, occlusion by the
-// object, determinism, and the effects of noise, blur and lighting.
+// object, determinism, the camera look's levels, and the effects of noise,
+// defocus, motion blur and lighting.
 
 #include <gtest/gtest.h>
 
@@ -179,9 +180,12 @@ TEST(Render, ObjectAppearsInColourOnTheGreyPage) {
   EXPECT_EQ(empty.y[5 * empty.width + 5], withSphere.y[5 * empty.width + 5]);
 }
 
-TEST(Render, PaperIsWhiteAndTableDarker) {
+// Full-range levels without falloff: the frames of earlier versions.
+RenderSettings idealLook() { return RenderSettings{.look = Look::Ideal}; }
+
+TEST(Render, IdealLookPaperIsWhiteAndTableDarker) {
   const FramePose pose = defaultView();
-  const YuvFrame frame = renderFrame(pose.camera, ObjectShape{}, RenderSettings{}, 0);
+  const YuvFrame frame = renderFrame(pose.camera, ObjectShape{}, idealLook(), 0);
   const auto lumaAt = [&](V3d point) {
     const V2d p = *pose.camera.project(point);
     return frame.y[static_cast<size_t>(std::lround(p.y)) * frame.width + std::lround(p.x)];
@@ -192,6 +196,79 @@ TEST(Render, PaperIsWhiteAndTableDarker) {
   EXPECT_LT(lumaAt(V3d(5.5, -4.0, 0)), 100);   // table beyond the paper
 }
 
+// FNV-1a of a plane.
+uint64_t planeHash(const std::vector<uint8_t>& plane) {
+  uint64_t h = 14695981039346656037ull;
+  for (const uint8_t v : plane) h = (h ^ v) * 1099511628211ull;
+  return h;
+}
+
+TEST(Render, IdealLookKeepsEarlierFramesByteForByte) {
+  // Hashes of the luma of frames rendered before the camera look existed
+  // (the second frame of a 160 x 120 scan): the tests that pin exact grey
+  // values rely on these bytes.
+  ScanSettings scan;
+  scan.frames = 2;
+  scan.width = 160, scan.height = 120;
+  const FramePose pose = framePose(scan, 1);
+  const RenderSettings effects{.blurSigma = 0.8, .noiseSigma = 3, .gradient = 0.3, .look = Look::Ideal};
+  EXPECT_EQ(planeHash(renderFrame(pose.camera, sphere(2.0), idealLook(), 1).y), 9464168733262822594u);
+  EXPECT_EQ(planeHash(renderFrame(pose.camera, box(V3d(3, 2, 2.5)), effects, 1).y), 13661847662009333847u);
+}
+
+// The grey level at the truth position of a page point, and the mean over
+// the 5 x 5 pixels there.
+double meanLumaAt(const YuvFrame& f, const FramePose& pose, V3d point) {
+  const V2d p = *pose.camera.project(point);
+  double sum = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      sum += f.y[static_cast<size_t>(std::lround(p.y) + dy) * f.width + std::lround(p.x) + dx];
+  return sum / 25;
+}
+
+TEST(Render, CameraLookHasAWebcamsLevelsAndFalloff) {
+  const FramePose pose = defaultView();
+  const YuvFrame frame = renderFrame(pose.camera, ObjectShape{}, RenderSettings{}, 0);
+  // Near the frame centre: a white and a black square of the middle of the board.
+  EXPECT_NEAR(meanLumaAt(frame, pose, V3d(5.5, 3.5, 0)), 218, 3);
+  EXPECT_NEAR(meanLumaAt(frame, pose, V3d(6.5, 3.5, 0)), 60, 2);
+  EXPECT_EQ(*std::min_element(frame.y.begin(), frame.y.end()) >= 16, true);
+  EXPECT_EQ(*std::max_element(frame.y.begin(), frame.y.end()) <= 235, true);
+  // The paper margin near the frame's lower corners is darker than white squares in the centre.
+  const V2d corner = *pose.camera.project(V3d(-1.6, -2.0, 0));
+  ASSERT_GT(corner.y, 380);
+  EXPECT_LT(meanLumaAt(frame, pose, V3d(-1.6, -2.0, 0)), 205);
+  // A dim room: the paper at about half the light above the black level.
+  const YuvFrame dim = renderFrame(pose.camera, ObjectShape{}, RenderSettings{.exposure = 0.5}, 0);
+  EXPECT_NEAR(meanLumaAt(dim, pose, V3d(5.5, 3.5, 0)), 49 + 0.5 * (218 - 49), 3);
+}
+
+TEST(Render, MotionBlurSmearsAlongItsDirectionOnly) {
+  const FramePose pose = defaultView();
+  // Squared steps between neighbours along the rows and down the columns
+  // (a smear spreads a step over several smaller ones).
+  const auto steps = [](const YuvFrame& f) {
+    double across = 0, down = 0;
+    for (int y = 0; y + 1 < f.height; ++y)
+      for (int x = 0; x + 1 < f.width; ++x) {
+        const size_t i = static_cast<size_t>(y) * f.width + x;
+        across += std::pow(f.y[i + 1] - f.y[i], 2);
+        down += std::pow(f.y[i + f.width] - f.y[i], 2);
+      }
+    return std::pair{across, down};
+  };
+  const auto [sharpAcross, sharpDown] = steps(renderFrame(pose.camera, ObjectShape{}, RenderSettings{}, 0));
+  const auto [across, down] =
+      steps(renderFrame(pose.camera, ObjectShape{}, RenderSettings{.motionBlur = 8, .motionAngle = 0}, 0));
+  // The smear takes most of the steps along it and few across it (the
+  // board's edges are slanted, so it takes some).
+  EXPECT_LT(across / sharpAcross, 0.5 * down / sharpDown);
+  const auto [tiltedAcross, tiltedDown] =
+      steps(renderFrame(pose.camera, ObjectShape{}, RenderSettings{.motionBlur = 8, .motionAngle = 90}, 0));
+  EXPECT_LT(tiltedDown / sharpDown, 0.5 * tiltedAcross / sharpAcross);
+}
+
 RenderSettings allEffects(uint64_t seed) {
   RenderSettings r;
   r.supersample = 2;
@@ -199,6 +276,9 @@ RenderSettings allEffects(uint64_t seed) {
   r.noiseSigma = 3.0;
   r.gradient = 0.3;
   r.seed = seed;
+  r.motionBlur = 2;
+  r.motionAngle = 30;
+  r.jpegQuality = 70;
   return r;
 }
 
@@ -266,7 +346,19 @@ TEST(Render, LightingGradientBrightensTowardsTheLowerRight) {
 
 TEST(Render, RejectsSettingsOutOfRange) {
   const FramePose pose = defaultView();
-  const RenderSettings bad[] = {{0}, {17}, {4, -1.0}, {4, 21.0}, {4, 0.0, NAN}, {4, 0.0, 0.0, 1.5}};
+  const RenderSettings bad[] = {{0},
+                                {17},
+                                {4, -1.0},
+                                {4, 21.0},
+                                {4, 0.0, NAN},
+                                {4, 0.0, 0.0, 1.5},
+                                {.exposure = 0.05},
+                                {.exposure = NAN},
+                                {.motionBlur = -1},
+                                {.motionBlur = 41},
+                                {.motionAngle = INFINITY},
+                                {.jpegQuality = -1},
+                                {.jpegQuality = 101}};
   for (const auto& settings : bad) EXPECT_THROW(renderFrame(pose.camera, ObjectShape{}, settings, 0), const char*);
   EXPECT_THROW(renderFrame(pose.camera, sphere(0.0), RenderSettings{}, 0), const char*);
   EXPECT_THROW(renderFrame(pose.camera, box(V3d(1, INFINITY, 1)), RenderSettings{}, 0), const char*);

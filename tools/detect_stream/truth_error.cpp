@@ -34,6 +34,30 @@ TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const La
   return e;
 }
 
+// The map's lens model: a raw pixel q becomes centre + (q - centre) ((1 - k)
+// + k |q - centre| 2 / width), k = (centerFact - 0.5) * -4.
+double reprojectionRms(const pnt& detection, const synth::FrameTruth& truth, const Labelling& labels, int width,
+                       int height) {
+  const PoseMatrix pose = PoseMatrix::forFrame(width, height, detectionPose(detection));
+  const double cx = detection.child("centerX").rFloat(), cy = detection.child("centerY").rFloat();
+  const double k = (detection.child("centerFact").rFloat() - 0.5) * -4.0;
+  double sum = 0;
+  int n = 0;
+  for (int r = 0; r < synth::kCornerRows; ++r)
+    for (int c = 0; c < synth::kCornerColumns; ++c) {
+      const int at = r * synth::kCornerColumns + c;
+      if (!truth.visible[at]) continue;
+      const int labelColumn = labels.flipColumns ? synth::kCornerColumns - 1 - c : c;
+      const int labelRow = labels.flipRows ? synth::kCornerRows - 1 - r : r;
+      const Point2 projected = pose.project(labelColumn, labelRow, 0);
+      const double dx = truth.corners[at].x - cx, dy = truth.corners[at].y - cy;
+      const double scale = (1.0 - k) + k * std::hypot(dx, dy) * 2.0 / width;
+      sum += std::pow(cx + dx * scale - projected[0], 2) + std::pow(cy + dy * scale - projected[1], 2);
+      ++n;
+    }
+  return n == 0 ? 0 : std::sqrt(sum / n);
+}
+
 }  // namespace
 
 double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
@@ -66,5 +90,6 @@ std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTru
   if (!best) return std::nullopt;
   const double detected = detectedCameraAzimuth(detection, best->labels, width, height);
   best->azimuthDegrees = std::fabs(std::remainder(detected - trueCameraAzimuth(truth), 360.0));
+  best->reprojectionPixels = reprojectionRms(detection, truth, best->labels, width, height);
   return best;
 }

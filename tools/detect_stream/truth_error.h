@@ -27,6 +27,12 @@ struct TruthError {
   double rmsPixels = 0;         // over those corners
   double maxPixels = 0;
   double azimuthDegrees = 0;    // |detected - true| camera azimuth about the page centre, 0..180
+  // RMS over every page corner visible in the truth of the distance, in
+  // lens-corrected pixels, between the corner projected through the map's
+  // pose ("angle", rotations, translations, scales) and its true raw pixel
+  // corrected through the map's lens ("centerX", "centerY", "centerFact"):
+  // what the back-projection and texturing take from the map.
+  double reprojectionPixels = 0;
 };
 
 // Camera azimuth in degrees about the page centre (kPageCentreX, kPageCentreY),
@@ -40,5 +46,5 @@ double trueCameraAzimuth(const synth::FrameTruth& truth);
 // The error of a detection map ("resultOK" and the pose keys) against the
 // truth of its frame; empty when no corner visible in the truth was
 // detected. Raises when "resultOK" is not a float 2 x 12 x 7 array or a pose
-// key is missing.
+// or lens key is missing.
 std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTruth& truth, int width, int height);

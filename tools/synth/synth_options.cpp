@@ -49,15 +49,20 @@ const std::pair<std::string_view, DoubleField> kDoubleOptions[] = {
     {"-blur", [](SynthOptions& o) -> double& { return o.job.render.blurSigma; }},
     {"-noise", [](SynthOptions& o) -> double& { return o.job.render.noiseSigma; }},
     {"-gradient", [](SynthOptions& o) -> double& { return o.job.render.gradient; }},
+    {"-exposure", [](SynthOptions& o) -> double& { return o.job.render.exposure; }},
+    {"-motion", [](SynthOptions& o) -> double& { return o.job.render.motionBlur; }},
+    {"-motion-angle", [](SynthOptions& o) -> double& { return o.job.render.motionAngle; }},
 };
 
 const std::pair<std::string_view, IntField> kIntOptions[] = {
     {"-frames", [](SynthOptions& o) -> int& { return o.job.scan.frames; }},
     {"-supersample", [](SynthOptions& o) -> int& { return o.job.render.supersample; }},
+    {"-jpeg", [](SynthOptions& o) -> int& { return o.job.render.jpegQuality; }},
 };
 
 const std::pair<std::string_view, ObjectKind> kObjects[] = {
     {"none", ObjectKind::None}, {"sphere", ObjectKind::Sphere}, {"box", ObjectKind::Box}};
+const std::pair<std::string_view, Look> kLooks[] = {{"camera", Look::Camera}, {"ideal", Look::Ideal}};
 const std::pair<std::string_view, SampleFormat> kFormats[] = {{"luma", SampleFormat::Luma},
                                                               {"yuyv", SampleFormat::Yuyv}};
 
@@ -89,6 +94,8 @@ void applyOption(SynthOptions& o, const std::string& name, const std::string& va
     o.job.scan.seed = o.job.render.seed = parseNumber<uint64_t>(name, value);
   } else if (name == "-object") {
     o.job.object.kind = pickWord(name, value, kObjects);
+  } else if (name == "-look") {
+    o.job.render.look = pickWord(name, value, kLooks);
   } else if (name == "-format") {
     o.format = pickWord(name, value, kFormats);
   } else if (name == "-truth") {
@@ -107,7 +114,9 @@ const char* const kSynthOptionHelp =
     "    -radius CELLS [2]  -box XxYxZ cells [3x2x2.5]\n"
     "    -elevation DEG [45]  -distance CELLS [20]  -fov DEG [50]  -lens FACTOR [0.5]\n"
     "    -azimuth DEG [0]  -turn DEG [360]  -jitter 0..1 [0]  -seed N [1]\n"
-    "    -supersample N [4]  -blur PIXELS [0]  -noise GREY [0]  -gradient G [0]\n"
+    "    -supersample N [4]  -look camera|ideal [camera] (ideal: full-range levels, no falloff)\n"
+    "    -exposure E [1] (camera look; 0.5: dim)  -blur PIXELS [0] (defocus sigma)  -noise GREY [0]\n"
+    "    -motion PIXELS [0]  -motion-angle DEG [0]  -jpeg QUALITY [0: none]  -gradient G [0]\n"
     "    -format luma|yuyv [yuyv] (frame streams)  -truth FILE [OUT minus .y4m plus .truth.ns]\n";
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "quorel/error.h"
+#include "tools/synth/camera_effects.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_random.h"
 
@@ -18,7 +19,16 @@ using Imath::V3d;
 constexpr double kFullScale = 255.0;  // grey level of reflectance 1
 constexpr double kRoomGrey = 0.20;    // what lies beyond the table's horizon
 constexpr double kAmbient = 0.35;     // object light that does not depend on the normal
-constexpr double kBlurReach = 3.0;    // kernel radius in sigmas
+// Camera look: luma = kBlackLevel + exposure * kCameraGain * (full-range
+// luma). Ink (reflectance 0.06) comes out at about 60 and paper (0.90) at
+// about 218, as a webcam shows a printed page under room light: stray light
+// and the sensor's black level lift the ink, auto exposure keeps the paper
+// below white.
+constexpr double kBlackLevel = 49.0;
+constexpr double kCameraGain = 188.0 / 255.0;
+constexpr double kLimitedLumaLow = 16, kLimitedLumaHigh = 235, kLimitedChromaHigh = 240;
+// Brightness lost in the frame corners (light falls off towards the edge of the lens).
+constexpr double kFalloff = 0.2;
 constexpr int kMaxThreads = 8;        // rendering threads, the calling one included
 
 struct RgbPlanes {
@@ -28,11 +38,15 @@ struct RgbPlanes {
 
 bool inRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// Brightness of the room light at pixel (x, y): a ramp mostly along the
-// frame's width, a little along its height.
-double lightingAt(double gradient, int x, int y, int width, int height) {
+// Brightness at pixel (x, y): the room light's ramp, mostly along the
+// frame's width, a little along its height; in the camera look times the
+// lens falloff, quadratic in the distance from the frame centre.
+double lightingAt(const RenderSettings& settings, int x, int y, int width, int height) {
   const double u = (x + 0.5) / width - 0.5, v = (y + 0.5) / height - 0.5;
-  return 1.0 + gradient * (0.8 * u + 0.6 * v);
+  const double ramp = 1.0 + settings.gradient * (0.8 * u + 0.6 * v);
+  if (settings.look == Look::Ideal) return ramp;
+  const double dx = u * width, dy = v * height, halfDiagonalSquared = 0.25 * (1.0 * width * width + 1.0 * height * height);
+  return ramp * (1.0 - kFalloff * (dx * dx + dy * dy) / halfDiagonalSquared);
 }
 
 // Rows are shared out among threads; every pixel depends on its position
@@ -50,7 +64,7 @@ RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, cons
         for (int sy = 0; sy < n; ++sy)
           for (int sx = 0; sx < n; ++sx)
             sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step));
-        const V3d value = sum * (weight * lightingAt(settings.gradient, x, y, w, h));
+        const V3d value = sum * (weight * lightingAt(settings, x, y, w, h));
         const size_t i = static_cast<size_t>(y) * w + x;
         for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
       }
@@ -63,34 +77,9 @@ RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, cons
   return planes;
 }
 
-std::vector<float> gaussianKernel(double sigma) {
-  const int radius = static_cast<int>(std::ceil(sigma * kBlurReach));
-  std::vector<float> kernel(2 * radius + 1);
-  double sum = 0.0;
-  for (int i = -radius; i <= radius; ++i)
-    sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-  for (auto& k : kernel) k = static_cast<float>(k / sum);
-  return kernel;
+uint8_t toByte(double v, double lo = 0.0, double hi = 255.0) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, lo, hi)));
 }
-
-// One pass of the separable blur; samples beyond the edge repeat the edge.
-void blurPass(std::vector<float>& plane, int w, int h, const std::vector<float>& kernel, bool alongRows) {
-  const int radius = static_cast<int>(kernel.size() / 2);
-  const int length = alongRows ? w : h, lines = alongRows ? h : w;
-  const size_t stride = alongRows ? 1 : static_cast<size_t>(w), lineStride = alongRows ? static_cast<size_t>(w) : 1;
-  std::vector<float> line(length);
-  for (int l = 0; l < lines; ++l) {
-    float* base = plane.data() + l * lineStride;
-    for (int i = 0; i < length; ++i) line[i] = base[i * stride];
-    for (int i = 0; i < length; ++i) {
-      float acc = 0.0f;
-      for (int k = -radius; k <= radius; ++k) acc += kernel[k + radius] * line[std::clamp(i + k, 0, length - 1)];
-      base[i * stride] = acc;
-    }
-  }
-}
-
-uint8_t toByte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
 
 }  // namespace
 
@@ -99,6 +88,10 @@ void validateSettings(const RenderSettings& s) {
   if (!inRange(s.blurSigma, 0.0, 20.0)) raiseError("synth: blur %g is not in 0..20 pixels", s.blurSigma);
   if (!inRange(s.noiseSigma, 0.0, 100.0)) raiseError("synth: noise %g is not in 0..100 grey levels", s.noiseSigma);
   if (!inRange(s.gradient, -1.0, 1.0)) raiseError("synth: gradient %g is not in -1..1", s.gradient);
+  if (!inRange(s.exposure, 0.1, 2.0)) raiseError("synth: exposure %g is not in 0.1..2", s.exposure);
+  if (!inRange(s.motionBlur, 0.0, 40.0)) raiseError("synth: motion blur %g is not in 0..40 pixels", s.motionBlur);
+  if (!std::isfinite(s.motionAngle)) raiseError("synth: motion angle is not a number");
+  if (s.jpegQuality < 0 || s.jpegQuality > 100) raiseError("synth: JPEG quality %d is not in 0..100", s.jpegQuality);
 }
 
 V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw) {
@@ -120,14 +113,15 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
   if (w > kMaxFrameEdge || h > kMaxFrameEdge) raiseError("synth: frame %d x %d exceeds %d pixels", w, h, kMaxFrameEdge);
 
   RgbPlanes planes = renderPlanes(camera, shape, settings);
-  if (settings.blurSigma > 0.0) {
-    const auto kernel = gaussianKernel(settings.blurSigma);
-    for (auto& c : planes.channel) {
-      blurPass(c, w, h, kernel, true);
-      blurPass(c, w, h, kernel, false);
-    }
+  for (auto& c : planes.channel) {
+    if (settings.blurSigma > 0.0) gaussianBlur(c, w, h, settings.blurSigma);
+    if (settings.motionBlur > 0.0) motionBlur(c, w, h, settings.motionBlur, settings.motionAngle);
   }
 
+  const bool ideal = settings.look == Look::Ideal;
+  const double offset = ideal ? 0.0 : kBlackLevel, gain = ideal ? 1.0 : settings.exposure * kCameraGain;
+  const double lumaLow = ideal ? 0.0 : kLimitedLumaLow, lumaHigh = ideal ? 255.0 : kLimitedLumaHigh;
+  const double chromaLow = lumaLow, chromaHigh = ideal ? 255.0 : kLimitedChromaHigh;
   SynthRandom random(settings.seed, frameIndex);
   YuvFrame frame{w, h, {}, {}, {}};
   const size_t count = static_cast<size_t>(w) * h;
@@ -135,13 +129,16 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
   frame.cb.resize(count);
   frame.cr.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const double r = planes.channel[0][i], g = planes.channel[1][i], b = planes.channel[2][i];
-    double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+    // Scaling by a gain of exactly 1 and adding an offset of 0 change no bit: the ideal look stays as it was.
+    const double r = gain * planes.channel[0][i], g = gain * planes.channel[1][i], b = gain * planes.channel[2][i];
+    double luma = offset + (0.299 * r + 0.587 * g + 0.114 * b);
     if (settings.noiseSigma > 0.0) luma += settings.noiseSigma * random.gaussian();
-    frame.y[i] = toByte(luma);
-    frame.cb[i] = toByte(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b);
-    frame.cr[i] = toByte(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+    frame.y[i] = toByte(luma, lumaLow, lumaHigh);
+    frame.cb[i] = toByte(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b, chromaLow, chromaHigh);
+    frame.cr[i] = toByte(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b, chromaLow, chromaHigh);
   }
+  if (settings.jpegQuality > 0)
+    jpegBlocks(frame.y, w, h, settings.jpegQuality, static_cast<uint8_t>(lumaLow), static_cast<uint8_t>(lumaHigh));
   return frame;
 }
 

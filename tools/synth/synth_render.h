@@ -6,8 +6,19 @@
 // Each pixel is the mean of supersample x supersample rays spread evenly over
 // its square (pixel (i, j) covers [i - 0.5, i + 0.5] x [j - 0.5, j + 0.5]).
 // The page is lit evenly; the object is lit from the camera plus ambient
-// light. Then, in this order: the lighting gradient, the blur, the luma
-// noise, rounding to 8 bits.
+// light. Then, in this order: the lighting gradient (and, in the camera
+// look, the lens's light falloff), the defocus blur, the motion blur, the
+// levels of the look, the luma noise, rounding to 8 bits, the JPEG blocks
+// (luma only: the scanner reads luma).
+//
+// Looks:
+//   Camera (default): what a webcam gives of a printed page under room
+//     light: limited-range levels, ink at about luma 60 and paper at about
+//     218 in the frame centre at exposure 1, the brightness falling to 80 %
+//     in the frame corners; luma is clipped to 16..235, chroma to 16..240.
+//   Ideal: reflectance 1 is grey level 255 over the full range 0..255
+//     (ink 15, paper 230), no falloff, exposure ignored. The frames of
+//     earlier versions of this renderer, byte for byte.
 
 #include <cstdint>
 #include <vector>
@@ -17,12 +28,19 @@
 
 namespace synth {
 
+enum class Look : uint8_t { Camera, Ideal };
+
 struct RenderSettings {
-  int supersample = 4;      // rays per pixel along each axis, 1..16
-  double blurSigma = 0.0;   // Gaussian blur, pixels, 0..20 (0: none)
-  double noiseSigma = 0.0;  // Gaussian noise on luma, grey levels, 0..100
-  double gradient = 0.0;    // brightness ramps from 1 - g/2 to 1 + g/2 across the frame, -1..1
-  uint64_t seed = 1;        // noise seed; each frame index draws its own sequence
+  int supersample = 4;       // rays per pixel along each axis, 1..16
+  double blurSigma = 0.0;    // defocus: Gaussian blur, pixels, 0..20 (0: none)
+  double noiseSigma = 0.0;   // Gaussian noise on luma, grey levels, 0..100
+  double gradient = 0.0;     // uneven light: brightness ramps from 1 - g/2 to 1 + g/2 across the frame, -1..1
+  uint64_t seed = 1;         // noise seed; each frame index draws its own sequence
+  Look look = Look::Camera;
+  double exposure = 1.0;     // camera look: light on the page, 0.1..2 (0.5: a dim room)
+  double motionBlur = 0.0;   // length of the smear, pixels, 0..40 (0: none)
+  double motionAngle = 0.0;  // its direction in the frame, degrees (0: along the rows, 90: down)
+  int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
 };
 
 // Largest frame edge the renderer accepts, pixels.

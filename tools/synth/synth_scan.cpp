@@ -65,10 +65,15 @@ pnt settingsRecord(const SynthScan& job) {
       {"blur", job.render.blurSigma},
       {"noise", job.render.noiseSigma},
       {"gradient", job.render.gradient},
+      {"exposure", job.render.exposure},
+      {"motion", job.render.motionBlur},
+      {"motionAngle", job.render.motionAngle},
   };
   for (const auto& [name, value] : values) record.addDouble(name, value);
   record.addInt("frames", s.frames);
   record.addInt("supersample", job.render.supersample);
+  record.addInt("jpeg", job.render.jpegQuality);
+  record.addString("look", job.render.look == Look::Ideal ? "ideal" : "camera");
   // Seeds are 64-bit; the tree has no 64-bit integer type.
   record.addString("noiseSeed", std::to_string(job.render.seed));
   record.addString("jitterSeed", std::to_string(s.seed));

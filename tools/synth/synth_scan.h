@@ -30,7 +30,8 @@ SynthFrame renderScanFrame(const SynthScan& job, int index);
 // The scan's settings as a map, for the record: "frames", "elevation",
 // "distance", "angle", "lensFactor", "startAzimuth", "turn", "jitter",
 // "object", "radius", "boxX", "boxY", "boxZ", "supersample", "blur",
-// "noise", "gradient", "noiseSeed", "jitterSeed" (seeds as decimal text).
+// "noise", "gradient", "exposure", "motion", "motionAngle", "jpeg", "look"
+// ("camera" or "ideal"), "noiseSeed", "jitterSeed" (seeds as decimal text).
 pnt settingsRecord(const SynthScan& job);
 
 // Stream header as the capture step forwards it: "eventType" 4097, "dataX",

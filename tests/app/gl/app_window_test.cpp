@@ -34,8 +34,11 @@ TEST_F(WindowTest, TheWindowIsTitledQuorelAt1280By960AndWaitsForItsFirstFrame) {
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.width, 1280);
   EXPECT_EQ(found.height, 960);
-  // The start-up EVENT_READ was queued, and waits for nothing more now.
+  // The start-up EVENT_READ was queued and waits for nothing more now; it
+  // queues one EVENT_CONT, which queues nothing without a frame source.
   EXPECT_TRUE(window->events.displayed);
+  EXPECT_TRUE(window->events.handleOldest());
+  EXPECT_EQ(window->events.queue.size(), 1u);
   EXPECT_TRUE(window->events.handleOldest());
   EXPECT_TRUE(window->events.queue.empty());
   EXPECT_EQ(out.str(), "");

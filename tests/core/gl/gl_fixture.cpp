@@ -33,3 +33,13 @@ int nextHandleNumber() {
   Handle::free(number);
   return number;
 }
+
+void resizeTestWindow(int width, int height) {
+  auto* window = dynamic_cast<GlutWindow*>(getGPU()->window());
+  ASSERT_NE(window, nullptr);
+  try {
+    window->resize(width, height);
+  } catch (const char* message) {
+    FAIL() << message;
+  }
+}

@@ -25,3 +25,6 @@ void uploadFloats(const Texture& texture, const std::vector<float>& values);
 
 // The next number the handle registry hands out (taken and given back).
 int nextHandleNumber();
+
+// Resizes the test window (the context's GLUT window) to width x height.
+void resizeTestWindow(int width, int height);

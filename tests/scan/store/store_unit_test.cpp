@@ -204,6 +204,9 @@ TEST(EdgeImage, NonFiniteOrHugeSegmentsStayBounded) {
   // (unclipped it would take 1e12 steps).
   eraseSegment(e, {-1e12, 5}, {1e12, 5});
   for (int32_t x = 1; x <= 18; ++x) EXPECT_EQ(*e(x, 5), 0) << x;
+  // A short segment far away (where unclipped points would not fit an int).
+  eraseSegment(e, {-2e17, 5}, {-2e17 + 10, 5});
+  EXPECT_EQ(erasedCount(e), 18 * 2);
   cImage<short> missed = fullEdges(20, 10);
   eraseSegment(missed, {-1e12, 50}, {1e12, 50});
   EXPECT_EQ(erasedCount(missed), 0);

@@ -1,0 +1,57 @@
+#pragma once
+// The 3-D scene of the window, below the widgets: the frame store's camera
+// view and volume cube (when a frame store exists) and the lit mesh view
+// under the trackball transform, in solid, wire or point mode, optionally as
+// a red/cyan anaglyph. Runs on the GL context's thread.
+
+#include <functional>
+
+#include "app/scene/view_transform.h"
+#include "mesh/view/mesh_view.h"
+
+// Polygon modes of the mesh view ("view"/"solid" in the configuration).
+enum PolygonMode : int { kSolid = 0, kWire = 1, kPoints = 2 };
+
+// What one frame needs from the window.
+struct SceneSettings {
+  int width = 0;   // window size in pixels
+  int height = 0;
+  ViewTransform transform;
+  int polygonMode = kSolid;  // PolygonMode; other values draw solid
+  bool anaglyph = false;     // red/cyan stereo in two passes
+  Imath::V3f centre{0.0f, 0.0f, 0.0f};               // model point shown at the view's centre
+  float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};  // eye-space light, relative to the dolly
+};
+
+// The frame store's drawing, when there is a frame store: its camera view
+// (given the window size) and its volume cube (drawn under the trackball
+// transform and the view scale). Either may be empty.
+struct FrameStoreDrawing {
+  std::function<void(int width, int height)> cameraView;
+  std::function<void()> volumeCube;
+};
+
+class Scene {
+ public:
+  // The scene draws `view`, which must outlive it.
+  explicit Scene(MeshView& view) : view_(view) {}
+
+  // The whole scene: camera view, volume cube, mesh view; ends drawing to
+  // the window. Nothing for a zero-sized window. Raises GL errors at the
+  // program switches (glCheckError's message).
+  void drawScene(const SceneSettings& settings, const FrameStoreDrawing& store);
+  // The lit mesh view alone, one pass or two for the anaglyph (red, then
+  // green and blue, each from its own eye). Raises as drawScene.
+  void drawMeshView(const SceneSettings& settings);
+
+  // "view"/"Scale"/"value" of the configuration (a float). When it is
+  // missing or not a float, the message is reported once on diag() and the
+  // scale is 1, so the window keeps drawing.
+  float viewScale();
+
+ private:
+  void drawMeshPass(const SceneSettings& settings, int pass, int passes);
+
+  MeshView& view_;
+  bool scaleReported_ = false;
+};

@@ -1,0 +1,34 @@
+// The 3-D scene below the widgets (app/scene/): the mesh view lit under the
+// trackball's transform. The frame store's camera view and volume cube
+// join when the frame store does.
+#include <algorithm>
+
+#include "app/scene/scene.h"
+#include "app/window/app_window.h"
+
+namespace {
+ViewTransform transformOf(const Trackball& trackball) {
+  ViewTransform view;
+  view.translation = trackball.translation;
+  view.dolly = trackball.dolly;
+  const Imath::Quatf& q = trackball.rotation;
+  view.rotation[0] = q.v.x;
+  view.rotation[1] = q.v.y;
+  view.rotation[2] = q.v.z;
+  view.rotation[3] = q.r;
+  return view;
+}
+}  // namespace
+
+void AppWindow::drawScene() {
+  if (!scene) return;
+  SceneSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.transform = transformOf(manip);
+  settings.polygonMode = polygonMode;
+  settings.anaglyph = anaglyph;
+  settings.centre = Imath::V3f(centre[0], centre[1], centre[2]);
+  std::copy_n(lightPos, 4, settings.lightPos);
+  scene->drawScene(settings, {});
+}

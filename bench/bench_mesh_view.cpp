@@ -1,0 +1,77 @@
+// Frames per second of the 3-D view: a textured sphere of 500 000 triangles
+// drawn by the scene (lighting program, frustum, trackball transform) in a
+// 1280 x 960 window, one glFinish per frame. Needs an X display; without a
+// GPU run it as
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_mesh_view
+// (Mesa llvmpipe then uses its default thread count; LP_NUM_THREADS=8 sets it).
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/scene/display_frame.h"
+#include "app/scene/scene.h"
+#include "quorel/glut_window.h"
+#include "quorel/gpu_util.h"
+#include "quorel/handles.h"
+#include "quorel/settings.h"
+#include "tools/model_samples/textured_sphere.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 960;
+constexpr int32_t kRings = 500;  // 2 x 500 x 500 = 500 000 triangles
+constexpr int32_t kSegments = 500;
+
+GpuContext* context() {
+  static HandleTable table;
+  static GpuContext* gpu = []() -> GpuContext* {
+    set_handles(&table);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return nullptr;
+    GpuContext* made = initGPU(std::make_unique<GlutWindow>());
+    dynamic_cast<GlutWindow*>(made->window())->resize(kWidth, kHeight);
+    return made;
+  }();
+  return gpu;
+}
+
+// The configuration's "view"/"Scale"/"value" at 1, as the built-in tree has it.
+void setUnitViewScale() {
+  pnt scale = pnt::make(tNameSpace);
+  scale.addFloat("value", 1.0f);
+  pnt view = pnt::make(tNameSpace);
+  view.rNs().insert("Scale", tNameSpace, scale);
+  getRoot() = pnt::make(tNameSpace);
+  getRoot().rNs().insert("view", tNameSpace, view);
+}
+
+void BM_DrawMeshView(benchmark::State& state) {
+  if (context() == nullptr) {
+    state.SkipWithError("needs an X display: run under xvfb-run");
+    return;
+  }
+  setUnitViewScale();
+  const float origin[3] = {0, 0, 0};
+  MeshView view;
+  view.minTriangles = 0;
+  view.showModel(texturedSphere(kRings, kSegments, 20.0f, origin, 1024));
+  Scene scene(view);
+  SceneSettings settings;
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.polygonMode = static_cast<int>(state.range(0));
+  const FrameSteps steps{[&] { scene.drawScene(settings, {}); }, {}, [] { glFinish(); }};
+  displayFrame(kWidth, kHeight, steps);  // builds the buffers
+  for (auto _ : state) {
+    settings.transform.rotation[1] = 0.01f * static_cast<float>(state.iterations() % 100);  // the view turns
+    displayFrame(kWidth, kHeight, steps);
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawMeshView)->Arg(kSolid)->Arg(kWire)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The detection on camera-like synthetic scans of every frame category
+// (tools/synth/frame_categories.h), each frame detected after the one before
+// as in a scan. Per category: the share of frames accepted, and for every
+// accepted frame the corner error, the re-projection of the true corners
+// through the map's pose and lens ("angle", "centerX", "centerY",
+// "centerFact" included), and the azimuth error. The limits sit just above
+// what the detection reaches, so that a bias of a few tenths of a pixel or
+// a wrong lens value fails.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "detect/cpu_det.h"
+#include "tools/detect_stream/truth_error.h"
+#include "tools/synth/frame_categories.h"
+
+namespace {
+
+constexpr int kFrames = 8;
+
+struct Limits {
+  const char* category;
+  int minAccepted;          // of kFrames
+  double cornerRms;         // px, worst accepted frame
+  double reprojectionRms;   // px, worst accepted frame
+  double azimuthDegrees;    // worst accepted frame
+};
+
+// Measured at 2 x 2 supersampling, the worst frame of a category in the g++
+// and the clang build (their floating point differs); limits about 12 %
+// above the larger.
+const Limits kLimits[] = {
+    {"sharp", 8, 0.53, 0.43, 0.16},
+    {"dim", 8, 0.55, 0.45, 0.18},
+    {"defocus1", 8, 0.44, 0.31, 0.16},
+    // A 2 px defocus leaves the X-corners without edge crossings: not found yet.
+    {"defocus2", 0, 0.01, 0.01, 0.01},
+    {"noisy", 8, 0.28, 0.15, 0.12},
+    {"motion", 8, 0.43, 0.31, 0.19},
+    {"uneven", 8, 0.38, 0.28, 0.17},
+    {"jpeg", 8, 0.38, 0.23, 0.16},
+    {"wide", 8, 0.52, 0.45, 0.26},
+    {"narrow", 8, 0.50, 0.47, 0.35},
+    {"sphere", 7, 0.47, 0.39, 0.16},
+    {"box", 8, 0.52, 0.42, 0.21},
+};
+
+TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
+  const std::vector<synth::FrameCategory> categories = synth::frameCategories(kFrames);
+  ASSERT_EQ(categories.size(), std::size(kLimits));
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    const Limits& limit = kLimits[k];
+    synth::SynthScan job = categories[k].job;
+    ASSERT_EQ(std::string(categories[k].name), limit.category);
+    job.render.supersample = 2;  // keeps the test quick; edges stay anti-aliased
+    CpuDet det;
+    det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
+    int accepted = 0;
+    double worstCorner = 0, worstReprojection = 0, worstAzimuth = 0;
+    for (int i = 0; i < kFrames; ++i) {
+      const synth::SynthFrame frame = synth::renderScanFrame(job, i);
+      const pnt message = synth::frameMessage(frame, synth::SampleFormat::Luma);
+      det.onEvent(message);
+      pnt detection;
+      if (!message.find("detection", detection)) continue;
+      ++accepted;
+      const std::optional<TruthError> e = truthError(detection, frame.truth, job.scan.width, job.scan.height);
+      ASSERT_TRUE(e.has_value()) << limit.category << " frame " << i;
+      worstCorner = std::max(worstCorner, e->rmsPixels);
+      worstReprojection = std::max(worstReprojection, e->reprojectionPixels);
+      worstAzimuth = std::max(worstAzimuth, e->azimuthDegrees);
+    }
+    const std::string measured = std::string(limit.category) + ": accepted " + std::to_string(accepted) + " corner " +
+                                 std::to_string(worstCorner) + " reprojection " + std::to_string(worstReprojection) +
+                                 " azimuth " + std::to_string(worstAzimuth);
+    EXPECT_GE(accepted, limit.minAccepted) << measured;
+    EXPECT_LT(worstCorner, limit.cornerRms) << measured;
+    EXPECT_LT(worstReprojection, limit.reprojectionRms) << measured;
+    EXPECT_LT(worstAzimuth, limit.azimuthDegrees) << measured;
+    RecordProperty(limit.category, measured);
+  }
+}
+
+}  // namespace

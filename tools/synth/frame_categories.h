@@ -1,0 +1,27 @@
+#pragma once
+// The kinds of frame a webcam delivers of the page, as synthetic scans: the
+// categories the detection is measured and tested on. Every category is a
+// scan of the camera look (synth_render.h) in which the page turns once
+// round under an unsteady hand, seen from 50 degrees above at 22 cells, the
+// lens slightly pincushion; each changes one condition.
+
+#include <vector>
+
+#include "tools/synth/synth_scan.h"
+
+namespace synth {
+
+struct FrameCategory {
+  const char* name;
+  SynthScan job;
+  bool objectOnPage;  // an object hides part of the grid
+};
+
+// sharp, dim (exposure 0.5), defocus1 and defocus2 (sigma 1 and 2 px),
+// noisy (sigma 6 grey levels), motion (a 5 px smear), uneven (gradient
+// 0.6), jpeg (quality 40), wide (70 degree field, slightly barrel lens), narrow
+// (38 degrees), sphere (radius 2 cells), box (3 x 2 x 2.5 cells); `frames`
+// frames each.
+std::vector<FrameCategory> frameCategories(int frames);
+
+}  // namespace synth
