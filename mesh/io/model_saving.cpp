@@ -2,10 +2,11 @@
 
 #include <cassert>
 
-#include "quorel/error.h"
-#include "quorel/intern.h"
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/text_writers.h"
+#include "mesh/mesh_tree.h"
+#include "quorel/error.h"
+#include "quorel/intern.h"
 
 void saveModel(const pnt& root, const std::string& path) {
   if (path.ends_with(".obj")) {
@@ -15,6 +16,12 @@ void saveModel(const pnt& root, const std::string& path) {
   } else if (path.ends_with(".3ds") || path.ends_with(".3DS")) {
     saveModel3ds(root, path);
   } else if (path.ends_with(".ns")) {
+    for (const pnt& mesh : writerMeshList(root)) {
+      pnt vert;
+      if (mesh.type() == tNameSpace && mesh.find("vert", vert) && vert.type() == tArray && vert.rCa().type == tFloat) {
+        checkFinite(vert.rCa(), "vert");
+      }
+    }
     saveIntern(path, root);
   } else {
     assert(!isModelPath(path));

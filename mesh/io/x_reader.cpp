@@ -1,17 +1,22 @@
 #include "mesh/io/x_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "mesh/trace.h"
 #include "mesh/io/x_templates.h"
 
 namespace {
 
+// Deepest indentation the outline prints: beyond it every line is indented
+// alike, so deeply nested braces cannot make the output grow with the
+// square of the input.
+constexpr int kMaxOutlineIndent = 32;
+
 void printIndent(int n) {
-  for (int i = 0; i < n; ++i) diag() << "   ";
+  for (int i = 0; i < std::min(n, kMaxOutlineIndent); ++i) diag() << "   ";
 }
 
 const char* templateName(int code) {

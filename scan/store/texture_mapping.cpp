@@ -17,9 +17,7 @@ constexpr double kNoScore = 100.0;  // a camera scores only below this
 uint8_t lowByte(uint16_t sample) { return static_cast<uint8_t>(sample & 0xff); }
 uint8_t highByte(uint16_t sample) { return static_cast<uint8_t>(sample >> 8); }
 
-double dot(const Point3& a, const Point3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-Point3 vertexAt(const float* vertices, int32_t i) {
+Imath::V3d vertexAt(const float* vertices, int32_t i) {
   const float* v = vertices + 3 * static_cast<std::ptrdiff_t>(i);
   return {v[0], v[1], v[2]};
 }
@@ -71,22 +69,23 @@ cArray textureImage(const std::vector<pnt>& frames, std::span<const int32_t> cho
   return texture;
 }
 
-TextureCamera textureCamera(int32_t width, int32_t height, const PoseParameters& pose, const CubePlacement& cube) {
+TextureCamera textureCamera(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube) {
   TextureCamera camera{PoseMatrix::forFrame(width, height, pose), {}};
   camera.matrix.translate(cube.sizeX * -0.5f + cube.offsetX, cube.sizeY * -0.5f + cube.offsetY, 0);
   Matrix4 inverse;
   if (invertMatrix(camera.matrix.modelView(), inverse)) {
     const Vector4 c = transform(inverse, {0, 0, 0, 1});
-    camera.position = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
+    // Stored as floats, as the texture coordinates are.
+    camera.position = Imath::V3d(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
   }
   return camera;
 }
 
-int32_t textureCameraFor(const Point3& normal, std::span<const TextureCamera> cameras) {
+int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera> cameras) {
   double best = kNoScore;
   int32_t chosen = 0;
   for (std::size_t k = 0; k < cameras.size(); ++k) {
-    const double score = dot(normal, cameras[k].position);
+    const double score = normal.dot(cameras[k].position);
     if (best > score) {
       best = score;
       chosen = static_cast<int32_t>(k);
@@ -118,18 +117,15 @@ void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t
   float* coordinateOut = coordinates.as<float>();
   for (int32_t i = 0; i < t; ++i) {
     const int32_t* corner = triangles + 3 * static_cast<std::ptrdiff_t>(i);
-    Point3 normal{};
-    for (int c = 0; c < 3; ++c) {
-      const Point3 q = vertexAt(normals, corner[c]);
-      for (int a = 0; a < 3; ++a) normal[a] += q[a] / 3;
-    }
+    Imath::V3d normal(0, 0, 0);
+    for (int c = 0; c < 3; ++c) normal += vertexAt(normals, corner[c]) / 3.0;
     const int32_t k = textureCameraFor(normal, cameras);
     const PoseMatrix& matrix = cameras[static_cast<std::size_t>(k)].matrix;
     for (int c = 0; c < 3; ++c) {
-      const Point3 p = vertexAt(vertices, corner[c]);
-      const Vector4 clip = transform(matrix.product(), {p[0], p[1], p[2], 1});
+      const Imath::V3d p = vertexAt(vertices, corner[c]);
+      const Vector4 clip = transform(matrix.product(), {p.x, p.y, p.z, 1});
       const std::array<double, 4>& viewport = matrix.viewport();
-      for (const double x : p) *cornerOut++ = static_cast<float>(x);
+      for (const double x : {p.x, p.y, p.z}) *cornerOut++ = static_cast<float>(x);
       *coordinateOut++ = static_cast<float>((clip[0] / clip[3] + 1) * viewport[2] / 2 + viewport[0]);
       *coordinateOut++ = static_cast<float>((clip[1] / clip[3] + 1) * viewport[3] / 2 + viewport[1] +
                                             static_cast<double>(k) * height);

@@ -48,9 +48,9 @@ cArray textureImage(const std::vector<pnt>& frames, std::span<const int32_t> cho
 // when the model-view is singular).
 struct TextureCamera {
   PoseMatrix matrix;
-  Point3 position{};
+  Imath::V3d position{0, 0, 0};
 };
-TextureCamera textureCamera(int32_t width, int32_t height, const PoseParameters& pose, const CubePlacement& cube);
+TextureCamera textureCamera(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube);
 
 // The camera that textures a triangle of mean vertex normal `normal`: the
 // one with the least normal . position, starting from 100 (the first of
@@ -58,7 +58,7 @@ TextureCamera textureCamera(int32_t width, int32_t height, const PoseParameters&
 // face inward (towards the view points it meshed from), so this picks the
 // camera farthest out along the surface's outward side. On a scanned sphere
 // every triangle that some camera sees gets a camera in front of it.
-int32_t textureCameraFor(const Point3& normal, std::span<const TextureCamera> cameras);
+int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera> cameras);
 
 // Rewrites the mesh map for texturing: "vert" becomes the three corners of
 // every triangle, each its own vertex (3 x 3T), "verti" 0 .. 3T - 1, and

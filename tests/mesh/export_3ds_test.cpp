@@ -13,6 +13,7 @@
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"
+#include "quorel/numbers.h"
 #include "support/jpeg_image.h"
 
 namespace {
@@ -141,7 +142,8 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
        "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
       {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
        "mesh 0: a triangle index is out of range (1 vertices)"},
-      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"), "write error"},
+      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"),
+       "write error: " + dir.file("no/such/dir/a.3ds.jpg") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     CapturedDiag quiet;
@@ -197,7 +199,8 @@ TEST(Jpeg, GreyAndOutOfRangeSamples) {
   }
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 0, 4, false, grey); }), "texture of 0 x 4 pixels cannot be written as JPEG");
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 4, -1, false, grey); }), "texture of 4 x -1 pixels cannot be written as JPEG");
-  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }), "write error");
+  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }),
+            "write error: /nonexistent/dir/t.jpg: No such file or directory");
 }
 
 TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
@@ -218,9 +221,9 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
     EXPECT_NEAR(got.b, c.rgb.b, 1e-4f) << c.y;
     EXPECT_EQ(got.a, 1.0f);
   }
-  EXPECT_NEAR(angleDistance(0.1f, 6.2f), 0.1f + (2 * M_PI - 6.2f), 1e-5f);
-  EXPECT_NEAR(angleDistance(3.0f, -3.0f), 2 * M_PI - 6.0f, 1e-5f);
-  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * M_PI))),
+  EXPECT_NEAR(angleDistance(0.1f, 6.2f), 0.1f + (2 * kPi - 6.2f), 1e-5f);
+  EXPECT_NEAR(angleDistance(3.0f, -3.0f), 2 * kPi - 6.0f, 1e-5f);
+  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * kPi))),
               1e-3f);  // no endless loop
   EXPECT_TRUE(std::isnan(angleDistance(INFINITY, 0.0f)));
 }

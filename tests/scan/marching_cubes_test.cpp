@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "quorel/diag.h"
+#include "quorel/numbers.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/surface_modules.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
+
+using Imath::V3f;
 
 namespace {
 pnt cubesHeader(int32_t x, int32_t y, int32_t startImage, int32_t thresh) {
@@ -38,7 +40,7 @@ uint16_t xRamp(int32_t x, int32_t, int32_t) { return static_cast<uint16_t>(32768
 
 std::set<float> zValues(const PlainMesh& mesh) {
   std::set<float> z;
-  for (const Vec3f& v : mesh.vertices) z.insert(v.z);
+  for (const V3f& v : mesh.vertices) z.insert(v.z);
   return z;
 }
 }  // namespace
@@ -78,8 +80,8 @@ TEST(CpuXCreate, SphereGivesAClosedAccurateSurface) {
   ASSERT_GT(mesh.triangles.size(), 1000u);
   EXPECT_EQ(closedSurfaceFault(mesh.triangles), "");
   EXPECT_EQ(eulerCharacteristic(mesh.triangles), 2);
-  for (const Vec3f& v : mesh.vertices) EXPECT_NEAR(length(v - Vec3f{c[0], c[1], c[2]}), radius, 0.5f);
-  const double sphere = 4.0 / 3.0 * std::numbers::pi * radius * radius * radius;
+  for (const V3f& v : mesh.vertices) EXPECT_NEAR((v - V3f{c[0], c[1], c[2]}).length(), radius, 0.5f);
+  const double sphere = 4.0 / 3.0 * kPi * radius * radius * radius;
   EXPECT_NEAR(std::fabs(signedVolume(mesh)), sphere, 0.02 * sphere);
 }
 
@@ -155,7 +157,7 @@ TEST(CpuXCreate, CornerOnTheLevelWeldsToThatCorner) {
   };
   const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(2, 2, 0, 5), {2, 2, 2}, sample));
   ASSERT_EQ(mesh.vertices.size(), 1u);
-  EXPECT_EQ(mesh.vertices[0], (Vec3f{0, 0, 1}));
+  EXPECT_EQ(mesh.vertices[0], (V3f{0, 0, 1}));
   EXPECT_TRUE(mesh.triangles.empty());
 }
 
@@ -166,7 +168,7 @@ TEST(CpuXCreate, EdgeVertexIsInterpolated) {
   const SampleFunction sample = [](int32_t x, int32_t, int32_t) { return uint16_t(x == 0 ? 32768 - 30 : 32768 + 10); };
   const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(3, 3, 0, 0), {3, 3, 2}, sample));
   std::set<std::array<float, 3>> positions;
-  for (const Vec3f& v : mesh.vertices) positions.insert({v.x, v.y, v.z});
+  for (const V3f& v : mesh.vertices) positions.insert({v.x, v.y, v.z});
   const std::set<std::array<float, 3>> expected{{0.75f, 0, 1}, {0.75f, 1, 1}, {0.75f, 2, 1},
                                                 {0.75f, 0, 2}, {0.75f, 1, 2}, {0.75f, 2, 2}};
   EXPECT_EQ(positions, expected);
@@ -192,7 +194,7 @@ TEST(CpuXCreate, EndTransformMovesEveryVertex) {
   const PlainMesh moved = readResultMesh(end);
   ASSERT_EQ(moved.vertices.size(), plain.vertices.size());
   for (std::size_t i = 0; i < plain.vertices.size(); ++i) {
-    EXPECT_EQ(moved.vertices[i], plain.vertices[i] + (Vec3f{10, 0, 0}));
+    EXPECT_EQ(moved.vertices[i], plain.vertices[i] + (V3f{10, 0, 0}));
   }
   EXPECT_FALSE(end.has("ftm"));
   EXPECT_FALSE(end.has("eventType"));
@@ -210,6 +212,56 @@ TEST(CpuXCreate, MalformedTransformRaisesAndKeepsTheEndMessage) {
     EXPECT_EQ(thrown([&] { step.onEvent(end); }), "CpuXCreate: \"ftm\" must be a tFloat array of 16 values");
     EXPECT_TRUE(end.has("ftm"));
     EXPECT_TRUE(end.has("eventType"));
+  }
+}
+
+TEST(CpuXCreate, NonFiniteTransformRaisesAndKeepsTheEndMessage) {
+  for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::ostringstream quiet;
+    DiagRedirect redirect(quiet);
+    CpuXCreate step;
+    step.onEvent(cubesHeader(6, 4, 0, 0));
+    for (int32_t z = 0; z < 3; ++z) step.onEvent(makeSliceMessage({6, 4, 1}, z, xRamp));
+    pnt end = makeEventMessage(EndMessage);
+    cArray ftm(tFloat, 16, 1, 1);
+    for (int i = 0; i < 16; ++i) ftm.as<float>()[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    ftm.as<float>()[13] = bad;
+    end.addArray("ftm", ftm);
+    EXPECT_EQ(thrown([&] { step.onEvent(end); }), "CpuXCreate: \"ftm\" holds a value that is not finite") << bad;
+    EXPECT_TRUE(end.has("ftm"));
+  }
+}
+
+// A volume of noise makes a vertex or more per voxel: beyond the bounds the
+// step stops with a message instead of growing without end.
+TEST(CpuXCreate, MeshesBeyondTheBoundsAreRefused) {
+  const auto checkerboard = [](int32_t x, int32_t y, int32_t z) {
+    return static_cast<uint16_t>((x + y + z) % 2 == 0 ? 32768 + 100 : 32768 - 100);
+  };
+  const struct {
+    int64_t maxVertices, maxTriangles;
+    std::string message;
+  } cases[] = {
+      {1000, int64_t{1} << 23,
+       "CpuXCreate: more than 1000 vertices: no scan surface has that many (is the volume noise, or the threshold "
+       "wrong?)"},
+      {int64_t{1} << 22, 1000,
+       "CpuXCreate: more than 1000 triangles: no scan surface has that many (is the volume noise, or the threshold "
+       "wrong?)"},
+      {int64_t{1} << 22, int64_t{1} << 23, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream quiet;
+    DiagRedirect redirect(quiet);
+    CpuXCreate step;
+    step.maxVertices = c.maxVertices;
+    step.maxTriangles = c.maxTriangles;
+    pnt end;
+    const std::string message = thrown([&] { end = streamVolume(step, cubesHeader(16, 16, 0, 0), {16, 16, 16}, checkerboard); });
+    EXPECT_EQ(message, c.message.empty() ? "<nothing thrown>" : c.message);
+    if (c.message.empty()) {
+      EXPECT_GT(end.child("meshes").item(0).child("vert").rCa().ny, 1000);
+    }
   }
 }
 

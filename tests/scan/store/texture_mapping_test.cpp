@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "detect/pose_fit.h"
+#include "quorel/numbers.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 #include "scan/store/mesh_pass.h"
@@ -112,7 +113,7 @@ TEST(TextureImage, StacksTheChosenFramesRowBlockAfterRowBlock) {
 // A sphere of `radius` around `centre` (mesh coordinates) as latitude bands,
 // its triangles wound to face inward as the Mesher's do; "norm" from the
 // mesh pass's accumulation is the inward radial direction.
-pnt inwardSphere(const Point3& centre, double radius, int bands = 12, int sectors = 24) {
+pnt inwardSphere(const Imath::V3d& centre, double radius, int bands = 12, int sectors = 24) {
   std::vector<float> vertices, normals;
   std::vector<int32_t> triangles;
   for (int i = 0; i <= bands; ++i)
@@ -145,7 +146,7 @@ pnt inwardSphere(const Point3& centre, double radius, int bands = 12, int sector
 
 TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
   const CubePlacement cube;  // corner at page (2.25, -0.25, 0)
-  const Point3 corner{cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0};
+  const Imath::V3d corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
   std::vector<synth::SynthCamera> truth;
   std::vector<TextureCamera> cameras;
   for (int k = 0; k < kTextureFrames; ++k) {
@@ -156,7 +157,7 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
     EXPECT_NEAR(cameras.back().position[0], p.x - corner[0], 1e-3);
     EXPECT_NEAR(cameras.back().position[2], p.z, 1e-3);
   }
-  const Point3 centre{3.25, 3.25, 2};
+  const Imath::V3d centre(3.25, 3.25, 2);
   const pnt mesh = inwardSphere(centre, 2);
   const int32_t triangles = mesh.child("verti").rCa().ny;
   mapTexture(mesh, cameras, 480);
@@ -185,9 +186,9 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
     // Faces in view of some camera get a camera in front of them.
     const Imath::V3d middle = (Imath::V3d(p[0], p[1], p[2]) + Imath::V3d(p[3], p[4], p[5]) +
                                Imath::V3d(p[6], p[7], p[8])) / 3.0;
-    const Imath::V3d outward = middle - Imath::V3d(centre[0], centre[1], centre[2]);
+    const Imath::V3d outward = middle - centre;
     const auto inFront = [&](const TextureCamera& c) {
-      return (Imath::V3d(c.position[0], c.position[1], c.position[2]) - middle).dot(outward) > 0;
+      return (c.position - middle).dot(outward) > 0;
     };
     if (std::none_of(cameras.begin(), cameras.end(), inFront)) continue;
     ++seen;
@@ -199,11 +200,11 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
 
 TEST(TextureMapping, AMeshThatDoesNotFitIsRefusedUnchanged) {
   const std::vector<TextureCamera> cameras(1);
-  pnt mesh = inwardSphere({0, 0, 0}, 1, 2, 3);
+  pnt mesh = inwardSphere(Imath::V3d(0, 0, 0), 1, 2, 3);
   mesh.child("verti").rCa().as<int32_t>()[4] = 1000;  // beyond the vertices
   EXPECT_EQ(thrown([&] { mapTexture(mesh, cameras, 48); }), "texture mapping: bad mesh");
   EXPECT_TRUE(mesh.has("norm"));
-  mesh = inwardSphere({0, 0, 0}, 1, 2, 3);
+  mesh = inwardSphere(Imath::V3d(0, 0, 0), 1, 2, 3);
   mesh.remove("norm");
   EXPECT_EQ(thrown([&] { mapTexture(mesh, cameras, 48); }), "[norm] not found");
 }
