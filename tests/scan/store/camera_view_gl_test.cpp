@@ -111,6 +111,7 @@ TEST_F(CameraView, TheVolumeIsAWireBoxWithoutDebugging) {
 // without them instead of failing every frame.
 TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
   getRoot().child("image").remove("scale");
+  const WorkIn inTestFolder(dir_.path());  // the build's "res.ns" lands there
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(64, 48));
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));
