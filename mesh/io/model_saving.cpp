@@ -1,5 +1,7 @@
 #include "mesh/io/model_saving.h"
 
+#include <cassert>
+
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/text_writers.h"
 #include "mesh/mesh_tree.h"
@@ -22,6 +24,13 @@ void saveModel(const pnt& root, const std::string& path) {
     }
     saveIntern(path, root);
   } else {
+    assert(!isModelPath(path));
     raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
   }
+}
+
+bool isModelPath(const std::string& path) {
+  for (const char* suffix : {".obj", ".x", ".3ds", ".3DS", ".ns"})
+    if (path.ends_with(suffix)) return true;
+  return false;
 }

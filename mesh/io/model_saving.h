@@ -11,3 +11,6 @@
 // (checkFinite). Every save goes through a temporary file, so a failure
 // leaves an existing file as it was.
 void saveModel(const pnt& root, const std::string& path);
+
+// Whether saveModel knows the suffix of `path`.
+bool isModelPath(const std::string& path);

@@ -1,7 +1,6 @@
 #include "mesh/io/export_3ds.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -15,32 +14,11 @@
 #include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"
 #include "quorel/numbers.h"
+#include "support/jpeg_image.h"
 
 namespace {
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Image decodeJpeg(const std::string& bytes) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr err{};
-  info.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&info, TRUE);
-  jpeg_start_decompress(&info);
-  Image img{static_cast<int>(info.output_width), static_cast<int>(info.output_height), {}};
-  img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = img.rgb.data() + static_cast<std::size_t>(info.output_scanline) * img.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return img;
-}
+using Image = JpegImage;
 
 // A quad with per-vertex texture coordinates and an RGBA texture of w x h
 // pixels whose left half is red and right half blue (the other way round
