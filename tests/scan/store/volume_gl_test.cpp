@@ -73,8 +73,8 @@ double sample(const std::vector<float>& image, int32_t w, int32_t h, double x, d
 // The slice pass on the CPU: per texel, the camera pixel interpolated over
 // the triangle of the slice grid that covers the texel centre, the edge
 // image sampled there, weighted and added.
-void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const std::vector<float>& edges,
-                  int32_t w, int32_t h, bool linear, const BackProjectionFrame& f) {
+void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const std::vector<float>& edges, int32_t w,
+                  int32_t h, bool linear, const BackProjectionFrame& f) {
   for (int32_t j = 0; j < size.slices; ++j) {
     const double depth = static_cast<double>(j) / size.slices;
     for (int32_t y = 0; y < size.side; ++y)
@@ -116,7 +116,8 @@ TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
   const BackProjectionFrame frames[] = {frameOf(orbitCamera(30, w, h, 0.42), cube, 0.5f),
                                         frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f)};
   std::vector<double> expected(static_cast<std::size_t>(size.side * size.side * size.slices));
-  for (const BackProjectionFrame& f : frames) cpuSlicePass(expected, size, edges, w, h, edgeTexture.filter == GL_LINEAR, f);
+  for (const BackProjectionFrame& f : frames)
+    cpuSlicePass(expected, size, edges, w, h, edgeTexture.filter == GL_LINEAR, f);
   double largest = 0;
   for (const double v : expected) largest = std::max(largest, std::fabs(v));
   ASSERT_GT(largest, 0.3);
