@@ -233,6 +233,17 @@ TEST_F(FileDialogTest, ADirectoryPathIsRefusedByEverySaveAndNothingIsWritten) {
   }
 }
 
+TEST_F(FileDialogTest, AFailedCheckerboardWriteIsReported) {
+  const TempDir dir;
+  openIn(dir.path());
+  openFromMenu("make checkbord file");
+  appendToPath("/missing/page");
+  clickDialog("dialog/OK");
+  EXPECT_FALSE(window->openDialog);
+  EXPECT_NE(out.str().find("\n catch \nwrite error"), std::string::npos) << out.str();
+  EXPECT_TRUE(entriesOf(dir.path()).empty());
+}
+
 TEST_F(FileDialogTest, AClickOnAFileChoosesItAndOkLoadsIt) {
   const TempDir dir;
   const float origin[3] = {0, 0, 0};
