@@ -13,6 +13,7 @@
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
 #include "scan/store/store_shaders.h"
+#include "scan/store/unit_quad_pass.h"
 
 namespace {
 
@@ -113,13 +114,7 @@ void BackProjection::run(TextureStack& volume, const Texture& edges, const BackP
   setUniforms(frame, slices);
   gpu.bindSource(1, &edges);
 
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  beginUnitQuadPass();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   QUOREL_GL_CHECK();
 

@@ -15,6 +15,7 @@
 #include "quorel/texture.h"
 #include "scan/store/cube_drawing.h"
 #include "scan/store/image_storage.h"
+#include "scan/store/unit_quad_pass.h"
 
 namespace {
 
@@ -64,13 +65,7 @@ void ImageStorage::paint() {
   const double side = static_cast<double>(viewHeight) / dataY * dataX;
   glViewport(0, static_cast<GLint>((side - viewHeight) * -0.5), static_cast<GLsizei>(side),
              static_cast<GLsizei>(side));
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1, 1, -1, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  beginUnitQuadPass();
 
   GpuContext& gpu = *getGPU();
   gpu.setProgram(frameProgram_.get());

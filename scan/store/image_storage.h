@@ -23,6 +23,7 @@
 // never uploaded or stored.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,7 +171,11 @@ class ImageStorage : public cChain {
   void backProject(int32_t index, const pnt& detection, const PoseMatrix& frameMatrix, const PoseMatrix& volumeMatrix,
                    float weight);
   void showProgress(int32_t bin);
-  void feedSlices(cChain& mesher);
+  // Reads the volume back one slice at a time and hands each to `use` as a
+  // frame message {"data" tUshort 256 x 256 x 1 of volumeSample values,
+  // "eventType" 0x1005}; the message is reused from slice to slice, so the
+  // whole volume is never held on the CPU. Raises GL errors.
+  void forEachVolumeSlice(const std::function<void(const pnt& slice)>& use);
   void textureMesh(const pnt& mesh);
 
   StoreEvents& events_;

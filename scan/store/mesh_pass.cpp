@@ -87,7 +87,7 @@ pnt mesherHeader(const CubePlacement& cube) {
   return header;
 }
 
-void ImageStorage::feedSlices(cChain& mesher) {
+void ImageStorage::forEachVolumeSlice(const std::function<void(const pnt& slice)>& use) {
   const pnt slice = newMessage(DataMessage);
   cArray& data = slice.addArray("data", cArray(tUshort, kVolumeSide, kVolumeSide, 1)).rCa();
   std::vector<float> values(volume->floatsPerSlot());
@@ -98,7 +98,7 @@ void ImageStorage::feedSlices(cChain& mesher) {
     volume->read(values, j);
     uint16_t* samples = data.as<uint16_t>();
     for (std::size_t i = 0; i < values.size(); ++i) samples[i] = volumeSample(values[i]);
-    mesher.onEvent(slice);
+    use(slice);
   }
   glext::glActiveTexture(GL_TEXTURE0);
   glDisable(GL_TEXTURE_RECTANGLE_ARB);
@@ -145,7 +145,7 @@ bool ImageStorage::makeMesh0() {
   try {
     mesher->onEvent(header);
     reportLine("init ok");
-    feedSlices(*mesher);
+    forEachVolumeSlice([&](const pnt& slice) { mesher->onEvent(slice); });
     try {
       mesher->onEvent(made);
     } catch (const char*) {
