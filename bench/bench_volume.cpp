@@ -76,7 +76,7 @@ void BM_BackProjectFrame(benchmark::State& state) {
   QUOREL_GL_CHECK();
   TextureStack volume(kSide, kSide, kSide, kTexF1x32);
   clearSlotsToZero(volume, 0, kSide);
-  BackProjection pass;
+  BackProjection pass(static_cast<int>(state.range(0)));
   const PoseMatrix m = cubeFrameMatrix(640, 480, frame.pose, CubePlacement{});
   const BackProjectionFrame projected{m.product(), m.viewport(), frame.lens, 0.125f};
   glFinish();
@@ -87,6 +87,14 @@ void BM_BackProjectFrame(benchmark::State& state) {
   // Items: voxel updates.
   state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide * kSide);
 }
-BENCHMARK(BM_BackProjectFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Slices per pass: 0 = as many as the driver draws at once (the build's
+// choice), 1 = a pass per slice.
+BENCHMARK(BM_BackProjectFrame)
+    ->ArgName("slicesPerPass")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace
