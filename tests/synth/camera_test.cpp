@@ -176,7 +176,7 @@ TEST(ScanPath, RejectsSettingsOutOfRange) {
        "synth: lens factor 0.65 folds the picture inside a 200 x 1000 frame"},
       {bad([](ScanSettings& s) { s.jitter = -0.1; }), "synth: jitter -0.1 is not in 0..1"},
   };
-  for (const auto& [settings, message] : cases) EXPECT_EQ(thrown([&] { validateScan(settings); }), message);
+  for (const auto& c : cases) EXPECT_EQ(thrown([&] { validateScan(c.first); }), c.second);
   EXPECT_NO_THROW(validateScan(ScanSettings{}));
 }
 

@@ -164,10 +164,10 @@ TEST(SynthOptions, RejectsBadCommandLines) {
       {{"-jpeg", "101", "a.ns"}, "synth: JPEG quality 101 is not in 0..100"},
       {{"-exposure", "0", "a.ns"}, "synth: exposure 0 is not in 0.1..2"},  // no light
   };
-  for (const auto& [args, message] : bad) {
+  for (const auto& c : bad) {
     std::string joined;
-    for (const auto& a : args) joined += a + " ";
-    EXPECT_EQ(thrown([&] { parseSynthOptions(args); }), message) << joined;
+    for (const auto& a : c.first) joined += a + " ";
+    EXPECT_EQ(thrown([&] { parseSynthOptions(c.first); }), c.second) << joined;
   }
 }
 

@@ -363,8 +363,7 @@ TEST(Render, RejectsSettingsOutOfRange) {
       {{.motionAngle = INFINITY}, "synth: motion angle is not a number"},
       {{.jpegQuality = -1}, "synth: JPEG quality -1 is not in 0..100"},
       {{.jpegQuality = 101}, "synth: JPEG quality 101 is not in 0..100"}};
-  for (const auto& [settings, message] : bad)
-    EXPECT_EQ(thrown([&] { renderFrame(pose.camera, ObjectShape{}, settings, 0); }), message);
+  for (const auto& c : bad) EXPECT_EQ(thrown([&] { renderFrame(pose.camera, ObjectShape{}, c.first, 0); }), c.second);
   EXPECT_EQ(thrown([&] { renderFrame(pose.camera, sphere(0.0), RenderSettings{}, 0); }),
             "synth: sphere radius 0 is not positive");
   EXPECT_EQ(thrown([&] { renderFrame(pose.camera, box(V3d(1, INFINITY, 1)), RenderSettings{}, 0); }),
