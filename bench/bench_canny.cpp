@@ -19,7 +19,7 @@ constexpr int kWidth = 640, kHeight = 480;
 template <class T>
 void renderBoard(cImage<T>& image) {
   image.setSize(kHeight, kWidth);
-  PoseParameters pose;
+  CameraPose pose;
   pose.alpha = 0.4f;
   pose.beta = 0.75f;
   pose.translateX = -5.5f;

@@ -30,7 +30,7 @@ constexpr int32_t kSide = 256;  // volume texels per side and slices
 
 struct Frame {
   cArray samples;
-  PoseParameters pose;
+  CameraPose pose;
   LensInverse lens;
 };
 
@@ -41,18 +41,10 @@ const Frame& syntheticFrame() {
     job.object.kind = synth::ObjectKind::Sphere;
     job.render.supersample = 1;
     const synth::SynthFrame rendered = synth::renderScanFrame(job, 1);
-    const synth::DetectionPose& t = rendered.truth.pose;
+    const CameraPose& t = rendered.truth.pose;
     Frame f;
     f.samples = synth::frameSamples(rendered.image, synth::SampleFormat::Luma);
-    f.pose.angle = static_cast<float>(t.angle);
-    f.pose.alpha = static_cast<float>(t.alpha);
-    f.pose.beta = static_cast<float>(t.beta);
-    f.pose.gamma = static_cast<float>(t.gamma);
-    f.pose.scaleX = static_cast<float>(t.scaleX);
-    f.pose.scaleY = static_cast<float>(t.scaleY);
-    f.pose.translateX = static_cast<float>(t.translateX);
-    f.pose.translateY = static_cast<float>(t.translateY);
-    f.pose.translateZ = static_cast<float>(t.translateZ);
+    f.pose = t;  // enters the matrices in floats, as a map stores it
     f.lens = LensInverse::fromDetection(static_cast<float>(t.centerX), static_cast<float>(t.centerY),
                                         static_cast<float>(t.centerFact), job.scan.width);
     return f;

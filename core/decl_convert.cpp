@@ -33,17 +33,17 @@ int32_t declToInt(double v) { return static_cast<int32_t>(truncateTo<int32_t>(v)
 uint32_t declToUint(double v) { return static_cast<uint32_t>(truncateTo<int64_t>(v)); }
 float declToFloat(double v) { return static_cast<float>(v); }
 
-half declToHalf(double v) {
+Imath::half declToHalf(double v) {
   const float f = declToFloat(v);
-  if (f == 0.0f) return half(0.0f);
+  if (f == 0.0f) return Imath::half(0.0f);
   const uint32_t bits = std::bit_cast<uint32_t>(f);
-  if (!halfNormal(bits)) return half(f);
+  if (!halfNormal(bits)) return Imath::half(f);
   const uint32_t sign = (bits >> 16) & 0x8000;
   const uint32_t exponent = ((bits >> 23) & 0xff) - 127 + 15;
   const uint32_t significand = bits & 0x7fffff;
   // A carry out of the significand steps into the exponent, up to infinity.
   const uint32_t pattern = sign + (exponent << 10) + ((significand + 0x1000) >> 13);
-  half h;
+  Imath::half h;
   h.setBits(static_cast<uint16_t>(pattern));
   return h;
 }
@@ -81,7 +81,7 @@ void declFillArray(cArray& array, const double* values, std::size_t count) {
     case tUshort: fill<uint16_t>(array, values, count, declToUshort); break;
     case tInt: fill<int32_t>(array, values, count, declToInt); break;
     case tUint: fill<uint32_t>(array, values, count, declToUint); break;
-    case tHalf: fill<half>(array, values, count, declToHalf); break;
+    case tHalf: fill<Imath::half>(array, values, count, declToHalf); break;
     case tFloat: fill<float>(array, values, count, declToFloat); break;
     case tDouble: fill<double>(array, values, count, [](double v) { return v; }); break;
     default: varitype::throwTypeError();

@@ -23,7 +23,7 @@ int16_t declToShort(double v);
 uint16_t declToUshort(double v);
 int32_t declToInt(double v);
 uint32_t declToUint(double v);
-half declToHalf(double v);
+Imath::half declToHalf(double v);
 float declToFloat(double v);
 
 // The value of `v` converted to the numeric type `code` (tChar..tDouble).

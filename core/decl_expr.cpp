@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <numbers>
 
 #include "core/decl_convert.h"
 #include "quorel/decl_parser.h"
+#include "quorel/numbers.h"
 
 double DeclParser::parseSum() {
   double value = parseProduct();
@@ -61,7 +61,7 @@ double DeclParser::parsePrimary() {
 }
 
 double DeclParser::variableValue(const std::string& name) const {
-  if (name == "PI") return std::numbers::pi;
+  if (name == "PI") return kPi;
   const NsEntry* entry = lookup(name);
   if (entry == nullptr) throw "var not found ";
   const pnt& v = entry->value;

@@ -120,7 +120,7 @@ class InternReader {
       case tInt: return pnt(varitype(scalar<int32_t>(swapped)));
       case tUint: return pnt(varitype(scalar<uint32_t>(swapped)));
       case tHalf: {
-        half h;
+        Imath::half h;
         h.setBits(scalar<uint16_t>(swapped));
         return pnt(varitype(h));
       }

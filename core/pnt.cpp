@@ -31,7 +31,7 @@ int16_t& pnt::rShort() const { return valueOf(*this).getv<tShort>(); }
 uint16_t& pnt::rUshort() const { return valueOf(*this).getv<tUshort>(); }
 int32_t& pnt::rInt() const { return valueOf(*this).getv<tInt>(); }
 uint32_t& pnt::rUint() const { return valueOf(*this).getv<tUint>(); }
-half& pnt::rHalf() const { return valueOf(*this).getv<tHalf>(); }
+Imath::half& pnt::rHalf() const { return valueOf(*this).getv<tHalf>(); }
 float& pnt::rFloat() const { return valueOf(*this).getv<tFloat>(); }
 double& pnt::rDouble() const { return valueOf(*this).getv<tDouble>(); }
 std::string& pnt::rString() const { return valueOf(*this).getv<tString>(); }
@@ -67,7 +67,7 @@ pnt& pnt::addValue(std::string_view name, varitype value) const {
 pnt& pnt::addInt(std::string_view name, int32_t v) const { return addValue(name, varitype(v)); }
 pnt& pnt::addUint(std::string_view name, uint32_t v) const { return addValue(name, varitype(v)); }
 pnt& pnt::addUchar(std::string_view name, uint8_t v) const { return addValue(name, varitype(v)); }
-pnt& pnt::addHalf(std::string_view name, half v) const { return addValue(name, varitype(v)); }
+pnt& pnt::addHalf(std::string_view name, Imath::half v) const { return addValue(name, varitype(v)); }
 pnt& pnt::addFloat(std::string_view name, float v) const { return addValue(name, varitype(v)); }
 pnt& pnt::addDouble(std::string_view name, double v) const { return addValue(name, varitype(v)); }
 pnt& pnt::addString(std::string_view name, std::string_view v) const { return addValue(name, varitype(v)); }

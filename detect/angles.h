@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "detect/line_fit.h"
-
-inline constexpr float kPiF = 3.14159265358979f;
+#include "quorel/numbers.h"
 
 // t modulo pi, in [0, pi) for t above -4 pi.
 inline float foldAngle(float t) {
@@ -23,10 +22,10 @@ inline float signedAngleDiff(float d) {
 inline float lineAngleDiff(float d) { return std::fabs(signedAngleDiff(d)); }
 
 // u + v or u - v, whichever is longer: sums directions whose sign is arbitrary.
-inline PointF alignedAdd(PointF u, PointF v) {
+inline Imath::V2f alignedAdd(Imath::V2f u, Imath::V2f v) {
   const float px = u.x + v.x, py = u.y + v.y, mx = u.x - v.x, my = u.y - v.y;
   if (px * px + py * py > mx * mx + my * my) return {px, py};
   return {mx, my};
 }
 
-inline float angleOf(PointF v) { return std::atan2(v.y, v.x); }
+inline float angleOf(Imath::V2f v) { return std::atan2(v.y, v.x); }

@@ -1,6 +1,7 @@
 #include "detect/canny.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -83,14 +84,13 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
 
 template <class T>
 void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
-  if (!src.isValid() || !dst.isValid() || dst.width() != src.width() || dst.height() != src.height())
-    throw "canny: destination must be an image of the source's size";
+  assert(src.isValid() && dst.isValid() && dst.width() == src.width() && dst.height() == src.height());
+  assert(aperture % 2 == 1 && aperture >= 3 && aperture <= 7);
   if (low > high) std::swap(low, high);
   const int32_t rows = src.height(), cols = src.width();
   cImage<T>& gx = work.gx;
   cImage<T>& gy = work.gy;
   if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "canny: allocation failed";
-  if (aperture % 2 == 0 || aperture < 3 || aperture > 7) throw "aperture_size wrong";
   if constexpr (std::is_same_v<T, float>) {
     sobelDerivative(src, gx, 1, 0, aperture, work.scratch);
     sobelDerivative(src, gy, 0, 1, aperture, work.scratch);

@@ -12,9 +12,9 @@
 // must beat both strictly.
 //
 // dst must already have src's size and receives 255 for edge pixels and 0
-// elsewhere. Errors (thrown C strings): "aperture_size wrong" for an even
-// aperture or one outside 3..7; a src without data or a dst of another size;
-// NaN thresholds.
+// elsewhere. Preconditions (asserted): an odd aperture in 3..7, a src with
+// data and a dst of its size. Errors (thrown C strings): "canny: threshold is
+// not a number"; "canny: allocation failed".
 
 #include <cstdint>
 #include <vector>

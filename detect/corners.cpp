@@ -6,6 +6,8 @@
 
 #include "detect/angles.h"
 
+using Imath::V2f;
+
 namespace {
 
 constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
@@ -41,7 +43,7 @@ void EdgePixels::collect(const cImage<float>& edges) {
   }
 }
 
-void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const {
+void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {
   for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
     const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];
     for (auto it = std::lower_bound(first, last, x0); it != last && *it < x1; ++it)
@@ -52,7 +54,7 @@ void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>&
 void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
                       std::vector<LineFit>& segments) {
   segments.clear();
-  std::vector<PointF> points;
+  std::vector<V2f> points;
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
   std::vector<LineFit> lines;
   findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, kTileGap);
@@ -77,10 +79,10 @@ void mergeCrossing(const CornerCluster& n, std::vector<CornerCluster>& clusters)
   const float nA = angleOf(n.dir1), nB = angleOf(n.dir2);
   bool absorbed = false;
   for (CornerCluster& c : clusters) {
-    const PointF at = c.position();
+    const V2f at = c.position();
     if (!(planeLength(n.sumX - at.x, n.sumY - at.y) < kMergeDistance)) continue;
     const float cA = angleOf(c.dir1), cB = angleOf(c.dir2);
-    PointF first, second;
+    V2f first(0, 0), second(0, 0);
     if (matches(nA, cA) && matches(nB, cB)) {
       first = n.dir1, second = n.dir2;
     } else if (matches(nA, cB) && matches(nB, cA)) {
@@ -104,13 +106,12 @@ void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerC
       const LineFit& s = segments[i];
       const LineFit& t = segments[j];
       if (!(lineAngleDiff(foldAngle(s.direction()) - foldAngle(t.direction())) > kPiF / 4)) continue;
-      const float det = s.a * t.b - t.a * s.b;
-      if (det == 0) continue;
+      const std::optional<V2f> at = lineCrossing(s, t);
+      if (!at) continue;
       CornerCluster n;
       n.count = 1;
-      n.sumX = (s.b * t.c - t.b * s.c) / det;
-      n.sumY = (t.a * s.c - s.a * t.c) / det;
-      if (!std::isfinite(n.sumX) || !std::isfinite(n.sumY)) continue;
+      n.sumX = at->x;
+      n.sumY = at->y;
       n.dir1 = {-s.b, s.a};
       n.dir2 = {-t.b, t.a};
       mergeCrossing(n, clusters);
@@ -131,11 +132,11 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray) {
          std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
 }
 
-void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray) {
+void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints, const GrayView& gray) {
   std::vector<CornerCluster> accepted;
   cornerPoints.clear();
   for (const CornerCluster& c : clusters) {
-    const PointF m = c.position();
+    const V2f m = c.position();
     if (isXCorner(m.x, m.y, angleOf(c.dir1), gray) || isXCorner(m.x, m.y, angleOf(c.dir2), gray)) {
       accepted.push_back(c);
       cornerPoints.push_back(m);
@@ -145,7 +146,7 @@ void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& co
 }
 
 void orderDirections(std::vector<CornerCluster>& clusters) {
-  PointF sum;
+  V2f sum(0, 0);
   for (const CornerCluster& c : clusters) {
     sum = alignedAdd(sum, c.dir1);
     sum = alignedAdd(sum, c.dir2);

@@ -18,8 +18,8 @@ inline constexpr int kTileStep = 24;
 struct CornerCluster {
   int count = 0;
   float sumX = 0, sumY = 0;
-  PointF dir1, dir2;  // the two edge directions, sign-aligned sums
-  PointF position() const { return {sumX / static_cast<float>(count), sumY / static_cast<float>(count)}; }
+  Imath::V2f dir1{0, 0}, dir2{0, 0};  // the two edge directions, sign-aligned sums
+  Imath::V2f position() const { return {sumX / static_cast<float>(count), sumY / static_cast<float>(count)}; }
 };
 
 // Read-only grey image; samples outside the image are 0.
@@ -38,7 +38,7 @@ class EdgePixels {
   void collect(const cImage<float>& edges);
   // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
   // points, rows outer, columns inner.
-  void appendTile(int x0, int y0, int x1, int y1, std::vector<PointF>& points) const;
+  void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;
   int width() const { return width_; }
   int height() const { return static_cast<int>(rowStart_.size()) - 1; }
 
@@ -51,7 +51,7 @@ class EdgePixels {
 // The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
 // clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
 // pixels within 1 px and to runs of more than 30 points. `histogram` must
-// be 10 x 20. Throws "error index" like the line finder.
+// be 10 x 20. Throws NumericFailure "error index" like the line finder.
 void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
                       std::vector<LineFit>& segments);
 
@@ -68,7 +68,7 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray);
 
 // The clusters that pass the X-corner test along either of their
 // directions, in order, and their positions.
-void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<PointF>& cornerPoints, const GrayView& gray);
+void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>& cornerPoints, const GrayView& gray);
 
 // Swaps dir1 and dir2 where needed so that in every cluster dir1 has the
 // smaller signed angle from the frame's dominant direction: all dir1 then

@@ -1,6 +1,7 @@
 #include "detect/cpu_det.h"
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "detect/contrast.h"
@@ -8,6 +9,8 @@
 #include "quorel/error.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
+
+using Imath::V2f;
 
 namespace {
 
@@ -42,7 +45,7 @@ float thresholdOr(const pnt& header, const char* key, float fallback) {
 int presentCount(const CornerGrid& g) {
   int n = 0;
   for (const auto& row : g)
-    for (const PointF& p : row) n += isPresent(p) && p.y != kMissing;
+    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
   return n;
 }
 
@@ -61,6 +64,7 @@ void CpuDet::init(const pnt& header) {
   yuyv_ = header.has("VideoFormat");
   cannyHigh_ = thresholdOr(header, "trh", 900.0f);
   cannyLow_ = thresholdOr(header, "trl", 400.0f);
+  if (std::isnan(cannyHigh_) || std::isnan(cannyLow_)) raiseError("CpuDet: a Canny threshold is not a number");
 }
 
 void CpuDet::readGray(const cArray& samples) {
@@ -93,8 +97,8 @@ void CpuDet::process(const pnt& frame) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
     }
-  } catch (const char* message) {
-    lastFailure_ = message;  // a numeric failure: this frame simply has no detection
+  } catch (const NumericFailure& failure) {
+    lastFailure_ = failure.message;  // this frame simply has no detection
   }
   const auto spent = Clock::now() - start;
   times_.total = std::chrono::duration<double, std::milli>(spent).count();
@@ -162,7 +166,7 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
   if (start.cornerCount < kFitMinCorners) return attempt;
   const bool verbose = getDebugLevel() != 0;
-  FitPose pose = start.pose;
+  CameraPose pose = start.pose;
   pose.centerFact = 0.5;
   pose.angle = start.angle;
   PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
@@ -181,7 +185,7 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   return attempt;
 }
 
-pnt CpuDet::buildMap(const FitPose& pose, float res) const {
+pnt CpuDet::buildMap(const CameraPose& pose, float res) const {
   pnt map = pnt::make(tNameSpace);
   map.addFloat("nres", 1.0f);
   map.addFloat("res", res);

@@ -20,9 +20,12 @@
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
-// "dataX"/"dataY" or with a size outside 1..4096). Numeric failures inside
-// one frame (minimiser limits, degenerate geometry, non-finite values) only
-// mean that the frame gets no detection; lastFailure() tells which.
+// "dataX"/"dataY" or with a size outside 1..4096, or a Canny threshold that
+// is NaN: "CpuDet: a Canny threshold is not a number"). Numeric failures
+// inside one frame (NumericFailure: minimiser limits, projections outside
+// their bins) only mean that the frame gets no detection; lastFailure() tells
+// which. Any other exception passes through: it is a fault, not a frame's bad
+// luck.
 
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@
 #include "detect/grid.h"
 #include "detect/image.h"
 #include "detect/line_fit.h"
+#include "detect/numeric_failure.h"
 #include "detect/pose_fit.h"
 
 // Wall-clock milliseconds of the stages of the last frame (both searches
@@ -51,7 +55,7 @@ class CpuDet : public CPUBase {
   // What the last frame left, for tools and tests.
   const CornerGrid& grid() const { return grid_; }
   const CornerGrid& okGrid() const { return okGrid_; }
-  const std::vector<PointF>& cornerPoints() const { return cornerPoints_; }
+  const std::vector<Imath::V2f>& cornerPoints() const { return cornerPoints_; }
   const DetectionTimes& times() const { return times_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
@@ -70,15 +74,15 @@ class CpuDet : public CPUBase {
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov);
-  pnt buildMap(const FitPose& pose, float res) const;
+  pnt buildMap(const CameraPose& pose, float res) const;
 
   int width_ = 0, height_ = 0;
-  CornerGrid grid_;
-  CornerGrid okGrid_;
+  CornerGrid grid_ = missingGrid();
+  CornerGrid okGrid_ = missingGrid();
   pnt previous_;
   std::vector<LineFit> familyA_, familyB_;
   std::vector<CornerCluster> clusters_;
-  std::vector<PointF> cornerPoints_;
+  std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
   cImage<float> gray_, edges_;
   CannyWork<float> cannyWork_;

@@ -7,6 +7,8 @@
 #include "detect/angles.h"
 #include "detect/projection_lines.h"
 
+using Imath::V2f;
+
 namespace {
 
 constexpr int kLineAngles = 35, kLineBins = 70;
@@ -23,19 +25,11 @@ constexpr float kRatioAlike = 0.1f;
 constexpr int kMaxLinePositions = 22;
 constexpr float kSnapDistance = 2.5f;
 
-float length(PointF a, PointF b) { return planeLength(a.x - b.x, a.y - b.y); }
+float length(V2f a, V2f b) { return planeLength(a.x - b.x, a.y - b.y); }
 
 bool nearlySame(const LineFit& f, const LineFit& o) {
   auto squared = [](float x, float y, float z) { return x * x + y * y + z * z; };
   return squared(f.a - o.a, f.b - o.b, f.c - o.c) < 1 || squared(f.a + o.a, f.b + o.b, f.c + o.c) < 1;
-}
-
-// Crossing of two lines, or none when parallel or not finite.
-bool crossing(const LineFit& row, const LineFit& column, PointF& at) {
-  const float d = row.b * column.a - row.a * column.b;
-  if (d == 0) return false;
-  at = {(row.c * column.b - column.c * row.b) / d, (column.c * row.a - row.c * column.a) / d};
-  return std::isfinite(at.x) && std::isfinite(at.y);
 }
 
 }  // namespace
@@ -60,7 +54,7 @@ CornerGrid missingGrid() {
   return g;
 }
 
-void findGridLines(const std::vector<PointF>& cornerPoints, const std::vector<CornerCluster>& clusters,
+void findGridLines(const std::vector<V2f>& cornerPoints, const std::vector<CornerCluster>& clusters,
                    std::vector<LineFit>& familyA, std::vector<LineFit>& familyB) {
   std::vector<LineFit> lines;
   ProjectionHistogram histogram(kLineAngles, kLineBins);
@@ -69,14 +63,14 @@ void findGridLines(const std::vector<PointF>& cornerPoints, const std::vector<Co
     if (line.size() >= 2) {
       line.points.clear();
       const LineFit reference = line;
-      for (const PointF& p : cornerPoints)
+      for (const V2f& p : cornerPoints)
         if (reference.scaledDistance(p.x, p.y) < kLineReach * reference.norm) line.points.push_back(p);
       line.fit();
     }
     const float along = foldAngle(line.direction());
     LineFit groupA, groupB;
     for (const CornerCluster& c : clusters) {
-      const PointF m = c.position();
+      const V2f m = c.position();
       if (!(line.scaledDistance(m.x, m.y) / line.norm < kFamilyReach)) continue;
       if (lineAngleDiff(along - angleOf(c.dir1)) < kFamilyAngle) groupA.points.push_back(m);
       if (lineAngleDiff(along - angleOf(c.dir2)) < kFamilyAngle) groupB.points.push_back(m);
@@ -107,23 +101,19 @@ void completeFamily(std::vector<LineFit>& family, const LineFit& transversal) {
   if (family.size() < kCompletionMinLines) return;
   const LineFit& t = transversal;
   LineFit q;
-  for (const LineFit& l : family) {
-    const float det = t.a * l.b - t.b * l.a;
-    if (det == 0) continue;  // parallel to the transversal: no crossing to order
-    const PointF p{(l.c * t.b - t.c * l.b) / det, (t.c * l.a - l.c * t.a) / det};
-    if (std::isfinite(p.x) && std::isfinite(p.y)) q.points.push_back(p);
-  }
+  for (const LineFit& l : family)
+    if (const std::optional<V2f> p = lineCrossing(t, l)) q.points.push_back(*p);
   if (q.size() < 4) return;
   q.sortAlongLine();
-  std::vector<PointF> p = q.points;
+  std::vector<V2f> p = q.points;
   for (std::size_t i = 0; i + 1 < p.size(); ++i)
     if (length(p[i], p[i + 1]) == 0) return;  // coinciding crossings: spacing ratios are meaningless
 
-  auto ratios = [](const std::vector<PointF>& s) {
+  auto ratios = [](const std::vector<V2f>& s) {
     return std::pair{length(s[1], s[0]) / length(s[2], s[1]), length(s[2], s[1]) / length(s[3], s[2])};
   };
   const auto [f1, f2] = ratios(p);
-  std::vector<PointF> reversed(p.rbegin(), p.rend());
+  std::vector<V2f> reversed(p.rbegin(), p.rend());
   const auto [b1, b2] = ratios(reversed);
   float running = f1;
   if ((f1 < b1 && f2 < b2 && std::fabs(b1 - b2) < kRatioAlike) || std::fabs(f1 - f2) >= kRatioAlike) {
@@ -136,9 +126,9 @@ void completeFamily(std::vector<LineFit>& family, const LineFit& transversal) {
     const float r = length(p[i - 2], p[i - 1]) / length(p[i - 1], p[i]);
     if (!std::isfinite(r)) return;  // a predicted point fell on a crossing
     if (std::fabs(r - running) >= kRatioJump) {
-      PointF step{p[i - 1].x - p[i - 2].x, p[i - 1].y - p[i - 2].y};
+      V2f step{p[i - 1].x - p[i - 2].x, p[i - 1].y - p[i - 2].y};
       if (running != 0) step = {step.x / running, step.y / running};
-      p.insert(p.begin() + i, PointF{p[i - 1].x + step.x, p[i - 1].y + step.y});
+      p.insert(p.begin() + i, V2f{p[i - 1].x + step.x, p[i - 1].y + step.y});
       positions.push_back(-1);
     } else {
       positions.push_back(i);
@@ -152,7 +142,7 @@ void completeFamily(std::vector<LineFit>& family, const LineFit& transversal) {
       rebuilt.emplace_back();
       continue;
     }
-    const PointF at = p[position];
+    const V2f at = p[position];
     for (const LineFit& l : family)
       if (l.scaledDistance(at.x, at.y) / l.norm < kLineReach) rebuilt.push_back(l);
   }
@@ -181,9 +171,9 @@ bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
   int count[2] = {0, 0};
   for (int r = 0; r < kGridRows - 1; ++r)
     for (int c = 1; c < kGridColumns; ++c) {
-      const PointF a = grid[r][c - 1], b = grid[r + 1][c];
+      const V2f a = grid[r][c - 1], b = grid[r + 1][c];
       if (!isPresent(a) || !isPresent(b)) continue;
-      const PointF m{(a.x + b.x) / 2, (a.y + b.y) / 2};
+      const V2f m{(a.x + b.x) / 2, (a.y + b.y) / 2};
       const int odd = (r + c) % 2;
       sum[odd] += gray.blockMean(std::trunc(m.y) + 0.5f, std::trunc(m.x) + 0.5f);
       ++count[odd];
@@ -193,7 +183,7 @@ bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
 
 // Columns and rows must turn the other way round than x and y of the image.
 bool rightHanded(const CornerGrid& grid) {
-  PointF colStep, rowStep;
+  V2f colStep(0, 0), rowStep(0, 0);
   for (int c = 1; c <= 6; ++c)
     if (isPresent(grid[0][c]) && isPresent(grid[0][c - 1]))
       colStep = {grid[0][c].x - grid[0][c - 1].x, grid[0][c].y - grid[0][c - 1].y};
@@ -218,7 +208,7 @@ bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, Cor
   }
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c)
-      if (!crossing(rows[r], columns[c], grid[r][c])) grid[r][c] = {kMissing, kMissing};
+      grid[r][c] = lineCrossing(columns[c], rows[r]).value_or(V2f(kMissing, kMissing));
   if (evenCellsBrighter(grid, gray)) reverseRows(rows, grid);
   if (rightHanded(grid)) reverseColumns(columns, grid);
   familyA = std::move(columns);
@@ -231,7 +221,7 @@ void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c)
       for (const CornerCluster& cluster : clusters) {
-        const PointF m = cluster.position();
+        const V2f m = cluster.position();
         if (length(m, grid[r][c]) < kSnapDistance) okGrid[r][c] = m;
       }
 }

@@ -17,9 +17,9 @@ inline constexpr int kGridColumns = 12;
 inline constexpr float kMissing = -1000;
 
 // grid[row][column]: pixel position, or (-1000, -1000).
-using CornerGrid = std::array<std::array<PointF, kGridColumns>, kGridRows>;
+using CornerGrid = std::array<std::array<Imath::V2f, kGridColumns>, kGridRows>;
 
-inline bool isPresent(const PointF& p) { return p.x != kMissing; }
+inline bool isPresent(const Imath::V2f& p) { return p.x != kMissing; }
 CornerGrid missingGrid();
 
 // Candidate lines through cornerPoints (projection search 35 x 70), then per
@@ -27,7 +27,7 @@ CornerGrid missingGrid();
 // runs along it within 0.03 rad; groups of 3 or more become lines; each
 // family is de-duplicated (coefficients of either sign closer than 1 in
 // sum of squares: the line with more points stays).
-void findGridLines(const std::vector<PointF>& cornerPoints, const std::vector<CornerCluster>& clusters,
+void findGridLines(const std::vector<Imath::V2f>& cornerPoints, const std::vector<CornerCluster>& clusters,
                    std::vector<LineFit>& familyA, std::vector<LineFit>& familyB);
 
 // Lines of the family whose coefficients differ (with either sign) by less

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+using Imath::V2d;
+using Imath::V3d;
+
 namespace {
 
 // A vanishing point farther out than this (normalised units) counts as "at
@@ -12,20 +15,20 @@ constexpr double kLevelHorizon = 1e-5;
 
 struct Normaliser {
   double width, viewportY, tanHalf;
-  Point2 operator()(double x, double y) const {
+  V2d operator()(double x, double y) const {
     return {(2 * x / width - 1) * tanHalf, (2 * (y - viewportY) / width - 1) * tanHalf};
   }
 };
 
 // Crossing of the line through a, b with the line through c, d (x and y only).
-Point2 crossing(const Point3& a, const Point3& b, const Point3& c, const Point3& d) {
+V2d crossing(const V3d& a, const V3d& b, const V3d& c, const V3d& d) {
   const double ax = b[0] - a[0], ay = b[1] - a[1], cx = d[0] - c[0], cy = d[1] - c[1];
   const double k1 = ax * cy, k2 = cx * ay;
   return {(a[0] * k2 + (c[1] - a[1]) * cx * ax - c[0] * k1) / (k2 - k1),
           (a[1] * k1 + (c[0] - a[0]) * cy * ay - c[1] * k2) / (k1 - k2)};
 }
 
-bool usable(const Point2& q) {
+bool usable(const V2d& q) {
   return std::isfinite(q[0]) && std::isfinite(q[1]) && std::fabs(q[0]) < kFarVanishingPoint &&
          std::fabs(q[1]) < kFarVanishingPoint;
 }
@@ -41,11 +44,11 @@ struct Angles {
   double alpha = 0, beta = 0, gamma = 0;
 };
 
-Angles rotationFromQuad(const std::array<Point3, 4>& p, const Normaliser& n) {
+Angles rotationFromQuad(const std::array<V3d, 4>& p, const Normaliser& n) {
   Angles r;
-  const Point2 v1 = crossing(p[0], p[1], p[2], p[3]);
-  const Point2 v2 = crossing(p[1], p[2], p[3], p[0]);
-  const Point2 q1 = n(v1[0], v1[1]), q2 = n(v2[0], v2[1]);
+  const V2d v1 = crossing(p[0], p[1], p[2], p[3]);
+  const V2d v2 = crossing(p[1], p[2], p[3], p[0]);
+  const V2d q1 = n(v1[0], v1[1]), q2 = n(v2[0], v2[1]);
   const bool use1 = usable(q1), use2 = usable(q2);
   if (use1 && use2) {
     if (std::fabs(q2[1] - q1[1]) >= kLevelHorizon) r.gamma = halfTurnRange(std::atan2(q1[1] - q2[1], q1[0] - q2[0]));
@@ -69,22 +72,22 @@ Angles rotationFromQuad(const std::array<Point3, 4>& p, const Normaliser& n) {
 
 }  // namespace
 
-PoseParameters FirstPose::parameters(float fov, const Point3& modelPoint0) const {
-  PoseParameters p;
+CameraPose FirstPose::parameters(float fov, const V3d& modelPoint0) const {
+  CameraPose p;
   p.angle = fov;
-  p.alpha = static_cast<float>(alpha);
-  p.beta = static_cast<float>(beta);
-  p.gamma = static_cast<float>(gamma);
-  p.scaleX = sx > 0 ? 1.0f : -1.0f;
-  p.scaleY = sy > 0 ? 1.0f : -1.0f;
-  p.translateX = static_cast<float>(boardPoints[0][0] - modelPoint0[0]);
-  p.translateY = static_cast<float>(boardPoints[0][1] - modelPoint0[1]);
-  p.translateZ = static_cast<float>(translateZ);
+  p.alpha = alpha;
+  p.beta = beta;
+  p.gamma = gamma;
+  p.scaleX = sx > 0 ? 1 : -1;
+  p.scaleY = sy > 0 ? 1 : -1;
+  p.translateX = boardPoints[0][0] - modelPoint0[0];
+  p.translateY = boardPoints[0][1] - modelPoint0[1];
+  p.translateZ = translateZ;
   return p;
 }
 
-std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<Point3, 4>& model,
-                                     const std::array<Point3, 4>& image) {
+std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<V3d, 4>& model,
+                                     const std::array<V3d, 4>& image) {
   const double w = width, viewportY = std::trunc((width - height) * -0.5);
   const double tanHalf = static_cast<float>(std::tan(fov * kPi / 180 / 2));
   const Angles angles = rotationFromQuad(image, Normaliser{w, viewportY, tanHalf});
@@ -100,7 +103,7 @@ std::optional<FirstPose> initialPose(int width, int height, float fov, const std
   if (!invertMatrix(multiply(projection, modelView), inv)) return std::nullopt;
 
   // Each image point onto the page: the depth is chosen so that model z = 0.
-  std::array<Point3, 4> onPage;
+  std::array<V3d, 4> onPage;
   for (int i = 0; i < 4; ++i) {
     const double nx = 2 * image[i][0] / w - 1, ny = 2 * (image[i][1] - viewportY) / w - 1;
     const double nz = -(element(inv, 2, 0) * nx + element(inv, 2, 1) * ny + element(inv, 2, 3)) / element(inv, 2, 2);
@@ -121,7 +124,7 @@ std::optional<FirstPose> initialPose(int width, int height, float fov, const std
   if (!std::isfinite(pose.sx) || !std::isfinite(pose.sy) || pose.sx == 0 || pose.sy == 0) return std::nullopt;
   for (int i = 0; i < 4; ++i) pose.boardPoints[i] = {onPage[i][0] / pose.sx, onPage[i][1] / pose.sy, onPage[i][2]};
   pose.translateZ = -100 / std::fabs(pose.sx);
-  for (const Point3& b : pose.boardPoints)
+  for (const V3d& b : pose.boardPoints)
     if (!std::isfinite(b[0]) || !std::isfinite(b[1])) return std::nullopt;
   return pose;
 }

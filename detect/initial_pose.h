@@ -14,11 +14,11 @@ struct FirstPose {
   double sx = 0, sy = 0;                  // signed size of one board cell along page x / y at distance 100
   double translateZ = 0;                  // -100 / |sx|
   // The four image corners mapped onto the page, board cells: (X / sx, Y / sy, Z).
-  std::array<Point3, 4> boardPoints{};
+  std::array<Imath::V3d, 4> boardPoints{};
 
   // The pose model's parameters: scale signs from sx and sy, translateX/Y =
   // board point 0 minus model point 0.
-  PoseParameters parameters(float fov, const Point3& modelPoint0) const;
+  CameraPose parameters(float fov, const Imath::V3d& modelPoint0) const;
 };
 
 // model: the quad's corners on the page, (column, row, 0) in board cells;
@@ -26,5 +26,5 @@ struct FirstPose {
 // fov: vertical field of view in degrees; width, height: frame size in pixels.
 // None when the quad cannot be scored: no side along a page axis, a degenerate
 // quad that leaves the cell size 0 or not finite, or a singular transform.
-std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<Point3, 4>& model,
-                                     const std::array<Point3, 4>& image);
+std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<Imath::V3d, 4>& model,
+                                     const std::array<Imath::V3d, 4>& image);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numeric>
 
+using Imath::V2f;
+
 namespace {
 
 // Extremes of the projections start here and are kept truncated to integers.
@@ -21,7 +23,7 @@ void LineFit::leastSquares() {
   // Sums in double: large pixel coordinates would cancel badly in float.
   const double n = static_cast<double>(points.size());
   double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
-  for (const PointF& p : points) {
+  for (const V2f& p : points) {
     sx += p.x, sy += p.y;
     sxx += double{p.x} * p.x, sxy += double{p.x} * p.y, syy += double{p.y} * p.y;
   }
@@ -70,7 +72,7 @@ namespace {
 
 // Indices of the points ordered by distance from (x1, y1), ties by index,
 // with the distances.
-void orderFrom(const std::vector<PointF>& points, float x1, float y1, std::vector<std::size_t>& order,
+void orderFrom(const std::vector<V2f>& points, float x1, float y1, std::vector<std::size_t>& order,
                std::vector<float>& distance) {
   distance.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) distance[i] = planeLength(points[i].x - x1, points[i].y - y1);
@@ -87,7 +89,7 @@ void LineFit::sortAlongLine() {
   std::vector<std::size_t> order;
   std::vector<float> distance;
   orderFrom(points, x1, y1, order, distance);
-  std::vector<PointF> sorted;
+  std::vector<V2f> sorted;
   sorted.reserve(points.size());
   for (std::size_t i : order) sorted.push_back(points[i]);
   points = std::move(sorted);
@@ -99,7 +101,7 @@ void LineFit::keepLongRuns(float gap, unsigned minRun) {
   std::vector<std::size_t> order;
   std::vector<float> distance;
   orderFrom(points, x1, y1, order, distance);
-  std::vector<PointF> kept;
+  std::vector<V2f> kept;
   std::size_t runStart = 0;
   for (std::size_t k = 1; k <= order.size(); ++k) {
     const bool runEnds = k == order.size() || !(distance[order[k]] - distance[order[k - 1]] < gap);
@@ -116,7 +118,15 @@ float LineFit::scaledDistance(float x, float y) const { return std::fabs(a * x +
 
 void LineFit::keepPointsWithin(float limit) {
   const float bound = limit * norm;
-  std::erase_if(points, [&](const PointF& p) { return !(scaledDistance(p.x, p.y) < bound); });
+  std::erase_if(points, [&](const V2f& p) { return !(scaledDistance(p.x, p.y) < bound); });
 }
 
 float LineFit::direction() const { return std::atan2(a, -b); }
+
+std::optional<V2f> lineCrossing(const LineFit& p, const LineFit& q) {
+  const float d = p.a * q.b - q.a * p.b;
+  if (d == 0) return std::nullopt;
+  const V2f at((p.b * q.c - q.b * p.c) / d, (q.a * p.c - p.a * q.c) / d);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
+  return at;
+}

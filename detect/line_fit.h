@@ -4,13 +4,12 @@
 // |a|, |b| is exactly 1; when |b| is the larger, b = +1 or -1 with a >= 0.
 // The line's direction is the vector (-b, a), at angle atan2(a, -b).
 
+#include <Imath/ImathVec.h>
+
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <vector>
-
-struct PointF {
-  float x = 0, y = 0;
-};
 
 // Euclidean length of (dx, dy). Plain sqrt: pixel values cannot overflow, and
 // std::hypot's care costs several times as much in the hot loops.
@@ -23,7 +22,7 @@ struct LineFit {
   float norm = 0;        // |a x + b y + c| / norm is the distance of (x, y) from the line
   float x1 = 0, y1 = 0;  // endpoint 1: the point with the least projection on the direction
   float x2 = 0, y2 = 0;  // endpoint 2: the point with the greatest projection
-  std::vector<PointF> points;
+  std::vector<Imath::V2f> points;
 
   // a, b, c, norm from the points: regression of y on x when the points
   // spread at least as much along x as along y, else of x on y, so that
@@ -49,3 +48,7 @@ struct LineFit {
   float direction() const;
   std::size_t size() const { return points.size(); }
 };
+
+// Where lines p and q cross; none when they are parallel or the crossing is
+// not finite.
+std::optional<Imath::V2f> lineCrossing(const LineFit& p, const LineFit& q);

@@ -7,10 +7,11 @@
 
 #include <array>
 
+#include "quorel/numbers.h"
+
 using Matrix4 = std::array<double, 16>;
 using Vector4 = std::array<double, 4>;
 
-inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 Matrix4 identityMatrix();

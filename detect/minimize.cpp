@@ -1,6 +1,7 @@
 #include "detect/minimize.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -46,7 +47,7 @@ Bracket bracketMinimum(float ax, float bx, const LineFunction& f) {
   }
   float cx = bx + kGolden * (bx - ax), fc = f(cx);
   for (int step = 0; fb > fc; ++step) {
-    if (step == kMaxBracketSteps) throw "bracketMinimum found no bracket";
+    if (step == kMaxBracketSteps) raiseNumericFailure("bracketMinimum found no bracket");
     const float r = (bx - ax) * (fb - fc), q = (bx - cx) * (fb - fa);
     float u = bx - ((bx - cx) * q - (bx - ax) * r) / (2 * withSign(std::max(std::fabs(q - r), kTiny), q - r));
     const float ulim = bx + kParabolicLimit * (cx - bx);
@@ -127,7 +128,7 @@ LineMinimum brent(float ax, float bx, float cx, const LineFunction& f, float tol
       }
     }
   }
-  throw "Too many iterations in brent";
+  raiseNumericFailure("Too many iterations in brent");
 }
 
 float lineMinimize(std::vector<float>& point, std::vector<float>& direction, const Objective& f) {
@@ -147,7 +148,7 @@ PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& 
   // A NaN makes every comparison false and the passes would run to their limit.
   const Objective checked = [&f](std::span<const float> p) {
     const float value = f(p);
-    if (std::isnan(value)) throw "powell objective is not a number.";
+    if (std::isnan(value)) raiseNumericFailure("powell objective is not a number.");
     return value;
   };
   const std::size_t n = point.size();
@@ -167,7 +168,7 @@ PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& 
       }
     }
     if (2 * std::fabs(fp - fret) <= ftol * (std::fabs(fp) + std::fabs(fret))) return {pass, fret};
-    if (pass == kMaxPowellPasses) throw "powell exceeding maximum iterations.";
+    if (pass == kMaxPowellPasses) raiseNumericFailure("powell exceeding maximum iterations.");
     for (std::size_t j = 0; j < n; ++j) {
       ptt[j] = 2 * point[j] - pt[j];
       xit[j] = point[j] - pt[j];
@@ -187,7 +188,7 @@ PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& 
 }
 
 PowellResult powellFit(std::span<float> point, std::span<float> steps, float ftol, const Objective& f) {
-  if (steps.size() != point.size()) throw "powellFit: point and steps differ in size";
+  assert(steps.size() == point.size());
   const std::size_t n = point.size();
   std::vector<float> p(point.begin(), point.end());
   std::vector<std::vector<float>> directions(n, std::vector<float>(n, 0.0f));

@@ -5,7 +5,8 @@
 // Brent's method. Each minimisation keeps its state in local objects, so
 // several may run at once and an objective may start another.
 //
-// Failures are thrown C strings, never a program exit:
+// Failures are thrown as NumericFailure (numeric_failure.h), never a program
+// exit; their messages:
 //   "powell exceeding maximum iterations."  400 passes without convergence
 //   "powell objective is not a number."     the objective returned NaN
 //   "Too many iterations in brent"          100 Brent steps without convergence
@@ -14,6 +15,8 @@
 #include <functional>
 #include <span>
 #include <vector>
+
+#include "detect/numeric_failure.h"
 
 // Objective over a parameter vector (0-based).
 using Objective = std::function<float(std::span<const float>)>;
@@ -57,5 +60,6 @@ PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& 
 
 // Powell's method with the coordinate axes scaled by `steps` as the first
 // directions. point (in and out) receives the minimum; steps (in and out) the
-// scale of each final direction along its own axis. Sizes must agree.
+// scale of each final direction along its own axis. Sizes must agree
+// (asserted).
 PowellResult powellFit(std::span<float> point, std::span<float> steps, float ftol, const Objective& f);

@@ -8,6 +8,10 @@
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
+using Imath::V2d;
+using Imath::V2f;
+using Imath::V3d;
+
 namespace {
 
 constexpr float kQuadSnap = 3;  // px: quad corner moved onto an accepted corner
@@ -17,11 +21,11 @@ constexpr float kReuseMatch = 7;  // px
 constexpr float kFitStep = 0.001f;
 constexpr float kFitTolerance = 0.02f;
 
-double distance(const Point2& p, const PointF& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
+double distance(const V2d& p, const V2f& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
 
 // Mean distance of the present okGrid corners from the pose's projections;
 // NaN when none is present.
-double score(int width, int height, const PoseParameters& pose, const CornerGrid& okGrid) {
+double score(int width, int height, const CameraPose& pose, const CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   double sum = 0;
   int n = 0;
@@ -37,21 +41,21 @@ double score(int width, int height, const PoseParameters& pose, const CornerGrid
 // pose := the first pose of the quad that reprojects okGrid best at this
 // field of view when it scores below best (which it lowers); false when none does.
 bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid, float fov,
-                  double& best, FitPose& pose) {
+                  double& best, CameraPose& pose) {
   bool improved = false;
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
-    std::array<Point3, 4> model, image;
+    std::array<Imath::V3d, 4> model, image;
     for (int i = 0; i < 4; ++i) {
       model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
       image[i] = {quads[q + i].x, quads[q + i].y, 0};
     }
     const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
     if (!first) continue;
-    const PoseParameters candidate = first->parameters(fov, model[0]);
+    const CameraPose candidate = first->parameters(fov, model[0]);
     const double s = score(width, height, candidate, okGrid);
     if (s < best) {
       best = s;
-      pose.setParameters(candidate);  // its angle is the first fit's field of view
+      pose = candidate;  // its angle is the first fit's field of view
       improved = true;
     }
   }
@@ -63,40 +67,14 @@ bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, co
 float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
   double best = kNoScore;
   float bestFov = kLensFovMin;
-  FitPose unused;
+  CameraPose unused;
   for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
     if (bestQuadPose(width, height, quads, okGrid, fov, best, unused)) bestFov = fov;
   return bestFov;
 }
 
-PoseParameters FitPose::parameters() const {
-  PoseParameters p;
-  p.angle = static_cast<float>(angle);
-  p.alpha = static_cast<float>(alpha);
-  p.beta = static_cast<float>(beta);
-  p.gamma = static_cast<float>(gamma);
-  p.scaleX = static_cast<float>(scaleX);
-  p.scaleY = static_cast<float>(scaleY);
-  p.translateX = static_cast<float>(translateX);
-  p.translateY = static_cast<float>(translateY);
-  p.translateZ = static_cast<float>(translateZ);
-  return p;
-}
-
-void FitPose::setParameters(const PoseParameters& p) {
-  angle = p.angle;
-  alpha = p.alpha;
-  beta = p.beta;
-  gamma = p.gamma;
-  scaleX = p.scaleX;
-  scaleY = p.scaleY;
-  translateX = p.translateX;
-  translateY = p.translateY;
-  translateZ = p.translateZ;
-}
-
-PoseParameters detectionPose(const pnt& d) {
-  PoseParameters p;
+CameraPose detectionPose(const pnt& d) {
+  CameraPose p;
   p.angle = d.child("angle").rFloat();
   p.alpha = d.child("alpha").rFloat();
   p.beta = d.child("beta").rFloat();
@@ -123,12 +101,11 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
         const LineFit& column = columns[corner[i][0]];
         const LineFit& row = rows[corner[i][1]];
         quad[i] = {corner[i][0], corner[i][1], 0, 0};
-        const float d = row.b * column.a - row.a * column.b;
-        if (d == 0) continue;
-        float x = (column.b * row.c - column.c * row.b) / d, y = (column.c * row.a - column.a * row.c) / d;
-        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        const std::optional<V2f> at = lineCrossing(column, row);
+        if (!at) continue;
+        float x = at->x, y = at->y;
         for (const CornerCluster& cluster : clusters) {
-          const PointF m = cluster.position();
+          const V2f m = cluster.position();
           if (planeLength(x - m.x, y - m.y) < kQuadSnap) {
             x = m.x, y = m.y;
             ++snapped;
@@ -141,16 +118,16 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
   return quads;
 }
 
-int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
+int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V2f>& cornerPoints, float maxDistance,
               CornerGrid& okGrid) {
-  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose.parameters());
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   int count = 0;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
-      const Point2 p = m.project(c, r, 0);
+      const V2d p = m.project(c, r, 0);
       double best = 1000;
-      const PointF* nearest = nullptr;
-      for (const PointF& q : cornerPoints) {
+      const V2f* nearest = nullptr;
+      for (const V2f& q : cornerPoints) {
         const double d = distance(p, q);
         if (d < best) best = d, nearest = &q;
       }
@@ -165,7 +142,7 @@ int matchGrid(int width, int height, const FitPose& pose, const std::vector<Poin
 }
 
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
-                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid, float firstFov) {
+                    const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov) {
   StartPose start;
   start.angle = firstFov;
   if (!quads.empty()) {
@@ -174,7 +151,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
-  start.pose.setParameters(detectionPose(previous));
+  start.pose = detectionPose(previous);
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, kReuseMatch, okGrid);
   return start;
@@ -214,7 +191,7 @@ class PagePlane {
   }
   bool usable() const { return usable_; }
 
-  Point2 project(double x, double y) const {
+  V2d project(double x, double y) const {
     const double X = h_[0][0] * x + h_[0][1] * y + h_[0][2], Y = h_[1][0] * x + h_[1][1] * y + h_[1][2];
     const double W = h_[2][0] * x + h_[2][1] * y + h_[2][2];
     return {viewport_[0] + viewport_[2] * (1 + X / W) / 2, viewport_[1] + viewport_[3] * (1 + Y / W) / 2};
@@ -242,7 +219,7 @@ float PoseFitter::error(std::span<const float> p) {
   ++calls_;
   const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
   const float k = (p[5] - 0.5f) * -4;
-  PoseParameters pose;
+  CameraPose pose;
   pose.angle = p[0];
   pose.translateZ = p[1];
   pose.alpha = p[2];
@@ -254,12 +231,12 @@ float PoseFitter::error(std::span<const float> p) {
   const PagePlane page(PoseMatrix::forFrame(width_, height_, pose));
   if (!page.usable()) return kUnusableError;
 
-  Point2 corrected[kGridRows][kGridColumns];
+  V2d corrected[kGridRows][kGridColumns];
   double offsetX = 0, offsetY = 0;
   int n = 0;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
-      const PointF q = okGrid_[r][c];
+      const V2f q = okGrid_[r][c];
       if (!isPresent(q)) continue;
       const double dx = q.x - centreX, dy = q.y - centreY;
       const double factor = planeLength(dx, dy) * k * 2 / w + (1 - k);
@@ -279,7 +256,7 @@ float PoseFitter::error(std::span<const float> p) {
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
       if (!isPresent(okGrid_[r][c])) continue;
-      const Point2 p2 = page.project(c + shiftX, r + shiftY);
+      const V2d p2 = page.project(c + shiftX, r + shiftY);
       const double ex = p2[0] - corrected[r][c][0], ey = p2[1] - corrected[r][c][1];
       sum += ex * ex + ey * ey;
     }
@@ -287,7 +264,7 @@ float PoseFitter::error(std::span<const float> p) {
   return std::isfinite(mean) ? mean : kUnusableError;
 }
 
-float PoseFitter::fit(FitPose& pose) {
+float PoseFitter::fit(CameraPose& pose) {
   const bool verbose = getDebugLevel() != 0;
   calls_ = 0;
   float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),

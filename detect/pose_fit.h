@@ -23,22 +23,10 @@ struct QuadPoint {
   float x = 0, y = 0;       // pixel position (snapped corner or line crossing)
 };
 
-// The pose while fitting (doubles; the matrices use floats).
-struct FitPose {
-  double angle = 53;                                      // vertical field of view, degrees
-  double alpha = 0, beta = 0, gamma = 0;                  // radians
-  double translateX = 0, translateY = 0, translateZ = 0;  // board cells
-  double scaleX = 0, scaleY = 0;                          // mirror signs, +1 or -1
-  double centerFact = 0.5;
-
-  PoseParameters parameters() const;
-  // Takes the nine pose fields of p; centerFact stays as it is.
-  void setParameters(const PoseParameters& p);
-};
-
-// The pose fields of a detection map ("angle", "alpha" ... "translateZ");
-// a missing or non-float field raises the tree's message.
-PoseParameters detectionPose(const pnt& detection);
+// The pose fields of a detection map ("angle", "alpha" ... "translateZ";
+// centerFact, centerX and centerY keep their defaults); a missing or
+// non-float field raises the tree's message.
+CameraPose detectionPose(const pnt& detection);
 
 // Significant digits of the fit results in the debug trace.
 inline constexpr int kFitTraceDigits = 15;
@@ -55,7 +43,7 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
                                  const std::vector<CornerCluster>& clusters);
 
 struct StartPose {
-  FitPose pose;
+  CameraPose pose;
   double angle = 53;    // field of view the fits start from
   int cornerCount = 0;  // fit only when at least kFitMinCorners
 };
@@ -66,7 +54,7 @@ struct StartPose {
 // fail to score gets corner count 0: an all-zero pose is not worth fitting.
 // firstFov: the field of view (degrees) the quads' first poses assume.
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
-                    const std::vector<PointF>& cornerPoints, CornerGrid& okGrid, float firstFov = 53);
+                    const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov = 53);
 
 // The fields of view (degrees) a frame's lens may have, and the step between
 // the start values bestStartFov tries.
@@ -80,8 +68,8 @@ float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, c
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.
-int matchGrid(int width, int height, const FitPose& pose, const std::vector<PointF>& cornerPoints, float maxDistance,
-              CornerGrid& okGrid);
+int matchGrid(int width, int height, const CameraPose& pose, const std::vector<Imath::V2f>& cornerPoints,
+              float maxDistance, CornerGrid& okGrid);
 
 // The reprojection error of okGrid's corners and the Powell fit over it.
 class PoseFitter {
@@ -104,7 +92,7 @@ class PoseFitter {
   // At a debug level other than 0 it traces the error at the start and at the
   // end (" calcError3(xx-1)"), the evaluations (" countIters"), Powell's
   // passes (" iter") and the lens factor (" centerFactor").
-  float fit(FitPose& pose);
+  float fit(CameraPose& pose);
 
   int calls() const { return calls_; }
 

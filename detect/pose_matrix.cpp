@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+using Imath::V2d;
+using Imath::V3d;
+
 namespace {
 constexpr double kParallelRay = 1e-12;  // relative depth difference of a parallel ray
 }  // namespace
@@ -12,20 +15,21 @@ PoseMatrix::PoseMatrix()
       product_(identityMatrix()),
       inverse_(identityMatrix()) {}
 
-PoseMatrix PoseMatrix::forFrame(int width, int height, const PoseParameters& pose) {
+PoseMatrix PoseMatrix::forFrame(int width, int height, const CameraPose& pose) {
+  auto f = [](double v) { return static_cast<float>(v); };
   PoseMatrix m;
   const double vy = std::trunc((width - height) * -0.5);
   m.setViewport(0, vy, width, width);
   Matrix4 projection = identityMatrix();
-  perspectiveMulFixed(projection, pose.angle);
+  perspectiveMulFixed(projection, f(pose.angle));
   m.setProjection(projection);
   Matrix4 mv = identityMatrix();
-  translateMul(mv, 0, 0, pose.translateZ);
-  rotateMul(mv, static_cast<float>(pose.gamma * kDegreesPerRadian), 0, 0, 1);
-  rotateMul(mv, static_cast<float>(pose.beta * kDegreesPerRadian), 1, 0, 0);
-  rotateMul(mv, static_cast<float>(pose.alpha * kDegreesPerRadian), 0, 0, 1);
-  scaleMul(mv, pose.scaleX, pose.scaleY, 1);
-  translateMul(mv, pose.translateX, pose.translateY, 0);
+  translateMul(mv, 0, 0, f(pose.translateZ));
+  rotateMul(mv, f(f(pose.gamma) * kDegreesPerRadian), 0, 0, 1);
+  rotateMul(mv, f(f(pose.beta) * kDegreesPerRadian), 1, 0, 0);
+  rotateMul(mv, f(f(pose.alpha) * kDegreesPerRadian), 0, 0, 1);
+  scaleMul(mv, f(pose.scaleX), f(pose.scaleY), 1);
+  translateMul(mv, f(pose.translateX), f(pose.translateY), 0);
   m.setModelView(mv);
   return m;
 }
@@ -70,12 +74,12 @@ const Matrix4* PoseMatrix::inverse() {
   return singular_ ? nullptr : &inverse_;
 }
 
-Point2 PoseMatrix::project(double x, double y, double z) const {
+V2d PoseMatrix::project(double x, double y, double z) const {
   const Vector4 p = transform(product_, {x, y, z, 1});
   return {viewport_[0] + viewport_[2] * (1 + p[0] / p[3]) / 2, viewport_[1] + viewport_[3] * (1 + p[1] / p[3]) / 2};
 }
 
-std::optional<Point3> PoseMatrix::unprojectToBoard(double windowX, double windowY) {
+std::optional<V3d> PoseMatrix::unprojectToBoard(double windowX, double windowY) {
   const Matrix4* inv = inverse();
   if (inv == nullptr) return std::nullopt;
   const double nx = 2 * (windowX - viewport_[0]) / viewport_[2] - 1;
@@ -91,7 +95,7 @@ std::optional<Point3> PoseMatrix::unprojectToBoard(double windowX, double window
   const double dz = b[2] - a[2];
   if (!(std::fabs(dz) > kParallelRay * (std::fabs(a[2]) + std::fabs(b[2])))) return std::nullopt;
   const double t = -a[2] / dz;
-  const Point3 p{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 0};
+  const V3d p{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), 0};
   if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::nullopt;
   return p;
 }

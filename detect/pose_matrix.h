@@ -15,29 +15,21 @@
 //                x translate(translateX, translateY, 0)
 // Matrices follow matrix4.h (column-major, multiplied on the right).
 
+#include <Imath/ImathVec.h>
+
 #include <array>
 #include <optional>
 
+#include "detect/camera_pose.h"
 #include "detect/matrix4.h"
-
-// The pose fields of the detection map.
-struct PoseParameters {
-  float angle = 53;                      // vertical field of view, degrees
-  float alpha = 0, beta = 0, gamma = 0;  // rotation angles, radians
-  float scaleX = 1, scaleY = 1;          // mirror signs of the page axes, +1 or -1
-  float translateX = 0, translateY = 0;  // offset on the page, board cells
-  float translateZ = -20;                // distance along the view axis, board cells (negative: in front)
-};
-
-using Point2 = std::array<double, 2>;
-using Point3 = std::array<double, 3>;
 
 class PoseMatrix {
  public:
   // Zero viewport; identity matrices.
   PoseMatrix();
-  // The pose model above.
-  static PoseMatrix forFrame(int width, int height, const PoseParameters& pose);
+  // The pose model above. The pose enters in floats, as the detection map
+  // stores it; centerFact, centerX and centerY are not used.
+  static PoseMatrix forFrame(int width, int height, const CameraPose& pose);
 
   void setViewport(double x, double y, double width, double height);
   void setProjection(const Matrix4& projection);
@@ -50,11 +42,11 @@ class PoseMatrix {
   // Window position of (x, y, z): viewport.x + viewport.width (1 + X/W) / 2 and
   // likewise for y, with (X, Y, Z, W) = product (x, y, z, 1). Not finite for a
   // point in the camera's own plane (W = 0); callers check.
-  Point2 project(double x, double y, double z) const;
+  Imath::V2d project(double x, double y, double z) const;
   // The page point (z = 0) seen at a window position; none when the product is
   // singular, the viewing ray runs parallel to the page, or the result is not
   // finite.
-  std::optional<Point3> unprojectToBoard(double windowX, double windowY);
+  std::optional<Imath::V3d> unprojectToBoard(double windowX, double windowY);
 
   const std::array<double, 4>& viewport() const { return viewport_; }
   const Matrix4& projection() const { return projection_; }

@@ -1,12 +1,15 @@
 #include "detect/projection_lines.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
 
 #include "detect/matrix4.h"
 #include "quorel/diag.h"
+
+using Imath::V2f;
 
 namespace {
 
@@ -17,7 +20,7 @@ struct Projector {
     s = std::sin(theta);
     co = std::cos(theta);
   }
-  float operator()(const PointF& p) const { return p.x * co - p.y * s; }
+  float operator()(const V2f& p) const { return p.x * co - p.y * s; }
 };
 
 // Bin of projection p as a float before truncation.
@@ -31,7 +34,7 @@ float binPosition(float p, float min, float scale) { return (p - min) * scale; }
       << "bin outside the histogram"
       << "\"\n";
   out.precision(old);
-  throw "error index";
+  raiseNumericFailure("error index");
 }
 
 // Marks the middle of every plateau that follows a rise and ends in a fall
@@ -65,10 +68,11 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       peaks_(angleCount, binCount),
       bins_(static_cast<std::size_t>(binCount)),
       column_(static_cast<std::size_t>(angleCount)) {
-  if (angleCount < 2 || binCount < 3 || !peaks_.isValid()) throw "ProjectionHistogram: bad size";
+  assert(angleCount >= 2 && binCount >= 3);
+  if (!peaks_.isValid()) throw "ProjectionHistogram: no memory for the tables";
 }
 
-void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<PointF>& points,
+void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,
                            int minVotes, unsigned minRun, float gap) {
   // A bin gets at most one vote per point: fewer points than minVotes can make no peak.
   if (points.empty() || points.size() < static_cast<std::size_t>(std::max(minVotes, 0))) return;
@@ -125,7 +129,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
       if (line.size() >= 2) {
         const float bound = 1.4f * line.norm;
         line.points.clear();
-        for (const PointF& p : points)
+        for (const V2f& p : points)
           if (line.scaledDistance(p.x, p.y) < bound) line.points.push_back(p);
         line.fit();
       }

@@ -10,17 +10,20 @@
 
 #include "detect/image.h"
 #include "detect/line_fit.h"
+#include "detect/numeric_failure.h"
 
 // The work tables of one search; sized once, reusable.
 class ProjectionHistogram {
  public:
+  // angleCount >= 2, binCount >= 3 (asserted). Throws
+  // "ProjectionHistogram: no memory for the tables".
   ProjectionHistogram(int angleCount, int binCount);
 
   int angleCount() const { return angleCount_; }
   int binCount() const { return binCount_; }
 
  private:
-  friend void findLinesByProjection(ProjectionHistogram&, std::vector<LineFit>&, const std::vector<PointF>&, int,
+  friend void findLinesByProjection(ProjectionHistogram&, std::vector<LineFit>&, const std::vector<Imath::V2f>&, int,
                                     unsigned, float);
   int angleCount_;
   int binCount_;
@@ -37,7 +40,8 @@ class ProjectionHistogram {
 // gap only runs of more than minRun points stay (keepLongRuns), and lines
 // with fewer than minRun points are dropped. Bins with fewer than minVotes
 // votes take no part in the peak search.
-// Throws "error index" when a projection falls outside the bins (only a
-// non-finite coordinate can cause it), after printing the bin range on diag().
+// Throws NumericFailure "error index" when a projection falls outside the
+// bins (only a non-finite coordinate can cause it), after printing the bin
+// range on diag().
 void findLinesByProjection(ProjectionHistogram& histogram, std::vector<LineFit>& lines,
-                           const std::vector<PointF>& points, int minVotes, unsigned minRun, float gap);
+                           const std::vector<Imath::V2f>& points, int minVotes, unsigned minRun, float gap);

@@ -1,6 +1,7 @@
 #include "detect/sobel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -26,11 +27,11 @@ std::vector<int> sobelCoefficients(int size, int order) {
 
 template <class T>
 void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool normalize) {
-  if (ksize % 2 == 0 || ksize > kMaxKernelSize || ksize < 1) throw "The kernel size must be odd and not larger than 31";
-  if (!(dx >= 0 && dy >= 0 && dx + dy > 0)) throw "sobel: orders must satisfy dx >= 0 && dy >= 0 && dx+dy > 0";
+  assert(ksize % 2 == 1 && ksize <= kMaxKernelSize && ksize >= 1);
+  assert(dx >= 0 && dy >= 0 && dx + dy > 0);
   const int sizeX = (ksize == 1 && dx > 0) ? 3 : ksize;
   const int sizeY = (ksize == 1 && dy > 0) ? 3 : ksize;
-  if (!(sizeX > dx && sizeY > dy)) throw "sobel: kernel size must exceed the derivative order (ksize > order)";
+  assert(sizeX > dx && sizeY > dy);
 
   auto fill = [normalize](cImage<T>& kernel, int size, int order) {
     if (!kernel.setSize(size, 1)) throw "sobel: kernel allocation failed";
@@ -49,8 +50,8 @@ void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool 
 template <class T, class Acc>
 void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky,
                      cImage<T>& savedRows) {
-  if (!src.isValid() || !kx.isValid() || !ky.isValid()) throw "sepFilter: image or kernel without data";
-  if (&src == &dst) throw "sepFilter: source and destination must differ";
+  assert(src.isValid() && kx.isValid() && ky.isValid());
+  assert(&src != &dst);
   const int32_t rows = src.height(), cols = src.width();
   if (!dst.create(rows, cols)) throw "sepFilter: allocation failed";
 

@@ -10,9 +10,11 @@
 // only the row pass, the K left and right columns only the column pass of the
 // source values, and the four K x K corners the source values.
 //
-// Errors (thrown C strings): "The kernel size must be odd and not larger than
-// 31"; derivative orders that are negative, both 0, or not below the kernel
-// size; images or kernels without data.
+// Preconditions (asserted; callers pass constants): an odd kernel size of at
+// most 31; derivative orders that are not negative, not both 0 and below the
+// kernel size; images and kernels with data, source and destination apart.
+// Errors (thrown C strings): "sobel: kernel allocation failed",
+// "sepFilter: allocation failed".
 
 #include "detect/image.h"
 

@@ -5,7 +5,7 @@
 
 #include "quorel/error.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 
 namespace {
 

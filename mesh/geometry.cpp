@@ -1,31 +1,26 @@
 #include "mesh/geometry.h"
 
+#include <Imath/ImathVec.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+using Imath::V3f;
 
 namespace {
 
 // Below this squared length a vector counts as degenerate (see normalizeVector).
 constexpr float kMinSquaredLength = 1e-6f;
 
-struct Vec3 {
-  float x, y, z;
-};
-
-Vec3 load(const float* p) { return {p[0], p[1], p[2]}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-void addTo(float* p, Vec3 v) {
+V3f load(const float* p) { return {p[0], p[1], p[2]}; }
+void addTo(float* p, const V3f& v) {
   p[0] += v.x;
   p[1] += v.y;
   p[2] += v.z;
 }
-Vec3 unit(Vec3 v) { return v * (1.0f / std::sqrt(std::max(dot(v, v), kMinSquaredLength))); }
+V3f unit(const V3f& v) { return v * (1.0f / std::sqrt(std::max(v.length2(), kMinSquaredLength))); }
 
 const float* corner(const float* values, int32_t index) { return values + 3 * static_cast<std::size_t>(index); }
 float* corner(float* values, int32_t index) { return values + 3 * static_cast<std::size_t>(index); }
@@ -54,8 +49,8 @@ float* accumulateVertexNormals(const float* vertices, int n, const int32_t* tria
   zero(normals, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 a = load(corner(vertices, tri[0]));
-    const Vec3 nrm = cross(load(corner(vertices, tri[1])) - a, load(corner(vertices, tri[2])) - a);
+    const V3f a = load(corner(vertices, tri[0]));
+    const V3f nrm = (load(corner(vertices, tri[1])) - a).cross(load(corner(vertices, tri[2])) - a);
     for (int k = 0; k < 3; ++k) addTo(corner(normals, tri[k]), nrm);
   }
   return normals;
@@ -66,38 +61,38 @@ void smoothVertexVectors(int n, const int32_t* triangles, int m, float* vectors)
   zero(vectors, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 sum =
+    const V3f sum =
         load(corner(old.data(), tri[0])) + load(corner(old.data(), tri[1])) + load(corner(old.data(), tri[2]));
     for (int k = 0; k < 3; ++k) addTo(corner(vectors, tri[k]), sum);
   }
 }
 
 void normalizeVector(float* v) {
-  const Vec3 u = unit(load(v));
+  const V3f u = unit(load(v));
   v[0] = u.x;
   v[1] = u.y;
   v[2] = u.z;
 }
 
 int isOnPositiveSide(const float* a, const float* b, const float* c, const float* n) {
-  const Vec3 va = load(a);
-  return dot(cross(load(b) - va, load(c) - va), load(n)) < 0.0f ? 0 : 1;
+  const V3f va = load(a);
+  return (load(b) - va).cross(load(c) - va).dot(load(n)) < 0.0f ? 0 : 1;
 }
 
 int intersectRayTriangle(const float* a, const float* b, const float* c, const float* origin, const float* direction,
                          float* hit) {
-  const Vec3 va = load(a), vb = load(b), vc = load(c), o = load(origin), dir = load(direction);
-  const Vec3 n = cross(vb - va, vc - vb);
-  const float d = dot(n, dir);
+  const V3f va = load(a), vb = load(b), vc = load(c), o = load(origin), dir = load(direction);
+  const V3f n = (vb - va).cross(vc - vb);
+  const float d = n.dot(dir);
   if (d == 0.0f) return 0;
-  const float t = -dot(n, o - va) / d;
+  const float t = -n.dot(o - va) / d;
   if (t < 0.0f) return 0;
-  const Vec3 p = o + dir * t;
+  const V3f p = o + dir * t;
   hit[0] = p.x;
   hit[1] = p.y;
   hit[2] = p.z;
-  const bool s1 = dot(n, cross(vb - va, p - va)) >= 0.0f;
-  const bool s2 = dot(n, cross(vc - vb, p - vb)) >= 0.0f;
+  const bool s1 = n.dot((vb - va).cross(p - va)) >= 0.0f;
+  const bool s2 = n.dot((vc - vb).cross(p - vb)) >= 0.0f;
   const float normal[3] = {n.x, n.y, n.z};
   const bool s3 = isOnPositiveSide(c, a, hit, normal) != 0;
   if (s1 != s2 || s2 != s3) return 0;
@@ -127,8 +122,8 @@ void smoothNeighbourVectors(int n, const int32_t* triangles, int m, float* vecto
   zero(vectors, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 v[3] = {load(corner(old.data(), tri[0])), load(corner(old.data(), tri[1])),
-                       load(corner(old.data(), tri[2]))};
+    const V3f v[3] = {load(corner(old.data(), tri[0])), load(corner(old.data(), tri[1])),
+                      load(corner(old.data(), tri[2]))};
     for (int k = 0; k < 3; ++k) addTo(corner(vectors, tri[k]), v[(k + 1) % 3] + v[(k + 2) % 3]);
   }
   for (int i = 0; i < n; ++i) normalizeVector(corner(vectors, i));
@@ -138,8 +133,8 @@ void unitFaceNormalSum(const float* points, int n, const int32_t* triangles, int
   zero(normals, n);
   for (int t = 0; t < m; ++t) {
     const int32_t* tri = triangles + 3 * t;
-    const Vec3 p0 = load(corner(points, tri[0])), p1 = load(corner(points, tri[1])), p2 = load(corner(points, tri[2]));
-    const Vec3 u = unit(cross(p0 - p1, p1 - p2));
+    const V3f p0 = load(corner(points, tri[0])), p1 = load(corner(points, tri[1])), p2 = load(corner(points, tri[2]));
+    const V3f u = unit((p0 - p1).cross(p1 - p2));
     for (int k = 0; k < 3; ++k) addTo(corner(normals, tri[k]), u);
   }
   for (int i = 0; i < n; ++i) normalizeVector(corner(normals, i));

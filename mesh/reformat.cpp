@@ -6,7 +6,7 @@
 #include "mesh/compact.h"
 #include "mesh/mesh_tree.h"
 #include "mesh/io/text_writers.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "mesh/weld.h"
 #include "quorel/scope_timer.h"
 

@@ -3,7 +3,7 @@
 #include "mesh/compact.h"
 #include "mesh/components.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "quorel/scope_timer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "quorel/error.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "mesh/vertex_map.h"
 
 namespace {

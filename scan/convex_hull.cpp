@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
 
 #include "quorel/diag.h"
 #include "quorel/scope_timer.h"
+
+using Imath::V3f;
+using quorel::Triangle;
 
 namespace {
 constexpr double kInfinity = 1e99;                // the sentinel's coordinates and "no event"
@@ -49,14 +51,14 @@ class HullBuilder {
   }
 
   // Appends the lower-hull triangles of the points (z scaled by zSign).
-  void appendLowerHull(const std::vector<Vec3f>& points, double zSign, std::vector<Triangle>& out) {
+  void appendLowerHull(const std::vector<V3f>& points, double zSign, std::vector<Triangle>& out) {
     const std::size_t n = nodes_.size();
     double extent = 0.0;
-    for (const Vec3f& p : points)
+    for (const V3f& p : points)
       extent = std::max({extent, std::fabs(double{p.x}), std::fabs(double{p.y}), std::fabs(double{p.z})});
     const double step = kJitterFraction * std::max(extent, 1e-30);
     for (std::size_t i = 0; i < n; ++i) {
-      const Vec3f& p = points[i];
+      const V3f& p = points[i];
       const double x = p.x + step * jitter(i, 0);
       const double y = p.y + step * jitter(i, 1);
       const double z = p.z + step * jitter(i, 2);
@@ -254,11 +256,11 @@ class HullBuilder {
 };
 }  // namespace
 
-void rHill(const std::vector<Vec3f>& points, std::vector<Triangle>& triangles) {
+void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
   ScopeTimer timer("rHill");
-  diag() << std::setw(15) << points.size() << " n\n";
+  traceCount(points.size(), " n");
   triangles.clear();
-  for (const Vec3f& p : points) {
+  for (const V3f& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) throw "rHill: point is not finite";
   }
   if (!points.empty()) {
@@ -271,5 +273,5 @@ void rHill(const std::vector<Vec3f>& points, std::vector<Triangle>& triangles) {
       throw;
     }
   }
-  diag() << std::setw(15) << triangles.size() << " triangl.size()\n";
+  traceCount(triangles.size(), " triangl.size()");
 }

@@ -21,4 +21,4 @@
 // loop raises "rHill: degenerate point set"; non-finite coordinates raise
 // "rHill: point is not finite". On a raise `triangles` holds no partial
 // result.
-void rHill(const std::vector<Vec3f>& points, std::vector<Triangle>& triangles);
+void rHill(const std::vector<Imath::V3f>& points, std::vector<quorel::Triangle>& triangles);

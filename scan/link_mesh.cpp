@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using quorel::Triangle;
+
 int addLinkEdge(EdgeList& link, const Triangle& t, int32_t v) {
   std::pair<int32_t, int32_t> edge;
   if (v == t[0]) {

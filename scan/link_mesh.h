@@ -13,8 +13,8 @@
 using EdgeList = std::vector<std::pair<int32_t, int32_t>>;
 
 struct LinkMesh {
-  explicit LinkMesh(std::vector<Vec3f> points_) : points(std::move(points_)), links(points.size()) {}
-  std::vector<Vec3f> points;
+  explicit LinkMesh(std::vector<Imath::V3f> points_) : points(std::move(points_)), links(points.size()) {}
+  std::vector<Imath::V3f> points;
   std::vector<EdgeList> links;  // one per point
 };
 
@@ -22,8 +22,8 @@ struct LinkMesh {
 // v: (b, c) for v = a, (c, a) for v = b, (a, b) for v = c. Returns 1 when it
 // was added or v is not a corner of t, 0 when the edge or its reverse was
 // already there.
-int addLinkEdge(EdgeList& link, const Triangle& t, int32_t v);
+int addLinkEdge(EdgeList& link, const quorel::Triangle& t, int32_t v);
 
 // triangles := every triangle recorded in `mesh`, each once whatever the
 // vertex and orientation it was recorded from, in vertex order.
-void assembleTriangles(const LinkMesh& mesh, std::vector<Triangle>& triangles);
+void assembleTriangles(const LinkMesh& mesh, std::vector<quorel::Triangle>& triangles);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <ostream>
 
@@ -10,6 +9,9 @@
 #include "quorel/error.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/mesh_result.h"
+
+using Imath::V3f;
+using quorel::Triangle;
 
 namespace {
 constexpr int64_t kMaxSliceSamples = int64_t{1} << 20;  // bounds the weld caches
@@ -52,7 +54,7 @@ void CpuXCreate::init(const pnt& header) {
   thresh = static_cast<float>(level);
   iso_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{level} + kIsoOffset, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-  diag() << std::setw(15) << thresh << " fThesh\n";
+  traceCount(thresh, " fThesh");
 
   const auto samples = static_cast<std::size_t>(x) * static_cast<std::size_t>(y);
   for (auto& cache : caches_) cache.assign(samples, CacheCell{});
@@ -104,7 +106,7 @@ void CpuXCreate::runCubes(const uint16_t* current, float g) {
       const int index = leftFace(i) | rightFace(i + 1);
       const int32_t edges = kCubeEdgeTable[static_cast<std::size_t>(index)];
       if (edges == 0) continue;
-      Vec3f cut[12];
+      V3f cut[12];
       for (int e = 0; e < 12; ++e) {
         if ((edges & (1 << e)) == 0) continue;
         // Interpolate from the corner with the lower coordinate, so that the
@@ -129,7 +131,7 @@ void CpuXCreate::runCubes(const uint16_t* current, float g) {
   }
 }
 
-int32_t CpuXCreate::weldVertex(const Vec3f& v) {
+int32_t CpuXCreate::weldVertex(const V3f& v) {
   const auto zi = static_cast<int64_t>(v.z);  // toward zero
   CacheCell& cell = caches_[static_cast<std::size_t>(zi & 1)]
                            [static_cast<std::size_t>(static_cast<int32_t>(v.y)) * static_cast<std::size_t>(dataX) +
@@ -168,8 +170,8 @@ void CpuXCreate::flush(const pnt& end) {
   const std::array<float, 16> m = endTransform(end);
   end.rNs().clear();
   if (vertices_.empty()) return;
-  diag() << std::setw(15) << vertices_.size() << " size\n";
-  for (Vec3f& v : vertices_) {
+  traceCount(vertices_.size(), " size");
+  for (V3f& v : vertices_) {
     if (zReduction != 1) {
       v.z = static_cast<float>(startImage) +
             (v.z - static_cast<float>(startImage) - 1.0f) * static_cast<float>(zReduction);
@@ -178,8 +180,7 @@ void CpuXCreate::flush(const pnt& end) {
          m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
   }
   addMeshRoot(end, vertices_, triangles_);
-  diag() << std::setw(15) << "full index"
-         << " \"full index\"\n";
+  traceLabel("full index");
   vertices_.clear();
   triangles_.clear();
 }

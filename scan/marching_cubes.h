@@ -56,20 +56,20 @@ class CpuXCreate : public CPUBase {
     int32_t index = -1;  // -1: empty
   };
   using CacheCell = std::array<CacheSlot, 4>;  // z edge, x edge, y edge, grid point
-  using RingTriangle = std::array<Vec3f, 3>;
+  using RingTriangle = std::array<Imath::V3f, 3>;
 
   // Cubes between the previous slice (z = g) and `current` (z = g + 1).
   void runCubes(const uint16_t* current, float g);
   // Turns the collected triangles into indexed ones, newest first.
   void weldRing();
-  int32_t weldVertex(const Vec3f& v);
+  int32_t weldVertex(const Imath::V3f& v);
 
   int32_t iso_ = 0;
   std::vector<uint16_t> previous_;
   std::vector<uint8_t> previousBelow_;  // 1 where the previous slice is at or below iso
   std::vector<uint8_t> currentBelow_;
-  std::vector<Vec3f> vertices_;
-  std::vector<Triangle> triangles_;
+  std::vector<Imath::V3f> vertices_;
+  std::vector<quorel::Triangle> triangles_;
   std::array<std::vector<CacheCell>, 2> caches_;  // by parity of the integer z
   std::vector<RingTriangle> ring_;                // the current slice pair's triangles
 };

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
-cArray vertexArray(std::span<const Vec3f> vertices) {
+cArray vertexArray(std::span<const V3f> vertices) {
   cArray a(tFloat, 3, static_cast<int32_t>(vertices.size()), 1);
   float* out = a.as<float>();
-  for (const Vec3f& v : vertices) {
+  for (const V3f& v : vertices) {
     *out++ = v.x;
     *out++ = v.y;
     *out++ = v.z;
@@ -22,7 +25,7 @@ cArray triangleArray(std::span<const Triangle> triangles) {
 }
 }  // namespace
 
-void addMeshRoot(const pnt& end, std::span<const Vec3f> vertices, std::span<const Triangle> triangles) {
+void addMeshRoot(const pnt& end, std::span<const V3f> vertices, std::span<const Triangle> triangles) {
   end.addString("name", "ROOT");
   cNameSpaceArray meshes;
   meshes.push_back(pnt::make(tNameSpace));

@@ -11,4 +11,4 @@
 // Raises "MustBe pnt " when `end` holds no map and "[name] already found" /
 // "[meshes] already found" when the keys are present (the entries added
 // before the failure stay).
-void addMeshRoot(const pnt& end, std::span<const Vec3f> vertices, std::span<const Triangle> triangles);
+void addMeshRoot(const pnt& end, std::span<const Imath::V3f> vertices, std::span<const quorel::Triangle> triangles);

@@ -1,7 +1,6 @@
 #include "scan/mesher.h"
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <ostream>
 
@@ -9,6 +8,9 @@
 #include "quorel/error.h"
 #include "scan/mesh_result.h"
 #include "quorel/settings.h"
+
+using Imath::V3f;
+using quorel::Triangle;
 
 namespace {
 constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge
@@ -25,7 +27,6 @@ void readOptional(const pnt& header, const char* name, int32_t type, T& field, R
   if (header.find(name, entry) && entry.type() == type) field = read(entry);
 }
 
-void printTrace(const char* text) { diag() << std::setw(15) << text << " \"" << text << "\"\n"; }
 }  // namespace
 
 Mesher::Mesher(const char* in, const char* out) {
@@ -70,9 +71,9 @@ void Mesher::init(const pnt& header) {
     return fits ? static_cast<int32_t>(v) : mesh_line;
   });
 
-  printTrace("go table");
+  traceLabel("go table");
   grid_ = std::make_unique<BucketGrid>(dataY / kCellEdge);
-  printTrace("table ok");
+  traceLabel("table ok");
   sliceCounter = 0;
 }
 
@@ -100,7 +101,7 @@ std::vector<VoxelPoint> Mesher::selectSurfacePoints() {
   grid_->densityFilter();
   for (int sweep = 0; sweep < kMaxIsolatedSweeps; ++sweep) {
     const std::size_t removed = grid_->isolatedSweep();
-    diag() << std::setw(15) << removed << " rr\n";
+    traceCount(removed, " rr");
     if (removed == 0) break;
   }
   grid_->localMaximaFilter();
@@ -112,15 +113,15 @@ void Mesher::flush(const pnt& end) {
   if (!grid_) return;
   const std::vector<VoxelPoint> voxels = selectSurfacePoints();
   if (voxels.empty()) return;
-  diag() << std::setw(15) << voxels.size() << " size\n";
+  traceCount(voxels.size(), " size");
 
-  std::vector<Vec3f> vertices;
+  std::vector<V3f> vertices;
   vertices.reserve(voxels.size());
   for (const VoxelPoint& p : voxels) {
     vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
   }
   std::vector<Triangle> triangles = surfacePasses(vertices);
   if (mesh_iters == 0) appendTetrahedra(voxels, vertices, triangles);
-  for (Vec3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
+  for (V3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
   addMeshRoot(end, vertices, triangles);
 }

@@ -56,11 +56,11 @@ class Mesher : public CPUBase {
   // The four filters; returns the selected points, brightest first.
   std::vector<VoxelPoint> selectSurfacePoints();
   // The hull passes over the selected points (at least one).
-  std::vector<Triangle> surfacePasses(const std::vector<Vec3f>& surface) const;
+  std::vector<quorel::Triangle> surfacePasses(const std::vector<Imath::V3f>& surface) const;
   // The mesh_iters 0 output: a small tetrahedron per point, sized by its
   // value, appended after the points themselves.
-  static void appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<Vec3f>& vertices,
-                               std::vector<Triangle>& triangles);
+  static void appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<Imath::V3f>& vertices,
+                               std::vector<quorel::Triangle>& triangles);
 
   std::unique_ptr<BucketGrid> grid_;
 };

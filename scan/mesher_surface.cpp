@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <deque>
-#include <iomanip>
 #include <ostream>
 
 #include "quorel/diag.h"
 #include "scan/convex_hull.h"
 #include "scan/link_mesh.h"
 #include "scan/mesher.h"
+
+using Imath::V3f;
+using quorel::Triangle;
 
 namespace {
 constexpr float kAxisViewOffset = 200.0f;     // voxels from the centroid
@@ -23,63 +25,63 @@ constexpr float kCandidateStep = 1.001f;  // candidate just beyond the triangle
 constexpr float kTetraValueScale = 1000.0f;
 constexpr float kTetraMaxSize = 2.3f;
 
-Vec3f centroidOf(const std::vector<Vec3f>& points) {
-  Vec3f sum;
-  for (const Vec3f& p : points) sum = sum + p;
+V3f centroidOf(const std::vector<V3f>& points) {
+  V3f sum(0.0f);
+  for (const V3f& p : points) sum = sum + p;
   return sum / static_cast<float>(points.size());
 }
 
 // Every point pushed away from c to about mesh_intes beyond its distance.
-std::vector<Vec3f> pushedFrom(const std::vector<Vec3f>& points, Vec3f c, float offset) {
-  std::vector<Vec3f> pushed;
+std::vector<V3f> pushedFrom(const std::vector<V3f>& points, V3f c, float offset) {
+  std::vector<V3f> pushed;
   pushed.reserve(points.size());
-  for (const Vec3f& p : points) {
-    Vec3f d = p - c;
-    const float r = length(d);
+  for (const V3f& p : points) {
+    V3f d = p - c;
+    const float r = d.length();
     if (r != 0.0f) d = d / r;
     pushed.push_back(d * (r + offset));
   }
   return pushed;
 }
 
-bool farFromQueued(const std::deque<Vec3f>& queue, Vec3f point) {
+bool farFromQueued(const std::deque<V3f>& queue, V3f point) {
   float nearest = kCandidateSpacing2;
-  for (const Vec3f& w : queue) nearest = std::min(nearest, squaredDistance(point, w));
+  for (const V3f& w : queue) nearest = std::min(nearest, squaredDistance(point, w));
   return nearest >= kCandidateSpacing2;
 }
 }  // namespace
 
-std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) const {
-  const Vec3f c0 = centroidOf(surface);
+std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) const {
+  const V3f c0 = centroidOf(surface);
   // No view point above the object: the page hides nothing from there.
-  std::deque<Vec3f> views{c0,
-                          c0 + Vec3f{kAxisViewOffset, 0, 0},
-                          c0 - Vec3f{kAxisViewOffset, 0, 0},
-                          c0 + Vec3f{0, kAxisViewOffset, 0},
-                          c0 - Vec3f{0, kAxisViewOffset, 0},
-                          c0 - Vec3f{0, 0, kAxisViewOffset}};
+  std::deque<V3f> views{c0,
+                        c0 + V3f{kAxisViewOffset, 0, 0},
+                        c0 - V3f{kAxisViewOffset, 0, 0},
+                        c0 + V3f{0, kAxisViewOffset, 0},
+                        c0 - V3f{0, kAxisViewOffset, 0},
+                        c0 - V3f{0, 0, kAxisViewOffset}};
   LinkMesh links(surface);
   std::vector<Triangle> hull;
   for (int32_t pass = 0; pass < mesh_iters && !views.empty(); ++pass) {
-    const Vec3f c = views.front();
+    const V3f c = views.front();
     views.pop_front();
-    diag() << std::setw(15) << surface.size() << " orig.size()\n";
+    traceCount(surface.size(), " orig.size()");
     try {
       rHill(pushedFrom(surface, c, mesh_intes + kPushMargin), hull);
     } catch (const char* message) {
       // A degenerate view loses its pass, not the whole mesh.
-      diag() << std::setw(15) << message << " skipped\n";
+      traceCount(message, " skipped");
       continue;
     }
     for (const Triangle& t : hull) {
-      const Vec3f& pa = surface[static_cast<std::size_t>(t[0])];
-      const Vec3f& pb = surface[static_cast<std::size_t>(t[1])];
-      const Vec3f& pe = surface[static_cast<std::size_t>(t[2])];
-      const Vec3f middle = (pa + pb + pe) / 3.0f;
+      const V3f& pa = surface[static_cast<std::size_t>(t[0])];
+      const V3f& pb = surface[static_cast<std::size_t>(t[1])];
+      const V3f& pe = surface[static_cast<std::size_t>(t[2])];
+      const V3f middle = (pa + pb + pe) / 3.0f;
       if (longestEdge(surface, t) < static_cast<float>(mesh_line)) {
-        const Vec3f n = triangleNormal(pa, pb, pe);
-        const Vec3f m = normalizedOrScaled(middle - c);
-        if (dot(n, m) < kFacingLimit) {
+        const V3f n = triangleNormal(pa, pb, pe);
+        const V3f m = normalizedOrScaled(middle - c);
+        if (n.dot(m) < kFacingLimit) {
           for (const int32_t corner : t) addLinkEdge(links.links[static_cast<std::size_t>(corner)], t, corner);
         }
       } else if (pass == 0 && farFromQueued(views, middle) && views.size() <= kMaxQueuedViews) {
@@ -88,14 +90,14 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<Vec3f>& surface) c
         views.push_back(c + (middle - c) * kCandidateStep);
       }
     }
-    diag() << std::setw(15) << views.size() << " cand.size()\n";
+    traceCount(views.size(), " cand.size()");
   }
   std::vector<Triangle> triangles;
   assembleTriangles(links, triangles);
   return triangles;
 }
 
-void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<Vec3f>& vertices,
+void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector<V3f>& vertices,
                               std::vector<Triangle>& triangles) {
   for (const VoxelPoint& p : voxels) {
     float t = p.value / kTetraValueScale;

@@ -1,17 +1,17 @@
 #include "app/scene/view_transform.h"
+#include "quorel/numbers.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 AngleAxis rotationAngleAxis(const float q[4]) {
   AngleAxis result;
   const float w = std::clamp(q[3], -1.0f, 1.0f);
   const Imath::V3f axis(q[0], q[1], q[2]);
   const float length = axis.length();
-  const float degrees = 2.0f * std::acos(w) * 180.0f / std::numbers::pi_v<float>;
+  const float degrees = 2.0f * std::acos(w) * 180.0f / kPiF;
   if (!(degrees != 0.0f && length > 0.0f && std::isfinite(degrees) && std::isfinite(length))) return result;
   result.degrees = degrees;
   result.axis = axis / length;

@@ -1,7 +1,6 @@
 #include <GL/gl.h>
 
 #include <cstring>
-#include <iomanip>
 #include <ostream>
 
 #include "quorel/diag.h"
@@ -53,7 +52,7 @@ void requireGlFeatures() {
 }  // namespace
 
 GpuContext::GpuContext(std::unique_ptr<GlWindow> window) : window_(std::move(window)) {
-  diag() << std::setw(15) << static_cast<const void*>(this) << " this\n";
+  traceCount(static_cast<const void*>(this), " this");
   requireGlFeatures();
   resetGPGPUState();
   copyProgram_ = std::make_unique<gpuProgram>();
@@ -67,8 +66,7 @@ GpuContext::~GpuContext() {
     glext::glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glext::glDeleteFramebuffersEXT(1, &fbo_);
   }
-  diag() << std::setw(15) << "~GpuContext"
-         << " \"~GpuContext\"\n";
+  traceLabel("~GpuContext");
 }
 
 void GpuContext::setTarget(Texture* texture) {

@@ -27,8 +27,6 @@
 #include "quorel/carray.h"
 #include "quorel/type_codes.h"
 
-using half = Imath::half;
-
 class BIO;
 class varitype;
 class cNameSpace;
@@ -77,7 +75,7 @@ class pnt {
   uint16_t& rUshort() const;
   int32_t& rInt() const;
   uint32_t& rUint() const;
-  half& rHalf() const;
+  Imath::half& rHalf() const;
   float& rFloat() const;
   double& rDouble() const;
   std::string& rString() const;
@@ -103,7 +101,7 @@ class pnt {
   pnt& addInt(std::string_view name, int32_t v) const;
   pnt& addUint(std::string_view name, uint32_t v) const;
   pnt& addUchar(std::string_view name, uint8_t v) const;
-  pnt& addHalf(std::string_view name, half v) const;
+  pnt& addHalf(std::string_view name, Imath::half v) const;
   pnt& addFloat(std::string_view name, float v) const;
   pnt& addDouble(std::string_view name, double v) const;
   pnt& addString(std::string_view name, std::string_view v) const;
@@ -240,7 +238,7 @@ class cNameSpaceArray {
 class varitype {
  public:
   // Alternative index == type code.
-  using Payload = std::variant<std::monostate, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, half,
+  using Payload = std::variant<std::monostate, int8_t, uint8_t, int16_t, uint16_t, int32_t, uint32_t, Imath::half,
                                float, double, std::string, cNameSpace, cArray, cNameSpaceArray>;
 
   varitype() = default;

@@ -8,8 +8,9 @@
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/lib3ds_adapter.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "quorel/settings.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   std::vector<float> orbit(3 * kCameraKeys);
   std::vector<int> frames(kCameraKeys);
   for (int k = 0; k < kCameraKeys; ++k) {
-    const double angle = 2.0 * M_PI * k / 36.0;
+    const double angle = 2.0 * kPi * k / 36.0;
     orbit[3 * k] = static_cast<float>(kOrbitRadius * std::cos(angle));
     orbit[3 * k + 1] = static_cast<float>(kOrbitRadius * std::sin(angle));
     orbit[3 * k + 2] = kOrbitHeight;

@@ -11,6 +11,7 @@
 
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ Rgba yuvToRgb(float y, float cr, float cb) {
 }
 
 float angleDistance(float a, float b) {
-  float c = std::remainder(a - b, static_cast<float>(2.0 * M_PI));  // into -pi..pi without a loop
+  float c = std::remainder(a - b, static_cast<float>(2.0 * kPi));  // into -pi..pi without a loop
   if (!std::isfinite(c)) return c;
   return std::fabs(c);
 }

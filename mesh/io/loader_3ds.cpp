@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "quorel/error.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "quorel/intern.h"
 #include "mesh/io/loader_3ds.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "mesh/io/x_reader.h"
 #include "quorel/settings.h"
 

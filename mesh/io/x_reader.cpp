@@ -5,7 +5,6 @@
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "mesh/trace.h"
 #include "mesh/io/x_templates.h"
 
 namespace {

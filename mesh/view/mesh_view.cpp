@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "mesh/view/lighting_program.h"
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mesh/mesh_tree.h"
-#include "mesh/trace.h"
+#include "quorel/diag.h"
 #include "mesh/view/lighting_program.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"

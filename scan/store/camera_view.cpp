@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
 #include <ostream>
 
 #include "detect/pose_fit.h"
@@ -48,7 +47,7 @@ void resetDrawingState() {
 
 void ImageStorage::paint() {
   if (viewHeight == 0 || viewWidth == 0 || frameStack == nullptr) return;
-  if (getDebugLevel() != 0) diag() << std::setw(15) << "paint model" << " \"paint model\"\n";
+  if (getDebugLevel() != 0) traceLabel("paint model");
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   // A square viewport as high as the window shows the frame at full height,
   // from the left edge, centred vertically.

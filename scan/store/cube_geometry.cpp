@@ -13,14 +13,14 @@ bool CubePlacement::valid() const {
   return std::isfinite(offsetX) && std::isfinite(offsetY);
 }
 
-bool poseIsFinite(const PoseParameters& p) {
-  for (const float value :
+bool poseIsFinite(const CameraPose& p) {
+  for (const float value :  // in floats, as the pose matrices take them
        {p.angle, p.alpha, p.beta, p.gamma, p.scaleX, p.scaleY, p.translateX, p.translateY, p.translateZ})
     if (!std::isfinite(value)) return false;
   return true;
 }
 
-PoseMatrix cubeFrameMatrix(int32_t width, int32_t height, const PoseParameters& pose, const CubePlacement& cube) {
+PoseMatrix cubeFrameMatrix(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube) {
   PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   m.translate(cube.sizeX * -0.5f + cube.offsetX, cube.sizeY * -0.5f + cube.offsetY, 0);
   m.scale(cube.sizeX, cube.sizeY, cube.sizeZ);

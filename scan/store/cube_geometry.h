@@ -27,11 +27,11 @@ struct CubePlacement {
 };
 
 // Every pose field finite.
-bool poseIsFinite(const PoseParameters& pose);
+bool poseIsFinite(const CameraPose& pose);
 
 // The pose model of a width x height frame followed by the cube placement:
 // maps volume coordinates to window pixels (lens-corrected).
-PoseMatrix cubeFrameMatrix(int32_t width, int32_t height, const PoseParameters& pose, const CubePlacement& cube);
+PoseMatrix cubeFrameMatrix(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube);
 
 // The bin of the camera position (cx, cy) in volume coordinates; both finite.
 int32_t angleBinOf(double cx, double cy);

@@ -18,11 +18,11 @@ constexpr float kByteScale = 0.003921569f;  // 1 / 255
 // beyond them: the whole 13 x 8 squares of the board.
 constexpr int kFirstLine = -1, kLastColumn = 12, kLastRow = 7;
 
-bool finite(Point2 p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+bool finite(Imath::V2d p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 // Liang-Barsky: the part of start -> end inside [0, w] x [0, h]; false when
 // none.
-bool clipToImage(Point2& start, Point2& end, double w, double h) {
+bool clipToImage(Imath::V2d& start, Imath::V2d& end, double w, double h) {
   double t0 = 0, t1 = 1;
   const double d[2] = {end[0] - start[0], end[1] - start[1]};
   const double low[2] = {0, 0}, high[2] = {w, h};
@@ -42,7 +42,7 @@ bool clipToImage(Point2& start, Point2& end, double w, double h) {
     }
   }
   if (t0 > t1) return false;
-  const Point2 s = start;
+  const Imath::V2d s = start;
   start = {s[0] + d[0] * t0, s[1] + d[1] * t0};
   end = {s[0] + d[0] * t1, s[1] + d[1] * t1};
   return true;
@@ -50,13 +50,13 @@ bool clipToImage(Point2& start, Point2& end, double w, double h) {
 
 }  // namespace
 
-void eraseSegment(cImage<short>& edges, Point2 start, Point2 end) {
+void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end) {
   if (!finite(start) || !finite(end)) return;
   const int32_t w = edges.width(), h = edges.height();
   // Segments that are long or lie far off the image are clipped first, so
   // the steps stay few and every point fits an int.
   const double diagonal = std::hypot(static_cast<double>(w), static_cast<double>(h));
-  const auto nearImage = [&](Point2 p) {
+  const auto nearImage = [&](Imath::V2d p) {
     return p[0] >= -diagonal && p[0] <= w + diagonal && p[1] >= -diagonal && p[1] <= h + diagonal;
   };
   const bool unbounded =
@@ -80,7 +80,7 @@ void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensInve
   const auto seen = [&](int c, int r) { return lens.rawPixel(pose.project(c, r, 0)); };
   for (int r = kFirstLine; r <= kLastRow; ++r)
     for (int c = kFirstLine; c <= kLastColumn; ++c) {
-      const Point2 p = seen(c, r);
+      const Imath::V2d p = seen(c, r);
       eraseSegment(edges, p, seen(c + 1, r));
       eraseSegment(edges, p, seen(c, r + 1));
     }

@@ -26,7 +26,7 @@
 // erases nothing; one longer than the image diagonal, or with an end further
 // than that from the image, is first clipped to the image, so the number of
 // steps stays bounded.
-void eraseSegment(cImage<short>& edges, Point2 start, Point2 end);
+void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end);
 
 // Erases the printed grid: the segments between the raw pixels of neighbouring
 // page points (c, r) .. (c + 1, r) and (c, r) .. (c, r + 1) for columns

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <iomanip>
 #include <ostream>
 
 #include "detect/cpu_det.h"
@@ -147,7 +146,7 @@ void ImageStorage::uploadFrame(const pnt& frame) {
   getGPU()->unsetTarget();
 }
 
-PoseParameters ImageStorage::readPose(const pnt& detection) {
+CameraPose ImageStorage::readPose(const pnt& detection) {
   pose = detectionPose(detection);
   return pose;
 }
@@ -162,7 +161,7 @@ bool ImageStorage::addFrame(const pnt& message) {
   const PoseMatrix m = cubeFrameMatrix(dataX, dataY, pose, cube);
   const std::optional<CameraBin> bin = cameraBin(m.modelView());
   if (!bin) return false;
-  diag() << std::setw(15) << bin->angle << " newangle\n";
+  traceCount(bin->angle, " newangle");
   if (!bins.add(bin->bin, index)) return false;
   currentFrame = index;
   frames.push_back(message);

@@ -132,7 +132,7 @@ class ImageStorage : public cChain {
   int32_t frameCount = 0;    // stored frames
   int32_t currentFrame = 0;  // the frame on view
   int32_t lastBin = 0;       // bin of the frame processFrame handled last
-  PoseParameters pose;       // of the frame last read (angle 40 at first)
+  CameraPose pose;       // of the frame last read (angle 40 at first)
   bool yuyv = false;         // samples are YUYV pairs
   bool showFrame = false;    // upload the next frame to the camera view
   bool streaming = false;    // a stream is delivering frames
@@ -157,7 +157,7 @@ class ImageStorage : public cChain {
   bool pumpFile();
   void endCapture();
   void readCubeSize();
-  PoseParameters readPose(const pnt& detection);
+  CameraPose readPose(const pnt& detection);
   void backProject(int32_t index, const pnt& detection, const PoseMatrix& frameMatrix, const PoseMatrix& volumeMatrix,
                    float weight);
   void showProgress(int32_t bin);

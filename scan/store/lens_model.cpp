@@ -19,7 +19,7 @@ LensInverse LensInverse::fromDetection(float centerX, float centerY, float cente
   return lens;
 }
 
-Point2 LensInverse::rawPixel(Point2 q) const {
+Imath::V2d LensInverse::rawPixel(Imath::V2d q) const {
   const double xq = q[0] - centerX, yq = q[1] - centerY;
   const double r = std::sqrt(xq * xq + yq * yq) * invWid;
   const double f = 2.0 / (b + std::sqrt(b * b + 4.0 * a * r));

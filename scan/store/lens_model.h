@@ -26,5 +26,5 @@ struct LensInverse {
 
   // The raw pixel seen at the corrected position q; not finite when the
   // model has no real root there (a far outside the detection's range).
-  Point2 rawPixel(Point2 q) const;
+  Imath::V2d rawPixel(Imath::V2d q) const;
 };

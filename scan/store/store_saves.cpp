@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-#include <iomanip>
 #include <ostream>
 #include <vector>
 
@@ -73,11 +72,11 @@ void ImageStorage::writeVolume(const std::string& fileName) {
 void ImageStorage::dumpVolume() {
   if (getDebugLevel() == 0) return;
   ScopeTimer timer("March");
-  diag() << std::setw(15) << "save images" << " \"save images\"\n";
+  traceLabel("save images");
   try {
-    diag() << std::setw(15) << "end decl" << " \"end decl\"\n";
+    traceLabel("end decl");
     writeVolume("res.ns");
   } catch (const char* e) {
-    diag() << std::setw(15) << e << " mess\n";
+    traceCount(e, " mess");
   }
 }

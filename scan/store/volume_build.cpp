@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <iomanip>
 #include <ostream>
 
 #include "quorel/diag.h"
@@ -38,7 +37,7 @@ class FlagGuard {
 void ImageStorage::buildVolume() {
   if (busy()) return;
   if (frames.empty()) {
-    diag() << std::setw(15) << "no captured frames" << " \"no captured frames\"\n";
+    traceLabel("no captured frames");
     return;
   }
   readCubeSize();

@@ -15,7 +15,7 @@ std::vector<double> elements(const cArray& a) {
       case tUshort: v.push_back(a.as<uint16_t>()[i]); break;
       case tUchar: v.push_back(a.as<uint8_t>()[i]); break;
       case tFloat: v.push_back(a.as<float>()[i]); break;
-      case tHalf: v.push_back(a.as<half>()[i]); break;
+      case tHalf: v.push_back(a.as<Imath::half>()[i]); break;
       case tDouble: v.push_back(a.as<double>()[i]); break;
       default: ADD_FAILURE() << "element type " << a.type;
     }

@@ -66,7 +66,7 @@ TEST(DeclConvert, HalfRoundsHalfUpInTheNormalRange) {
       {kInf, 0x7c00},
   };
   for (const auto& c : cases) EXPECT_EQ(declToHalf(c.v).bits(), c.bits) << c.v;
-  EXPECT_EQ(half(static_cast<float>(tieAboveOne)).bits(), 0x3c00);
+  EXPECT_EQ(Imath::half(static_cast<float>(tieAboveOne)).bits(), 0x3c00);
   EXPECT_TRUE(declToHalf(kNaN).isNan());
 }
 
@@ -77,7 +77,7 @@ TEST(DeclConvert, HalfAgreesWithImathAwayFromTies) {
     const float f = std::exp2(exponent(rng)) * (i % 2 != 0 ? -1.0f : 1.0f);
     const uint32_t low13 = std::bit_cast<uint32_t>(f) & 0x1fff;
     const uint16_t ours = declToHalf(f).bits();
-    const uint16_t imath = half(f).bits();
+    const uint16_t imath = Imath::half(f).bits();
     if (low13 == 0x1000 && std::fabs(f) >= std::ldexp(1.0f, -14)) {
       EXPECT_GT(std::fabs(static_cast<float>(declToHalf(f))), std::fabs(f)) << f;  // a tie goes away from zero
     } else {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "decl_test_util.h"
+#include "quorel/numbers.h"
 #include "tree_equal.h"
 
 namespace {
@@ -164,8 +164,8 @@ TEST(DeclParser, Programs) {
 
 TEST(DeclParser, PiIsExact) {
   const DeclOutcome r = parseDecl("{ float PI = 3 double p = PI double q = PI/2 half h = PI }");
-  EXPECT_EQ(r.root.child("p").rDouble(), std::numbers::pi);
-  EXPECT_EQ(r.root.child("q").rDouble(), std::numbers::pi / 2);
+  EXPECT_EQ(r.root.child("p").rDouble(), kPi);
+  EXPECT_EQ(r.root.child("q").rDouble(), kPi / 2);
   EXPECT_EQ(r.root.child("PI").rFloat(), 3.0f);
   EXPECT_EQ(r.root.child("h").rHalf().bits(), 0x4248);
 }

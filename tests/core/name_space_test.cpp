@@ -96,7 +96,7 @@ TEST(NameSpaceAdd, DeclaredTypesAndDefaults) {
   EXPECT_EQ(arr.value.rCa().byteSize(), 0);
   pnt h = newMap();
   EXPECT_EQ(h.rNs().findEntry("x"), nullptr);
-  h.addHalf("h", half(1.5f));
+  h.addHalf("h", Imath::half(1.5f));
   h.addUchar("u", 200);
   h.addUint("ui", 4000000000u);
   h.addDouble("d", 0.25);

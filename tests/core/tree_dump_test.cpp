@@ -24,7 +24,7 @@ TEST(TreeDump, GoldenDumpOfEveryTypeWithNestedMapsAndLists) {
   root.rNs().add("us", tUshort).value.rUshort() = 65535;
   root.addInt("i", -12);
   root.addUint("u", 4000000000u);
-  root.addHalf("h", half(0.5f));
+  root.addHalf("h", Imath::half(0.5f));
   root.addFloat("f", 6.5f);
   root.addFloat("g", 1e6f);
   root.addDouble("d", 2.1);

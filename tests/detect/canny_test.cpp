@@ -108,13 +108,18 @@ TEST(CannyTest, DiagonalEdgeIsThin) {
   }
 }
 
-TEST(CannyTest, ApertureAndSizeErrors) {
-  cImage<float> src(10, 10), dst(10, 10), small(5, 5);
-  for (int aperture : {4, 1, 9, 2, 0, -3})
-    EXPECT_EQ(thrown([&] { canny(src, dst, 400, 900, aperture); }), "aperture_size wrong") << aperture;
+TEST(CannyTest, NanThresholdRaises) {
+  cImage<float> src(10, 10), dst(10, 10);
   for (int aperture : {3, 5, 7}) EXPECT_EQ(thrown([&] { canny(src, dst, 400, 900, aperture); }), "<nothing thrown>");
-  EXPECT_NE(thrown([&] { canny(src, small, 400, 900, 3); }), "<nothing thrown>");
-  EXPECT_NE(thrown([&] { canny(src, dst, NAN, 900, 3); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] { canny(src, dst, NAN, 900, 3); }), "canny: threshold is not a number");
+}
+
+// A bad aperture or destination is the caller's bug: it stops the program
+// instead of passing for a frame without edges.
+TEST(CannyDeathTest, BadApertureOrDestinationAsserts) {
+  cImage<float> src(10, 10), dst(10, 10), small(5, 5);
+  for (int aperture : {4, 1, 9, -3}) EXPECT_DEATH(canny(src, dst, 400, 900, aperture), "aperture") << aperture;
+  EXPECT_DEATH(canny(src, small, 400, 900, 3), "dst.width\\(\\) == src.width\\(\\)");
   cImage<short> src16(10, 10), dst16(10, 10);
-  EXPECT_EQ(thrown([&] { canny16(src16, dst16, 50, 300, 4); }), "aperture_size wrong");
+  EXPECT_DEATH(canny16(src16, dst16, 50, 300, 4), "aperture");
 }

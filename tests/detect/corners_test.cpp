@@ -33,7 +33,7 @@ TEST(AnglesTest, Helpers) {
   EXPECT_NEAR(foldAngle(3.5f), 3.5f - kPiF, 1e-5);
   EXPECT_NEAR(signedAngleDiff(kPiF - 0.1f), -0.1f, 1e-5);
   EXPECT_NEAR(lineAngleDiff(-kPiF + 0.2f), 0.2f, 1e-5);
-  const PointF sum = alignedAdd({1, 0}, {-1, 0.1f});
+  const Imath::V2f sum = alignedAdd({1, 0}, {-1, 0.1f});
   EXPECT_FLOAT_EQ(sum.x, 2);
   EXPECT_FLOAT_EQ(sum.y, -0.1f);
 }
@@ -109,7 +109,7 @@ TEST(CornersTest, AcceptAndOrderDirections) {
   std::vector<CornerCluster> other;
   crossTileSegments({lineAt(15.5f, 3, 90), lineAt(15.5f, 3, 0)}, other);
   clusters.insert(clusters.end(), other.begin(), other.end());
-  std::vector<PointF> points;
+  std::vector<Imath::V2f> points;
   acceptCorners(clusters, points, view);
   ASSERT_EQ(clusters.size(), 1u);
   ASSERT_EQ(points.size(), 1u);

@@ -80,7 +80,7 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     const std::string name = "fov " + std::to_string(c.fov) + " lens " + std::to_string(c.lensFactor);
     EXPECT_EQ(det.cornerPoints().size(), 84u) << name;
     for (const auto& row : det.grid())
-      for (const PointF& p : row) ASSERT_NE(p.x, kMissing) << name;
+      for (const Imath::V2f& p : row) ASSERT_NE(p.x, kMissing) << name;
     if (c.mustAccept) {
       EXPECT_TRUE(d.frame.has("detection")) << name << " " << det.lastFailure();
     }
@@ -195,7 +195,8 @@ TEST(CpuDetTest, HeaderKeysAndSampleForms) {
 
 TEST(CpuDetTest, MalformedFramesRaise) {
   CpuDet fresh;
-  EXPECT_NE(thrown([&] { fresh.onEvent(frameMessage(cArray(tUshort, 640, 480, 1))); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] { fresh.onEvent(frameMessage(cArray(tUshort, 640, 480, 1))); }),
+            "CpuDet: frame before its stream header");
 
   CpuDet det;
   det.onEvent(header());
@@ -203,15 +204,23 @@ TEST(CpuDetTest, MalformedFramesRaise) {
     int type, nx, ny;
   };
   for (const Case& c : {Case{tUshort, 320, 480}, Case{tShort, 640, 480}, Case{tFloat, 640, 480}})
-    EXPECT_NE(thrown([&] { det.onEvent(frameMessage(cArray(c.type, c.nx, c.ny, 1))); }), "<nothing thrown>");
+    EXPECT_EQ(thrown([&] { det.onEvent(frameMessage(cArray(c.type, c.nx, c.ny, 1))); }),
+              "CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples");
   pnt noData = pnt::make(tNameSpace);
   noData.addInt("eventType", DataMessage);
   EXPECT_EQ(thrown([&] { det.onEvent(noData); }), "[data] not found");
 
   for (const std::pair<int, int>& size : {std::pair{0, 480}, std::pair{640, -1}, std::pair{100000, 100000}}) {
     CpuDet bad;
-    EXPECT_NE(thrown([&] { bad.onEvent(header(size.first, size.second)); }), "<nothing thrown>") << size.first;
+    EXPECT_EQ(thrown([&] { bad.onEvent(header(size.first, size.second)); }),
+              "CpuDet: frame size " + std::to_string(size.first) + " x " + std::to_string(size.second) +
+                  " outside 1..4096");
   }
+  // A NaN threshold would fail inside every frame: the header is refused instead.
+  CpuDet nanThreshold;
+  pnt h = header();
+  h.addNameSpace("OCV", cNameSpace{}).addFloat("trl", NAN);
+  EXPECT_EQ(thrown([&] { nanThreshold.onEvent(h); }), "CpuDet: a Canny threshold is not a number");
 }
 
 TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetryAtTwoThirds) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "quorel/chain.h"
+#include "quorel/numbers.h"
 #include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/synth/synth_render.h"
@@ -52,9 +53,9 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(seen[0].accepted);
   // The same pose as the truth, up to the equivalent scaleX -1, alpha + pi form.
-  const synth::DetectionPose truth = synth_views::cameraOf(kView).detectionPose();
-  const double turn = seen[0].pose.scaleX == truth.scaleX ? 0 : M_PI;
-  EXPECT_NEAR(std::remainder(seen[0].pose.alpha - truth.alpha - turn, 2 * M_PI), 0, 0.01);
+  const CameraPose truth = synth_views::cameraOf(kView).detectionPose();
+  const double turn = seen[0].pose.scaleX == truth.scaleX ? 0 : kPi;
+  EXPECT_NEAR(std::remainder(seen[0].pose.alpha - truth.alpha - turn, 2 * kPi), 0, 0.01);
   EXPECT_NEAR(seen[0].pose.beta, truth.beta, 0.01);
   EXPECT_FALSE(seen[0].truthError.has_value());  // the frame carries no truth
   EXPECT_LT(seen[0].res, 0.5f);
@@ -104,19 +105,20 @@ TEST(DetectStreamTest, MalformedStreamsRaise) {
   struct Case {
     std::vector<pnt> records;
     bool truncate;
+    std::string message;
   };
   pnt small = message(DataMessage);
   small.addArray("data", cArray(tUshort, 10, 10, 1));
   const Case cases[] = {
-      {{frame(false)}, false},           // a frame before its header
-      {{header(), small}, false},        // a frame of the wrong size
-      {{header(), frame(false)}, true},  // a record cut short
+      {{frame(false)}, false, "CpuDet: frame before its stream header"},
+      {{header(), small}, false, "CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples"},
+      {{header(), frame(false)}, true, "Read Error"},  // a record cut short
   };
   for (const Case& c : cases) {
     BIOBuffer stream;
     for (const pnt& record : c.records) record.write(stream);
     const int size = static_cast<int>(stream.bytes().size()) - (c.truncate ? 1000 : 0);
     BIOM in(stream.bytes().data(), size);
-    EXPECT_NE(thrown([&] { detectStream(in, [](const FrameDetection&) {}); }), "<nothing thrown>");
+    EXPECT_EQ(thrown([&] { detectStream(in, [](const FrameDetection&) {}); }), c.message);
   }
 }

@@ -17,7 +17,7 @@ struct SyntheticGrid {
   std::vector<CornerCluster> clusters;
 
   SyntheticGrid() {
-    PoseParameters p;
+    CameraPose p;
     p.alpha = 0.2f;
     p.beta = 0.7f;
     p.translateX = -5.5f;
@@ -28,7 +28,7 @@ struct SyntheticGrid {
     columns.resize(kGridColumns);
     for (int r = 0; r < kGridRows; ++r)
       for (int c = 0; c < kGridColumns; ++c) {
-        const Point2 q = m.project(c, r, 0);
+        const Imath::V2d q = m.project(c, r, 0);
         truth[r][c] = {static_cast<float>(q[0]), static_cast<float>(q[1])};
         rows[r].points.push_back(truth[r][c]);
         columns[c].points.push_back(truth[r][c]);
@@ -59,9 +59,9 @@ TEST(GridTest, SevenAndTwelveInEitherAssignment) {
     // Every crossing is a true corner, each once.
     int matched = 0;
     for (const auto& row : grid)
-      for (const PointF& p : row)
+      for (const Imath::V2f& p : row)
         for (const auto& truthRow : s.truth)
-          for (const PointF& t : truthRow) matched += std::hypot(p.x - t.x, p.y - t.y) < 0.05f;
+          for (const Imath::V2f& t : truthRow) matched += std::hypot(p.x - t.x, p.y - t.y) < 0.05f;
     EXPECT_EQ(matched, 84);
   }
 }
@@ -158,7 +158,7 @@ TEST(QuadTest, QuadsAreEnumeratedAndNeedThreeSnappedCorners) {
 
   // Only the corners of quad (0, 0): two of them found -> no quad, three -> one.
   for (auto [found, expected] : {std::pair{2, 0u}, std::pair{3, 4u}}) {
-    const PointF corners[4] = {s.truth[0][0], s.truth[6][0], s.truth[6][11], s.truth[0][11]};
+    const Imath::V2f corners[4] = {s.truth[0][0], s.truth[6][0], s.truth[6][11], s.truth[0][11]};
     std::vector<CornerCluster> some;
     for (int i = 0; i < found; ++i) some.push_back({1, corners[i].x + 1, corners[i].y, {}, {}});
     const std::vector<QuadPoint> q = findQuads(s.columns, s.rows, some);

@@ -10,28 +10,28 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kColumns = 12, kRows = 7;  // inner corners of the printed board
 
-std::array<Point3, 4> modelQuad(int c, int r) {
-  return {Point3{double(c), double(r), 0}, Point3{double(c), double(6 - r), 0},
-          Point3{double(11 - c), double(6 - r), 0}, Point3{double(11 - c), double(r), 0}};
+std::array<Imath::V3d, 4> modelQuad(int c, int r) {
+  return {Imath::V3d{double(c), double(r), 0}, Imath::V3d{double(c), double(6 - r), 0},
+          Imath::V3d{double(11 - c), double(6 - r), 0}, Imath::V3d{double(11 - c), double(r), 0}};
 }
 
-std::array<Point3, 4> imageQuad(const PoseMatrix& m, const std::array<Point3, 4>& model) {
-  std::array<Point3, 4> image;
+std::array<Imath::V3d, 4> imageQuad(const PoseMatrix& m, const std::array<Imath::V3d, 4>& model) {
+  std::array<Imath::V3d, 4> image;
   for (int i = 0; i < 4; ++i) {
-    const Point2 p = m.project(model[i][0], model[i][1], 0);
+    const Imath::V2d p = m.project(model[i][0], model[i][1], 0);
     image[i] = {p[0], p[1], 0};
   }
   return image;
 }
 
 // Largest distance in pixels between the 84 corners seen under two poses.
-double largestCornerError(const PoseParameters& truth, const PoseParameters& found) {
+double largestCornerError(const CameraPose& truth, const CameraPose& found) {
   const PoseMatrix a = PoseMatrix::forFrame(kWidth, kHeight, truth);
   const PoseMatrix b = PoseMatrix::forFrame(kWidth, kHeight, found);
   double worst = 0;
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {
-      const Point2 p = a.project(c, r, 0), q = b.project(c, r, 0);
+      const Imath::V2d p = a.project(c, r, 0), q = b.project(c, r, 0);
       worst = std::fmax(worst, std::hypot(p[0] - q[0], p[1] - q[1]));
     }
   return worst;
@@ -43,7 +43,7 @@ TEST(InitialPoseTest, ReprojectsEveryCornerOfALensFreeView) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u(0, 1);
   for (int trial = 0; trial < 500; ++trial) {
-    PoseParameters truth;
+    CameraPose truth;
     truth.angle = 45 + 15 * u(rng);
     truth.alpha = -3.1f + 6.2f * u(rng);
     truth.beta = -1.1f + 2.2f * u(rng);
@@ -55,7 +55,7 @@ TEST(InitialPoseTest, ReprojectsEveryCornerOfALensFreeView) {
     truth.translateZ = -20 - 10 * u(rng);
     const PoseMatrix m = PoseMatrix::forFrame(kWidth, kHeight, truth);
     const int c = trial % 4, r = trial % 3;
-    const std::array<Point3, 4> model = modelQuad(c, r);
+    const std::array<Imath::V3d, 4> model = modelQuad(c, r);
     const std::optional<FirstPose> pose = initialPose(kWidth, kHeight, truth.angle, model, imageQuad(m, model));
     ASSERT_TRUE(pose.has_value()) << trial;
     EXPECT_LT(pose->translateZ, 0);
@@ -77,16 +77,16 @@ TEST(InitialPoseTest, SpecialViews) {
                         {0.5f, 0.8f, 0, true},
                         {0.5f, 0.8f, 0.2f, false}};
   for (const Case& c : cases) {
-    PoseParameters truth;
+    CameraPose truth;
     truth.alpha = c.alpha;
     truth.beta = c.beta;
     truth.gamma = c.gamma;
     truth.translateX = -5.5f;
     truth.translateY = -3;
     truth.translateZ = -25;
-    const std::array<Point3, 4> model = modelQuad(0, 0);
+    const std::array<Imath::V3d, 4> model = modelQuad(0, 0);
     const PoseMatrix m = PoseMatrix::forFrame(kWidth, kHeight, truth);
-    const std::array<Point3, 4> image = imageQuad(m, model);
+    const std::array<Imath::V3d, 4> image = imageQuad(m, model);
     const std::optional<FirstPose> pose = initialPose(kWidth, kHeight, truth.angle, model, image);
     ASSERT_TRUE(pose.has_value());
     EXPECT_LT(largestCornerError(truth, pose->parameters(truth.angle, model[0])), 0.01) << c.alpha << " " << c.beta;
@@ -101,19 +101,20 @@ TEST(InitialPoseTest, SpecialViews) {
 }
 
 TEST(InitialPoseTest, DegenerateQuadsAreUnscored) {
-  PoseParameters truth;
+  CameraPose truth;
   truth.translateX = -5.5f;
   truth.translateY = -3;
   const PoseMatrix m = PoseMatrix::forFrame(kWidth, kHeight, truth);
   // A model quad without a side along the page x axis: no cell size.
-  const std::array<Point3, 4> diamond = {Point3{5, 0, 0}, Point3{8, 3, 0}, Point3{5, 6, 0}, Point3{2, 3, 0}};
+  const std::array<Imath::V3d, 4> diamond = {Imath::V3d{5, 0, 0}, Imath::V3d{8, 3, 0}, Imath::V3d{5, 6, 0},
+                                             Imath::V3d{2, 3, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, diamond, imageQuad(m, diamond)).has_value());
   // All four corners found at one pixel.
-  const std::array<Point3, 4> model = modelQuad(0, 0);
-  const std::array<Point3, 4> same = {Point3{300, 200, 0}, Point3{300, 200, 0}, Point3{300, 200, 0},
-                                      Point3{300, 200, 0}};
+  const std::array<Imath::V3d, 4> model = modelQuad(0, 0);
+  const std::array<Imath::V3d, 4> same = {Imath::V3d{300, 200, 0}, Imath::V3d{300, 200, 0}, Imath::V3d{300, 200, 0},
+                                          Imath::V3d{300, 200, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, model, same).has_value());
-  const std::array<Point3, 4> nan = {Point3{NAN, 200, 0}, Point3{300, 200, 0}, Point3{310, 220, 0},
-                                     Point3{300, 240, 0}};
+  const std::array<Imath::V3d, 4> nan = {Imath::V3d{NAN, 200, 0}, Imath::V3d{300, 200, 0}, Imath::V3d{310, 220, 0},
+                                         Imath::V3d{300, 240, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, model, nan).has_value());
 }

@@ -6,18 +6,19 @@
 
 #include "detect/corners.h"
 #include "detect/projection_lines.h"
+#include "quorel/numbers.h"
 #include "support/thrown.h"
 
 namespace {
 
-LineFit lineThrough(std::vector<PointF> points) {
+LineFit lineThrough(std::vector<Imath::V2f> points) {
   LineFit l;
   l.points = std::move(points);
   return l;
 }
 
-std::vector<PointF> spaced(int count, float spacing, float y = 0) {
-  std::vector<PointF> p;
+std::vector<Imath::V2f> spaced(int count, float spacing, float y = 0) {
+  std::vector<Imath::V2f> p;
   for (int i = 0; i < count; ++i) p.push_back({i * spacing, y});
   return p;
 }
@@ -26,7 +27,7 @@ std::vector<PointF> spaced(int count, float spacing, float y = 0) {
 
 TEST(LineFitTest, LeastSquaresCoefficients) {
   struct Case {
-    std::vector<PointF> points;
+    std::vector<Imath::V2f> points;
     float a, b, c;
   };
   const Case cases[] = {
@@ -44,7 +45,7 @@ TEST(LineFitTest, LeastSquaresCoefficients) {
     EXPECT_NEAR(l.c, c.c, 1e-3);
     EXPECT_EQ(std::fmax(std::fabs(l.a), std::fabs(l.b)), 1.0f);
     EXPECT_NEAR(l.norm2, l.a * l.a + l.b * l.b, 1e-6);
-    for (const PointF& p : c.points) EXPECT_LT(l.scaledDistance(p.x, p.y) / l.norm, 1e-3);
+    for (const Imath::V2f& p : c.points) EXPECT_LT(l.scaledDistance(p.x, p.y) / l.norm, 1e-3);
   }
 }
 
@@ -59,11 +60,11 @@ TEST(LineFitTest, FitEndpointsAreExtremeDataPoints) {
 
 TEST(LineFitTest, KeepLongRuns) {
   struct Case {
-    std::vector<PointF> points;
+    std::vector<Imath::V2f> points;
     std::size_t kept;
   };
-  std::vector<PointF> holed = spaced(20, 1);
-  for (PointF p : spaced(20, 1)) holed.push_back({p.x + 24, 0});  // a 5 px step after the 20th
+  std::vector<Imath::V2f> holed = spaced(20, 1);
+  for (Imath::V2f p : spaced(20, 1)) holed.push_back({p.x + 24, 0});  // a 5 px step after the 20th
   const Case cases[] = {{spaced(40, 1), 40}, {holed, 0}, {spaced(31, 1), 31}, {spaced(30, 1), 0}};
   for (const Case& c : cases) {
     LineFit l = lineThrough(c.points);
@@ -98,9 +99,9 @@ TEST(ProjectionLinesTest, TooFewPointsGiveNothingAndNaNRaises) {
   std::vector<LineFit> lines;
   findLinesByProjection(h, lines, spaced(34, 1, 10), 35, 30, 5.6f);
   EXPECT_TRUE(lines.empty());
-  std::vector<PointF> bad = spaced(50, 1, 10);
+  std::vector<Imath::V2f> bad = spaced(50, 1, 10);
   bad[7].x = NAN;
-  EXPECT_EQ(thrown([&] { findLinesByProjection(h, lines, bad, 35, 30, 5.6f); }), "error index");
+  EXPECT_EQ(thrownAs<NumericFailure>([&] { findLinesByProjection(h, lines, bad, 35, 30, 5.6f); }), "error index");
 }
 
 TEST(LineFitTest, FitAtEveryAngle) {
@@ -108,7 +109,7 @@ TEST(LineFitTest, FitAtEveryAngle) {
   // slightly off the line: the fitted direction is right for every angle,
   // vertical included.
   for (int degrees = 0; degrees <= 180; degrees += 5) {
-    const double t = degrees * 3.141592653589793 / 180;
+    const double t = degrees * kPi / 180;
     LineFit l;
     for (int i = -25; i <= 25; ++i) {
       const double wobble = i % 2 == 0 ? 0.2 : -0.2;  // no trend along the line
@@ -116,7 +117,7 @@ TEST(LineFitTest, FitAtEveryAngle) {
                           static_cast<float>(200 + i * std::sin(t) + wobble * std::cos(t))});
     }
     l.fit();
-    EXPECT_LT(std::fabs(std::remainder(l.direction() - t, 3.141592653589793)), 0.005) << degrees;
+    EXPECT_LT(std::fabs(std::remainder(l.direction() - t, kPi)), 0.005) << degrees;
     EXPECT_LT(l.scaledDistance(300, 200) / l.norm, 0.05) << degrees;
   }
 }
@@ -127,7 +128,6 @@ TEST(ProjectionLinesTest, TileCornerSegmentsAtEveryAngle) {
   // found, and every segment runs along one of them. (A line may come out of
   // two neighbouring histogram peaks; its crossings then fall on the same
   // corner cluster.)
-  constexpr double kPi = 3.141592653589793;
   for (int degrees = 0; degrees <= 180; degrees += 5) {
     const double t = degrees * kPi / 180;
     cImage<float> edges(48, 48);

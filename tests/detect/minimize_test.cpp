@@ -87,7 +87,7 @@ TEST(MinimizeTest, NanObjectiveThrowsInsteadOfSpinning) {
   float point[2] = {0, 0};
   float steps[2] = {0.001f, 0.001f};
   int evaluations = 0;
-  const std::string message = thrown([&] {
+  const std::string message = thrownAs<NumericFailure>([&] {
     powellFit(point, steps, 0.02f, [&](std::span<const float> p) {
       ++evaluations;
       return p[0] > 0.0005f ? NAN : 1.0f - p[0];
@@ -103,7 +103,7 @@ TEST(MinimizeTest, UnmetToleranceHitsThePassLimit) {
   float point[2] = {0, 0};
   float steps[2] = {0.001f, 0.001f};
   int evaluations = 0;
-  const std::string message = thrown([&] {
+  const std::string message = thrownAs<NumericFailure>([&] {
     powellFit(point, steps, -1, [&](std::span<const float> p) {
       ++evaluations;
       return (p[0] - 1) * (p[0] - 1) + p[1] * p[1];

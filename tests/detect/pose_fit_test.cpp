@@ -44,7 +44,7 @@ TEST(PoseFitTest, ProjectedCornersAgreeWithTheLensModel) {
 TEST(PoseFitTest, ErrorVanishesAtTheTruePoseWithTheLens) {
   for (double lensFactor : {0.5, 0.4875, 0.5125}) {
     const synth::SynthCamera cam = camera(lensFactor);
-    const synth::DetectionPose t = cam.detectionPose();
+    const CameraPose t = cam.detectionPose();
     const CornerGrid corners = rawCorners(cam);
     PoseFitter fitter(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
     const float p[6] = {static_cast<float>(t.angle), static_cast<float>(t.translateZ), static_cast<float>(t.alpha),
@@ -60,7 +60,7 @@ TEST(PoseFitTest, NoCornersGiveALargeFiniteError) {
   PoseFitter fitter(640, 480, none, 1, 1);
   const float p[6] = {53, -20, 0, 0.5f, 0, 0.5f};
   EXPECT_EQ(fitter.error(p), PoseFitter::kUnusableError);
-  FitPose pose;
+  CameraPose pose;
   pose.scaleX = pose.scaleY = 1;
   pose.translateZ = -20;
   EXPECT_EQ(fitter.fit(pose), PoseFitter::kUnusableError);  // returns instead of spinning
@@ -68,10 +68,10 @@ TEST(PoseFitTest, NoCornersGiveALargeFiniteError) {
 
 TEST(PoseFitTest, FitRecoversThePoseFromANearbyStart) {
   const synth::SynthCamera cam = camera(0.4925);
-  const synth::DetectionPose t = cam.detectionPose();
+  const CameraPose t = cam.detectionPose();
   const CornerGrid corners = rawCorners(cam);
   PoseFitter fitter(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
-  FitPose pose;
+  CameraPose pose;
   pose.angle = 53;
   pose.alpha = t.alpha - 0.02;
   pose.beta = t.beta - 0.05;
@@ -91,7 +91,7 @@ TEST(PoseFitTest, FitRecoversThePoseFromANearbyStart) {
 TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   const synth::SynthCamera cam = camera(0.5);
   CornerGrid ok = rawCorners(cam);
-  std::vector<PointF> points;
+  std::vector<Imath::V2f> points;
   for (const auto& row : ok) points.insert(points.end(), row.begin(), row.end());
 
   // One quad of true corners: scored, corner count 40.
@@ -109,7 +109,7 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
 
   // No quad: the previous map's pose re-matches the corners within 7 px.
   pnt previous = pnt::make(tNameSpace);
-  const synth::DetectionPose t = cam.detectionPose();
+  const CameraPose t = cam.detectionPose();
   for (auto [key, value] : {std::pair{"angle", t.angle},
                             {"alpha", t.alpha},
                             {"beta", t.beta},
@@ -127,6 +127,6 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   EXPECT_EQ(rematched[3][4].x, ok[3][4].x);
   // Without a previous detection, or with 40 corners or fewer: no start.
   EXPECT_EQ(startPose(640, 480, {}, empty, points, rematched).cornerCount, 0);
-  const std::vector<PointF> forty(points.begin(), points.begin() + 40);
+  const std::vector<Imath::V2f> forty(points.begin(), points.begin() + 40);
   EXPECT_EQ(startPose(640, 480, {}, previous, forty, rematched).cornerCount, 0);
 }

@@ -11,12 +11,12 @@
 namespace {
 
 // The corners of the page seen exactly through the pose model.
-CornerGrid projectedGrid(const PoseParameters& pose) {
+CornerGrid projectedGrid(const CameraPose& pose) {
   const PoseMatrix m = PoseMatrix::forFrame(640, 480, pose);
   CornerGrid grid;
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
-      const Point2 p = m.project(c, r, 0);
+      const Imath::V2d p = m.project(c, r, 0);
       grid[r][c] = {static_cast<float>(p[0]), static_cast<float>(p[1])};
     }
   return grid;
@@ -41,11 +41,11 @@ class PoseFitTraceTest : public ::testing::Test {
 
   // Fits from a start near the truth; returns what diag() received.
   std::string fitOnce(int debugLevel, float& result) {
-    PoseParameters truth;
+    CameraPose truth;
     truth.angle = 50, truth.alpha = 0.3f, truth.beta = 0.6f, truth.gamma = -0.2f;
     truth.translateX = -5.5f, truth.translateY = -3, truth.translateZ = -22;
     grid_ = projectedGrid(truth);
-    pose_.setParameters(truth);
+    pose_ = truth;
     pose_.angle = 53, pose_.beta += 0.04, pose_.translateZ += 1.5;
     pose_.centerFact = 0.51;  // off the lens-free truth, so the fit moves it
     PoseFitter fitter(640, 480, grid_, 1, 1);
@@ -60,7 +60,7 @@ class PoseFitTraceTest : public ::testing::Test {
   }
 
   CornerGrid grid_;
-  FitPose pose_;
+  CameraPose pose_;
   int calls_ = 0;
 };
 

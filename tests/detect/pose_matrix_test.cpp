@@ -11,9 +11,9 @@ namespace {
 Vector4 apply(const Matrix4& m, double x, double y, double z) { return transform(m, {x, y, z, 1}); }
 
 // A camera that looks at the board from the side a scanner user would take.
-PoseParameters randomPose(std::mt19937& rng) {
+CameraPose randomPose(std::mt19937& rng) {
   std::uniform_real_distribution<float> u(0, 1);
-  PoseParameters p;
+  CameraPose p;
   p.angle = 40 + 25 * u(rng);
   p.alpha = -3.1f + 6.2f * u(rng);
   p.beta = -1.2f + 2.4f * u(rng);
@@ -81,16 +81,16 @@ TEST(PoseMatrixTest, ScaleAndTranslateActLastCalledFirst) {
 
 TEST(PoseMatrixTest, FreshMatrixProjectsToOrigin) {
   PoseMatrix m;
-  EXPECT_EQ(m.project(3, 4, 5), (Point2{0, 0}));
+  EXPECT_EQ(m.project(3, 4, 5), (Imath::V2d{0, 0}));
 }
 
 TEST(PoseMatrixTest, BoardOriginOnTheAxisIsFrameCentre) {
-  PoseParameters p;
+  CameraPose p;
   p.angle = 53;
   p.translateZ = -20;
   const PoseMatrix m = PoseMatrix::forFrame(640, 480, p);
   EXPECT_EQ(m.viewport(), (std::array<double, 4>{0, -80, 640, 640}));
-  const Point2 centre = m.project(0, 0, 0);
+  const Imath::V2d centre = m.project(0, 0, 0);
   EXPECT_NEAR(centre[0], 320, 1e-9);
   EXPECT_NEAR(centre[1], 240, 1e-9);
 }
@@ -99,13 +99,13 @@ TEST(PoseMatrixTest, ProjectAgreesWithGluProject) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> cell(-2, 13);
   for (int trial = 0; trial < 200; ++trial) {
-    const PoseParameters pose = randomPose(rng);
+    const CameraPose pose = randomPose(rng);
     const PoseMatrix m = PoseMatrix::forFrame(640, 480, pose);
     const GLint viewport[4] = {0, -80, 640, 640};
     const double x = cell(rng), y = cell(rng), z = cell(rng) / 4;
     GLdouble wx, wy, wz;
     ASSERT_EQ(gluProject(x, y, z, m.modelView().data(), m.projection().data(), viewport, &wx, &wy, &wz), GL_TRUE);
-    const Point2 p = m.project(x, y, z);
+    const Imath::V2d p = m.project(x, y, z);
     EXPECT_NEAR(p[0], wx, 1e-6);
     EXPECT_NEAR(p[1], wy, 1e-6);
   }
@@ -117,8 +117,8 @@ TEST(PoseMatrixTest, UnprojectToBoardInvertsProject) {
   for (int trial = 0; trial < 300; ++trial) {
     PoseMatrix m = PoseMatrix::forFrame(640, 480, randomPose(rng));
     const double x = cell(rng), y = cell(rng);
-    const Point2 pixel = m.project(x, y, 0);
-    const std::optional<Point3> back = m.unprojectToBoard(pixel[0], pixel[1]);
+    const Imath::V2d pixel = m.project(x, y, 0);
+    const std::optional<Imath::V3d> back = m.unprojectToBoard(pixel[0], pixel[1]);
     ASSERT_TRUE(back.has_value());
     EXPECT_NEAR((*back)[0], x, 1e-6);
     EXPECT_NEAR((*back)[1], y, 1e-6);
@@ -127,7 +127,7 @@ TEST(PoseMatrixTest, UnprojectToBoardInvertsProject) {
 }
 
 TEST(PoseMatrixTest, InverseIsCachedUntilTheProductChanges) {
-  PoseMatrix m = PoseMatrix::forFrame(640, 480, PoseParameters{});
+  PoseMatrix m = PoseMatrix::forFrame(640, 480, CameraPose{});
   const Matrix4* first = m.inverse();
   ASSERT_NE(first, nullptr);
   const Matrix4 before = *first;
@@ -145,7 +145,7 @@ TEST(PoseMatrixTest, SingularProductAndParallelRayAreReported) {
   EXPECT_FALSE(invertMatrix(singular, out));
   EXPECT_EQ(out[5], 7);  // untouched
 
-  PoseMatrix flat = PoseMatrix::forFrame(640, 480, PoseParameters{});
+  PoseMatrix flat = PoseMatrix::forFrame(640, 480, CameraPose{});
   flat.scale(0, 1, 1);
   EXPECT_EQ(flat.inverse(), nullptr);
   EXPECT_FALSE(flat.unprojectToBoard(320, 240).has_value());

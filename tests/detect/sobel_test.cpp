@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/thrown.h"
-
 namespace {
 
 template <class T>
@@ -50,21 +48,17 @@ TEST(SobelTest, SixteenBitNormalisationTruncatesTheScale) {
   EXPECT_EQ(values(kx), (std::vector<double>{1, -2, 1}));
 }
 
-TEST(SobelTest, BadSizesAndOrdersThrow) {
+TEST(SobelDeathTest, BadSizesAndOrdersAssert) {
   struct Case {
     int dx, dy, ksize;
-    std::string message;
+    const char* check;  // the part of the failed assertion that names the broken rule
   };
-  const std::string size = "The kernel size must be odd and not larger than 31";
-  const Case cases[] = {{1, 0, 4, size}, {1, 0, 33, size}, {1, 0, -1, size},
-                        {0, 0, 3, ""},   {-1, 1, 3, ""},   {3, 0, 3, ""}};
+  const Case cases[] = {{1, 0, 4, "ksize % 2 == 1"}, {1, 0, 33, "ksize <= kMaxKernelSize"},
+                        {1, 0, -1, "ksize >= 1"},    {0, 0, 3, "dx \\+ dy > 0"},
+                        {-1, 1, 3, "dx >= 0"},       {3, 0, 3, "sizeX > dx"}};
   for (const Case& c : cases) {
     cImage<float> kx, ky;
-    const std::string message = thrown([&] { sobelKernels(kx, ky, c.dx, c.dy, c.ksize, false); });
-    EXPECT_NE(message, "<nothing thrown>") << c.dx << c.dy << c.ksize;
-    if (!c.message.empty()) {
-      EXPECT_EQ(message, c.message);
-    }
+    EXPECT_DEATH(sobelKernels(kx, ky, c.dx, c.dy, c.ksize, false), c.check) << c.dx << c.dy << c.ksize;
   }
 }
 
@@ -122,7 +116,7 @@ TEST(SobelTest, FloatAndSixteenBitAgreeUntilTheSumsWrap) {
   EXPECT_EQ(*sx.address(10, 14), 80000 - 65536);
 }
 
-TEST(SobelTest, SepFilterNeedsKernels) {
+TEST(SobelDeathTest, SepFilterNeedsKernels) {
   cImage<float> src(5, 5), dst, kx, ky;
-  EXPECT_NE(thrown([&] { sepFilter(src, dst, kx, ky); }), "<nothing thrown>");
+  EXPECT_DEATH(sepFilter(src, dst, kx, ky), "kx.isValid\\(\\)");
 }

@@ -23,7 +23,7 @@ constexpr int64_t kMaxEdgePixels = 64 * 64;
 
 void useFrame(const pnt& frame, const StreamShape& shape, EdgeImageMaker& edges) {
   if (!frameProblem(frame, shape).empty()) return;
-  PoseParameters pose;
+  CameraPose pose;
   LensInverse lens = LensInverse::fromDetection(shape.width / 2.0f, shape.height / 2.0f, 0.5f, shape.width);
   pnt detection;
   if (frame.find("detection", detection)) {

@@ -14,6 +14,7 @@
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -240,9 +241,9 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
     EXPECT_NEAR(got.b, c.rgb.b, 1e-4f) << c.y;
     EXPECT_EQ(got.a, 1.0f);
   }
-  EXPECT_NEAR(angleDistance(0.1f, 6.2f), 0.1f + (2 * M_PI - 6.2f), 1e-5f);
-  EXPECT_NEAR(angleDistance(3.0f, -3.0f), 2 * M_PI - 6.0f, 1e-5f);
-  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * M_PI))),
+  EXPECT_NEAR(angleDistance(0.1f, 6.2f), 0.1f + (2 * kPi - 6.2f), 1e-5f);
+  EXPECT_NEAR(angleDistance(3.0f, -3.0f), 2 * kPi - 6.0f, 1e-5f);
+  EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * kPi))),
               1e-3f);  // no endless loop
   EXPECT_TRUE(std::isnan(angleDistance(INFINITY, 0.0f)));
 }

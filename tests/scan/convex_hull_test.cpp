@@ -11,10 +11,13 @@
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
 using Face = std::array<int32_t, 3>;
 
-std::vector<Triangle> hullOf(const std::vector<Vec3f>& points) {
+std::vector<Triangle> hullOf(const std::vector<V3f>& points) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   std::vector<Triangle> triangles;
@@ -28,7 +31,7 @@ Face sortedFace(const Triangle& t) {
   return f;
 }
 
-double orient(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& p) {
+double orient(const V3f& a, const V3f& b, const V3f& c, const V3f& p) {
   const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
   const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
   const double wx = p.x - a.x, wy = p.y - a.y, wz = p.z - a.z;
@@ -37,7 +40,7 @@ double orient(const Vec3f& a, const Vec3f& b, const Vec3f& c, const Vec3f& p) {
 
 // Every triple whose plane has all other points on one side: the hull's
 // faces for points in general position.
-std::set<Face> bruteForceHull(const std::vector<Vec3f>& p) {
+std::set<Face> bruteForceHull(const std::vector<V3f>& p) {
   std::set<Face> faces;
   const int n = static_cast<int>(p.size());
   for (int i = 0; i < n; ++i) {
@@ -60,27 +63,27 @@ std::set<Face> bruteForceHull(const std::vector<Vec3f>& p) {
 
 // Random points moved so that their centroid, which lies inside their hull,
 // is the origin: the faces then all turn to the inside.
-std::vector<Vec3f> randomPoints(unsigned seed, int n, float spread) {
+std::vector<V3f> randomPoints(unsigned seed, int n, float spread) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<float> coordinate(-spread, spread);
-  std::vector<Vec3f> points;
-  Vec3f sum;
+  std::vector<V3f> points;
+  V3f sum(0.0f);
   for (int i = 0; i < n; ++i) {
     points.push_back({coordinate(random), coordinate(random), coordinate(random)});
     sum = sum + points.back();
   }
-  for (Vec3f& p : points) p = p - sum / static_cast<float>(n);
+  for (V3f& p : points) p = p - sum / static_cast<float>(n);
   return points;
 }
 
 // Every point lies on the origin's side of every face, within `slack`.
-void expectAllPointsInside(const std::vector<Vec3f>& points, const std::vector<Triangle>& triangles, double slack) {
+void expectAllPointsInside(const std::vector<V3f>& points, const std::vector<Triangle>& triangles, double slack) {
   for (const Triangle& t : triangles) {
-    const Vec3f& a = points[static_cast<std::size_t>(t[0])];
-    const Vec3f& b = points[static_cast<std::size_t>(t[1])];
-    const Vec3f& c = points[static_cast<std::size_t>(t[2])];
+    const V3f& a = points[static_cast<std::size_t>(t[0])];
+    const V3f& b = points[static_cast<std::size_t>(t[1])];
+    const V3f& c = points[static_cast<std::size_t>(t[2])];
     const double origin = orient(a, b, c, {0, 0, 0});
-    for (const Vec3f& p : points) {
+    for (const V3f& p : points) {
       const double side = orient(a, b, c, p);
       ASSERT_TRUE(side * (origin > 0 ? 1 : -1) >= -slack) << "point outside a face";
     }
@@ -91,7 +94,7 @@ void expectAllPointsInside(const std::vector<Vec3f>& points, const std::vector<T
 TEST(ConvexHull, MatchesBruteForceOnRandomPoints) {
   for (const int n : {4, 5, 9, 17, 40, 70}) {
     for (unsigned seed = 1; seed <= 4; ++seed) {
-      const std::vector<Vec3f> points = randomPoints(seed * 1000 + static_cast<unsigned>(n), n, 50.0f);
+      const std::vector<V3f> points = randomPoints(seed * 1000 + static_cast<unsigned>(n), n, 50.0f);
       const std::vector<Triangle> triangles = hullOf(points);
       std::set<Face> found;
       for (const Triangle& t : triangles) found.insert(sortedFace(t));
@@ -107,23 +110,23 @@ TEST(ConvexHull, MatchesBruteForceOnRandomPoints) {
 TEST(ConvexHull, FacesLookAtTheOriginSide) {
   // Points around (0, 0, 0): every face's normal (P0 - P1) x (P1 - P2)
   // points towards the origin side of its centroid.
-  const std::vector<Vec3f> points = randomPoints(7, 60, 10.0f);
+  const std::vector<V3f> points = randomPoints(7, 60, 10.0f);
   for (const Triangle& t : hullOf(points)) {
-    const Vec3f& a = points[static_cast<std::size_t>(t[0])];
-    const Vec3f& b = points[static_cast<std::size_t>(t[1])];
-    const Vec3f& c = points[static_cast<std::size_t>(t[2])];
-    EXPECT_LE(dot((a + b + c) / 3.0f, cross(a - b, b - c)), 0.0f);
+    const V3f& a = points[static_cast<std::size_t>(t[0])];
+    const V3f& b = points[static_cast<std::size_t>(t[1])];
+    const V3f& c = points[static_cast<std::size_t>(t[2])];
+    EXPECT_LE(((a + b + c) / 3.0f).dot((a - b).cross(b - c)), 0.0f);
   }
 }
 
 TEST(ConvexHull, PointsOnALargeSphereAsTheMesherMakesThem) {
   // The Mesher's kernel: lattice points pushed radially by 1000 voxels.
-  std::vector<Vec3f> points;
+  std::vector<V3f> points;
   for (int z = -6; z <= 6; z += 2) {
     for (int y = -6; y <= 6; y += 2) {
       for (int x = -6; x <= 6; x += 3) {
-        const Vec3f p{static_cast<float>(x) + 0.3f, static_cast<float>(y), static_cast<float>(z) + 0.1f};
-        const float r = length(p);
+        const V3f p{static_cast<float>(x) + 0.3f, static_cast<float>(y), static_cast<float>(z) + 0.1f};
+        const float r = p.length();
         points.push_back(p * ((r + 1000.01f) / r));
       }
     }
@@ -142,13 +145,13 @@ TEST(ConvexHull, FewPointsGiveNoTriangle) {
 
 TEST(ConvexHull, LatticeCubesGiveClosedHulls) {
   for (const int k : {2, 3, 5}) {
-    std::vector<Vec3f> cube;
+    std::vector<V3f> cube;
     const float shift = -0.5f * static_cast<float>(k - 1) + 0.13f;  // origin inside
     for (int z = 0; z < k; ++z)
       for (int y = 0; y < k; ++y)
         for (int x = 0; x < k; ++x)
-          cube.push_back(Vec3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} +
-                         Vec3f{shift, shift, shift});
+          cube.push_back(V3f{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)} +
+                         V3f{shift, shift, shift});
     const std::vector<Triangle> triangles = hullOf(cube);
     EXPECT_EQ(eulerCharacteristic(triangles), 2) << k;
     EXPECT_EQ(closedSurfaceFault(triangles), "") << k;
@@ -160,13 +163,13 @@ TEST(ConvexHull, FlatAndRepeatedInputStaysInBounds) {
   // Coplanar, collinear and repeated points have no proper hull; whatever
   // comes out (checked under ASan) indexes the input, or the documented
   // message is raised.
-  std::vector<std::vector<Vec3f>> inputs;
-  std::vector<Vec3f> plane;
+  std::vector<std::vector<V3f>> inputs;
+  std::vector<V3f> plane;
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) plane.push_back({static_cast<float>(x), static_cast<float>(y), 0.0f});
   inputs.push_back(plane);
-  inputs.push_back(std::vector<Vec3f>(20, Vec3f{1, 1, 1}));
-  std::vector<Vec3f> line;
+  inputs.push_back(std::vector<V3f>(20, V3f{1, 1, 1}));
+  std::vector<V3f> line;
   for (int i = 0; i < 12; ++i) line.push_back({static_cast<float>(i), 2.0f * static_cast<float>(i), 0.0f});
   inputs.push_back(line);
   for (const auto& points : inputs) {
@@ -183,7 +186,7 @@ TEST(ConvexHull, FlatAndRepeatedInputStaysInBounds) {
 }
 
 TEST(ConvexHull, NonFinitePointsRaise) {
-  std::vector<Vec3f> points = randomPoints(3, 10, 5.0f);
+  std::vector<V3f> points = randomPoints(3, 10, 5.0f);
   points[4].y = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(thrown([&] { hullOf(points); }), "rHill: point is not finite");
 }

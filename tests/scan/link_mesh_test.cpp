@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+using Imath::V3f;
+using quorel::Triangle;
+
 TEST(LinkMesh, AddLinkEdgeRecordsTheOppositeEdgeOnce) {
   struct Case {
     EdgeList before;
@@ -27,7 +30,7 @@ TEST(LinkMesh, AddLinkEdgeRecordsTheOppositeEdgeOnce) {
 }
 
 TEST(LinkMesh, AssembleEmitsEveryTriangleOnce) {
-  LinkMesh mesh(std::vector<Vec3f>(5));
+  LinkMesh mesh(std::vector<V3f>(5));
   // (0, 1, 2) recorded at all three corners, and once more reversed at 2;
   // (1, 3, 4) only at 3; vertex 4's link stays empty.
   const Triangle shared{0, 1, 2};

@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "quorel/diag.h"
+#include "quorel/numbers.h"
 #include "scan/marching_cubes_tables.h"
 #include "scan/surface_modules.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
+
+using Imath::V3f;
 
 namespace {
 pnt cubesHeader(int32_t x, int32_t y, int32_t startImage, int32_t thresh) {
@@ -38,7 +40,7 @@ uint16_t xRamp(int32_t x, int32_t, int32_t) { return static_cast<uint16_t>(32768
 
 std::set<float> zValues(const PlainMesh& mesh) {
   std::set<float> z;
-  for (const Vec3f& v : mesh.vertices) z.insert(v.z);
+  for (const V3f& v : mesh.vertices) z.insert(v.z);
   return z;
 }
 }  // namespace
@@ -78,8 +80,8 @@ TEST(CpuXCreate, SphereGivesAClosedAccurateSurface) {
   ASSERT_GT(mesh.triangles.size(), 1000u);
   EXPECT_EQ(closedSurfaceFault(mesh.triangles), "");
   EXPECT_EQ(eulerCharacteristic(mesh.triangles), 2);
-  for (const Vec3f& v : mesh.vertices) EXPECT_NEAR(length(v - Vec3f{c[0], c[1], c[2]}), radius, 0.5f);
-  const double sphere = 4.0 / 3.0 * std::numbers::pi * radius * radius * radius;
+  for (const V3f& v : mesh.vertices) EXPECT_NEAR((v - V3f{c[0], c[1], c[2]}).length(), radius, 0.5f);
+  const double sphere = 4.0 / 3.0 * kPi * radius * radius * radius;
   EXPECT_NEAR(std::fabs(signedVolume(mesh)), sphere, 0.02 * sphere);
 }
 
@@ -155,7 +157,7 @@ TEST(CpuXCreate, CornerOnTheLevelWeldsToThatCorner) {
   };
   const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(2, 2, 0, 5), {2, 2, 2}, sample));
   ASSERT_EQ(mesh.vertices.size(), 1u);
-  EXPECT_EQ(mesh.vertices[0], (Vec3f{0, 0, 1}));
+  EXPECT_EQ(mesh.vertices[0], (V3f{0, 0, 1}));
   EXPECT_TRUE(mesh.triangles.empty());
 }
 
@@ -166,7 +168,7 @@ TEST(CpuXCreate, EdgeVertexIsInterpolated) {
   const SampleFunction sample = [](int32_t x, int32_t, int32_t) { return uint16_t(x == 0 ? 32768 - 30 : 32768 + 10); };
   const PlainMesh mesh = readResultMesh(runCubes(cubesHeader(3, 3, 0, 0), {3, 3, 2}, sample));
   std::set<std::array<float, 3>> positions;
-  for (const Vec3f& v : mesh.vertices) positions.insert({v.x, v.y, v.z});
+  for (const V3f& v : mesh.vertices) positions.insert({v.x, v.y, v.z});
   const std::set<std::array<float, 3>> expected{{0.75f, 0, 1}, {0.75f, 1, 1}, {0.75f, 2, 1},
                                                 {0.75f, 0, 2}, {0.75f, 1, 2}, {0.75f, 2, 2}};
   EXPECT_EQ(positions, expected);
@@ -192,7 +194,7 @@ TEST(CpuXCreate, EndTransformMovesEveryVertex) {
   const PlainMesh moved = readResultMesh(end);
   ASSERT_EQ(moved.vertices.size(), plain.vertices.size());
   for (std::size_t i = 0; i < plain.vertices.size(); ++i) {
-    EXPECT_EQ(moved.vertices[i], plain.vertices[i] + (Vec3f{10, 0, 0}));
+    EXPECT_EQ(moved.vertices[i], plain.vertices[i] + (V3f{10, 0, 0}));
   }
   EXPECT_FALSE(end.has("ftm"));
   EXPECT_FALSE(end.has("eventType"));

@@ -6,6 +6,9 @@
 #include <set>
 #include <utility>
 
+using Imath::V3f;
+using quorel::Triangle;
+
 PlainMesh readResultMesh(const pnt& root) {
   PlainMesh mesh;
   EXPECT_EQ(root.child("name").rString(), "ROOT");
@@ -59,9 +62,9 @@ int eulerCharacteristic(const std::vector<Triangle>& triangles) {
 double signedVolume(const PlainMesh& mesh) {
   double sum = 0.0;
   for (const Triangle& t : mesh.triangles) {
-    const Vec3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
-    const Vec3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
-    const Vec3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
+    const V3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
+    const V3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
+    const V3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
     sum += static_cast<double>(a.x) * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
            static_cast<double>(a.y) * (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
            static_cast<double>(a.z) * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);

@@ -8,8 +8,8 @@
 #include "quorel/tree.h"
 
 struct PlainMesh {
-  std::vector<Vec3f> vertices;
-  std::vector<Triangle> triangles;
+  std::vector<Imath::V3f> vertices;
+  std::vector<quorel::Triangle> triangles;
 };
 
 // The first mesh under "meshes" of a result root; checks the array types and
@@ -19,10 +19,10 @@ PlainMesh readResultMesh(const pnt& root);
 // "" when every undirected edge belongs to exactly two triangles and every
 // directed edge occurs once (closed and consistently oriented); otherwise a
 // description of the first fault.
-std::string closedSurfaceFault(const std::vector<Triangle>& triangles);
+std::string closedSurfaceFault(const std::vector<quorel::Triangle>& triangles);
 
 // Vertices used by triangles - edges + triangles.
-int eulerCharacteristic(const std::vector<Triangle>& triangles);
+int eulerCharacteristic(const std::vector<quorel::Triangle>& triangles);
 
 // Volume enclosed by a closed mesh (divergence theorem); positive when the
 // triangles run counter-clockwise seen from outside.

@@ -11,6 +11,9 @@
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+using Imath::V3f;
+using quorel::Triangle;
+
 namespace {
 constexpr float kShellRadius = 20.0f;
 constexpr float kShellPeak = 3000.0f;
@@ -42,7 +45,7 @@ SampleFunction shell() {
   return shellVolume(sphereDistance(kCentre, kCentre, kCentre, kShellRadius), kShellPeak, 3.0f);
 }
 
-float distanceToCentre(const Vec3f& v) { return length(v - Vec3f{kCentre, kCentre, kCentre}); }
+float distanceToCentre(const V3f& v) { return (v - V3f{kCentre, kCentre, kCentre}).length(); }
 }  // namespace
 
 TEST(Mesher, FactoryMakesAnAnyDataStep) {
@@ -144,12 +147,12 @@ TEST(Mesher, ShellBecomesAMeshOnTheShell) {
   const auto run = runMesher(headerOf(64, 64), shell());
   const PlainMesh mesh = readResultMesh(run->end);
   ASSERT_GT(mesh.triangles.size(), 500u);
-  for (const Vec3f& v : mesh.vertices) EXPECT_NEAR(distanceToCentre(v), kShellRadius, 1.0f);
+  for (const V3f& v : mesh.vertices) EXPECT_NEAR(distanceToCentre(v), kShellRadius, 1.0f);
   for (const Triangle& t : mesh.triangles) {
-    const Vec3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
-    const Vec3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
-    const Vec3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
-    EXPECT_LT(std::max({length(a - b), length(b - c), length(a - c)}), 25.0f);
+    const V3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
+    const V3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
+    const V3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
+    EXPECT_LT(std::max({(a - b).length(), (b - c).length(), (a - c).length()}), 25.0f);
   }
 }
 
@@ -163,12 +166,12 @@ TEST(Mesher, OnePassFromTheCentroidClosesTheShell) {
   EXPECT_EQ(closedSurfaceFault(mesh.triangles), "");
   EXPECT_EQ(eulerCharacteristic(mesh.triangles), 2);
   EXPECT_EQ(mesh.triangles.size(), 2 * mesh.vertices.size() - 4);
-  const Vec3f centre{kCentre, kCentre, kCentre};
+  const V3f centre{kCentre, kCentre, kCentre};
   for (const Triangle& t : mesh.triangles) {
-    const Vec3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
-    const Vec3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
-    const Vec3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
-    EXPECT_LT(dot(cross(a - b, b - c), (a + b + c) / 3.0f - centre), 0.0f);
+    const V3f& a = mesh.vertices[static_cast<std::size_t>(t[0])];
+    const V3f& b = mesh.vertices[static_cast<std::size_t>(t[1])];
+    const V3f& c = mesh.vertices[static_cast<std::size_t>(t[2])];
+    EXPECT_LT((a - b).cross(b - c).dot((a + b + c) / 3.0f - centre), 0.0f);
   }
 }
 
@@ -187,13 +190,13 @@ TEST(Mesher, OutputScaleAndTetrahedraWithoutPasses) {
   ASSERT_EQ(mesh.triangles.size(), 4 * points);
   for (std::size_t i = 0; i < points; ++i) {
     // Unscaled voxel, its value and the tetrahedron's size.
-    const Vec3f p = mesh.vertices[i];
+    const V3f p = mesh.vertices[i];
     const int32_t x = static_cast<int32_t>(std::lround(p.x / 2.0f));
     const int32_t y = static_cast<int32_t>(std::lround(p.y));
     const int32_t z = static_cast<int32_t>(std::lround(p.z / 0.5f));
     const float t = std::min((static_cast<float>(sample(x, y, z)) - 32768.0f) / 1000.0f, 2.3f);
     const auto n = static_cast<int32_t>(points + 4 * i);
-    const Vec3f top = mesh.vertices[static_cast<std::size_t>(n)];
+    const V3f top = mesh.vertices[static_cast<std::size_t>(n)];
     EXPECT_FLOAT_EQ(top.x, 2.0f * static_cast<float>(x));
     EXPECT_FLOAT_EQ(top.z, 0.5f * (static_cast<float>(z) + t));
     EXPECT_FLOAT_EQ(mesh.vertices[static_cast<std::size_t>(n + 1)].y, static_cast<float>(y) + t);
@@ -222,7 +225,7 @@ TEST(Mesher, SlicesBeyondTheCubeAreIgnored) {
   EXPECT_EQ(run->step.sliceCounter, 24);
   const PlainMesh mesh = readResultMesh(run->end);
   ASSERT_FALSE(mesh.vertices.empty());
-  for (const Vec3f& v : mesh.vertices) EXPECT_LT(v.z, 16.0f);
+  for (const V3f& v : mesh.vertices) EXPECT_LT(v.z, 16.0f);
 }
 
 TEST(Mesher, EndMessageThatHoldsAResultRaises) {

@@ -6,7 +6,7 @@
 
 TEST(SurfaceGeometryTest, TriangleNormalFollowsTheCornerOrderAndTheMeshNormalisation) {
   const struct {
-    Vec3f a, b, c, normal;
+    Imath::V3f a, b, c, normal;
   } cases[] = {
       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
       {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}},             // the other order turns it over
@@ -15,7 +15,7 @@ TEST(SurfaceGeometryTest, TriangleNormalFollowsTheCornerOrderAndTheMeshNormalisa
       {{1, 2, 3}, {2, 4, 6}, {3, 6, 9}, {0, 0, 0}},              // a line: no normal
   };
   for (const auto& c : cases) {
-    const Vec3f n = triangleNormal(c.a, c.b, c.c);
+    const Imath::V3f n = triangleNormal(c.a, c.b, c.c);
     EXPECT_NEAR(n.x, c.normal.x, 1e-6);
     EXPECT_NEAR(n.y, c.normal.y, 1e-6);
     EXPECT_NEAR(n.z, c.normal.z, 1e-6);
@@ -23,7 +23,7 @@ TEST(SurfaceGeometryTest, TriangleNormalFollowsTheCornerOrderAndTheMeshNormalisa
 }
 
 TEST(SurfaceGeometryTest, EdgesAndDistances) {
-  const std::vector<Vec3f> points{{9, 9, 9}, {0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+  const std::vector<Imath::V3f> points{{9, 9, 9}, {0, 0, 0}, {3, 0, 0}, {3, 4, 0}};
   EXPECT_FLOAT_EQ(shortestEdge(points, {1, 2, 3}), 3);
   EXPECT_FLOAT_EQ(longestEdge(points, {1, 2, 3}), 5);
   EXPECT_FLOAT_EQ(longestEdge(points, {3, 1, 2}), 5);  // any corner order

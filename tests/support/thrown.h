@@ -12,3 +12,15 @@ std::string thrown(F&& f) {
   }
   return "<nothing thrown>";
 }
+
+// The message of the exception of type E (a struct with a `message`) that a
+// callable throws, or "<nothing thrown>".
+template <class E, class F>
+std::string thrownAs(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.message;
+  }
+  return "<nothing thrown>";
+}

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "quorel/numbers.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/scan_path.h"
@@ -95,8 +95,8 @@ TEST(ScanPath, TurnsThePageAroundItsCentre) {
     EXPECT_DOUBLE_EQ(pose.pageAzimuth, 45.0 * i);
     const V3d offset = pose.camera.position() - V3d(kPageCentreX, kPageCentreY, 0);
     EXPECT_NEAR(offset.length(), scan.distance, 1e-9);
-    EXPECT_NEAR(std::asin(offset.z / offset.length()) * 180 / std::numbers::pi, scan.elevation, 1e-9);
-    const double azimuth = std::atan2(offset.y, offset.x) * 180 / std::numbers::pi;
+    EXPECT_NEAR(std::asin(offset.z / offset.length()) * 180 / kPi, scan.elevation, 1e-9);
+    const double azimuth = std::atan2(offset.y, offset.x) * 180 / kPi;
     EXPECT_NEAR(std::remainder(azimuth - (-90.0 - pose.pageAzimuth), 360.0), 0.0, 1e-9);
   }
 }

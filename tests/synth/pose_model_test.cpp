@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "detect/pose_matrix.h"
+#include "quorel/numbers.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 
@@ -44,7 +45,7 @@ Matrix scale(double x, double y, double z) {
 }
 
 Matrix rotate(double degrees, double x, double y, double z) {
-  const double a = degrees / 180 * 3.141592653589793, c = std::cos(a), s = std::sin(a), C = 1 - c;
+  const double a = degrees / 180 * kPi, c = std::cos(a), s = std::sin(a), C = 1 - c;
   Matrix m = identity();
   m[0] = x * x * C + c, m[4] = x * y * C - z * s, m[8] = x * z * C + y * s;
   m[1] = x * y * C + z * s, m[5] = y * y * C + c, m[9] = y * z * C - x * s;
@@ -53,7 +54,7 @@ Matrix rotate(double degrees, double x, double y, double z) {
 }
 
 Matrix perspective(double fovy) {
-  const double f = std::cos(fovy / 2 / 180 * 3.141592653589793) / std::sin(fovy / 2 / 180 * 3.141592653589793);
+  const double f = std::cos(fovy / 2 / 180 * kPi) / std::sin(fovy / 2 / 180 * kPi);
   const double near = 1, far = 1000;
   Matrix m{};
   m[0] = f, m[5] = f;
@@ -63,7 +64,7 @@ Matrix perspective(double fovy) {
 }
 
 // Pixel of page point (x, y, 0) under a detection pose, for a w x h frame.
-V2d projectWithPose(const DetectionPose& p, int w, int h, double x, double y) {
+V2d projectWithPose(const CameraPose& p, int w, int h, double x, double y) {
   const double toDegrees = 57.29577951308232;
   const Matrix product = perspective(p.angle) * translate(0, 0, p.translateZ) * rotate(p.gamma * toDegrees, 0, 0, 1) *
                          rotate(p.beta * toDegrees, 1, 0, 0) * rotate(p.alpha * toDegrees, 0, 0, 1) *
@@ -75,7 +76,7 @@ V2d projectWithPose(const DetectionPose& p, int w, int h, double x, double y) {
   return V2d(w * (1 + X / W) / 2, vy + w * (1 + Y / W) / 2);
 }
 
-DetectionPose asStoredInTheMap(DetectionPose p) {
+CameraPose asStoredInTheMap(CameraPose p) {
   for (double* v : {&p.angle, &p.alpha, &p.beta, &p.gamma, &p.translateX, &p.translateY, &p.translateZ})
     *v = static_cast<float>(*v);
   return p;
@@ -119,20 +120,6 @@ TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
   }
 }
 
-PoseParameters poseParameters(const DetectionPose& p) {
-  PoseParameters q;
-  q.angle = static_cast<float>(p.angle);
-  q.alpha = static_cast<float>(p.alpha);
-  q.beta = static_cast<float>(p.beta);
-  q.gamma = static_cast<float>(p.gamma);
-  q.scaleX = static_cast<float>(p.scaleX);
-  q.scaleY = static_cast<float>(p.scaleY);
-  q.translateX = static_cast<float>(p.translateX);
-  q.translateY = static_cast<float>(p.translateY);
-  q.translateZ = static_cast<float>(p.translateZ);
-  return q;
-}
-
 TEST_P(PoseModel, DetectionPoseMatrixAgreesWithTheCamera) {
   const PathCase& c = GetParam();
   ScanSettings scan;
@@ -146,11 +133,11 @@ TEST_P(PoseModel, DetectionPoseMatrixAgreesWithTheCamera) {
   for (int f = 0; f < scan.frames; ++f) {
     const FramePose pose = framePose(scan, f);
     const FrameTruth truth = frameTruth(pose.camera, ObjectShape{}, f, pose.pageAzimuth);
-    PoseMatrix matrix = PoseMatrix::forFrame(c.width, c.height, poseParameters(truth.pose));
+    PoseMatrix matrix = PoseMatrix::forFrame(c.width, c.height, truth.pose);  // in floats, as the map stores it
     for (int i = 0; i < kCornerCount; ++i) {
       const V2d corrected = pose.camera.correctLens(truth.corners[i]);
       const double column = i % kCornerColumns, row = i / kCornerColumns;
-      const Point2 pixel = matrix.project(column, row, 0);
+      const V2d pixel = matrix.project(column, row, 0);
       EXPECT_NEAR(pixel[0], corrected.x, 0.01) << "frame " << f << " corner " << i;
       EXPECT_NEAR(pixel[1], corrected.y, 0.01) << "frame " << f << " corner " << i;
       const auto board = matrix.unprojectToBoard(corrected.x, corrected.y);
@@ -171,11 +158,11 @@ TEST(PoseModel, ScenarioValuesOfTheDefaultView) {
   // Camera on the page's -y side, aimed at the page centre: the page origin
   // shifted by (-5.5, -3) sits on the viewing axis, 20 cells away.
   const FramePose pose = framePose(ScanSettings{}, 0);
-  const DetectionPose p = pose.camera.detectionPose();
+  const CameraPose p = pose.camera.detectionPose();
   EXPECT_NEAR(p.translateX, -5.5, 1e-9);
   EXPECT_NEAR(p.translateY, -3.0, 1e-9);
   EXPECT_NEAR(p.translateZ, -20.0, 1e-9);
-  EXPECT_NEAR(p.beta, 45.0 / 180 * 3.141592653589793, 1e-9);
+  EXPECT_NEAR(p.beta, 45.0 / 180 * kPi, 1e-9);
   EXPECT_DOUBLE_EQ(p.angle, 50.0);
   EXPECT_DOUBLE_EQ(p.centerX, 320.0);
   EXPECT_DOUBLE_EQ(p.centerY, 240.0);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "quorel/numbers.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_render.h"
@@ -30,7 +30,7 @@ double asymmetry(const YuvFrame& f, V2d p) {
   int n = 0;
   for (double radius = 1.5; radius <= 4.0; radius += 0.5)
     for (int k = 0; k < 16; ++k, ++n) {
-      const double a = k * std::numbers::pi / 16;
+      const double a = k * kPi / 16;
       const V2d d(radius * std::cos(a), radius * std::sin(a));
       sum += std::abs(bilinear(f, p.x + d.x, p.y + d.y) - bilinear(f, p.x - d.x, p.y - d.y));
     }
@@ -41,7 +41,7 @@ double asymmetry(const YuvFrame& f, V2d p) {
 double ringContrast(const YuvFrame& f, V2d p) {
   double lo = 255, hi = 0;
   for (int k = 0; k < 32; ++k) {
-    const double a = k * std::numbers::pi / 16, v = bilinear(f, p.x + 3 * std::cos(a), p.y + 3 * std::sin(a));
+    const double a = k * kPi / 16, v = bilinear(f, p.x + 3 * std::cos(a), p.y + 3 * std::sin(a));
     lo = std::min(lo, v), hi = std::max(hi, v);
   }
   return hi - lo;

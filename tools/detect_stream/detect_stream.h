@@ -19,7 +19,7 @@
 struct FrameDetection {
   int index = 0;          // 0-based frame number in the stream
   bool accepted = false;  // the frame got a "detection"
-  PoseParameters pose;    // when accepted
+  CameraPose pose;        // when accepted
   float res = 0;          // mean squared reprojection error, px^2, when accepted
   float centerFact = 0.5f;
   double milliseconds = 0;  // detection time of the frame

@@ -49,7 +49,7 @@ double reprojectionRms(const pnt& detection, const synth::FrameTruth& truth, con
       if (!truth.visible[at]) continue;
       const int labelColumn = labels.flipColumns ? synth::kCornerColumns - 1 - c : c;
       const int labelRow = labels.flipRows ? synth::kCornerRows - 1 - r : r;
-      const Point2 projected = pose.project(labelColumn, labelRow, 0);
+      const Imath::V2d projected = pose.project(labelColumn, labelRow, 0);
       const double dx = truth.corners[at].x - cx, dy = truth.corners[at].y - cy;
       const double scale = (1.0 - k) + k * std::hypot(dx, dy) * 2.0 / width;
       sum += std::pow(cx + dx * scale - projected[0], 2) + std::pow(cy + dy * scale - projected[1], 2);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ pnt texturedSphere(int32_t rings, int32_t segments, float radius, const float ce
   float* v = vert.as<float>();
   float* t = textc.as<float>();
   for (int32_t r = 0; r <= rings; ++r) {
-    const float theta = std::numbers::pi_v<float> * static_cast<float>(r) / static_cast<float>(rings);
+    const float theta = kPiF * static_cast<float>(r) / static_cast<float>(rings);
     for (int32_t s = 0; s <= segments; ++s, v += 3, t += 3) {
-      const float phi = 2.0f * std::numbers::pi_v<float> * static_cast<float>(s) / static_cast<float>(segments);
+      const float phi = 2.0f * kPiF * static_cast<float>(s) / static_cast<float>(segments);
       v[0] = centre[0] + radius * std::sin(theta) * std::cos(phi);
       v[1] = centre[1] + radius * std::cos(theta);
       v[2] = centre[2] - radius * std::sin(theta) * std::sin(phi);

@@ -14,6 +14,7 @@
 #include "mesh/split.h"
 #include "mesh/weld.h"
 #include "quorel_tool/command.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     printCounts(out, "welded", root);
   }
   if (o.decimate) {
-    const auto threshold = static_cast<float>(std::cos(o.decimateDegrees * M_PI / 180.0));
+    const auto threshold = static_cast<float>(std::cos(o.decimateDegrees * kPi / 180.0));
     for (pnt& mesh : meshes) {
       sMesh working(mesh);
       working.decimateByAngle(threshold);

@@ -1,9 +1,9 @@
 #include "tools/synth/camera_effects.h"
+#include "quorel/numbers.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace synth {
 namespace {
@@ -67,7 +67,7 @@ std::array<std::array<double, kBlock>, kBlock> dctBasis() {
   std::array<std::array<double, kBlock>, kBlock> basis{};
   for (int u = 0; u < kBlock; ++u)
     for (int x = 0; x < kBlock; ++x)
-      basis[u][x] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+      basis[u][x] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * kPi / 16);
   return basis;
 }
 
@@ -94,7 +94,7 @@ void gaussianBlur(std::vector<float>& plane, int width, int height, double sigma
 }
 
 void motionBlur(std::vector<float>& plane, int width, int height, double length, double degrees) {
-  const double a = degrees * std::numbers::pi / 180;
+  const double a = degrees * kPi / 180;
   const double dx = std::cos(a), dy = std::sin(a);
   // Samples half a pixel apart or closer, so that the smear has no gaps.
   const int samples = 2 * static_cast<int>(std::ceil(length)) + 1;

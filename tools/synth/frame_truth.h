@@ -8,7 +8,7 @@
 //
 //   "angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX",
 //   "translateY", "translateZ", "centerFact", "centerX", "centerY"
-//        tFloat: the pose (synth_camera.h, DetectionPose); the lens centre
+//        tFloat: the pose (detect/camera_pose.h); the lens centre
 //        is (width / 2, height / 2) exactly
 //   "corners"     tArray tFloat, nx 2, ny 12, nz 7, laid out as the
 //                 detection's "resultOK": element (k, column, row) is the x
@@ -37,7 +37,7 @@ struct FrameTruth {
   int frame = 0;
   double pageAzimuth = 0.0;
   V3d camera;
-  DetectionPose pose;
+  CameraPose pose;
   std::array<V2d, kCornerCount> corners;   // index row * 12 + column; raw pixels or kMissingCorner
   std::array<bool, kCornerCount> visible;  // index row * 12 + column
 };

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_random.h"
 #include "tools/synth/synth_render.h"
@@ -12,7 +12,7 @@
 namespace synth {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kDegree = kPi / 180.0;
 // Jitter amplitudes at jitter 1.
 constexpr double kAzimuthJitter = 1.0;    // degrees
 constexpr double kElevationJitter = 2.0;  // degrees

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 
 namespace synth {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double kDegree = kPi / 180.0;
 // Below this sine of the angle between up and the view they count as parallel.
 constexpr double kParallelEpsilon = 1e-9;
 // Below this |sin beta| the outer and inner turns about z are one turn.
@@ -79,7 +79,7 @@ std::optional<V2d> SynthCamera::project(const V3d& point) const {
   return distortLens(corrected);
 }
 
-DetectionPose SynthCamera::detectionPose() const {
+CameraPose SynthCamera::detectionPose() const {
   if (!(forward_.z < 0.0)) raiseError("synth camera: the viewing axis does not meet the page");
   // The detection's model-view maps a page point to (right, down, -forward)
   // eye coordinates as translate(0,0,tz) Rz(gamma) Rx(beta) Rz(alpha)
@@ -89,8 +89,10 @@ DetectionPose SynthCamera::detectionPose() const {
   const double r10 = down_.x, r12 = down_.z;
   const double r20 = -forward_.x, r21 = forward_.y, r22 = -forward_.z;
 
-  DetectionPose pose;
+  CameraPose pose;
   pose.angle = angle_;
+  pose.scaleX = 1;
+  pose.scaleY = -1;
   pose.centerFact = lensFactor_;
   pose.centerX = lensCentre_.x;
   pose.centerY = lensCentre_.y;

@@ -20,21 +20,12 @@
 
 #include <optional>
 
+#include "detect/camera_pose.h"
+
 namespace synth {
 
 using Imath::V2d;
 using Imath::V3d;
-
-// The pose of a frame as the detection map states it: angles in radians,
-// "angle" in degrees, translations in board cells. scaleX * scaleY is -1
-// for every real (unmirrored) camera; this camera always reports scaleX +1,
-// scaleY -1. (scaleX -1, scaleY +1 with alpha + pi is the same pose.)
-struct DetectionPose {
-  double angle = 0, alpha = 0, beta = 0, gamma = 0;
-  double scaleX = 1, scaleY = -1;
-  double translateX = 0, translateY = 0, translateZ = 0;
-  double centerFact = 0.5, centerX = 0, centerY = 0;
-};
 
 class SynthCamera {
  public:
@@ -62,9 +53,11 @@ class SynthCamera {
   // model's reach.
   std::optional<V2d> project(const V3d& point) const;
 
-  // The same pose in the detection map's parameters (scaleX +1, scaleY -1).
+  // The same pose in the detection map's parameters. scaleX * scaleY is -1
+  // for every real (unmirrored) camera; this camera always reports scaleX +1,
+  // scaleY -1. (scaleX -1, scaleY +1 with alpha + pi is the same pose.)
   // Raises when the viewing axis does not point down at the page plane.
-  DetectionPose detectionPose() const;
+  CameraPose detectionPose() const;
 
  private:
   int width_, height_;

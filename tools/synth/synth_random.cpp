@@ -1,7 +1,8 @@
 #include "tools/synth/synth_random.h"
 
 #include <cmath>
-#include <numbers>
+
+#include "quorel/numbers.h"
 
 namespace synth {
 namespace {
@@ -30,7 +31,7 @@ double SynthRandom::gaussian() {
   }
   // Box-Muller; 1 - uniform() lies in (0, 1], so the logarithm is finite.
   const double radius = std::sqrt(-2.0 * std::log(1.0 - uniform()));
-  const double angle = 2.0 * std::numbers::pi * uniform();
+  const double angle = 2.0 * kPi * uniform();
   spare_ = radius * std::sin(angle);
   haveSpare_ = true;
   return radius * std::cos(angle);

@@ -19,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "tools/model_samples/textured_sphere.h"
+#include "quorel/numbers.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(SceneTest, TexturedModelFillsTheMiddleOfTheWindow) {
   const RgbImage image = frame();
   const int lit = image.lit();
   // A disc of radius 15 at distance 130 (near plane 50, half height 10): about 69 px across.
-  const double expected = M_PI * 34.6 * 34.6;
+  const double expected = kPi * 34.6 * 34.6;
   EXPECT_NEAR(lit, expected, expected * 0.1);
   // Mostly the texture's strong colours, not the faint lit colour.
   const int coloured = image.count([](Rgb p) { return std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 60; });

@@ -15,7 +15,7 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
   return synth::SynthCamera(width, height, 50, lensFactor, position, centre);
 }
 
-pnt detectionOf(const synth::DetectionPose& p) {
+pnt detectionOf(const CameraPose& p) {
   pnt d;
   makeNameSpace(d);
   const std::pair<const char*, double> values[] = {

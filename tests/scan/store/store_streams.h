@@ -19,7 +19,7 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
 
 // The detection map of a true pose: the pose keys, the lens keys, "res"
 // 0.1, "nres" 1 and "resultOK" with every corner missing.
-pnt detectionOf(const synth::DetectionPose& pose);
+pnt detectionOf(const CameraPose& pose);
 inline pnt detectionOf(const synth::SynthCamera& camera) { return detectionOf(camera.detectionPose()); }
 
 // Frame `index` of a synthetic scan as a luma frame message carrying the

@@ -57,17 +57,7 @@ TEST(AngleBins, CameraBinOfAPoseMatchesTheCameraPosition) {
     const double a = azimuth * kPi / 180;
     const Imath::V3d position(5.5 + 20 * std::cos(a), 3.0 + 20 * std::sin(a), 14);
     const synth::SynthCamera camera(640, 480, 50, 0.5, position, Imath::V3d(5.5, 3.0, 0));
-    const synth::DetectionPose truth = camera.detectionPose();
-    PoseParameters pose;
-    pose.angle = static_cast<float>(truth.angle);
-    pose.alpha = static_cast<float>(truth.alpha);
-    pose.beta = static_cast<float>(truth.beta);
-    pose.gamma = static_cast<float>(truth.gamma);
-    pose.scaleX = static_cast<float>(truth.scaleX);
-    pose.scaleY = static_cast<float>(truth.scaleY);
-    pose.translateX = static_cast<float>(truth.translateX);
-    pose.translateY = static_cast<float>(truth.translateY);
-    pose.translateZ = static_cast<float>(truth.translateZ);
+    const CameraPose pose = camera.detectionPose();  // enters the matrices in floats, as a map stores it
     const std::optional<CameraBin> bin = cameraBin(cubeFrameMatrix(640, 480, pose, cube).modelView());
     ASSERT_TRUE(bin.has_value()) << azimuth;
     const double cx = (position.x - (cube.offsetX - cube.sizeX / 2)) / cube.sizeX;
@@ -77,7 +67,7 @@ TEST(AngleBins, CameraBinOfAPoseMatchesTheCameraPosition) {
 }
 
 TEST(AngleBins, ABadPoseOrCubeGivesNoBin) {
-  PoseParameters pose;
+  CameraPose pose;
   EXPECT_TRUE(poseIsFinite(pose));
   pose.alpha = static_cast<float>(kNaN);
   EXPECT_FALSE(poseIsFinite(pose));
@@ -156,11 +146,11 @@ TEST(LensInverse, UndoesTheDetectionsCorrection) {
   for (const float centerFact : {0.35f, 0.45f, 0.5f, 0.55f, 0.65f}) {
     const LensInverse lens = LensInverse::fromDetection(320, 240, centerFact, 640);
     const double k = (centerFact - 0.5) * -4;
-    for (const Point2 raw : {Point2{10, 12}, Point2{320, 240}, Point2{600, 50}, Point2{321, 240}}) {
+    for (const Imath::V2d& raw : {Imath::V2d{10, 12}, Imath::V2d{320, 240}, Imath::V2d{600, 50}, Imath::V2d{321, 240}}) {
       const double dx = raw[0] - 320, dy = raw[1] - 240;
       const double rho = std::hypot(dx, dy) * 2 / 640;
       const double f = (1 - k) + k * rho;
-      const Point2 back = lens.rawPixel({320 + dx * f, 240 + dy * f});
+      const Imath::V2d back = lens.rawPixel({320 + dx * f, 240 + dy * f});
       EXPECT_NEAR(back[0], raw[0], 0.05) << centerFact;
       EXPECT_NEAR(back[1], raw[1], 0.05) << centerFact;
     }

@@ -49,7 +49,7 @@ BackProjectionFrame frameOf(const synth::SynthCamera& camera, const CubePlacemen
 
 // The program's camera pixel of volume point (u, v, w), as its vertex stage
 // computes it.
-Point2 programPixel(const BackProjectionFrame& f, double u, double v, double w) {
+Imath::V2d programPixel(const BackProjectionFrame& f, double u, double v, double w) {
   const Vector4 res = transform(f.volumeToClip, {u, v, w, 1});
   const double x = f.viewport[2] * (res[0] / res[3] + 1) * 0.5 + f.viewport[0];
   const double y = f.viewport[3] * (res[1] / res[3] + 1) * 0.5 + f.viewport[1];
@@ -84,12 +84,12 @@ void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const st
         const auto corner = [&](double dt, double ds) {
           return programPixel(f, (t + dt) / kGrid, (s + ds) / kGrid, depth);
         };
-        Point2 p;
+        Imath::V2d p;
         if (a + b <= 1) {  // the triangle (t, s), (t, s + 1), (t + 1, s) of the strip
-          const Point2 p00 = corner(0, 0), p10 = corner(1, 0), p01 = corner(0, 1);
+          const Imath::V2d p00 = corner(0, 0), p10 = corner(1, 0), p01 = corner(0, 1);
           for (int k = 0; k < 2; ++k) p[k] = p00[k] + a * (p10[k] - p00[k]) + b * (p01[k] - p00[k]);
         } else {
-          const Point2 p11 = corner(1, 1), p10 = corner(1, 0), p01 = corner(0, 1);
+          const Imath::V2d p11 = corner(1, 1), p10 = corner(1, 0), p01 = corner(0, 1);
           for (int k = 0; k < 2; ++k) p[k] = p11[k] + (1 - a) * (p01[k] - p11[k]) + (1 - b) * (p10[k] - p11[k]);
         }
         volume[static_cast<std::size_t>((j * size.side + y) * size.side + x)] +=
