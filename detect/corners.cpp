@@ -13,8 +13,6 @@ namespace {
 constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
 constexpr int kTileMinVotes = 35;
 constexpr unsigned kTileMinRun = 30;
-constexpr float kTileGap = 5.6f;
-constexpr float kSegmentGap = 4.6f;
 constexpr float kMergeDistance = 6;          // pixels
 constexpr float kDirectionMatch = kPiF / 8;  // 22.5 degrees
 constexpr float kSampleDistance = 3;         // pixels from the corner
@@ -52,12 +50,12 @@ void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& po
 }
 
 void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
-                      std::vector<LineFit>& segments) {
+                      std::vector<LineFit>& segments, const SegmentGaps& gaps) {
   segments.clear();
   std::vector<V2f> points;
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
   std::vector<LineFit> lines;
-  findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, kTileGap);
+  findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {
     if (line.size() == 0) continue;
     line.fit();
@@ -66,7 +64,7 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogr
       line.fit();
     }
     line.sortAlongLine();
-    line.keepLongRuns(kSegmentGap, kTileMinRun);
+    line.keepLongRuns(gaps.trim, kTileMinRun);
     if (line.size() > 0) segments.push_back(std::move(line));
   }
 }

@@ -287,3 +287,37 @@ float PoseFitter::fit(CameraPose& pose) {
   if (verbose) traceValue(pose.centerFact, " centerFactor", kFitTraceDigits);
   return result.value;
 }
+
+namespace {
+
+int presentCount(const CornerGrid& g) {
+  int n = 0;
+  for (const auto& row : g)
+    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
+  return n;
+}
+
+}  // namespace
+
+FitOutcome fitSequence(int width, int height, const StartPose& start, const std::vector<V2f>& cornerPoints,
+                       CornerGrid& okGrid) {
+  const bool verbose = getDebugLevel() != 0;
+  FitOutcome outcome;
+  CameraPose& pose = outcome.pose;
+  pose = start.pose;
+  pose.centerFact = 0.5;
+  pose.angle = start.angle;
+  PoseFitter fitter(width, height, okGrid, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
+  outcome.firstError = fitter.fit(pose);
+  if (verbose) {
+    traceValue(outcome.firstError, " res", kFitTraceDigits);
+    traceValue(presentCount(okGrid), " cntr");
+  }
+  outcome.rematched = matchGrid(width, height, pose, cornerPoints, kRematchDistance, okGrid);
+  if (verbose) traceValue(outcome.rematched, " cntOKK");
+  if (outcome.rematched > kSecondFitMinCorners) {
+    pose.angle = start.angle;
+    outcome.secondError = fitter.fit(pose);
+  }
+  return outcome;
+}

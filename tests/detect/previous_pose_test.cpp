@@ -1,5 +1,6 @@
-// The reuse of the previous accepted pose, on frames where it matters: an
-// object hides grid lines, so the 7-and-12 test fails and no quad forms.
+// The previous accepted pose: its reuse on frames where it matters (an
+// object hides grid lines, so the 7-and-12 test fails and no quad forms),
+// and a frame whose fit misses leaving it as it was.
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(PreviousPoseTest, CarriesFramesWhoseGridLinesAnObjectHides) {
       ASSERT_TRUE(found) << "frame " << i;
       continue;
     }
-    EXPECT_GT(fresh.cornerPoints().size(), 40u) << "frame " << i;  // the corners are there, the grid is not
+    EXPECT_GT(fresh.searches().front().corners, 40) << "frame " << i;  // the corners are there, the grid is not
     ++hidden;
     if (!found) continue;
     ++carried;
@@ -69,4 +70,44 @@ TEST(PreviousPoseTest, CarriesFramesWhoseGridLinesAnObjectHides) {
   // one the page turned too far for the 7 px re-match of the reuse).
   EXPECT_GE(hidden, 8);
   EXPECT_GE(carried, hidden - 1);
+}
+
+TEST(PreviousPoseTest, AFitThatMissesLeavesThePreviousPose) {
+  // A torn frame, as a camera delivers one when a transfer stalls: its lower
+  // half is from a moment later, the page turned one degree further. The grid
+  // forms and the fit runs twice, but no single pose fits both halves.
+  synth::SynthScan job = wallScan();
+  job.object.kind = synth::ObjectKind::None;
+  job.scan.startAzimuth = 20;
+  job.scan.turn = 1;
+  job.scan.jitter = 0;
+  job.scan.frames = 1;
+  synth::SynthScan later = job;
+  later.scan.startAzimuth += 1;
+  const pnt header = synth::streamHeader(job, synth::SampleFormat::Luma);
+  CpuDet det;
+  det.onEvent(header);
+  const synth::SynthFrame whole = synth::renderScanFrame(job, 0);
+  pnt accepted;
+  ASSERT_TRUE(detected(det, whole, accepted));
+  EXPECT_TRUE(det.previous().has("angle"));
+
+  synth::SynthFrame torn = whole;
+  const synth::SynthFrame next = synth::renderScanFrame(later, 0);
+  const std::size_t half = torn.image.y.size() / 2;
+  std::copy(next.image.y.begin() + static_cast<std::ptrdiff_t>(half), next.image.y.end(),
+            torn.image.y.begin() + static_cast<std::ptrdiff_t>(half));
+  pnt none;
+  EXPECT_FALSE(detected(det, torn, none));
+  bool fitted = false;
+  for (const SearchRecord& s : det.searches()) {
+    if (!s.fitError) continue;
+    fitted = true;
+    EXPECT_GE(*s.fitError, 0.5f);
+  }
+  EXPECT_TRUE(fitted);  // rejected for its error, not for want of a grid
+
+  const char* keys[] = {"res",  "angle",  "alpha",      "beta",       "gamma",      "scaleX",
+                        "scaleY", "centerFact", "translateX", "translateY", "translateZ"};
+  for (const char* key : keys) EXPECT_EQ(det.previous().child(key).rFloat(), accepted.child(key).rFloat()) << key;
 }
