@@ -56,14 +56,13 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogr
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
   std::vector<LineFit> lines;
   findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
-  for (LineFit& line : lines) {
+  for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;
-    line.fit();
     if (line.size() >= 2) {
       line.keepPointsWithin(1);
       line.fit();
     }
-    line.sortAlongLine();
+    line.sortFitted();
     line.keepLongRuns(gaps.trim, kTileMinRun);
     if (line.size() > 0) segments.push_back(std::move(line));
   }

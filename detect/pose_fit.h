@@ -98,9 +98,23 @@ class PoseFitter {
   int calls() const { return calls_; }
 
  private:
+  // A present corner of okGrid: its offset from the lens centre, in pixels,
+  // and the length of that offset, the same at every evaluation of a fit.
+  struct Corner {
+    int column, row;
+    double dx, dy, length;
+    Imath::V2d corrected;  // the lens-corrected pixel of the latest evaluation
+  };
+  // corners_ := okGrid's present corners, rows outer (okGrid may change
+  // between fits: the re-match rewrites it).
+  void takeCorners();
+  // The error over corners_.
+  float evaluate(std::span<const float> p);
+
   int width_, height_;
   const CornerGrid& okGrid_;
   int scaleX_, scaleY_;
+  std::vector<Corner> corners_;
   int calls_ = 0;
   double translateX_ = 0, translateY_ = 0;  // side results of the latest evaluation
 };

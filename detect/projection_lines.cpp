@@ -134,7 +134,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
         line.fit();
       }
       if (line.size() < static_cast<std::size_t>(std::max(minVotes, 0))) continue;
-      if (gap != 0) line.keepLongRuns(gap, minRun);
+      if (gap != 0) line.keepLongRunsOfFitted(gap, minRun);  // fitted just above
       if (line.size() >= minRun) lines.push_back(std::move(line));
     }
 }
