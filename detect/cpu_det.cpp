@@ -17,6 +17,7 @@ namespace {
 constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
 constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
 constexpr int kTileAngles = 10, kTileBins = 20;
+constexpr int kSobelAperture = 3;
 // A frame without a board is searched once more with both Canny thresholds
 // scaled by this: a soft focus spreads the board's steps so that few
 // gradients reach the thresholds even at full contrast.
@@ -90,6 +91,7 @@ void CpuDet::process(const pnt& frame) {
   lastFailure_.clear();
   times_ = {};
   searches_.clear();
+  gradientsOf_ = nullptr;  // this frame's grey image is new
   try {
     pnt map = detect({&gray_, cannyLow_, cannyHigh_});
     if (!map) map = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
@@ -117,7 +119,11 @@ pnt CpuDet::detect(const Search& search) {
   {
     std::optional<ScopeTimer> timer;
     if (verbose) timer.emplace("canny");
-    canny(gray, edges_, search.cannyLow, search.cannyHigh, 3, cannyWork_);
+    if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
+      cannyGradients(gray, kSobelAperture, cannyWork_);
+      gradientsOf_ = search.gray;
+    }
+    cannyFromGradients(edges_, search.cannyLow, search.cannyHigh, cannyWork_);
   }
   times_.edges += millisecondsSince(mark);
 

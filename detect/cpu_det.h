@@ -109,6 +109,7 @@ class CpuDet : public CPUBase {
   cImage<float> gray_, edges_, sharpened_;
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_;
+  const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   EdgePixels edgePixels_;
   float cannyHigh_ = 900, cannyLow_ = 400;
   DetectionTimes times_;
