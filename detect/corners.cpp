@@ -49,13 +49,15 @@ void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& po
   }
 }
 
-void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
-                      std::vector<LineFit>& segments, const SegmentGaps& gaps) {
+void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, std::vector<LineFit>& segments,
+                      const SegmentGaps& gaps) {
   segments.clear();
-  std::vector<V2f> points;
+  std::vector<V2f>& points = work.points;
+  std::vector<LineFit>& lines = work.lines;
+  points.clear();
+  lines.clear();
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
-  std::vector<LineFit> lines;
-  findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
+  findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;
     if (line.size() >= 2) {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
 constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
-constexpr int kTileAngles = 10, kTileBins = 20;
 constexpr int kSobelAperture = 3;
 // A frame without a board is searched once more with both Canny thresholds
 // scaled by this: a soft focus spreads the board's steps so that few
@@ -129,12 +128,10 @@ pnt CpuDet::detect(const Search& search) {
 
   clusters_.clear();
   edgePixels_.collect(edges_);
-  ProjectionHistogram tileHistogram(kTileAngles, kTileBins);
-  std::vector<LineFit> segments;
   for (int y0 = 0; y0 < height_; y0 += kTileStep)
     for (int x0 = 0; x0 < width_; x0 += kTileStep) {
-      findTileSegments(edgePixels_, x0, y0, tileHistogram, segments, search.gaps);
-      crossTileSegments(segments, clusters_);
+      findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);
+      crossTileSegments(segments_, clusters_);
     }
   times_.tiles += millisecondsSince(mark);
 

@@ -111,6 +111,8 @@ class CpuDet : public CPUBase {
   CannyWork<float> cannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   EdgePixels edgePixels_;
+  TileWork tileWork_;
+  std::vector<LineFit> segments_;  // of the tile in progress
   float cannyHigh_ = 900, cannyLow_ = 400;
   DetectionTimes times_;
   std::vector<SearchRecord> searches_;
