@@ -1,5 +1,6 @@
 #include "app/config_loader.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -18,8 +19,11 @@ pnt readConfiguration(const std::string& path, std::ostream& err) {
   DeclParser parser(path);
   pnt tree;
   parser.parse(tree);
-  // A missing file is the usual case: the reader's "End of file" says enough.
-  if (!parser.inputOpen()) return builtinConfig();
+  if (!parser.inputOpen()) {
+    // A missing file is the usual case: the reader's "End of file" says enough.
+    if (!std::filesystem::exists(path)) return builtinConfig();
+    return fallBack(err, path, parser.inputProblem());
+  }
   const bool hasMenu = tree.has("menu") && tree.child("menu").type() == tNameSpaceArray;
   if (!parser.complete()) {
     // A tree with its menu is used as far as it was read, so the blocks the

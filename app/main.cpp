@@ -1,5 +1,9 @@
 #include <iostream>
 
 #include "app/program.h"
+#include "quorel/atomic_file.h"
 
-int main(int argc, char** argv) { return quorelMain(argc, argv, std::cout, std::cerr, runWindow); }
+int main(int argc, char** argv) {
+  removeTemporaryFilesOnSignal();
+  return quorelMain(argc, argv, std::cout, std::cerr, runWindow);
+}

@@ -1,5 +1,6 @@
 // Surface extraction per volume: marching cubes on 256^3 volumes (a sphere
-// and a noisy blob) and the Mesher on a spherical shell of 256^3, each
+// and a noisy blob) and the Mesher on a spherical shell and on a uniformly
+// bright volume of 256^3, each
 // streamed slice by slice through the step as the program does.
 
 #include <benchmark/benchmark.h>
@@ -71,8 +72,15 @@ void MesherShell256(benchmark::State& state) {
   header.addInt("mesh_iters", static_cast<int32_t>(state.range(0)));
   runStream<Mesher>(state, header, slices);
 }
+
+// Every voxel bright: the worst case of the Mesher's neighbourhood filters.
+void MesherUniform256(benchmark::State& state) {
+  static const std::vector<pnt> slices = slicesOf([](int32_t, int32_t, int32_t) { return uint16_t{32768 + 3000}; });
+  runStream<Mesher>(state, headerFor(false), slices);
+}
 }  // namespace
 
 BENCHMARK(MarchingCubesSphere256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarchingCubesNoisyBlob256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherShell256)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(MesherUniform256)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,20 +1,26 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "quorel/atomic_file.h"
 #include "quorel/bio.h"
 #include "quorel/error.h"
 
-BIOfs::BIOfs(const std::string& fileName, bool writing) {
+BIOfs::BIOfs(const std::string& fileName, bool writing) : path_(fileName) {
   if (writing) {
     out_ = std::make_unique<AtomicFile>(fileName);
     return;
   }
   in_ = std::fopen(fileName.c_str(), "rb");
-  if (in_ == nullptr) raiseError("read error");
+  if (in_ == nullptr) raiseReadError(std::strerror(errno));
   struct stat info {};
-  if (::fstat(::fileno(in_), &info) != 0 || S_ISDIR(info.st_mode)) {
+  const int statResult = ::fstat(::fileno(in_), &info);
+  const int error = errno;
+  if (statResult != 0 || S_ISDIR(info.st_mode)) {
     std::fclose(in_);
-    raiseError("read error");
+    in_ = nullptr;
+    raiseReadError(std::strerror(statResult != 0 ? error : EISDIR));
   }
   if (S_ISREG(info.st_mode)) inSize_ = info.st_size;
 }
@@ -23,15 +29,21 @@ BIOfs::~BIOfs() {
   if (in_ != nullptr) std::fclose(in_);
 }
 
+void BIOfs::raiseReadError(const char* reason) const { raiseError("read error: %s: %s", path_.c_str(), reason); }
+
 void BIOfs::read(char* buf, int len) {
-  if (in_ == nullptr || len < 0) raiseError("read error");
+  if (in_ == nullptr) raiseReadError(out_ ? "open for writing" : "closed");
+  if (len < 0) raiseReadError("negative length");
   const auto wanted = static_cast<std::size_t>(len);
-  if (std::fread(buf, 1, wanted, in_) != wanted) raiseError("read error");
+  if (std::fread(buf, 1, wanted, in_) != wanted) {
+    raiseReadError(std::ferror(in_) != 0 ? std::strerror(errno) : "unexpected end of file");
+  }
   inPosition_ += len;
 }
 
 void BIOfs::write(const char* buf, int len) {
-  if (!out_ || len < 0) raiseError("write error");
+  if (!out_) raiseError("write error: %s: %s", path_.c_str(), in_ != nullptr ? "open for reading" : "closed");
+  if (len < 0) raiseError("write error: %s: negative length", path_.c_str());
   out_->write(buf, static_cast<std::size_t>(len));
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quorel/error.h"
+
 namespace {
 const char* const kEndOfFile = "End of file";
 
@@ -39,6 +41,10 @@ char DeclStream::get() {
   std::streambuf* buffer = in_ != nullptr && !in_->fail() ? in_->rdbuf() : nullptr;
   const int c = buffer != nullptr ? buffer->sbumpc() : std::char_traits<char>::eof();
   if (c == std::char_traits<char>::eof()) throw kEndOfFile;
+  if (c == 0) raiseError("a NUL byte at line %d: not a text file", line_);
+  if (++delivered_ > kDeclMaxInputBytes) {
+    raiseError("input longer than %lld bytes", static_cast<long long>(kDeclMaxInputBytes));
+  }
   current_ = static_cast<char>(c);
   if (current_ == '\n') ++line_;
   return current_;

@@ -1,5 +1,10 @@
 #include "quorel/decl_parser.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <ostream>
@@ -10,12 +15,28 @@
 #include "quorel/error.h"
 
 namespace {
+bool isDirectory(const std::string& fileName) {
+  struct stat info {};
+  return ::stat(fileName.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A directory opens as a stream on this system and then reads as empty:
+// it gets no stream at all.
 std::unique_ptr<std::istream> openBinary(const std::string& fileName) {
+  if (isDirectory(fileName)) return nullptr;
   return std::make_unique<std::ifstream>(fileName, std::ios::binary);
 }
 }  // namespace
 
-DeclParser::DeclParser(const std::string& fileName) : DeclParser(openBinary(fileName)) {}
+DeclParser::DeclParser(const std::string& fileName) : DeclParser(openBinary(fileName)) {
+  if (inputOpen()) return;
+  if (isDirectory(fileName)) {
+    inputProblem_ = "is a directory";
+  } else {
+    inputProblem_ = std::string("cannot be read: ") +
+                    (::access(fileName.c_str(), R_OK) != 0 ? std::strerror(errno) : "open failed");
+  }
+}
 
 DeclParser::DeclParser(std::unique_ptr<std::istream> source) : input_(std::move(source)) {
   scope_.reserve(kDeclScopeSlots);
@@ -26,6 +47,9 @@ int DeclParser::parse(pnt& result) {
   haveLookahead_ = false;
   parenDepth_ = 0;
   depth_ = 0;
+  arrayBytes_ = 0;
+  failure_.clear();
+  skippedArray_.clear();
   scope_.assign(1, pnt::make(tNameSpace));
   result = scope_[0];
   try {
@@ -33,11 +57,14 @@ int DeclParser::parse(pnt& result) {
     parseBlockBody();
     done_ = true;
   } catch (const SyntaxError& error) {
+    failure_ = error.what;
     diag() << " error = " << error.what << std::flush;
   } catch (const char* message) {
+    failure_ = message;
     std::cerr << " error=!!!" << message << "\n" << std::flush;
     return 0;
   } catch (...) {
+    failure_ = "unknown error";
     return 0;
   }
   return 1;

@@ -10,9 +10,12 @@
 namespace {
 // The array's shape, with an X taken from the value count resolved. Raises
 // on negative sizes, on an X to be taken from the count when Y x Z is 0, and
-// on arrays beyond kDeclMaxArrayBytes (a configuration never needs one, and
-// the elements are zero-filled whatever the values).
-cArray makeArray(int32_t type, const std::string& name, int64_t x, int64_t y, int64_t z, std::size_t count) {
+// on an array that would take the arrays of the text beyond
+// kDeclMaxArrayBytes (a configuration never needs that much, and the
+// elements are zero-filled whatever the values, so a few bytes of text could
+// otherwise ask for any amount of memory).
+cArray makeArray(int32_t type, const std::string& name, int64_t x, int64_t y, int64_t z, std::size_t count,
+                 int64_t bytesSoFar) {
   const char* const n = name.c_str();
   if (y < 0 || z < 0 || x < -1) raiseError("[%s] negative array size", n);
   if (x == -1) {
@@ -21,6 +24,10 @@ cArray makeArray(int32_t type, const std::string& name, int64_t x, int64_t y, in
   }
   const int64_t bytes = cArray::checkedByteSize(type, x, y, z);
   if (bytes < 0 || bytes > kDeclMaxArrayBytes) raiseError("[%s] array too large", n);
+  if (bytes > kDeclMaxArrayBytes - bytesSoFar) {
+    raiseError("[%s] array too large: the arrays of one text hold at most %lld bytes together", n,
+               static_cast<long long>(kDeclMaxArrayBytes));
+  }
   return cArray(type, static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(z));
 }
 }  // namespace
@@ -32,10 +39,14 @@ void DeclParser::storeArray(int32_t type, const std::string& name, const Dims& d
   try {
     cNameSpace& map = scope().rNs();
     if (map.contains(name)) raiseError("[%s] already found", name.c_str());
-    cArray array = makeArray(type, name, dims.x, dims.y, dims.z, values.size());
+    cArray array = makeArray(type, name, dims.x, dims.y, dims.z, values.size(), arrayBytes_);
     declFillArray(array, values.data(), values.size());
+    const int64_t bytes = array.byteSize();
     map.insert(name, tArray, pnt(varitype(std::move(array))));
+    arrayBytes_ += bytes;
   } catch (const char* message) {
+    if (skippedArray_.empty())
+      skippedArray_ = "line " + std::to_string(line()) + ": array statement skipped: " + message;
     diag() << message << std::flush;
   }
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -19,6 +20,9 @@ constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
 // and one namespace record (size, tag, count) take.
 constexpr int64_t kMinEntryBytes = 9;
 constexpr int64_t kMinRecordBytes = 16;
+// First piece of array data taken from a stream of unknown length; each
+// further piece is as large as what arrived before.
+constexpr int64_t kFirstArrivalBytes = int64_t{1} << 20;
 
 [[noreturn]] void readError() { raiseError("Read Error"); }
 
@@ -83,6 +87,17 @@ class InternReader {
     const int32_t type = int32(swapped);
     const int64_t size = cArray::checkedByteSize(type, nx, ny, nz);
     if (size < 0 || size > available()) readError();
+    if (in_.remaining() < 0) {
+      // A record of a pipe or socket only claims its size: memory follows
+      // the bytes that really arrive, so a short record claiming gigabytes
+      // fails on its missing bytes, not on (or after) a huge allocation.
+      const std::vector<char> arrived = arrivingBytes(size);
+      cArray fresh(type, nx, ny, nz);
+      if (size > 0) std::memcpy(fresh.data(), arrived.data(), static_cast<std::size_t>(size));
+      if (swapped) reverseElements(fresh.as<char>(), size, elementSize(type));
+      target = std::move(fresh);
+      return;
+    }
     cArray fresh(type, nx, ny, nz);
     bytes(fresh.data(), size);
     if (swapped) reverseElements(fresh.as<char>(), size, elementSize(type));
@@ -165,6 +180,19 @@ class InternReader {
   }
 
   int32_t int32(bool swapped) { return scalar<int32_t>(swapped); }
+
+  // n bytes read in pieces that double, so the buffer is never more than
+  // twice what has arrived.
+  std::vector<char> arrivingBytes(int64_t n) {
+    std::vector<char> data;
+    while (static_cast<int64_t>(data.size()) < n) {
+      const auto have = static_cast<int64_t>(data.size());
+      const int64_t piece = std::min(n - have, std::max(kFirstArrivalBytes, have));
+      data.resize(static_cast<std::size_t>(have + piece));
+      bytes(data.data() + have, piece);
+    }
+    return data;
+  }
 
   // Bytes the current record may still take: what the stream holds, or on
   // a stream of unknown length what the record's size field leaves.

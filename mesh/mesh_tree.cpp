@@ -116,6 +116,17 @@ void checkIndices(const cArray& verti, int64_t n) {
   }
 }
 
+void checkFinite(const cArray& values, std::string_view key) {
+  const float* p = values.as<float>();
+  const int64_t count = values.count();
+  for (int64_t i = 0; i < count; ++i) {
+    if (!std::isfinite(p[i])) {
+      raiseError("[%.*s] value %g at element %lld is not finite", static_cast<int>(key.size()), key.data(),
+                 static_cast<double>(p[i]), static_cast<long long>(i));
+    }
+  }
+}
+
 cNameSpaceArray writerMeshList(const pnt& root) {
   pnt meshes;
   if (root.find("meshes", meshes)) return meshes.rNsa();

@@ -45,6 +45,11 @@ cArray& shapedArray(const pnt& mesh, std::string_view key, int32_t type, int32_t
 // the int32 array lies in 0 .. n - 1.
 void checkIndices(const cArray& verti, int64_t n);
 
+// Raises "[key] value V at element I is not finite" unless every value of
+// the float array is finite: writers refuse NaN and infinite coordinates
+// (no reader takes them back, and a NaN mesh is no result).
+void checkFinite(const cArray& values, std::string_view key);
+
 // Writes "centerX/Y/Z", "sizeX/Y/Z" and "maxSize" of every mesh from the
 // corners of its triangles (every 100th triangle when it has more than 999).
 // A mesh without "verti" raises "[verti] not found"; meshes before it keep

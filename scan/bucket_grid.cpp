@@ -1,6 +1,7 @@
 #include "scan/bucket_grid.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kCellEdge = 8;                // voxels per cell edge
@@ -10,14 +11,73 @@ constexpr int32_t kIsolationRadius2 = 9;    // squared voxel distance (9.1 in fl
 constexpr int kIsolationMinNeighbours = 7;  // itself included
 constexpr int32_t kMaximumRadius2 = 2;      // squared voxel distance (2.1 in floats)
 
-int32_t squaredDistance(const VoxelPoint& a, const VoxelPoint& b) {
-  const int32_t dx = a.x - b.x;
-  const int32_t dy = a.y - b.y;
-  const int32_t dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
+bool brighter(const VoxelPoint& a, const VoxelPoint& b) { return a.value > b.value; }
+
+struct Offset {
+  int32_t dx, dy, dz;
+};
+
+// Every voxel offset within squared distance `radius2`, the zero offset
+// included.
+std::vector<Offset> offsetsWithin(int32_t radius2) {
+  std::vector<Offset> offsets;
+  for (int32_t dz = -3; dz <= 3; ++dz) {
+    for (int32_t dy = -3; dy <= 3; ++dy) {
+      for (int32_t dx = -3; dx <= 3; ++dx) {
+        if (dx * dx + dy * dy + dz * dz <= radius2) offsets.push_back({dx, dy, dz});
+      }
+    }
+  }
+  return offsets;
 }
 
-bool brighter(const VoxelPoint& a, const VoxelPoint& b) { return a.value > b.value; }
+// The voxels of one cell's 27-neighbourhood, each with the number of
+// gathered points on it and the brightest of their values. A search within
+// a small radius then looks at the few voxels around a point instead of at
+// every gathered point: a uniformly bright volume (512 points in every
+// cell) would otherwise cost 512 x 13824 comparisons per cell.
+class VoxelWindow {
+ public:
+  static constexpr int32_t kSide = 3 * kCellEdge;
+
+  VoxelWindow() : counts_(kSide * kSide * kSide, 0), brightest_(counts_.size(), kNothing) {}
+
+  // `near` holds the points of the cells around the cell of `own`.
+  void fill(const VoxelPoint& own, const std::vector<VoxelPoint>& near) {
+    originX_ = (own.x / kCellEdge - 1) * kCellEdge;
+    originY_ = (own.y / kCellEdge - 1) * kCellEdge;
+    originZ_ = (own.z / kCellEdge - 1) * kCellEdge;
+    for (const VoxelPoint& p : near) {
+      const std::size_t i = index(p, {0, 0, 0});
+      ++counts_[i];
+      brightest_[i] = std::max(brightest_[i], p.value);
+    }
+  }
+  void clear(const std::vector<VoxelPoint>& near) {
+    for (const VoxelPoint& p : near) {
+      const std::size_t i = index(p, {0, 0, 0});
+      counts_[i] = 0;
+      brightest_[i] = kNothing;
+    }
+  }
+  // For points of the centre cell and offsets of at most 3 voxels per axis.
+  int32_t count(const VoxelPoint& p, Offset o) const { return counts_[index(p, o)]; }
+  float brightest(const VoxelPoint& p, Offset o) const { return brightest_[index(p, o)]; }
+
+ private:
+  static constexpr float kNothing = -std::numeric_limits<float>::infinity();
+
+  std::size_t index(const VoxelPoint& p, Offset o) const {
+    const int32_t x = p.x - originX_ + o.dx;
+    const int32_t y = p.y - originY_ + o.dy;
+    const int32_t z = p.z - originZ_ + o.dz;
+    return static_cast<std::size_t>(x + (y + z * kSide) * kSide);
+  }
+
+  std::vector<int32_t> counts_;
+  std::vector<float> brightest_;
+  int32_t originX_ = 0, originY_ = 0, originZ_ = 0;
+};
 }  // namespace
 
 BucketGrid::BucketGrid(int32_t n) : n_(n), cells_(static_cast<std::size_t>(n) * n * n) {}
@@ -77,13 +137,17 @@ void BucketGrid::densityFilter() {
 }
 
 std::size_t BucketGrid::isolatedSweep() {
+  static const std::vector<Offset> kOffsets = offsetsWithin(kIsolationRadius2);
   std::size_t removed = 0;
+  VoxelWindow window;
   sweep([&](const Cell& own, const std::vector<VoxelPoint>& near) {
     Cell kept;
+    window.fill(own.front(), near);
     for (const VoxelPoint& p : own) {
       int count = 0;
-      for (const VoxelPoint& q : near) {
-        if (squaredDistance(p, q) <= kIsolationRadius2 && ++count >= kIsolationMinNeighbours) break;
+      for (const Offset& o : kOffsets) {
+        count += window.count(p, o);
+        if (count >= kIsolationMinNeighbours) break;
       }
       if (count >= kIsolationMinNeighbours) {
         kept.push_back(p);
@@ -91,20 +155,24 @@ std::size_t BucketGrid::isolatedSweep() {
         ++removed;
       }
     }
+    window.clear(near);
     return kept;
   });
   return removed;
 }
 
 void BucketGrid::localMaximaFilter() {
-  sweep([](const Cell& own, const std::vector<VoxelPoint>& near) {
+  static const std::vector<Offset> kOffsets = offsetsWithin(kMaximumRadius2);
+  VoxelWindow window;
+  sweep([&](const Cell& own, const std::vector<VoxelPoint>& near) {
     Cell kept;
+    window.fill(own.front(), near);
     for (const VoxelPoint& p : own) {
-      const bool outshone = std::any_of(near.begin(), near.end(), [&](const VoxelPoint& q) {
-        return q.value > p.value && squaredDistance(p, q) <= kMaximumRadius2;
-      });
+      const bool outshone = std::any_of(kOffsets.begin(), kOffsets.end(),
+                                        [&](const Offset& o) { return window.brightest(p, o) > p.value; });
       if (!outshone) kept.push_back(p);
     }
+    window.clear(near);
     return kept;
   });
 }

@@ -32,6 +32,10 @@ class BucketGrid {
   // emptied; otherwise it keeps its points brighter than half the 33rd
   // largest value of the neighbourhood.
   void densityFilter();
+  // Filters B and C look up the voxels within their radius in a window of
+  // the neighbourhood, so their cost per point does not grow with the
+  // number of points around it (a uniformly bright volume stays linear).
+  //
   // Filter B: one sweep that removes points with at most 6 points (itself
   // included) within squared distance 9; returns the number removed.
   std::size_t isolatedSweep();

@@ -26,6 +26,9 @@ std::array<float, 16> endTransform(const pnt& end) {
     throw "CpuXCreate: \"ftm\" must be a tFloat array of 16 values";
   }
   const float* v = ftm.rCa().as<float>();
+  if (!std::all_of(v, v + 16, [](float f) { return std::isfinite(f); })) {
+    throw "CpuXCreate: \"ftm\" holds a value that is not finite";
+  }
   std::copy(v, v + 16, m.begin());
   return m;
 }
@@ -149,9 +152,7 @@ int32_t CpuXCreate::weldVertex(const V3f& v) {
   }
   CacheSlot& s = cell[slot];
   if (s.index >= 0 && s.z == v.z && s.along == along) return s.index;
-  if (vertices_.size() >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    throw "CpuXCreate: mesh too large";
-  }
+  if (static_cast<int64_t>(vertices_.size()) >= maxVertices) tooLarge("vertices", maxVertices);
   s = {v.z, along, static_cast<int32_t>(vertices_.size())};
   vertices_.push_back(v);
   return s.index;
@@ -161,9 +162,22 @@ void CpuXCreate::weldRing() {
   for (auto t = ring_.rbegin(); t != ring_.rend(); ++t) {
     const Triangle w{weldVertex((*t)[0]), weldVertex((*t)[1]), weldVertex((*t)[2])};
     // A triangle that collapsed to an edge or a point adds nothing.
-    if (w[0] != w[1] && w[1] != w[2] && w[0] != w[2]) triangles_.push_back(w);
+    if (w[0] != w[1] && w[1] != w[2] && w[0] != w[2]) {
+      if (static_cast<int64_t>(triangles_.size()) >= maxTriangles) tooLarge("triangles", maxTriangles);
+      triangles_.push_back(w);
+    }
   }
   ring_.clear();
+}
+
+void CpuXCreate::tooLarge(const char* what, int64_t limit) {
+  vertices_.clear();
+  triangles_.clear();
+  ring_.clear();
+  raiseError(
+      "CpuXCreate: more than %lld %s: no scan surface has that many (is the volume noise, or the threshold "
+      "wrong?)",
+      static_cast<long long>(limit), what);
 }
 
 void CpuXCreate::flush(const pnt& end) {

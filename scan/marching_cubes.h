@@ -19,8 +19,10 @@
 //
 // Raises: "[key] not found" for a missing required header key; "CpuXCreate:
 // ..." on a header of another shape, a slice whose "data" is not as above, a
-// slice before the header, an "ftm" that is not 16 floats (the end message
-// is then left as it was), or a mesh beyond 2^31 vertices.
+// slice before the header, an "ftm" that is not 16 floats or holds a value
+// that is not finite (the end message is then left as it was), or a mesh
+// beyond maxVertices vertices or maxTriangles triangles ("CpuXCreate: more
+// than N vertices ..."; the step then holds no mesh).
 
 #include <array>
 #include <cstdint>
@@ -47,6 +49,12 @@ class CpuXCreate : public CPUBase {
   int32_t startImage = 0;
   int32_t usedSlices = 0;
   int32_t sliceCounter = 0;
+  // Bounds of the mesh: a scan's surface in a 256^3 volume has about half a
+  // million triangles; noise can make one per voxel and more, so a 33 MB
+  // volume could ask for 49 million vertices (3 GB). Memory stays near
+  // 300 MB with these.
+  int64_t maxVertices = int64_t{1} << 22;
+  int64_t maxTriangles = int64_t{1} << 23;
 
  private:
   // One welded vertex remembered for the cell of its lower grid point.
@@ -63,6 +71,8 @@ class CpuXCreate : public CPUBase {
   // Turns the collected triangles into indexed ones, newest first.
   void weldRing();
   int32_t weldVertex(const Imath::V3f& v);
+  // Drops the mesh made so far and raises the size message.
+  [[noreturn]] void tooLarge(const char* what, int64_t limit);
 
   int32_t iso_ = 0;
   std::vector<uint16_t> previous_;

@@ -6,8 +6,8 @@
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "scan/mesh_result.h"
 #include "quorel/settings.h"
+#include "scan/mesh_result.h"
 
 using Imath::V3f;
 using quorel::Triangle;
@@ -54,6 +54,9 @@ void Mesher::init(const pnt& header) {
       fx = sx.rFloat();
       fy = sy.rFloat();
       fz = sz.rFloat();
+      if (!std::isfinite(fx) || !std::isfinite(fy) || !std::isfinite(fz)) {
+        raiseError("Mesher: \"bp\" factors must be finite (got %g, %g, %g)", fx, fy, fz);
+      }
     }
   }
 

@@ -18,7 +18,8 @@
 // radially away from a queue of view points.
 //
 // Raises: "[dataX] not found" / "[dataY] not found"; "Mesher: ..." on a
-// header of another shape and on a slice whose "data" is not as above;
+// header of another shape or with "bp" factors that are not finite, and on a
+// slice whose "data" is not as above;
 // "[name] already found" / "[meshes] already found" when the end message
 // holds them; "MustBe pnt " when it holds no map.
 

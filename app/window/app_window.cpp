@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <ostream>
+#include <utility>
 
 #include "app/events/event_codes.h"
 #include "app/scene/scene.h"
@@ -13,6 +14,7 @@
 #include "app/window/glut_callbacks.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
+#include "scan/store/image_storage.h"
 
 namespace {
 int32_t glutElapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
@@ -27,6 +29,10 @@ AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out
   manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
   manip.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
+  if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
+    finishScanPath_ = path;
+    finishScreenshot_ = std::exchange(screenshotPath_, {});
+  }
 }
 
 AppWindow::~AppWindow() {
@@ -36,6 +42,7 @@ AppWindow::~AppWindow() {
   ui.reset();
   scene.reset();
   meshView.reset();
+  storage.reset();
   if (windowOpen_) releaseGPU();
 }
 
@@ -47,6 +54,7 @@ void AppWindow::setUp() {
     meshView = std::make_shared<MeshView>();
     meshView->minTriangles = 0;  // every mesh with a triangle is drawn
     scene = std::make_unique<Scene>(*meshView);
+    storage = std::make_shared<ImageStorage>(storeEvents_);
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
     anaglyph = false;

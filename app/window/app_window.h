@@ -5,9 +5,9 @@
 // dispatch at once; buttons, menu entries and job steps are queued and
 // handled one per idle call after the first frame.
 //
-// The frame store and the mesh view plug in through `storage` and
-// `meshView` (created by their owners' set-up), the scene through
-// drawScene() (app/scene/), the scan events through onScanEvent().
+// setUp makes the frame store (`storage`) and the mesh view (`meshView`)
+// with the GL context; the scene draws them (app/scene/), the scan events
+// drive them (onScanEvent).
 
 #include <cstdint>
 #include <iosfwd>
@@ -18,6 +18,7 @@
 #include "app/events/event_loop.h"
 #include "app/window/trackball.h"
 #include "quorel/tree.h"
+#include "scan/store/store_events.h"
 
 class ImageStorage;
 class MeshView;
@@ -28,13 +29,33 @@ class UiContext;
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 960;
 
+class AppWindow;
+
+// What the frame store asks of the window: its events queued or handled at
+// once, and the frame slider moved to the frame just read.
+class WindowStoreEvents : public StoreEvents {
+ public:
+  explicit WindowStoreEvents(AppWindow& window) : window_(window) {}
+  void queueEvent(const pnt& event) override;
+  void dispatchEvent(const pnt& event) override;
+  // "image"/"image"/"value" of the configuration := index (when it exists).
+  void showFrameIndex(int32_t index) override;
+
+ private:
+  AppWindow& window_;
+};
+
 class AppWindow : public EventHandler {
  public:
   // Catch reports and the start-up failure line go to `out`. Sets the
   // trackball as the view opens. When the environment variable
   // QUOREL_SCREENSHOT names a file, the first frame with its widgets in
   // place is saved there as a PNG (a failed save is reported like any
-  // event failure).
+  // event failure). When QUOREL_FINISH_SCAN names a model file (.obj, .x,
+  // .3ds, .ns), the window ends after the first mesh making pass: a new
+  // mesh is saved there and shown, the screenshot (if asked for) is taken
+  // of the first frame that shows it, and the program quits (status 0; no
+  // file when no mesh was made).
   explicit AppWindow(std::ostream& out);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
@@ -117,8 +138,23 @@ class AppWindow : public EventHandler {
   void onScanEvent(const pnt& node);
   // EVENT_READ: "-in" names a model file (intern tree, .3ds, .x): it is
   // loaded and prepared aside and then shown, turned to the loaded-model
-  // view; anything else is left to the frame store. Queues EVENT_CONT.
+  // view; anything else is read as a saved frame stream by the frame store
+  // (raises "read error" when it cannot be opened). Queues EVENT_CONT.
   void readInputFile();
+  // EVENT_CONT: up to four frames of the running source; the next
+  // EVENT_CONT is queued while it has more and Stop was not asked for; the
+  // frame slider's maximum follows the frames stored; the window is drawn.
+  void pumpFrameSource();
+  // EVENT_MM: the mesh making pass; a new mesh is shown (a failed pass
+  // keeps the shown one). Raises the view's preparation errors.
+  void makeAndShowMesh();
+  // The view's centre := the middle of the frame store's cube.
+  void centreOnCube();
+  // "dsave": the frame stream to "data.ns" in the working directory.
+  void saveRawStream();
+  // After the mesh making pass with QUOREL_FINISH_SCAN set: save the new
+  // mesh there, then quit after the screenshot of the next frame.
+  void finishScan(bool made);
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: the file dialog's.
@@ -134,4 +170,8 @@ class AppWindow : public EventHandler {
   bool windowOpen_ = false;
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
+  WindowStoreEvents storeEvents_{*this};
+  std::string finishScanPath_;     // QUOREL_FINISH_SCAN
+  std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown
+  bool quitAfterScreenshot_ = false;
 };

@@ -57,6 +57,7 @@ void AppWindow::display() {
   keepFirstFailure(failure, [this] { renderFrame(); });
   keepFirstFailure(failure, [this] { saveRequestedScreenshot(); });
   glutSwapBuffers();
+  if (quitAfterScreenshot_ && screenshotPath_.empty()) quit();
   // Counted even after a failure: queued events wait for the first frame,
   // and a frame that fails every time must not hold them back for ever.
   events.displayed = true;

@@ -1,10 +1,11 @@
-// The 3-D scene below the widgets (app/scene/): the mesh view lit under the
-// trackball's transform. The frame store's camera view and volume cube
-// join when the frame store does.
+// The 3-D scene below the widgets (app/scene/): the frame store's camera
+// view and volume cube, and the mesh view lit under the trackball's
+// transform.
 #include <algorithm>
 
 #include "app/scene/scene.h"
 #include "app/window/app_window.h"
+#include "scan/store/image_storage.h"
 
 namespace {
 ViewTransform transformOf(const Trackball& trackball) {
@@ -30,5 +31,14 @@ void AppWindow::drawScene() {
   settings.anaglyph = anaglyph;
   settings.centre = Imath::V3f(centre[0], centre[1], centre[2]);
   std::copy_n(lightPos, 4, settings.lightPos);
-  scene->drawScene(settings, {});
+  FrameStoreDrawing store;
+  if (storage) {
+    store.cameraView = [this](int w, int h) {
+      storage->viewWidth = w;
+      storage->viewHeight = h;
+      storage->paint();
+    };
+    store.volumeCube = [this] { storage->drawVolume(); };
+  }
+  scene->drawScene(settings, store);
 }

@@ -90,7 +90,7 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "quit") {
     quit();
   } else if (name == "dsave") {
-    onScanEvent(node);
+    saveRawStream();
   } else if (name == "Stop") {
     stop = true;
   } else if (name == "bp") {

@@ -1,13 +1,23 @@
 #pragma once
 // Safe saves for every file writer of the system. Bytes go to a new
-// temporary file beside the target ("<target>.tmp.<pid>.<n>"); commit()
-// flushes, syncs and closes it, checking each step, and only then renames it
-// over the target. Until commit() succeeds the target is untouched; an
-// AtomicFile destroyed without a successful commit removes its temporary
-// file, so a failed save never destroys the previous file.
+// temporary file beside the destination ("<destination>.tmp.<pid>.<n>");
+// commit() flushes, syncs and closes it, checking each step, and only then
+// renames it over the destination. Until commit() succeeds the destination
+// is untouched; an AtomicFile destroyed without a successful commit removes
+// its temporary file, so a failed save never destroys the previous file.
 //
-// Every failure raises the C string "write error" (creating the temporary
-// file, any write, the flush, the sync, the close, the rename).
+// The destination is the target itself, or, when the target is a symbolic
+// link, the file the link names (followed link by link, the temporary file
+// beside that file), so a save through a link updates the file and keeps
+// the link. An existing destination keeps its permission bits.
+//
+// Failures raise C strings that name the path and the reason:
+//   "write error: <path>: <strerror>"  creating the temporary file, any
+//       write, the flush, the sync, the close, the rename
+//   "write error: <target>: not a regular file, not replaced"  the target
+//       (or what its links name) exists and is a directory, a device, a
+//       FIFO or a socket: a save never turns one into a regular file
+//   "write error: <target>: too many levels of symbolic links"
 
 #include <cstddef>
 #include <cstdio>
@@ -21,16 +31,24 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(const void* data, std::size_t bytes);
-  // Makes the written bytes the target's content. Further writes raise.
+  // Makes the written bytes the destination's content. Further writes raise.
   void commit();
 
   const std::string& target() const { return target_; }
+  // The file that commit() replaces: the target with its links followed.
+  const std::string& destination() const { return destination_; }
   const std::string& temporaryPath() const { return temporary_; }
 
  private:
   void discard() noexcept;
 
   std::string target_;
+  std::string destination_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the saves
+// in progress before the process ends by the signal as it would have
+// without the handler. Programs call it once at start.
+void removeTemporaryFilesOnSignal();

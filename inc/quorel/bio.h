@@ -7,8 +7,10 @@
 //   BIOfs      reads a binary file, or saves one safely (atomic_file.h)
 //
 // Failures are thrown C strings: "end of file" (BIOM past its end),
-// "read error" (a file that cannot be opened or is shorter than asked),
-// "write error" (a file that cannot be created, written, synced or closed).
+// "read error: <path>: <reason>" (a file that cannot be opened, a directory,
+// a read that fails or a file shorter than asked: "unexpected end of file"),
+// "write error: <path>: <reason>" (a file that cannot be created, written,
+// synced or closed; atomic_file.h).
 
 #include <cstdint>
 #include <cstdio>
@@ -59,25 +61,29 @@ class BIOBuffer : public BIO {
 class BIOfs : public BIO {
  public:
   // Reading: opens the file; a missing or unreadable file, or a directory,
-  // raises "read error". Writing: starts a safe save of the file; "write
-  // error" when the temporary file beside it cannot be made.
+  // raises "read error: ...". Writing: starts a safe save of the file;
+  // "write error: ..." when the target is no regular file or the temporary
+  // file beside it cannot be made.
   BIOfs(const std::string& fileName, bool writing);
   // A save not closed is abandoned: the previous file stays as it was.
   ~BIOfs() override;
   BIOfs(const BIOfs&) = delete;
   BIOfs& operator=(const BIOfs&) = delete;
 
-  // Fewer bytes than len (or len < 0): "read error".
+  // Fewer bytes than len (or len < 0): "read error: ...".
   void read(char* buf, int len) override;
-  // Any failure: "write error".
+  // Any failure: "write error: ...".
   void write(const char* buf, int len) override;
-  // Writing: completes the save (sync, close, rename); "write error" on
+  // Writing: completes the save (sync, close, rename); "write error: ..." on
   // failure. Reading: closes the file. Later reads and writes raise.
   void close();
   // Reading a regular file: bytes left; otherwise -1.
   int64_t remaining() const override;
 
  private:
+  [[noreturn]] void raiseReadError(const char* reason) const;
+
+  std::string path_;
   std::FILE* in_ = nullptr;
   int64_t inSize_ = -1;
   int64_t inPosition_ = 0;

@@ -12,7 +12,9 @@
 // The scanner runs in constant stack whatever the input. Failures are thrown
 // C strings: "End of file" (a byte is needed and there is none, also for a
 // file that could not be opened), "parser overflow!!!" (a token of more than
-// kDeclMaxTokenLength characters).
+// kDeclMaxTokenLength characters), "a NUL byte at line N: not a text file"
+// and "input longer than kDeclMaxInputBytes bytes" (so that /dev/zero or an
+// endless pipe ends at once instead of being skipped forever).
 
 #include <array>
 #include <cstdint>
@@ -43,6 +45,9 @@ enum DeclTokenCode : int32_t {
 
 // Longest token text the scanner keeps (the buffer holds two bytes more).
 inline constexpr int32_t kDeclMaxTokenLength = 16382;
+// Most bytes one declaration text may have: a configuration is a few
+// kilobytes; this bounds the work and the values one input can cause.
+inline constexpr int64_t kDeclMaxInputBytes = int64_t{1} << 24;
 
 // Reads one byte at a time; pushBack makes the next get deliver the same byte
 // again. Lines are counted for messages (the first line is 1); a newline
@@ -52,7 +57,8 @@ class DeclStream {
   explicit DeclStream(std::unique_ptr<std::istream> in);
 
   bool isOpen() const;
-  // The next byte; "End of file" when the stream has none.
+  // The next byte; "End of file" when the stream has none; raises on a NUL
+  // byte and beyond kDeclMaxInputBytes.
   char get();
   void pushBack() { pushedBack_ = true; }
   // The line of the last byte delivered.
@@ -63,6 +69,7 @@ class DeclStream {
   bool pushedBack_ = false;
   char current_ = 0;
   int32_t line_ = 1;
+  int64_t delivered_ = 0;
 };
 
 // A scanned token. kind: 'I' identifier, 'N' number, 'S' string (without its

@@ -37,13 +37,14 @@
 inline constexpr int32_t kDeclScopeSlots = 2000;
 // Deepest parenthesis nesting in one expression.
 inline constexpr int32_t kDeclMaxParenDepth = 1000;
-// Largest numeric array a declaration may make, in bytes.
+// Most bytes the numeric arrays of one text may make together (each array
+// and their sum): a configuration holds a few small tables.
 inline constexpr int64_t kDeclMaxArrayBytes = int64_t{1} << 26;
 
 class DeclParser {
  public:
-  // Reads the named file (binary). A file that cannot be opened fails the
-  // parse with "End of file".
+  // Reads the named file (binary). A file that cannot be opened, or a
+  // directory, fails the parse with "End of file"; inputProblem() says why.
   explicit DeclParser(const std::string& fileName);
   explicit DeclParser(std::unique_ptr<std::istream> source);
   DeclParser(const DeclParser&) = delete;
@@ -59,6 +60,15 @@ class DeclParser {
   // The line the input stands at (for messages; the first line is 1).
   int32_t line() const { return input_.lexer().stream().line(); }
   bool inputOpen() const { return input_.lexer().stream().isOpen(); }
+  // Why the named file could not be opened ("is a directory", "cannot be
+  // read: " and the system's reason); empty when it was.
+  const std::string& inputProblem() const { return inputProblem_; }
+  // What stopped the parse ("syntax error" or the raised message); empty
+  // after a complete parse.
+  const std::string& failure() const { return failure_; }
+  // The message of the first numeric array statement that was skipped,
+  // with its line; empty when none was.
+  const std::string& skippedArray() const { return skippedArray_; }
 
   // The variable `name` in the innermost map scope that holds it (the
   // elements of an open array of structures included), or null.
@@ -108,9 +118,15 @@ class DeclParser {
   std::vector<pnt> scope_;
   int32_t depth_ = 0;
   int32_t parenDepth_ = 0;
+  int64_t arrayBytes_ = 0;  // of the arrays stored so far
+  std::string inputProblem_;
+  std::string failure_;
+  std::string skippedArray_;
 };
 
-// The tree of a whole declaration file, for tools: raises "<path>: cannot be
-// read" or "<path>: error at line N" (after the parser's own message) when
-// the file cannot be opened or its block is not complete.
+// The tree of a whole declaration file, for tools: raises "<path>: " and
+// inputProblem() when the file cannot be opened,
+// "<path>: error at line N: <what stopped the parse>" (after the parser's
+// own message) when its block is not complete, and "<path>: line N: array
+// statement skipped: <message>" when an array could not be stored.
 pnt readDeclFile(const std::string& path);

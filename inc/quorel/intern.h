@@ -28,13 +28,15 @@
 //                  dimension, or array data larger than what the stream
 //                  still holds; a negative count or one the stream cannot
 //                  hold; nesting deeper than kMaxInternDepth
-//   "read error"   a bad list tag (and a short file read, bio.h)
+//   "read error"   a bad list tag (and "read error: <path>: ..." for a
+//                  failed or short file read, bio.h)
 //   "end of file"  a record that ends before its last field
 //   "[name] already found"  a repeated name in one record
 // Entries declared 0 or above 13 carry no payload; they print "error" on
 // diag() and come back without value. Bounds come from the stream's
 // remaining() or, on a stream of unknown length, from the record's size
-// field.
+// field; there array data is taken in growing pieces, so memory follows the
+// bytes that arrive, not the size a record claims.
 //
 // Writing checks the whole tree before the first byte goes out, so a save
 // never stops half-way: "MustBe pnt " (empty root handle or no payload),

@@ -16,5 +16,5 @@ std::vector<uint8_t> encodePng(int32_t width, int32_t height, int32_t channels, 
 
 // Writes encodePng's bytes to `path` through a temporary file beside it
 // (AtomicFile), so a failed save leaves an existing file intact; raises as
-// encodePng or "write error".
+// encodePng or "write error: <path>: <reason>" (atomic_file.h).
 void savePng(const std::string& path, int32_t width, int32_t height, int32_t channels, std::span<const uint8_t> pixels);

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <vector>
 
-#include "quorel/atomic_file.h"
-#include "quorel/error.h"
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/lib3ds_adapter.h"
 #include "mesh/mesh_tree.h"
+#include "quorel/atomic_file.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "quorel/settings.h"
 #include "quorel/numbers.h"
 
@@ -82,6 +82,8 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   validateModel(root);
   for (const pnt& mesh : meshes) {
     if (!mesh.has("vert")) raiseError("[%s] not found", "vert");
+    const cArray& vert = mesh.child("vert").rCa();
+    if (vert.type == tFloat) checkFinite(vert, "vert");
   }
   if (getDebugLevel() > 0) root.dump("save as 3ds::");
 

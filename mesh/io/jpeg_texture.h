@@ -9,7 +9,7 @@
 // nominally 0..1: a sample becomes trunc(s * 255) clamped to 0..255 (NaN to
 // 0). The file is saved safely (temporary file and rename). Raises, before
 // any file is touched, on a width or height <= 0 or above 65500, and on any
-// libjpeg error (its message) or write failure ("write error").
+// libjpeg error (its message) or write failure ("write error: <path>: ...").
 void writeJpeg(const char* path, int quality, int width, int height, bool rgba, const float* pixels);
 
 // The same image as JPEG bytes in memory.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "quorel/error.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 
 namespace {
 
@@ -191,8 +192,19 @@ int Loader3ds::loadBytes(const std::string& bytes, pnt& root) {
 }
 
 int Loader3ds::load(pnt& root) const {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(fileName_, error);
+  if (!std::filesystem::exists(status)) raiseError("***ERROR***\nFile don't exist: %s\n", fileName_.c_str());
+  // The whole file is read into memory: only a regular file of bounded size.
+  if (!std::filesystem::is_regular_file(status)) {
+    raiseError("***ERROR***\nLoading file failed: %s is not a regular file\n", fileName_.c_str());
+  }
+  if (std::filesystem::file_size(fileName_, error) > kMax3dsFileBytes) {
+    raiseError("***ERROR***\nLoading file failed: %s is larger than %lld bytes\n", fileName_.c_str(),
+               static_cast<long long>(kMax3dsFileBytes));
+  }
   std::ifstream in(fileName_, std::ios::binary);
-  if (!in) throw "***ERROR***\nFile don't exist: \n";
+  if (!in) raiseError("***ERROR***\nFile don't exist: %s\n", fileName_.c_str());
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   if (in.bad()) throw kLoadFailed;
   return loadBytes(bytes, root);

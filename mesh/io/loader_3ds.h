@@ -14,15 +14,21 @@
 
 #include "quorel/tree.h"
 
+// Largest .3ds file read (it is read whole): meshes of at most 65535
+// vertices each never come near it.
+inline constexpr long long kMax3dsFileBytes = 1LL << 28;
+
 class Loader3ds {
  public:
   explicit Loader3ds(std::string fileName) : fileName_(std::move(fileName)) {}
 
   // Adds "name" "ROOT" and (when the file has meshes) "meshes" to `root`,
   // which must hold a map. Returns 1. Raises, leaving `root` unchanged:
-  // "***ERROR***\nFile don't exist: \n" when the file cannot be opened,
-  // "***ERROR***\nLoading file failed: \n" when lib3ds rejects it, a message
-  // naming the mesh when a face index lies past its vertices.
+  // "***ERROR***\nFile don't exist: <path>\n" when the file cannot be
+  // opened, "***ERROR***\nLoading file failed: <path> is not a regular
+  // file\n" (or "is larger than kMax3dsFileBytes bytes"), "***ERROR***\n
+  // Loading file failed: \n" when the chunks are malformed, a message naming
+  // the mesh when a face index lies past its vertices.
   int load(pnt& root) const;
 
   // The same from .3ds bytes already in memory.

@@ -1,49 +1,90 @@
 #include "mesh/io/model_loading.h"
 
-#include <iostream>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "mesh/io/loader_3ds.h"
+#include "mesh/io/x_reader.h"
+#include "mesh/mesh_tree.h"
+#include "mesh/io/x_reader.h"
+#include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/intern.h"
-#include "mesh/io/loader_3ds.h"
-#include "mesh/mesh_tree.h"
-#include "quorel/diag.h"
-#include "mesh/io/x_reader.h"
 #include "quorel/settings.h"
 
 namespace {
 
-bool readIntern(const char* fileName, pnt& tree) {
+// A reader's message on one line, without the .3ds reader's banner.
+std::string oneLine(std::string_view message) {
+  constexpr std::string_view kBanner = "***ERROR***";
+  if (message.starts_with(kBanner)) message.remove_prefix(kBanner.size());
+  std::string line;
+  for (const char c : message) {
+    if (c != '\n') {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// Each reader gets the file from its start, so the file must be one that
+// can be read again: a regular file.
+void requireRegularFile(const char* fileName) {
+  struct stat info {};
+  if (::stat(fileName, &info) != 0) raiseError("%s: %s", fileName, std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) raiseError("%s: is a directory", fileName);
+  if (!S_ISREG(info.st_mode)) {
+    raiseError("%s: not a regular file (the formats are tried one after the other: a seekable file is needed)",
+               fileName);
+  }
+}
+
+bool readIntern(const char* fileName, pnt& tree, std::string& reason) {
   try {
     pnt read = loadIntern(fileName);
     if (read.type() != tNameSpace) return false;
     tree = read;
     if (getDebugLevel() > 0) tree.dump("model");
     return true;
+  } catch (const char* message) {
+    reason = message;  // not an intern file: the next reader tries
   } catch (...) {
-    return false;  // not an intern file: the next reader tries
+    reason = "unknown error";
   }
+  return false;
 }
 
-bool read3ds(const char* fileName, pnt& tree) {
+bool read3ds(const char* fileName, pnt& tree, std::string& reason) {
   pnt read = pnt::make(tNameSpace);
   try {
     Loader3ds(fileName).load(read);
   } catch (const char* message) {
     std::cerr << "Error: " << message << "\n";
+    reason = oneLine(message);
     return false;
   } catch (...) {
     std::cerr << "Unknow error!\n";
+    reason = "unknown error";
     return false;
   }
   tree = read;
   return true;
 }
 
-bool readX(const char* fileName, pnt& tree) {
+bool readX(const char* fileName, pnt& tree, std::string& reason) {
   XFileReader reader(fileName);
   pnt read;
   if (reader.parse(read) != 0) {
     std::cerr << "Error: " << reader.error() << "\n";
+    reason = reader.error();
     return false;
   }
   tree = read;
@@ -65,11 +106,24 @@ pnt findMeshNode(const pnt& tree) {
 
 void loadModel(pnt& root, const char* fileName) {
   traceCount(fileName, " name");
+  requireRegularFile(fileName);
   pnt tree;
-  const bool loaded = readIntern(fileName, tree) || read3ds(fileName, tree) || readX(fileName, tree);
-  if (!loaded) tree = pnt::make(tNameSpace);
+  std::string intern, threeDs, x;
+  const bool obj = std::string_view(fileName).ends_with(".obj");
+  const char* const objNote = obj ? ".obj files are written, not read; " : "";
+  if (!readIntern(fileName, tree, intern) && !read3ds(fileName, tree, threeDs) && !readX(fileName, tree, x)) {
+    raiseError("%s: %sno reader accepts it (intern: %s; .3ds: %s; .x: %s)", fileName, objNote, intern.c_str(),
+               threeDs.c_str(), x.c_str());
+  }
   if (getDebugLevel() > 0) tree.dump("namespace::");
-  pnt node = findMeshNode(tree);
+  pnt node;
+  try {
+    node = findMeshNode(tree);
+  } catch (const char*) {
+    // .obj text reads as an .x file without templates: say what it is.
+    if (obj) raiseError("%s: %sno mesh found in it", fileName, objNote);
+    throw;
+  }
   for (pnt& mesh : node.child("meshes").rNsa()) {
     if (mesh.type() != tNameSpace) continue;  // validateModel names it
     mesh.remove("vbo", false);

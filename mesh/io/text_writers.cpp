@@ -62,10 +62,14 @@ std::vector<MeshArrays> collectMeshes(const pnt& root) {
   for (const pnt& mesh : writerMeshList(root)) {
     MeshArrays m{&shapedArray(mesh, "vert", tFloat, 3), &shapedArray(mesh, "verti", tInt, 3), nullptr};
     checkIndices(*m.verti, m.vert->ny);
+    checkFinite(*m.vert, "vert");
     const NsEntry* norm = mesh.rNs().findEntry("norm");
     if (norm != nullptr && norm->value.type() == tArray) {
       const cArray& n = norm->value.rCa();
-      if (n.type == tFloat && n.nx == 3 && n.nz == 1 && n.ny == m.vert->ny) m.norm = &n;
+      if (n.type == tFloat && n.nx == 3 && n.nz == 1 && n.ny == m.vert->ny) {
+        checkFinite(n, "norm");
+        m.norm = &n;
+      }
     }
     meshes.push_back(m);
   }
@@ -152,7 +156,7 @@ void writeTo(const pnt& root, void (*write)(const std::vector<MeshArrays>&, Text
 void writeToStream(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), std::ostream& stream) {
   writeTo(root, write,
           [&stream](const char* bytes, std::size_t size) { stream.write(bytes, static_cast<std::streamsize>(size)); });
-  if (!stream) raiseError("write error");
+  if (!stream) raiseError("write error: the output stream failed");
 }
 
 void writeToFile(const pnt& root, void (*write)(const std::vector<MeshArrays>&, TextOut&), const std::string& path) {

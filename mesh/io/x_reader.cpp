@@ -1,5 +1,6 @@
 #include "mesh/io/x_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -9,8 +10,13 @@
 
 namespace {
 
+// Deepest indentation the outline prints: beyond it every line is indented
+// alike, so deeply nested braces cannot make the output grow with the
+// square of the input.
+constexpr int kMaxOutlineIndent = 32;
+
 void printIndent(int n) {
-  for (int i = 0; i < n; ++i) diag() << "   ";
+  for (int i = 0; i < std::min(n, kMaxOutlineIndent); ++i) diag() << "   ";
 }
 
 const char* templateName(int code) {

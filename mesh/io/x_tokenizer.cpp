@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "quorel/error.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 9> kKeywords = {"Header",           "Frame",
@@ -33,6 +35,8 @@ char XCharSource::next() {
   if (!pushedBack_) {
     const auto c = in_ != nullptr ? in_->sbumpc() : std::char_traits<char>::eof();
     if (c == std::char_traits<char>::eof()) throw "End of file";
+    if (c == 0) throw "a NUL byte: not a text file";
+    if (++delivered_ > kMaxXTextBytes) raiseError("text longer than %lld bytes", kMaxXTextBytes);
     current_ = static_cast<char>(c);
   }
   pushedBack_ = false;

@@ -12,8 +12,10 @@
 //                 and keeps the tokens the reader puts back
 //
 // Errors are thrown C strings: "End of file" when a read fails (the normal
-// end of every parse; a token running into the end of the data is lost) and
-// "parser overflow!!!" for a token longer than 16382 bytes.
+// end of every parse; a token running into the end of the data is lost),
+// "parser overflow!!!" for a token longer than 16382 bytes, "a NUL byte:
+// not a text file" and "text longer than kMaxXTextBytes bytes" (so that
+// /dev/zero or an endless pipe ends at once).
 
 #include <deque>
 #include <istream>
@@ -40,11 +42,16 @@ enum XTokenCode : int {
   kXNumber = 12,
 };
 
+// Most bytes one .x text may have: far beyond any scan's mesh, and it bounds
+// the numbers one input can make the reader collect.
+inline constexpr long long kMaxXTextBytes = 1LL << 28;
+
 class XCharSource {
  public:
   // Reads from `in`, which the caller keeps alive.
   explicit XCharSource(std::istream& in) : in_(in.rdbuf()) {}
-  // The next byte, or the last one again after pushBack(). "End of file" at the end.
+  // The next byte, or the last one again after pushBack(). "End of file" at
+  // the end; raises on a NUL byte and beyond kMaxXTextBytes.
   char next();
   void pushBack() { pushedBack_ = true; }
 
@@ -52,6 +59,7 @@ class XCharSource {
   std::streambuf* in_;
   char current_ = 0;
   bool pushedBack_ = false;
+  long long delivered_ = 0;
 };
 
 class XLexer {

@@ -1,6 +1,7 @@
 #include "scan/capture/capture_stream.h"
 
 #include "quorel/bio.h"
+#include "quorel/error.h"
 #include "scan/capture/cpu_capture.h"
 
 namespace {
@@ -28,7 +29,8 @@ pnt newMessage(int32_t eventType) {
 
 }  // namespace
 
-int32_t captureToStream(const std::string& path, const CaptureRequest& request) {
+int32_t captureToStream(const std::string& path, const CaptureRequest& request,
+                        const std::function<bool()>& stopRequested) {
   BIOfs file(path, true);
   StreamWriter writer(file);
   CpuCapture capture;
@@ -43,6 +45,10 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request) 
   capture.onEvent(header);
 
   for (;;) {
+    if (stopRequested && stopRequested()) {
+      capture.onEvent(newMessage(EndMessage));
+      break;
+    }
     const pnt pull = newMessage(DataMessage);
     capture.onEvent(pull);
     // The step turns the request into the end message when no frame came;
@@ -52,6 +58,9 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request) 
       break;
     }
   }
+  // A stream without frames is no recording: a truncated or frameless
+  // video must not look like a success, nor replace a previous file.
+  if (request.frames != 0 && writer.frames() == 0) raiseError("capture: the source gave no frame");
   file.close();
   return writer.frames();
 }

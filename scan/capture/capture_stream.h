@@ -6,6 +6,7 @@
 // previous file intact.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct CaptureRequest {
@@ -16,5 +17,10 @@ struct CaptureRequest {
 };
 
 // Returns the number of frames written. Raises the capture step's messages,
-// tree errors, or "write error". Needs the handle registry.
-int32_t captureToStream(const std::string& path, const CaptureRequest& request);
+// tree errors, "write error: <path>: <reason>", or "capture: the source gave
+// no frame" when frames were asked for and none came (a previous file then
+// stays as it was). Needs the handle registry. `stopRequested`, when given,
+// is asked before each frame; true ends the recording as the user's stop
+// does (an end message), keeping the frames recorded so far.
+int32_t captureToStream(const std::string& path, const CaptureRequest& request,
+                        const std::function<bool()>& stopRequested = {});

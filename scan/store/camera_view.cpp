@@ -23,6 +23,16 @@ constexpr int kSliceGridCells = 16;       // per side of a displayed slice
 
 float configValue(const char* key) { return getRoot().child("image").child(key).child("value").rFloat(); }
 
+// The slice display's "scale" and "offset" are in the configuration. The
+// built-in one has neither: the window then draws no slices rather than
+// failing every frame at a debug level.
+bool slicesConfigured() {
+  const pnt& root = getRoot();
+  if (!root.has("image")) return false;
+  const pnt& image = root.child("image");
+  return image.has("scale") && image.has("offset");
+}
+
 void loadMatrix(GLenum mode, const Matrix4& m) {
   glMatrixMode(mode);
   glLoadMatrixd(m.data());
@@ -136,7 +146,7 @@ void ImageStorage::drawVolume() {
   glPushMatrix();
   glScalef(cube.sizeX, cube.sizeY, cube.sizeZ);
   glTranslatef(-0.5f, -0.5f, -0.5f);
-  drawSlices();
+  if (slicesConfigured()) drawSlices();
   glPopMatrix();
   resetDrawingState();
 }
@@ -204,7 +214,7 @@ void ImageStorage::drawOverlay(int32_t index) {
   loadMatrix(GL_MODELVIEW, frameMatrix.modelView());
   glTranslatef(cube.sizeX * -0.5f + cube.offsetX, cube.sizeY * -0.5f + cube.offsetY, 0);
   glScalef(cube.sizeX, cube.sizeY, cube.sizeZ);
-  drawSlices();
+  if (slicesConfigured()) drawSlices();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

@@ -103,6 +103,15 @@ class ImageStorage : public cChain {
   // errors; a failed save leaves the old file.
   void writeVolume(const std::string& fileName);
 
+  // The mesh making pass: the volume through a new Mesher (header:
+  // mesherHeader), its first mesh textured from eight stored frames
+  // (texture_mapping.h), "debug.obj" in the working directory at a debug
+  // level other than 0. True when the new mesh is in `result`; on failure
+  // (the Mesher's end fails: "error create mesh"; no mesh; tree or GL
+  // errors: the message and " mess") it prints the reason and `result`
+  // keeps the previous mesh.
+  bool makeMesh0();
+
   // Camera view and volume display (drawn by the application's scene).
   // The camera frame at the window's full height with the overlay in red,
   // the cube and the detected corners of the frame on view on top. Needs
@@ -161,6 +170,8 @@ class ImageStorage : public cChain {
   void backProject(int32_t index, const pnt& detection, const PoseMatrix& frameMatrix, const PoseMatrix& volumeMatrix,
                    float weight);
   void showProgress(int32_t bin);
+  void feedSlices(cChain& mesher);
+  void textureMesh(const pnt& mesh);
 
   StoreEvents& events_;
   StreamShape shape_;

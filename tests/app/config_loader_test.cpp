@@ -1,12 +1,14 @@
 #include "app/config_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -14,8 +16,8 @@
 #include "app/program.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
-#include "tests/core/decl_test_util.h"
 #include "support/temp_dir.h"
+#include "tests/core/decl_test_util.h"
 #include "tests/core/tree_equal.h"
 
 namespace {
@@ -122,6 +124,42 @@ TEST(Configuration, TheBuiltinTreeWrittenAsAFileReadsBackTheSame) {
   // And it really was read from the file, not the fallback.
   const ConfigFile changed(std::string(builtinText()).replace(builtinText().find("6.5"), 3, "7.5"));
   EXPECT_EQ(readConfiguration(changed.path(), err).child("image").child("cube_size").child("value").rFloat(), 7.5f);
+}
+
+// What is no configuration file ends at once with the reason; a pipe reads
+// like a file.
+TEST(Configuration, DirectoriesDevicesAndPipes) {
+  TempDir dir;
+  const std::string fallback = "; using the built-in configuration\n";
+  const struct {
+    std::string path, report, parserErr;
+  } cases[] = {
+      {dir.path().string(), "is a directory", " error=!!!End of file\n"},
+      {"/dev/zero", "has an error at line 1", " error=!!!a NUL byte at line 1: not a text file\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err, parserErr;
+    pnt tree;
+    {
+      DiagRedirect quiet(out);
+      StderrCapture capture(parserErr);
+      tree = readConfiguration(c.path, err);
+    }
+    EXPECT_EQ(err.str(), "config: " + c.path + " " + c.report + fallback);
+    EXPECT_EQ(parserErr.str(), c.parserErr) << c.path;
+    EXPECT_EQ(treeDifference(tree, builtinConfig()), "") << c.path;
+  }
+
+  const std::string fifo = dir.file("config.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(fifo, std::ios::binary) << "{ struct menu[] { {\"File\"} {string = \"Quit\" string event = quit} } }";
+  });
+  std::ostringstream err;
+  const pnt tree = readConfiguration(fifo, err);
+  writer.join();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(treeDifference(tree, menuOnlyTree()), "");
 }
 
 TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -43,19 +44,23 @@ TEST(AtomicFile, UncommittedSaveKeepsOldFileAndRemovesTemporary) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
-TEST(AtomicFile, UncreatableTemporaryRaises) {
+TEST(AtomicFile, UncreatableTemporaryRaisesNamingFileAndReason) {
   TempDir dir;
-  EXPECT_EQ(thrown([&] { AtomicFile out(dir.file("missing/dir/scan.ns")); }), "write error");
+  EXPECT_EQ(thrown([&] { AtomicFile out(dir.file("missing/dir/scan.ns")); }),
+            "write error: " + dir.file("missing/dir/scan.ns") + ": No such file or directory");
 }
 
 TEST(AtomicFile, FailedRenameRaisesAndKeepsTarget) {
   TempDir dir;
-  const std::string target = dir.file("a_directory");
-  std::filesystem::create_directory(target);
+  const std::string target = dir.file("scan.ns");
+  writeWholeFile(target, "old content");
   AtomicFile out(target);
   out.write("x", 1);
-  EXPECT_EQ(thrown([&] { out.commit(); }), "write error");
-  EXPECT_TRUE(std::filesystem::is_directory(target));
+  // A directory put in the file's place while the save runs.
+  std::filesystem::remove(target);
+  std::filesystem::create_directories(target + "/inside");
+  EXPECT_EQ(thrown([&] { out.commit(); }), "write error: " + target + ": Is a directory");
+  EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
@@ -63,9 +68,112 @@ TEST(AtomicFile, WriteAfterCommitRaises) {
   TempDir dir;
   AtomicFile out(dir.file("t"));
   out.commit();
-  EXPECT_EQ(thrown([&] { out.write("x", 1); }), "write error");
-  EXPECT_EQ(thrown([&] { out.commit(); }), "write error");
+  const std::string closed = "write error: " + dir.file("t") + ": Bad file descriptor";
+  EXPECT_EQ(thrown([&] { out.write("x", 1); }), closed);
+  EXPECT_EQ(thrown([&] { out.commit(); }), closed);
   EXPECT_EQ(readWholeFile(dir.file("t")), "");
+}
+
+// A save through a symbolic link (absolute, relative, a chain of them, or
+// one naming a file still to be made) writes the file the link names,
+// beside it, and the link stays a link.
+TEST(AtomicFile, SaveThroughALinkUpdatesTheFileItNames) {
+  const struct {
+    const char* what;
+    const char* link;     // created in the temporary folder
+    const char* pointee;  // what the link holds; "@" stands for the folder
+    const char* real;     // the file that must receive the bytes
+    bool realExists;
+  } cases[] = {
+      {"absolute link", "scan.ns", "@/data/real.ns", "data/real.ns", true},
+      {"relative link", "scan.ns", "data/real.ns", "data/real.ns", true},
+      {"link to a link", "scan.ns", "hop.ns", "data/real.ns", true},
+      {"dangling link", "scan.ns", "data/new.ns", "data/new.ns", false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("data"));
+    if (c.realExists) writeWholeFile(dir.file(c.real), "old content");
+    std::string pointee = c.pointee;
+    if (pointee.starts_with('@')) pointee = dir.path().string() + pointee.substr(1);
+    std::filesystem::create_symlink(pointee, dir.file(c.link));
+    if (std::string(c.pointee) == "hop.ns") std::filesystem::create_symlink("data/real.ns", dir.file("hop.ns"));
+    {
+      AtomicFile out(dir.file(c.link));
+      EXPECT_EQ(out.destination(), dir.file(c.real)) << c.what;
+      EXPECT_EQ(std::filesystem::path(out.temporaryPath()).parent_path(), dir.path() / "data") << c.what;
+      out.write("new", 3);
+      out.commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file(c.link))) << c.what;
+    EXPECT_EQ(readWholeFile(dir.file(c.real)), "new") << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "data"), {}), 1) << c.what;
+  }
+}
+
+// A directory, a FIFO or a device (also behind a link) is never turned into
+// a regular file: the save is refused before anything is made.
+TEST(AtomicFile, RefusesATargetThatIsNoRegularFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir.file("null-link"));
+  std::filesystem::create_symlink("loop-b", dir.file("loop-a"));
+  std::filesystem::create_symlink("loop-a", dir.file("loop-b"));
+  const std::size_t entries = dir.entryCount();
+  const struct {
+    std::string target, message;
+  } cases[] = {
+      {dir.file("folder"), ": not a regular file, not replaced"},
+      {dir.file("fifo"), ": not a regular file, not replaced"},
+      {"/dev/null", ": not a regular file, not replaced"},
+      {dir.file("null-link"), ": not a regular file, not replaced"},
+      {dir.file("loop-a"), ": too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(thrown([&] { AtomicFile out(c.target); }), "write error: " + c.target + c.message) << c.target;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+  EXPECT_EQ(dir.entryCount(), entries);
+}
+
+TEST(AtomicFile, KeepsThePermissionBitsOfTheFileItReplaces) {
+  TempDir dir;
+  for (const std::filesystem::perms mode :
+       {std::filesystem::perms(0600), std::filesystem::perms(0640), std::filesystem::perms(0755)}) {
+    const std::string target = dir.file("scan.ns");
+    writeWholeFile(target, "old");
+    std::filesystem::permissions(target, mode);
+    AtomicFile out(target);
+    out.write("new", 3);
+    out.commit();
+    EXPECT_EQ(std::filesystem::status(target).permissions(), mode);
+    EXPECT_EQ(readWholeFile(target), "new");
+  }
+}
+
+// SIGINT, SIGTERM or SIGHUP during a save: the temporary file goes, the
+// previous file stays, and the process still ends by the signal.
+TEST(AtomicFileDeathTest, ASignalRemovesTheTemporaryFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    const std::string target = dir.file("scan.ns");
+    writeWholeFile(target, "old content");
+    EXPECT_EXIT(
+        {
+          removeTemporaryFilesOnSignal();
+          AtomicFile out(target);
+          out.write("half", 4);
+          std::raise(signal);
+        },
+        testing::KilledBySignal(signal), "");
+    EXPECT_EQ(readWholeFile(target), "old content");
+    EXPECT_EQ(dir.entryCount(), 1u) << "signal " << signal;
+  }
 }
 
 // A full disk, simulated by a file size limit: the failing write (or the
@@ -88,7 +196,7 @@ TEST(AtomicFile, FullDiskRaisesAndKeepsOldFile) {
   });
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(message, "write error");
+  EXPECT_EQ(message, "write error: " + target + ": File too large");
   EXPECT_EQ(readWholeFile(target), "old content");
   EXPECT_EQ(dir.entryCount(), 1u);
 }

@@ -61,7 +61,7 @@ TEST(BIOfs, WrittenBytesReadBack) {
   in.read(back.data(), 1000);
   EXPECT_EQ(back, bytes);
   EXPECT_EQ(in.remaining(), 0);
-  EXPECT_EQ(thrown([&] { in.read(back.data(), 1); }), "read error");
+  EXPECT_EQ(thrown([&] { in.read(back.data(), 1); }), "read error: " + path + ": unexpected end of file");
 }
 
 TEST(BIOfs, ShortReadRaises) {
@@ -69,13 +69,16 @@ TEST(BIOfs, ShortReadRaises) {
   writeWholeFile(dir.file("three"), "abc");
   BIOfs in(dir.file("three"), false);
   char buf[8];
-  EXPECT_EQ(thrown([&] { in.read(buf, 4); }), "read error");
+  EXPECT_EQ(thrown([&] { in.read(buf, 4); }), "read error: " + dir.file("three") + ": unexpected end of file");
 }
 
+// The message names the file and the reason.
 TEST(BIOfs, UnopenableInputRaises) {
   TempDir dir;
-  EXPECT_EQ(thrown([&] { BIOfs in(dir.file("missing"), false); }), "read error");
-  EXPECT_EQ(thrown([&] { BIOfs in(dir.path().string(), false); }), "read error");
+  EXPECT_EQ(thrown([&] { BIOfs in(dir.file("missing"), false); }),
+            "read error: " + dir.file("missing") + ": No such file or directory");
+  EXPECT_EQ(thrown([&] { BIOfs in(dir.path().string(), false); }),
+            "read error: " + dir.path().string() + ": Is a directory");
 }
 
 TEST(BIOfs, UnclosedSaveKeepsPreviousFile) {
@@ -92,10 +95,11 @@ TEST(BIOfs, UnclosedSaveKeepsPreviousFile) {
 
 TEST(BIOfs, UncreatableOutputAndClosedStreamRaise) {
   TempDir dir;
-  EXPECT_EQ(thrown([&] { BIOfs out(dir.file("no/such/dir/x"), true); }), "write error");
+  EXPECT_EQ(thrown([&] { BIOfs out(dir.file("no/such/dir/x"), true); }),
+            "write error: " + dir.file("no/such/dir/x") + ": No such file or directory");
   BIOfs out(dir.file("x"), true);
   out.close();
-  EXPECT_EQ(thrown([&] { out.write("a", 1); }), "write error");
+  EXPECT_EQ(thrown([&] { out.write("a", 1); }), "write error: " + dir.file("x") + ": closed");
 }
 
 }  // namespace

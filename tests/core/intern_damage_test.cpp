@@ -4,10 +4,10 @@
 #include <sstream>
 #include <string>
 
-#include "quorel/diag.h"
-#include "quorel/intern.h"
 #include "intern_bytes.h"
 #include "intern_fixture.h"
+#include "quorel/diag.h"
+#include "quorel/intern.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
@@ -128,6 +128,50 @@ TEST(InternDamage, UnknownLengthStreamIsBoundedBySizeField) {
   UnknownLength whole(good);
   t.read(whole);
   EXPECT_EQ(internBytes(t), good);
+}
+
+// A short record from a pipe or socket that claims a huge array: the
+// reader asks for the data piece by piece (the first piece 1 MiB), so the
+// record fails on its missing bytes instead of allocating what it claims.
+TEST(InternDamage, UnknownLengthStreamGrowsArraysAsBytesArrive) {
+  class Recording : public UnknownLength {
+   public:
+    using UnknownLength::UnknownLength;
+    void read(char* buf, int len) override {
+      largest = std::max(largest, len);
+      UnknownLength::read(buf, len);
+    }
+    int largest = 0;
+  };
+  const struct {
+    const char* what;
+    int32_t nx, ny, nz, type;
+  } claims[] = {
+      {"4 GiB", 1024, 1024, 1024, tInt},
+      {"64 GiB", 2048, 2048, 2048, tDouble},
+  };
+  for (const auto& c : claims) {
+    const std::string head = Bytes().i32(12).i32(c.nx).i32(c.ny).i32(c.nz).i32(c.type).str();
+    const int64_t claimed = int64_t{c.nx} * c.ny * c.nz * elementSize(c.type);
+    // The record's size field agrees with the claim; only 100 data bytes follow.
+    const std::string record =
+        Bytes().mapHead(26 + head.size() + claimed, 1).entry("e", tArray).raw(head).raw(std::string(100, 'd')).str();
+    Recording in(record);
+    pnt t;
+    EXPECT_EQ(thrown([&] { t.read(in); }), "end of file") << c.what;
+    EXPECT_EQ(in.largest, 1 << 20) << c.what;
+    EXPECT_TRUE(t.empty()) << c.what;
+  }
+  // Data of several pieces arrives whole.
+  pnt tree = pnt::make(tNameSpace);
+  cArray big(tInt, 1000, 1000, 1);
+  for (int32_t i = 0; i < 1000000; ++i) big.as<int32_t>()[i] = i * 7;
+  tree.addArray("big", big);
+  const std::string bytes = internBytes(tree);
+  UnknownLength whole(bytes);
+  pnt back;
+  back.read(whole);
+  EXPECT_EQ(internBytes(back), bytes);
 }
 
 TEST(InternWrite, InvalidTreesRaiseBeforeTheFirstByte) {

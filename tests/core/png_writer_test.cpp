@@ -111,10 +111,11 @@ TEST(PngWriter, AFailedSaveKeepsTheOldFile) {
   // A bad image fails before anything is written.
   const std::vector<uint8_t> pixel{1, 2, 3};
   EXPECT_EQ(thrown([&] { savePng(path, 2, 1, 3, pixel); }), "PNG: bad image 2 x 1 x 3");
-  // The rename cannot replace a directory: the write fails.
+  // A directory is never replaced by the image.
   const std::string directory = (dir / "taken.png").string();
   std::filesystem::create_directories(directory);
-  EXPECT_EQ(thrown([&] { savePng(directory, 1, 1, 3, pixel); }), "write error");
+  EXPECT_EQ(thrown([&] { savePng(directory, 1, 1, 3, pixel); }),
+            "write error: " + directory + ": not a regular file, not replaced");
   EXPECT_TRUE(std::filesystem::is_directory(directory));
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");

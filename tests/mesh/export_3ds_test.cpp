@@ -1,7 +1,6 @@
 #include "mesh/io/export_3ds.h"
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
@@ -15,32 +14,11 @@
 #include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"
 #include "quorel/numbers.h"
+#include "support/jpeg_image.h"
 
 namespace {
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-Image decodeJpeg(const std::string& bytes) {
-  jpeg_decompress_struct info{};
-  jpeg_error_mgr err{};
-  info.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  jpeg_read_header(&info, TRUE);
-  jpeg_start_decompress(&info);
-  Image img{static_cast<int>(info.output_width), static_cast<int>(info.output_height), {}};
-  img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = img.rgb.data() + static_cast<std::size_t>(info.output_scanline) * img.width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return img;
-}
+using Image = JpegImage;
 
 // A quad with per-vertex texture coordinates and an RGBA texture of w x h
 // pixels whose left half is red and right half blue (the other way round
@@ -164,7 +142,8 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
        "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
       {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
        "mesh 0: a triangle index is out of range (1 vertices)"},
-      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"), "write error"},
+      {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"),
+       "write error: " + dir.file("no/such/dir/a.3ds.jpg") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     CapturedDiag quiet;
@@ -220,7 +199,8 @@ TEST(Jpeg, GreyAndOutOfRangeSamples) {
   }
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 0, 4, false, grey); }), "texture of 0 x 4 pixels cannot be written as JPEG");
   EXPECT_EQ(thrown([&] { encodeJpeg(100, 4, -1, false, grey); }), "texture of 4 x -1 pixels cannot be written as JPEG");
-  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }), "write error");
+  EXPECT_EQ(thrown([&] { writeJpeg("/nonexistent/dir/t.jpg", 100, 8, 1, false, grey); }),
+            "write error: /nonexistent/dir/t.jpg: No such file or directory");
 }
 
 TEST(ColourHelpers, YuvToRgbAndAngleDistance) {

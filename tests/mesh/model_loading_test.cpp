@@ -1,6 +1,9 @@
 #include "mesh/io/model_loading.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <functional>
 
@@ -87,7 +90,10 @@ TEST(Loader3ds, MalformedFilesAreRejectedAndLeaveTheRoot) {
     EXPECT_TRUE(root.rNs().empty()) << c.what;
   }
   pnt root = pnt::make(tNameSpace);
-  EXPECT_EQ(thrown([&] { Loader3ds("/nonexistent/a.3ds").load(root); }), "***ERROR***\nFile don't exist: \n");
+  EXPECT_EQ(thrown([&] { Loader3ds("/nonexistent/a.3ds").load(root); }),
+            "***ERROR***\nFile don't exist: /nonexistent/a.3ds\n");
+  EXPECT_EQ(thrown([&] { Loader3ds("/dev/zero").load(root); }),
+            "***ERROR***\nLoading file failed: /dev/zero is not a regular file\n");
 }
 
 // A frame chain `depth` deep whose innermost frame holds one mesh, as .x text.
@@ -116,8 +122,12 @@ TEST(LoadModel, Table) {
   writeWholeFile(dir.file("nested10.x"), nestedX(10));
   writeWholeFile(dir.file("nested11.x"), nestedX(11));
   writeWholeFile(dir.file("noframes.x"), "xof 0302txt 0064\nFrame a { }\n");
-  writeWholeFile(dir.file("badindex.x"), "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
+  writeWholeFile(dir.file("badindex.x"),
+                 "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
   pnt vbo = makeMesh(kTri, {0, 1, 2});
+  writeObj(makeRoot({makeMesh(kTri, {0, 1, 2})}), dir.file("mesh.obj"));
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
   vbo.addInt("vbo", 7);
   vbo.addInt("vboi", 8);
   saveIntern(dir.file("vbo.ns"), makeRoot({vbo}));
@@ -134,9 +144,15 @@ TEST(LoadModel, Table) {
       {"vbo.ns", ""},
       {"nested11.x", "[meshes] not found"},
       {"frames.ns", "[frames] not found"},
-      {"missing.ns", "[frames] not found"},
+      {"missing.ns", dir.file("missing.ns") + ": No such file or directory"},
       {"noframes.x", "[frames] not found"},
-      {"badindex.x", "[frames] not found"},  // the .x reader refuses it, so no reader accepts the file
+      // Each reader's reason, and which formats were tried.
+      {"badindex.x", dir.file("badindex.x") + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; "
+                                              ".x: Mesh: index out of range)"},
+      {"mesh.obj", dir.file("mesh.obj") + ": .obj files are written, not read; no mesh found in it"},
+      {"folder", dir.file("folder") + ": is a directory"},
+      {"fifo", dir.file("fifo") +
+                   ": not a regular file (the formats are tried one after the other: a seekable file is needed)"},
   };
   for (const auto& c : cases) {
     pnt root = pnt::make(tNameSpace);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
+#include "mesh/io/model_saving.h"
 #include "mesh/reformat.h"
 #include "mesh_fixtures.h"
 
@@ -106,11 +108,35 @@ TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
   marked.child("verti").rCa().as<int32_t>()[0] = 40;  // now the export must fail
   EXPECT_NE(thrown([&] { SaveAsObj(root, dir.file("a.obj")); }), "<nothing thrown>");
   EXPECT_EQ(readWholeFile(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
-  EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }), "write error");
+  EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }),
+            "write error: " + dir.file("missing/dir/b.obj") + ": No such file or directory");
 
   pnt none = makeRoot({makeMesh(kTri, {0, 1, 2})});
   SaveAsObj(none, dir.file("empty.obj"));  // nothing marked: an empty file
   EXPECT_EQ(readWholeFile(dir.file("empty.obj")), "");
 }
 
+}  // namespace
+
+namespace {
+// NaN and infinite coordinates are refused before a byte is written, in
+// every format; an old file stays as it was.
+TEST(ModelSaving, NonFiniteCoordinatesAreRefused) {
+  TempDir dir;
+  for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::vector<float> vert = kTri;
+    vert[4] = bad;
+    const pnt root = makeRoot({makeMesh(vert, {0, 1, 2})});
+    for (const char* name : {"m.obj", "m.x", "m.3ds", "m.ns"}) {
+      const std::string path = dir.file(name);
+      writeWholeFile(path, "old");
+      CapturedDiag quiet;
+      const std::string message = thrown([&] { saveModel(root, path); });
+      EXPECT_TRUE(message.starts_with("[vert] value ")) << name << ": " << message;
+      EXPECT_TRUE(message.ends_with(" at element 4 is not finite")) << name << ": " << message;
+      EXPECT_EQ(readWholeFile(path), "old") << name;
+    }
+  }
+  EXPECT_EQ(dir.entryCount(), 4u);
+}
 }  // namespace

@@ -263,6 +263,29 @@ TEST(XReader, NestingJustBelowTheLimitReads) {
   EXPECT_EQ(intsOf(node.child("meshes").item(0), "verti"), (std::vector<int32_t>{0, 1, 2}));
 }
 
+// The outline indents by the brace depth, but no further than 32 levels:
+// deep braces cannot make it grow with the square of the input.
+TEST(XReader, OutlineIndentationIsCapped) {
+  const auto longestLine = [](int depth) {
+    XFileReader reader(
+        std::make_unique<std::istringstream>(std::string(depth, '{') + " name " + std::string(depth, '}') + " "));
+    CapturedDiag outline;
+    testing::internal::CaptureStderr();
+    pnt root;
+    reader.parse(root);
+    testing::internal::GetCapturedStderr();
+    std::istringstream lines(outline.str());
+    std::size_t longest = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("name") != std::string::npos) longest = std::max(longest, line.size());
+    }
+    return longest;
+  };
+  EXPECT_EQ(longestLine(3), std::string(3, '{').size() + 9 + 4);  // "{{{" then 3 indents and the name
+  EXPECT_EQ(longestLine(10), 10 + 30 + 4u);
+  EXPECT_EQ(longestLine(5000), 5000 + 96 + 4u);
+}
+
 TEST(XReader, NamesAndNumbersBetweenTemplates) {
   const Parsed p = parseText("1 2 3; Frame \"quoted\" { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }\n");
   ASSERT_EQ(p.result, 0) << p.error;

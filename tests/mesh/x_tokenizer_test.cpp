@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
+#include <streambuf>
 
 #include "mesh_fixtures.h"
 
@@ -74,6 +76,33 @@ TEST(XTokenizer, PutBackAndMissingFile) {
   EXPECT_EQ(stream.nextToken().text, "b");
   XTokenStream missing("/nonexistent/file.x");
   EXPECT_EQ(thrown([&] { missing.nextToken(); }), "End of file");
+}
+
+// Blanks without end, as a pipe or a device may deliver them.
+class EndlessBlanks : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    block_.fill(' ');
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return ' ';
+  }
+
+ private:
+  std::array<char, 1 << 16> block_{};
+};
+
+// Input that is no text, or never ends, stops the scanner with a message
+// instead of being skipped forever.
+TEST(XTokenizer, NulBytesAndEndlessInputEnd) {
+  std::string end;
+  EXPECT_EQ(tokensOf(std::string("Mesh \0 {", 9), &end), Tokens{"4 Mesh"});
+  EXPECT_EQ(end, "a NUL byte: not a text file");
+  tokensOf(std::string(100, '\0'), &end);
+  EXPECT_EQ(end, "a NUL byte: not a text file");
+
+  EndlessBlanks blanks;
+  XTokenStream endless(std::make_unique<std::istream>(&blanks));
+  EXPECT_EQ(thrown([&] { endless.nextToken(); }), "text longer than " + std::to_string(kMaxXTextBytes) + " bytes");
 }
 
 TEST(XTokenizer, CharClasses) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <map>
+#include <random>
+#include <vector>
 
 namespace {
 // Points of one cell (cell edge 8 voxels), spread over its voxels; beyond
@@ -110,4 +114,98 @@ TEST(BucketGrid, BrightestCapsEachCellThenTheWhole) {
   EXPECT_EQ(kept[511].value, 100088.0f);
   EXPECT_EQ(kept[512].value, 40000.0f);
   EXPECT_EQ(kept.back().value, 40000.0f - (32000 - 512 - 1));
+}
+
+namespace {
+// The two distance filters as first written: every point against every
+// point gathered around its cell, cells in z, y, x order, each seeing the
+// already filtered cells before it.
+template <class Keep>
+std::vector<VoxelPoint> filteredByReference(const std::vector<VoxelPoint>& points, int32_t n, Keep keep) {
+  std::vector<std::vector<VoxelPoint>> cells(static_cast<std::size_t>(n * n * n));
+  for (const VoxelPoint& p : points)
+    cells[static_cast<std::size_t>(p.x / 8 + (p.y / 8 + p.z / 8 * n) * n)].push_back(p);
+  for (int32_t c = 0; c < n * n * n; ++c) {
+    const int32_t cx = c % n, cy = c / n % n, cz = c / (n * n);
+    std::vector<VoxelPoint> near;
+    for (int32_t i = 0; i < n * n * n; ++i) {
+      const int32_t x = i % n, y = i / n % n, z = i / (n * n);
+      if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1 && std::abs(z - cz) <= 1) {
+        near.insert(near.end(), cells[static_cast<std::size_t>(i)].begin(), cells[static_cast<std::size_t>(i)].end());
+      }
+    }
+    std::vector<VoxelPoint> kept;
+    for (const VoxelPoint& p : cells[static_cast<std::size_t>(c)]) {
+      if (keep(p, near)) kept.push_back(p);
+    }
+    cells[static_cast<std::size_t>(c)] = kept;
+  }
+  std::vector<VoxelPoint> all;
+  for (const auto& cell : cells) all.insert(all.end(), cell.begin(), cell.end());
+  return all;
+}
+
+int32_t distance2(const VoxelPoint& a, const VoxelPoint& b) {
+  return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+std::vector<std::array<float, 4>> sorted(const std::vector<VoxelPoint>& points) {
+  std::vector<std::array<float, 4>> out;
+  for (const VoxelPoint& p : points) {
+    out.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z), p.value});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+// The filters look only at the voxels within their radius; on random clouds
+// of every density (ties and repeated voxels included) they keep exactly
+// what a comparison of every pair keeps.
+TEST(BucketGrid, DistanceFiltersMatchTheComparisonOfEveryPair) {
+  std::mt19937 random(7);
+  for (const int count : {50, 800, 6000}) {
+    std::vector<VoxelPoint> points;
+    std::uniform_int_distribution<int32_t> coordinate(0, 23), value(1, 4);
+    for (int i = 0; i < count; ++i) {
+      points.push_back({coordinate(random), coordinate(random), coordinate(random), static_cast<float>(value(random))});
+    }
+    BucketGrid maxima(3), isolated(3);
+    for (const VoxelPoint& p : points) {
+      maxima.add(p);
+      isolated.add(p);
+    }
+    maxima.localMaximaFilter();
+    const auto keptMaxima =
+        filteredByReference(points, 3, [](const VoxelPoint& p, const std::vector<VoxelPoint>& near) {
+          return std::none_of(near.begin(), near.end(),
+                              [&](const VoxelPoint& q) { return q.value > p.value && distance2(p, q) <= 2; });
+        });
+    EXPECT_EQ(sorted(maxima.brightest(100000, 100000)), sorted(keptMaxima)) << count;
+
+    isolated.isolatedSweep();
+    const auto keptIsolated =
+        filteredByReference(points, 3, [](const VoxelPoint& p, const std::vector<VoxelPoint>& near) {
+          return std::count_if(near.begin(), near.end(), [&](const VoxelPoint& q) { return distance2(p, q) <= 9; }) >=
+                 7;
+        });
+    EXPECT_EQ(sorted(isolated.brightest(100000, 100000)), sorted(keptIsolated)) << count;
+  }
+}
+
+// A uniformly bright volume: every voxel a point of the same value. No point
+// outshines another and every one has neighbours, so all stay (this took
+// minutes for 256^3 when each point was compared with its whole
+// neighbourhood; bench_surface measures it).
+TEST(BucketGrid, UniformlyBrightVolumeKeepsEveryPoint) {
+  constexpr int32_t kSide = 64;
+  BucketGrid grid(kSide / 8);
+  for (int32_t z = 0; z < kSide; ++z) {
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) grid.add({x, y, z, 100.0f});
+    }
+  }
+  EXPECT_EQ(grid.isolatedSweep(), 0u);
+  grid.localMaximaFilter();
+  EXPECT_EQ(grid.pointCount(), static_cast<std::size_t>(kSide * kSide * kSide));
 }

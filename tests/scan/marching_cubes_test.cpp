@@ -215,6 +215,56 @@ TEST(CpuXCreate, MalformedTransformRaisesAndKeepsTheEndMessage) {
   }
 }
 
+TEST(CpuXCreate, NonFiniteTransformRaisesAndKeepsTheEndMessage) {
+  for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::ostringstream quiet;
+    DiagRedirect redirect(quiet);
+    CpuXCreate step;
+    step.onEvent(cubesHeader(6, 4, 0, 0));
+    for (int32_t z = 0; z < 3; ++z) step.onEvent(makeSliceMessage({6, 4, 1}, z, xRamp));
+    pnt end = makeEventMessage(EndMessage);
+    cArray ftm(tFloat, 16, 1, 1);
+    for (int i = 0; i < 16; ++i) ftm.as<float>()[i] = i % 5 == 0 ? 1.0f : 0.0f;
+    ftm.as<float>()[13] = bad;
+    end.addArray("ftm", ftm);
+    EXPECT_EQ(thrown([&] { step.onEvent(end); }), "CpuXCreate: \"ftm\" holds a value that is not finite") << bad;
+    EXPECT_TRUE(end.has("ftm"));
+  }
+}
+
+// A volume of noise makes a vertex or more per voxel: beyond the bounds the
+// step stops with a message instead of growing without end.
+TEST(CpuXCreate, MeshesBeyondTheBoundsAreRefused) {
+  const auto checkerboard = [](int32_t x, int32_t y, int32_t z) {
+    return static_cast<uint16_t>((x + y + z) % 2 == 0 ? 32768 + 100 : 32768 - 100);
+  };
+  const struct {
+    int64_t maxVertices, maxTriangles;
+    std::string message;
+  } cases[] = {
+      {1000, int64_t{1} << 23,
+       "CpuXCreate: more than 1000 vertices: no scan surface has that many (is the volume noise, or the threshold "
+       "wrong?)"},
+      {int64_t{1} << 22, 1000,
+       "CpuXCreate: more than 1000 triangles: no scan surface has that many (is the volume noise, or the threshold "
+       "wrong?)"},
+      {int64_t{1} << 22, int64_t{1} << 23, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream quiet;
+    DiagRedirect redirect(quiet);
+    CpuXCreate step;
+    step.maxVertices = c.maxVertices;
+    step.maxTriangles = c.maxTriangles;
+    pnt end;
+    const std::string message = thrown([&] { end = streamVolume(step, cubesHeader(16, 16, 0, 0), {16, 16, 16}, checkerboard); });
+    EXPECT_EQ(message, c.message.empty() ? "<nothing thrown>" : c.message);
+    if (c.message.empty()) {
+      EXPECT_GT(end.child("meshes").item(0).child("vert").rCa().ny, 1000);
+    }
+  }
+}
+
 TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);

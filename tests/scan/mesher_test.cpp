@@ -72,6 +72,22 @@ TEST(Mesher, HeaderShapeIsChecked) {
   EXPECT_EQ(thrown([&] { step.init(h); }), "[dataY] not found");
 }
 
+// NaN or infinite output factors would give a mesh of NaN coordinates.
+TEST(Mesher, NonFiniteOutputFactorsRaise) {
+  for (const float bad : {std::nanf(""), INFINITY}) {
+    std::ostringstream quiet;
+    DiagRedirect redirect(quiet);
+    Mesher step;
+    pnt h = headerOf(64, 64);
+    pnt& bp = h.addNameSpace("bp", cNameSpace{});
+    bp.addFloat("fx", 1.0f);
+    bp.addFloat("fy", bad);
+    bp.addFloat("fz", 1.0f);
+    const std::string message = thrown([&] { step.init(h); });
+    EXPECT_TRUE(message.starts_with("Mesher: \"bp\" factors must be finite (got 1, ")) << message;
+  }
+}
+
 TEST(Mesher, HeaderKeysAndDefaults) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);

@@ -83,7 +83,8 @@ TEST_F(VolumeStream, DamagedFilesRaiseCleanly) {
     rewrite(whole.substr(0, cut));
     CpuXCreate step;
     const std::string message = thrown([&] { streamFile(step); });
-    EXPECT_TRUE(message == "end of file" || message == "Read Error" || message == "read error")
+    EXPECT_TRUE(message == "end of file" || message == "Read Error" ||
+                message.starts_with("read error: " + path_ + ": "))
         << "cut at " << cut << ": " << message;
   }
   // A header that disagrees with its slices is the step's error.

@@ -33,6 +33,19 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Makes `dir` the working directory for its lifetime (files the program
+// writes under fixed names, such as "res.ns" or "debug.obj", land there).
+class WorkIn {
+ public:
+  explicit WorkIn(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~WorkIn() { std::filesystem::current_path(previous_); }
+  WorkIn(const WorkIn&) = delete;
+  WorkIn& operator=(const WorkIn&) = delete;
+
+ private:
+  std::filesystem::path previous_ = std::filesystem::current_path();
+};
+
 inline std::string readWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "quorel/bio.h"
 #include "quorel/chain.h"
+#include "quorel/tree.h"
 #include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
-#include "quorel/tree.h"
 
 namespace {
 
@@ -29,6 +32,48 @@ TEST(CaptureTool, WritesTheRequestedYuyvFramesAsAFrameStream) {
     EXPECT_EQ(records[i].child("data").rCa().ny, 480);
   }
   EXPECT_EQ(records[4].child("eventType").rInt(), EndMessage);
+}
+
+// An endless recording ends cleanly on SIGINT or SIGTERM: the frames so far
+// form a complete stream (header, frames, end message) and no temporary file
+// stays.
+TEST(CaptureTool, SignalEndsAnEndlessRecordingAndKeepsItsFrames) {
+  for (const char* signal : {"INT", "TERM"}) {
+    TempDir dir;
+    const std::string out = dir.file("out.ns");
+    // The signal goes once the recording has begun (its temporary file
+    // exists); a watchdog ends the tool should the signal be lost.
+    const std::string script =
+        std::string(kTestSource) + QUOREL_BINARY_DIR "/tools/quorel-tool capture --frames -1 " + out + " >" +
+        dir.file("stdout.txt") + " 2>/dev/null & pid=$!; i=0; " + "while [ $i -lt 200 ] && ! ls " + out +
+        ".tmp.* >/dev/null 2>&1; do sleep 0.05; " + "i=$((i+1)); done; sleep 0.2; kill -" + signal + " $pid; " +
+        "(sleep 30; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; wait $pid; status=$?; kill $dog; exit $status";
+    const int raw = std::system(("sh -c '" + script + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << signal;
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << signal;
+    const std::vector<pnt> records = readInternRecords(out);
+    ASSERT_GE(records.size(), 3u) << signal;
+    EXPECT_EQ(records.front().child("eventType").rInt(), InitMessage);
+    EXPECT_EQ(records[1].child("eventType").rInt(), DataMessage);
+    EXPECT_EQ(records.back().child("eventType").rInt(), EndMessage);
+    const std::string stdoutText = readWholeFile(dir.file("stdout.txt"));
+    EXPECT_TRUE(stdoutText.ends_with(std::to_string(records.size() - 2) + " frames written to " + out + "\n"))
+        << signal;
+    EXPECT_EQ(dir.entryCount(), 2u) << signal << ": the stream and stdout.txt, no temporary file";
+  }
+}
+
+// A video without frames is a failure, and an earlier recording stays.
+TEST(CaptureTool, ASourceWithoutFramesFails) {
+  TempDir dir;
+  writeWholeFile(dir.file("empty.y4m"), "YUV4MPEG2 W640 H480 F30000:1001 Ip A1:1 C422\n");
+  writeWholeFile(dir.file("out.ns"), "previous");
+  const ToolRun run = runTool(dir, "capture --frames 5 " + dir.file("out.ns"),
+                              "QUOREL_CAPTURE_FORMAT= QUOREL_CAPTURE_DEVICE=" + dir.file("empty.y4m") + " ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("quorel-tool capture: capture: the source gave no frame\n"), std::string::npos) << run.err;
+  EXPECT_EQ(readWholeFile(dir.file("out.ns")), "previous");
+  EXPECT_EQ(dir.entryCount(), 4u);  // the video, the stream, stdout.txt, stderr.txt
 }
 
 TEST(CaptureTool, BadArgumentsAndAMissingCamera) {

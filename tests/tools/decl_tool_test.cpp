@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "quorel/decl_parser.h"
@@ -32,10 +33,14 @@ TEST(CompileTool, AFailedCompileKeepsTheOldOutput) {
     std::string text;  // empty: no input file
     std::string out, err;
   } cases[] = {
-      {"syntax error", "{ int a = 1\n int b = }", " error = syntax error", ": error at line 2\n"},
-      {"raised error", "{ int a = b }", "", ": error at line 1\n"},
-      {"no closing brace", "{ int a = 1 int b = 2 ", "", ": error at line 1\n"},
-      {"missing input", "", "", ": cannot be read\n"},
+      {"syntax error", "{ int a = 1\n int b = }", " error = syntax error", ": error at line 2: syntax error\n"},
+      {"raised error", "{ int a = b }", "", ": error at line 1: var not found \n"},
+      {"no closing brace", "{ int a = 1 int b = 2 ", "", ": error at line 1: End of file\n"},
+      {"missing input", "", "", ": cannot be read: No such file or directory\n"},
+      {"NUL bytes", std::string("{ int a = 1 \0 }", 15), "",
+       ": error at line 1: a NUL byte at line 1: not a text file\n"},
+      {"array not stored", "{ int a = 1\n int k[-2] = {1} }", "[k] negative array size",
+       ": line 2: array statement skipped: [k] negative array size\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -50,6 +55,32 @@ TEST(CompileTool, AFailedCompileKeepsTheOldOutput) {
     EXPECT_EQ(readWholeFile(out), "previous content") << c.what;
     EXPECT_EQ(dir.entryCount(), entries + 2) << c.what;  // stdout.txt and stderr.txt, no temporary file
   }
+}
+
+// Input that is no regular text file ends at once with a message naming it,
+// and no output file appears.
+TEST(CompileTool, DevicesAndDirectoriesEndAtOnce) {
+  TempDir dir;
+  const struct {
+    std::string in, err;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero: error at line 1: a NUL byte at line 1: not a text file\n"},
+      {dir.path().string(), dir.path().string() + ": is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runTool(dir, "compile " + c.in + " " + dir.file("x.ns"));
+    EXPECT_EQ(run.status, 1) << c.in;
+    EXPECT_TRUE(run.err.ends_with("quorel-tool compile: " + c.err)) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.ns"))) << c.in;
+  }
+}
+
+// A configuration piped in reads like a file.
+TEST(CompileTool, ReadsAPipe) {
+  TempDir dir;
+  const ToolRun run = runTool(dir, "compile /dev/stdin " + dir.file("x.ns"), "echo '{ int a = 7 }' | ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(loadIntern(dir.file("x.ns")).child("a").rInt(), 7);
 }
 
 TEST(CompileTool, Usage) {
@@ -75,7 +106,7 @@ TEST(DumpTool, PrintsADeclarationFile) {
   run = runTool(dir, "dump " + dir.file("bad.txt"));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, " error = syntax error");
-  EXPECT_EQ(run.err, "quorel-tool dump: " + dir.file("bad.txt") + ": error at line 3\n");
+  EXPECT_EQ(run.err, "quorel-tool dump: " + dir.file("bad.txt") + ": error at line 3: syntax error\n");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "quorel/intern.h"
+#include "support/temp_dir.h"
 #include "tests/core/intern_bytes.h"
 #include "tests/core/intern_fixture.h"
-#include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
 namespace {
@@ -79,7 +79,13 @@ TEST(DumpTool, MissingFileAndUsageErrors) {
   TempDir dir;
   ToolRun run = runTool(dir, "dump " + dir.file("missing.ns"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "quorel-tool dump: read error\n");
+  EXPECT_EQ(run.err, "quorel-tool dump: read error: " + dir.file("missing.ns") + ": No such file or directory\n");
+  // A pipe or device is refused at once: the file is read twice.
+  run = runTool(dir, "dump /dev/stdin", "echo '{ int a = 1 }' | ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "quorel-tool dump: /dev/stdin: not a regular file (a seekable file is needed)\n");
+  run = runTool(dir, "dump /dev/zero");
+  EXPECT_EQ(run.err, "quorel-tool dump: /dev/zero: not a regular file (a seekable file is needed)\n");
   run = runTool(dir, "dump");
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "usage: quorel-tool dump FILE\n");

@@ -3,7 +3,10 @@
 // file or a lavfi source) as a frame stream of 640 x 480 YUYV frames, the way
 // the frame store pulls it.
 
+#include <signal.h>
+
 #include <charconv>
+#include <csignal>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +19,43 @@
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool capture [--frames N] OUT.ns\n";
+
+volatile std::sig_atomic_t stopSignal = 0;
+struct sigaction previousInt {};
+struct sigaction previousTerm {};
+
+void restorePreviousHandlers() {
+  ::sigaction(SIGINT, &previousInt, nullptr);
+  ::sigaction(SIGTERM, &previousTerm, nullptr);
+}
+
+// The first signal asks the recording to end; the handlers that were there
+// before (which remove the temporary file and end the process) take the
+// next one.
+extern "C" void requestStop(int signal) {
+  stopSignal = signal;
+  restorePreviousHandlers();
+}
+
+// While it lives, SIGINT and SIGTERM end the recording cleanly instead of
+// the process: the frames so far are kept.
+class StopOnSignal {
+ public:
+  StopOnSignal() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previousInt);
+    ::sigaction(SIGTERM, &action, &previousTerm);
+  }
+  ~StopOnSignal() { restorePreviousHandlers(); }
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+
+  static bool requested() { return stopSignal != 0; }
+};
 
 bool parseCount(const std::string& text, int32_t& count) {
   const char* end = text.data() + text.size();
@@ -46,14 +86,19 @@ int runCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
     ~Unpublish() { set_handles(nullptr); }
   } unpublish;
   DiagRedirect toOut(out);
-  const int32_t frames = captureToStream(path, request);
+  int32_t frames = 0;
+  {
+    const StopOnSignal stop;
+    frames = captureToStream(path, request, &StopOnSignal::requested);
+  }
   out << frames << " frames written to " << path << "\n";
   return 0;
 }
 
-const ToolCommandRegistrar kCapture{{"capture", "capture [--frames N] OUT.ns",
-                                     "record the camera as a frame stream of 640 x 480 YUYV frames (N, default 100; "
-                                     "negative: until the source ends)",
-                                     runCapture}};
+const ToolCommandRegistrar kCapture{
+    {"capture", "capture [--frames N] OUT.ns",
+     "record the camera as a frame stream of 640 x 480 YUYV frames (N, default 100; "
+     "negative: until the source ends); SIGINT or SIGTERM ends the recording and keeps its frames",
+     runCapture}};
 
 }  // namespace

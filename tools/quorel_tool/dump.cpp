@@ -2,6 +2,8 @@
 // a frame stream of several records), or the tree of a declaration-language
 // file, with the system's tree dump.
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -10,8 +12,9 @@
 #include "quorel/bio.h"
 #include "quorel/decl_parser.h"
 #include "quorel/diag.h"
-#include "quorel_tool/command.h"
+#include "quorel/error.h"
 #include "quorel/tree.h"
+#include "quorel_tool/command.h"
 
 namespace {
 
@@ -59,6 +62,12 @@ int runDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (args.size() != 1) {
     err << "usage: quorel-tool dump FILE\n";
     return 2;
+  }
+  // The first bytes decide how the file is read, and then it is read again
+  // from its start: a pipe or a device cannot be.
+  struct stat info {};
+  if (::stat(args[0].c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    raiseError("%s: not a regular file (a seekable file is needed)", args[0].c_str());
   }
   if (isDeclarationText(args[0])) {
     dumpDeclarationFile(args[0], out);

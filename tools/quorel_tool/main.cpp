@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
 
 std::vector<ToolCommand>& toolCommands() {
@@ -22,6 +23,7 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  removeTemporaryFilesOnSignal();
   if (argc < 2) {
     printUsage(std::cerr);
     return 2;

@@ -25,7 +25,7 @@ struct VolumeSize {
 // messages, the end message) into `step`: `prepareHeader` may edit the
 // header first; records of other event types are skipped; a file that ends
 // without its end record gets a new one. Returns the end message after the
-// step's flush. Errors of the file ("read error", "Read Error", "end of
+// step's flush. Errors of the file ("read error: ...", "Read Error", "end of
 // file", ...) and of the step pass through.
 pnt streamSavedVolume(const std::string& path, cChain& step, const std::function<void(const pnt&)>& prepareHeader);
 // Saves header, slices and end message as such a stream (safely).

@@ -2,7 +2,7 @@
 // Synthetic scans on disk. Both writers render frame by frame (memory stays
 // at one frame) and save safely: everything goes to a temporary file beside
 // the target, which replaces the target only when every byte is written; a
-// failure raises ("write error" or a "synth: ..." setting error) and leaves
+// failure raises ("write error: ..." or a "synth: ..." setting error) and leaves
 // any previous file as it was.
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "quorel/texture_stack.h"
 #include "scan/store/store_messages.h"
 #include "store_fixture.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -103,6 +104,24 @@ TEST_F(CameraView, TheVolumeIsAWireBoxWithoutDebugging) {
   const int box = countPixels(drawn(drawVolume), 1, 1, 1, 0.01f);
   EXPECT_GT(box, 100);                                 // twelve edges of about 6.5 / 16 of the view
   EXPECT_LT(box, kViewWidth * kViewHeight / 5);         // lines, not faces
+}
+
+// The built-in configuration has no "scale" and "offset" for the slices:
+// at a debug level the window then draws the volume and the overlay
+// without them instead of failing every frame.
+TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
+  getRoot().child("image").remove("scale");
+  const WorkIn inTestFolder(dir_.path());  // the build's "res.ns" lands there
+  setDebugLevel(1);
+  storage_->onEvent(lumaHeader(64, 48));
+  storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));
+  storage_->onEvent(newMessage(0x1004));
+  storage_->buildVolume();
+  storage_->viewWidth = kViewWidth;
+  storage_->viewHeight = kViewHeight;
+  EXPECT_EQ(thrown([&] { storage_->drawVolume(); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] { storage_->drawOverlay(0); }), "<nothing thrown>");
+  setDebugLevel(0);
 }
 
 }  // namespace

@@ -246,7 +246,8 @@ TEST_F(StoreSources, AFailedSaveKeepsTheOldFile) {
   EXPECT_NE(thrown([&] { storage_->saveResult(path); }), "<nothing thrown>");
   EXPECT_EQ(readWholeFile(path), before);
   EXPECT_EQ(dir_.entryCount(), 1u);  // no temporary file left behind
-  EXPECT_EQ(thrown([&] { storage_->saveRaw(dir_.file("no/such/folder.ns")); }), "write error");
+  EXPECT_EQ(thrown([&] { storage_->saveRaw(dir_.file("no/such/folder.ns")); }),
+            "write error: " + dir_.file("no/such/folder.ns") + ": No such file or directory");
 }
 
 TEST_F(StoreSources, SaveResultWritesTheResultTree) {

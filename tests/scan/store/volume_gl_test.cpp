@@ -259,11 +259,7 @@ TEST_F(VolumeBuild, NothingToBuildWithoutFrames) {
 // stream was back-projected (sliceScale 0), and then with the configured
 // "scale", which must exist. With debugging the build leaves "res.ns".
 TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
-  struct WorkIn {  // "res.ns" goes to the working directory: the test's own folder
-    explicit WorkIn(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
-    ~WorkIn() { std::filesystem::current_path(previous); }
-    std::filesystem::path previous = std::filesystem::current_path();
-  };
+  // "res.ns" goes to the working directory: the test's own folder
   std::optional<WorkIn> inTestFolder(std::in_place, dir_.path());
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(160, 120));

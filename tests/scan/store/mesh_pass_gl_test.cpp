@@ -1,0 +1,111 @@
+// The mesh making pass on the store: a bright spherical shell written
+// straight into the volume becomes a textured mesh of un-shared corners in
+// board cells; a pass that fails keeps the mesh that was there.
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "quorel/gl_entry.h"
+#include "quorel/settings.h"
+#include "scan/store/store_messages.h"
+#include "store_fixture.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr double kCube = 6.5;
+
+class MeshPass : public StoreTest {
+ protected:
+  // Every slice: `peak` within 3 voxels of a sphere of 60 voxels about the
+  // volume's middle, 0 elsewhere.
+  void fillVolume(float peak) {
+    std::vector<float> slice(static_cast<std::size_t>(kSide) * kSide);
+    for (int z = 0; z < kSide; ++z) {
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+          const double r = std::sqrt((x - 128.0) * (x - 128.0) + (y - 128.0) * (y - 128.0) + (z - 100.0) * (z - 100.0));
+          slice[static_cast<std::size_t>(y * kSide + x)] = std::fabs(r - 60) < 3 ? peak : 0.0f;
+        }
+      const Texture& texture = *storage_->volume->slot(z);
+      getGPU()->bindSource(0, &texture);
+      glTexSubImage2D(texture.target, 0, 0, 0, kSide, kSide, texture.format, GL_FLOAT, slice.data());
+    }
+    getGPU()->unsetTarget();
+  }
+
+  // A luma stream of frames seen from 12 sides; the frames carry poses.
+  void storeFrames() {
+    for (const pnt& record : orbitStream(12, 30, false)) storage_->onEvent(record);
+  }
+
+  pnt firstMesh() const { return storage_->result.child("meshes").item(0); }
+};
+
+TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
+  storeFrames();
+  fillVolume(100);
+  ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
+  EXPECT_EQ(storage_->result.child("eventType").rInt(), 0x1004);
+  EXPECT_EQ(storage_->result.child("name").rString(), "ROOT");
+  const pnt mesh = firstMesh();
+  EXPECT_FALSE(mesh.has("norm"));
+  EXPECT_FALSE(mesh.has("RGBA"));  // a luma stream: grey texture
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const cArray& textc = mesh.child("textc").rCa();
+  const cArray& texture = mesh.child("texture").rCa();
+  ASSERT_GT(verti.ny, 100);
+  ASSERT_EQ(vert.ny, 3 * verti.ny);
+  ASSERT_EQ(textc.ny, vert.ny);
+  EXPECT_EQ(texture.nx, 64);
+  EXPECT_EQ(texture.ny, 8 * 48);
+  for (int32_t i = 0; i < vert.ny; ++i) ASSERT_EQ(verti.as<int32_t>()[i], i);
+  // The shell in board cells: centre (128, 128, 100) voxels, radius 60.
+  const double voxel = kCube / kSide;
+  int onShell = 0;
+  for (int32_t i = 0; i < vert.ny; ++i) {
+    const float* p = vert.as<float>() + 3 * i;
+    const double r = std::sqrt(std::pow(p[0] - 128 * voxel, 2) + std::pow(p[1] - 128 * voxel, 2) +
+                               std::pow(p[2] - 100 * voxel, 2));
+    onShell += std::fabs(r - 60 * voxel) < 4 * voxel ? 1 : 0;
+    const float* t = textc.as<float>() + 3 * i;
+    ASSERT_TRUE(t[1] >= 0 && t[1] < 8 * 48) << t[1];
+  }
+  EXPECT_GT(onShell, vert.ny * 9 / 10);
+}
+
+TEST_F(MeshPass, WithoutFramesTheMeshStaysUntexturedAndDebugWritesItsObj) {
+  const WorkIn inTestFolder(dir_.path());  // "debug.obj" lands in the working directory
+  setDebugLevel(1);
+  fillVolume(100);
+  ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
+  setDebugLevel(0);
+  const pnt mesh = firstMesh();
+  EXPECT_FALSE(mesh.has("texture"));
+  const cArray& textc = mesh.child("textc").rCa();
+  ASSERT_EQ(textc.ny, mesh.child("vert").rCa().ny);
+  for (int64_t i = 0; i < textc.count(); ++i) ASSERT_EQ(textc.as<float>()[i], 0.0f);
+  const std::string obj = readWholeFile(dir_.file("debug.obj"));
+  EXPECT_NE(obj.find("\nf "), std::string::npos);
+  EXPECT_NE(trace_.str().find("init ok"), std::string::npos);
+}
+
+TEST_F(MeshPass, AFailedPassKeepsThePreviousMesh) {
+  storeFrames();
+  fillVolume(100);
+  ASSERT_TRUE(storage_->makeMesh0());
+  const pnt before = storage_->result;
+  fillVolume(0);  // nothing above the threshold: no mesh
+  trace_.str("");
+  EXPECT_FALSE(storage_->makeMesh0());
+  EXPECT_NE(trace_.str().find("[meshes] not found mess"), std::string::npos) << trace_.str();
+  EXPECT_TRUE(storage_->result.sameHolder(before));
+  EXPECT_TRUE(firstMesh().has("texture"));
+}
+
+}  // namespace

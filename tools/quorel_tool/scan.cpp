@@ -1,0 +1,102 @@
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT: the whole
+// scan as the window runs it, without the window: the saved frame stream
+// through the file source (detection of frames that carry none, angle
+// bins), the volume build and the mesh making pass, then the mesh saved by
+// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns). One progress
+// line per stage with its time. Needs an X display (xvfb-run without one).
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "mesh/io/model_saving.h"
+#include "quorel/settings.h"
+#include "quorel_tool/command.h"
+#include "quorel_tool/tool_numbers.h"
+#include "scan/store/store_messages.h"
+#include "tools/store_session/store_session.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
+constexpr float kDefaultCubeSize = 6.5f;  // the configuration's default, board cells
+
+class StageClock {
+ public:
+  // Seconds since the last call (or construction).
+  double lap() {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    return seconds;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+void printStage(std::ostream& out, const char* format, int a, int b, double seconds) {
+  char line[200];
+  std::snprintf(line, sizeof line, format, a, b);
+  out << line;
+  std::snprintf(line, sizeof line, " (%.2f s)\n", seconds);
+  out << line << std::flush;
+}
+
+int32_t triangleCount(const pnt& result) {
+  return result.child("meshes").item(0).child("verti").rCa().ny;
+}
+
+int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  float cubeSize = kDefaultCubeSize;
+  std::optional<float> meshThreshold;
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    float value = 0;
+    if ((args[i] == "--cube-size" || args[i] == "--mesh-thresh") && i + 1 < args.size() &&
+        parsePositive(args[i + 1], value)) {
+      (args[i] == "--cube-size" ? cubeSize : meshThreshold.emplace()) = value;
+      ++i;
+    } else if (!args[i].starts_with("-")) {
+      paths.push_back(args[i]);
+    } else {
+      err << kUsage;
+      return 2;
+    }
+  }
+  if (paths.size() != 2 || !isModelPath(paths[1])) {
+    err << kUsage << "OUT ends in .obj, .x, .3ds or .ns\n";
+    return 2;
+  }
+  std::ostream quiet(nullptr);  // the store's trace lines
+  StageClock clock;
+  StoreSession session(cubeSize, quiet);
+  if (meshThreshold) getRoot().child("mesh").child("mesh_thresh").child("value").rFloat() = *meshThreshold;
+  ImageStorage& storage = session.storage();
+  printStage(out, "GL window ready", 0, 0, clock.lap());
+
+  session.readStream(paths[0]);
+  printStage(out, "read the stream: %d frames stored in %d angle bins", storage.frameCount, storage.bins.usedBins(),
+             clock.lap());
+  if (session.takeEvent() != kEventBuild) throw "scan: the stream did not end";
+  storage.buildVolume();
+  printStage(out, "volume built from %d frames", storage.frameCount, 0, clock.lap());
+  if (session.takeEvent() != kEventMesh) throw "scan: no volume was built";
+  if (!storage.makeMesh0()) throw "scan: no mesh was made (the volume holds no surface above the threshold)";
+  printStage(out, "mesh made: %d triangles", triangleCount(storage.result), 0, clock.lap());
+  saveModel(storage.result, paths[1]);
+  printStage(out, "saved", 0, 0, clock.lap());
+  out << "mesh written to " << paths[1] << "\n";
+  return 0;
+}
+
+const ToolCommandRegistrar kScan{
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] STREAM OUT",
+     "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns; needs an X display: run "
+     "under xvfb-run)",
+     runScan}};
+
+}  // namespace
