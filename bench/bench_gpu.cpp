@@ -11,33 +11,22 @@
 #include <memory>
 #include <vector>
 
+#include "bench/gpu_context.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_program.h"
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
-#include "tests/core/gl/accumulate_pass.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
+#include "tests/core/gl/accumulate_pass.h"
 
 namespace {
 
 constexpr int32_t kSide = 256;    // texels per slot side
 constexpr int32_t kSlices = 256;  // slots in the volume stack
 
-// The registry and the context for the whole run, or null without display.
-GpuContext* context() {
-  static HandleTable table;
-  static GpuContext* gpu = []() -> GpuContext* {
-    set_handles(&table);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return nullptr;
-    return initGPU(std::make_unique<GlutWindow>());
-  }();
-  return gpu;
-}
-
 void BM_AccumulationSweep(benchmark::State& state) {
-  if (context() == nullptr) {
+  if (benchGpuContext() == nullptr) {
     state.SkipWithError("needs an X display: run under xvfb-run");
     return;
   }

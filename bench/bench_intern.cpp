@@ -24,8 +24,7 @@ const std::vector<pnt>& frames() {
   static const std::vector<pnt> all = [] {
     std::vector<pnt> v;
     for (int i = 0; i < kFrames; ++i) {
-      pnt frame(varitype(cNameSpace{}));
-      frame.addInt("eventType", DataMessage);
+      pnt frame = makeMessage(DataMessage);
       cArray data(tUshort, kWidth, kHeight, 1);
       auto* samples = data.as<uint16_t>();
       for (int64_t k = 0; k < data.count(); ++k) samples[k] = static_cast<uint16_t>(k * 31 + i);

@@ -13,10 +13,12 @@
 
 #include "app/scene/display_frame.h"
 #include "app/scene/scene.h"
+#include "bench/gpu_context.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
 #include "quorel/settings.h"
+#include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
 namespace {
@@ -27,26 +29,12 @@ constexpr int32_t kRings = 500;  // 2 x 500 x 500 = 500 000 triangles
 constexpr int32_t kSegments = 500;
 
 GpuContext* context() {
-  static HandleTable table;
-  static GpuContext* gpu = []() -> GpuContext* {
-    set_handles(&table);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return nullptr;
-    GpuContext* made = initGPU(std::make_unique<GlutWindow>());
-    dynamic_cast<GlutWindow*>(made->window())->resize(kWidth, kHeight);
+  static GpuContext* gpu = [] {
+    GpuContext* made = benchGpuContext();
+    if (made != nullptr) dynamic_cast<GlutWindow*>(made->window())->resize(kWidth, kHeight);
     return made;
   }();
   return gpu;
-}
-
-// The configuration's "view"/"Scale"/"value" at 1, as the built-in tree has it.
-void setUnitViewScale() {
-  pnt scale = pnt::make(tNameSpace);
-  scale.addFloat("value", 1.0f);
-  pnt view = pnt::make(tNameSpace);
-  view.rNs().insert("Scale", tNameSpace, scale);
-  getRoot() = pnt::make(tNameSpace);
-  getRoot().rNs().insert("view", tNameSpace, view);
 }
 
 void BM_DrawMeshView(benchmark::State& state) {
@@ -54,7 +42,7 @@ void BM_DrawMeshView(benchmark::State& state) {
     state.SkipWithError("needs an X display: run under xvfb-run");
     return;
   }
-  setUnitViewScale();
+  setViewScale(1.0f);
   const float origin[3] = {0, 0, 0};
   MeshView view;
   view.minTriangles = 0;

@@ -24,7 +24,7 @@ std::vector<pnt> slicesOf(const SampleFunction& sample) {
 }
 
 pnt headerFor(bool cubes) {
-  pnt h = makeEventMessage(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", kSide);
   h.addInt("dataY", kSide);
   if (cubes) {
@@ -44,7 +44,7 @@ void runStream(benchmark::State& state, const pnt& header, const std::vector<pnt
     Step step;
     step.onEvent(header);
     for (const pnt& s : slices) step.onEvent(s);
-    pnt end = makeEventMessage(EndMessage);
+    pnt end = makeMessage(EndMessage);
     step.onEvent(end);
     triangles = end.has("meshes") ? end.child("meshes").item(0).child("verti").rCa().ny : 0;
     quiet.str("");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/gpu_context.h"
 #include "detect/pose_fit.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
@@ -52,18 +53,6 @@ const Frame& syntheticFrame() {
   return frame;
 }
 
-// The registry and the context for the whole run, or null without display.
-GpuContext* context() {
-  static HandleTable table;
-  static GpuContext* gpu = []() -> GpuContext* {
-    set_handles(&table);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') return nullptr;
-    return initGPU(std::make_unique<GlutWindow>());
-  }();
-  return gpu;
-}
-
 void BM_EdgeImage640x480(benchmark::State& state) {
   const Frame& frame = syntheticFrame();
   const PoseMatrix pose = PoseMatrix::forFrame(640, 480, frame.pose);
@@ -73,7 +62,7 @@ void BM_EdgeImage640x480(benchmark::State& state) {
 BENCHMARK(BM_EdgeImage640x480)->Unit(benchmark::kMillisecond);
 
 void BM_BackProjectFrame(benchmark::State& state) {
-  if (context() == nullptr) {
+  if (benchGpuContext() == nullptr) {
     state.SkipWithError("needs an X display: run under xvfb-run");
     return;
   }
@@ -87,7 +76,7 @@ void BM_BackProjectFrame(benchmark::State& state) {
   QUOREL_GL_CHECK();
   TextureStack volume(kSide, kSide, kSide, kTexF1x32);
   clearSlotsToZero(volume, 0, kSide);
-  BackProjection pass;
+  BackProjection pass(static_cast<int>(state.range(0)));
   const PoseMatrix m = cubeFrameMatrix(640, 480, frame.pose, CubePlacement{});
   const BackProjectionFrame projected{m.product(), m.viewport(), frame.lens, 0.125f};
   glFinish();
@@ -98,6 +87,14 @@ void BM_BackProjectFrame(benchmark::State& state) {
   // Items: voxel updates.
   state.SetItemsProcessed(state.iterations() * int64_t{kSide} * kSide * kSide);
 }
-BENCHMARK(BM_BackProjectFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Slices per pass: 0 = as many as the driver draws at once (the build's
+// choice), 1 = a pass per slice.
+BENCHMARK(BM_BackProjectFrame)
+    ->ArgName("slicesPerPass")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 }  // namespace

@@ -5,6 +5,12 @@
 
 #include "quorel/diag.h"
 
+pnt makeMessage(int32_t kind) {
+  pnt message = pnt::make(tNameSpace);
+  message.addInt("eventType", kind);
+  return message;
+}
+
 void cChain::onEvent(const pnt&) {}
 
 cChain* cChain::setNext(cChain* element) {

@@ -40,14 +40,6 @@ double millisecondsSince(Clock::time_point& mark) {
   return ms;
 }
 
-float thresholdOr(const pnt& header, const char* key, float fallback) {
-  try {
-    return header.child("OCV").child(key).rFloat();
-  } catch (const char*) {
-    return fallback;  // missing or not a float: the default stays
-  }
-}
-
 }  // namespace
 
 CpuDet::CpuDet() : previous_(pnt::make(tNameSpace)) {}
@@ -61,8 +53,8 @@ void CpuDet::init(const pnt& header) {
   width_ = width;
   height_ = height;
   yuyv_ = header.has("VideoFormat");
-  cannyHigh_ = thresholdOr(header, "trh", 900.0f);
-  cannyLow_ = thresholdOr(header, "trl", 400.0f);
+  cannyHigh_ = header.valueAt({"OCV", "trh"}, 900.0f);
+  cannyLow_ = header.valueAt({"OCV", "trl"}, 400.0f);
   if (std::isnan(cannyHigh_) || std::isnan(cannyLow_)) raiseError("CpuDet: a Canny threshold is not a number");
 }
 

@@ -12,10 +12,7 @@
 
 namespace {
 
-bool isMarked(const pnt& mesh) {
-  const NsEntry* e = mesh.rNs().findEntry("disablePaint");
-  return e != nullptr && e->value.type() == tInt && e->value.rInt() == 1;
-}
+bool isMarked(const pnt& mesh) { return mesh.valueOr("disablePaint", 0) == 1; }
 
 void announce(const MeshProgress& progress, std::string_view title) {
   if (progress.title) progress.title(title);

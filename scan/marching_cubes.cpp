@@ -48,8 +48,7 @@ void CpuXCreate::init(const pnt& header) {
     raiseError("CpuXCreate: slices must be at least 2 x 2 and at most %lld samples (got %d x %d)",
                static_cast<long long>(kMaxSliceSamples), x, y);
   }
-  pnt reduction;
-  zReduction = header.find("zReduction", reduction) && reduction.type() == tInt ? reduction.rInt() : 1;
+  zReduction = header.valueOr("zReduction", 1);
   if (zReduction < 1) zReduction = 1;  // 0 would divide by zero, negatives make no sense
   dataX = x;
   dataY = y;

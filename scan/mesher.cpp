@@ -20,13 +20,9 @@ constexpr int kMaxIsolatedSweeps = 10;
 constexpr std::size_t kPointsPerCell = 512;
 constexpr std::size_t kMaxSurfacePoints = 32000;
 
-// The value of an optional entry of the given type, when present.
-template <class T, class Read>
-void readOptional(const pnt& header, const char* name, int32_t type, T& field, Read read) {
-  pnt entry;
-  if (header.find(name, entry) && entry.type() == type) field = read(entry);
-}
-
+// What the optional header keys default to.
+constexpr int32_t kDefaultIters = 8, kDefaultLine = 25;
+constexpr float kDefaultIntes = 1000.0f, kDefaultThresh = 130.0f;
 }  // namespace
 
 Mesher::Mesher(const char* in, const char* out) {
@@ -60,19 +56,12 @@ void Mesher::init(const pnt& header) {
     }
   }
 
-  mesh_iters = 8;
-  mesh_line = 25;
-  mesh_intes = 1000.0f;
-  mesh_thresh = 130.0f;
-  readOptional(header, "mesh_thresh", tFloat, mesh_thresh, [](const pnt& e) { return e.rFloat(); });
-  readOptional(header, "mesh_iters", tInt, mesh_iters, [](const pnt& e) { return e.rInt(); });
-  readOptional(header, "mesh_intes", tFloat, mesh_intes, [](const pnt& e) { return e.rFloat(); });
-  readOptional(header, "mesh_line", tFloat, mesh_line, [this](const pnt& e) {
-    const float v = e.rFloat();
-    // Only a value that fits keeps its truncation; anything else the default.
-    const bool fits = std::isfinite(v) && std::fabs(v) < 2.0e9f;
-    return fits ? static_cast<int32_t>(v) : mesh_line;
-  });
+  mesh_thresh = header.valueOr("mesh_thresh", kDefaultThresh);
+  mesh_iters = header.valueOr("mesh_iters", kDefaultIters);
+  mesh_intes = header.valueOr("mesh_intes", kDefaultIntes);
+  const float line = header.valueOr("mesh_line", static_cast<float>(kDefaultLine));
+  // Only a value that fits keeps its truncation; anything else the default.
+  mesh_line = std::isfinite(line) && std::fabs(line) < 2.0e9f ? static_cast<int32_t>(line) : kDefaultLine;
 
   traceLabel("go table");
   grid_ = std::make_unique<BucketGrid>(dataY / kCellEdge);

@@ -18,9 +18,7 @@ namespace {
 constexpr int kBlockFlags = 0x992;  // vertical from the bottom left
 constexpr std::size_t kSpinTextBytes = 256;
 
-std::string captionOf(std::string_view key, const pnt& widget) {
-  return widget.has("cap") ? widget.child("cap").rString() : std::string(key);
-}
+std::string captionOf(std::string_view key, const pnt& widget) { return widget.valueOr("cap", std::string(key)); }
 
 pnt valueEvent(int32_t code, std::string_view key, float value) {
   pnt node = makeNamedEvent(code, key);

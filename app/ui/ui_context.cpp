@@ -57,6 +57,12 @@ int imguiButton(int glutButton) {
 void ignoreRecoveryMessage(void*, const char*, ...) {}
 }  // namespace
 
+int uiModifiersOfGlut(int glutModifiers) {
+  return ((glutModifiers & GLUT_ACTIVE_SHIFT) != 0 ? kUiShift : 0) |
+         ((glutModifiers & GLUT_ACTIVE_ALT) != 0 ? kUiAlt : 0) |
+         ((glutModifiers & GLUT_ACTIVE_CTRL) != 0 ? kUiCtrl : 0);
+}
+
 UiContext::UiContext() {
   IMGUI_CHECKVERSION();
   context_ = ImGui::CreateContext();
@@ -71,7 +77,7 @@ UiContext::UiContext() {
 }
 
 UiContext::~UiContext() {
-  ImGui::SetCurrentContext(context_);
+  makeCurrent();
   ImGui_ImplOpenGL2_Shutdown();
   ImGui::DestroyContext(context_);
 }
@@ -81,7 +87,10 @@ void UiContext::reshape(int width, int height) {
   height_ = std::max(height, 0);
 }
 
+void UiContext::makeCurrent() const { ImGui::SetCurrentContext(context_); }
+
 void UiContext::keyboard(unsigned char key, int x, int y) {
+  makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   // Ctrl turns letters into control codes; the edit keys arrive as codes too.
@@ -99,6 +108,7 @@ void UiContext::pressKey(int index) {
 }
 
 void UiContext::specialKey(int glutKey, int x, int y) {
+  makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   const int index = kSpecialKeyBase + glutKey;
@@ -107,6 +117,7 @@ void UiContext::specialKey(int glutKey, int x, int y) {
 }
 
 void UiContext::mouseButton(int glutButton, bool pressed, int modifiers, int x, int y) {
+  makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
   io.KeyShift = (modifiers & kUiShift) != 0;
@@ -117,12 +128,14 @@ void UiContext::mouseButton(int glutButton, bool pressed, int modifiers, int x, 
 }
 
 void UiContext::mouseMotion(int x, int y) {
+  makeCurrent();
   ImGui::GetIO().MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
 }
 
 bool UiContext::widgetActive() const {
   // A press on the canvas's empty space makes the canvas itself active
   // (ImGui's window move, even for a window that cannot move): no widget.
+  makeCurrent();
   const ImGuiID active = ImGui::GetActiveID();
   return active != 0 && active != canvasMoveId_;
 }
@@ -145,7 +158,7 @@ void UiContext::releasePassKeys() {
 bool UiContext::beginPass() {
   // ImGui asserts on a frame without area (a minimised window).
   if (width_ == 0 || height_ == 0) return false;
-  ImGui::SetCurrentContext(context_);
+  makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(static_cast<float>(width_), static_cast<float>(height_));
   const double now = secondsNow();
@@ -168,6 +181,7 @@ bool UiContext::beginPass() {
 
 void UiContext::endPass() {
   assert(layout_.depth() == 1 && scopes_.empty());
+  makeCurrent();
   ImGui::End();
   ImGui::Render();
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
@@ -178,6 +192,7 @@ void UiContext::endPass() {
 }
 
 void UiContext::abandonPass() noexcept {
+  makeCurrent();
   ImGui::ErrorCheckEndFrameRecover(ignoreRecoveryMessage);
   ImGui::EndFrame();
   scopes_.clear();
@@ -201,6 +216,11 @@ std::string UiContext::pathOf(std::string_view id) const {
   for (const std::string& scope : scopes_) path.append(scope).push_back('/');
   path.append(id);
   return path;
+}
+
+Imath::V2f UiContext::groupContentSize() const {
+  const Imath::Box2f extent = layout_.currentExtent();
+  return extent.isEmpty() ? Imath::V2f(0.0f) : extent.size();
 }
 
 std::optional<Imath::Box2f> UiContext::widgetBox(std::string_view path) const {

@@ -11,8 +11,9 @@
 // different places never collide; the layer remembers the box of every
 // widget of the last pass under "scope/.../id".
 //
-// Needs the GL context current from construction to destruction. One
-// context per process (ImGui's current context).
+// Needs the GL context current from construction to destruction. Several
+// contexts may live at once (the window's and the open file dialog's): each
+// makes its own ImGui context current whenever it is used.
 
 #include <Imath/ImathBox.h>
 
@@ -31,6 +32,9 @@ struct ImGuiContext;
 inline constexpr int kUiShift = 8;
 inline constexpr int kUiAlt = 16;
 inline constexpr int kUiCtrl = 32;
+
+// GLUT's modifier mask (glutGetModifiers) as the bits above.
+int uiModifiersOfGlut(int glutModifiers);
 
 class UiContext {
  public:
@@ -94,13 +98,22 @@ class UiContext {
   // characters); answers whether the user changed it, `length` the text's
   // length then.
   bool lineEdit(std::string_view id, std::span<char> buffer, int& length);
+  // Edits `text`, of any length, in a field `width` pixels wide; answers
+  // whether the user changed it.
+  bool lineEdit(std::string_view id, std::string& text, float width);
   // Answers whether the user chose another item; `selected` holds it then.
   bool listBox(std::string_view id, const std::vector<std::string>& items, int& selected);
+
+  // The size of the children drawn so far in the innermost open group or
+  // frame (zero when none).
+  Imath::V2f groupContentSize() const;
 
   // The box of the widget drawn under `path` in the last pass.
   std::optional<Imath::Box2f> widgetBox(std::string_view path) const;
 
  private:
+  // Makes this context ImGui's current one.
+  void makeCurrent() const;
   std::string pathOf(std::string_view id) const;
   // Places a widget of `size` and moves ImGui's cursor there.
   void placeWidget(const Imath::V2f& size);

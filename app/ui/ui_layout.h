@@ -53,6 +53,9 @@ class UiLayout {
   // padding, or the fixed box) joins the parent's extent and is answered.
   Imath::Box2f endGroup();
 
+  // The extent of the children drawn so far in the current group.
+  Imath::Box2f currentExtent() const { return stack_.back().extent; }
+
   bool settled() const { return settled_; }
   // Open groups, the root included.
   std::size_t depth() const { return stack_.size(); }

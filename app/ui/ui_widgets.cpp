@@ -1,6 +1,7 @@
 // The widgets and groups of the widget layer (ui_context.h).
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,6 +155,18 @@ bool UiContext::lineEdit(std::string_view id, std::span<char> buffer, int& lengt
     length = static_cast<int>(std::strlen(buffer.data()));
   }
   if (!active) editTexts_.erase(path);
+  return changed;
+}
+
+bool UiContext::lineEdit(std::string_view id, std::string& text, float width) {
+  placeWidget(Imath::V2f(width, ImGui::GetFrameHeight()));
+  const IdScope scope(id);
+  ImGui::SetNextItemWidth(width);
+  // ImGui keeps its own copy while the field is edited and grows `text`
+  // as needed: no length limit.
+  const bool changed = ImGui::InputText("##edit", &text);
+  passEditing_ = passEditing_ || ImGui::IsItemActive();
+  recordWidget(id);
   return changed;
 }
 

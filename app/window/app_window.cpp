@@ -7,6 +7,7 @@
 #include <ostream>
 #include <utility>
 
+#include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
 #include "app/scene/scene.h"
 #include "app/events/event_node.h"
@@ -37,8 +38,10 @@ AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out
 
 AppWindow::~AppWindow() {
   removeGlutCallbacks();
-  // The painter's font texture and the view's buffers need the GL context:
-  // they go first.
+  events.setInterceptor(nullptr);
+  // The painters' font textures and the view's buffers need the GL
+  // context: they go first.
+  openDialog.reset();
   ui.reset();
   scene.reset();
   meshView.reset();

@@ -20,6 +20,7 @@
 #include "quorel/tree.h"
 #include "scan/store/store_events.h"
 
+class FileDialog;
 class ImageStorage;
 class MeshView;
 class Scene;
@@ -30,6 +31,17 @@ inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 960;
 
 class AppWindow;
+
+// Where the window's dispatched events go while the file dialog is open:
+// to the dialog, which the window closes once it is done.
+class DialogRoute : public EventHandler {
+ public:
+  explicit DialogRoute(AppWindow& window) : window_(window) {}
+  void onEvent(const pnt& node) override;
+
+ private:
+  AppWindow& window_;
+};
 
 // What the frame store asks of the window: its events queued or handled at
 // once, and the frame slider moved to the frame just read.
@@ -126,6 +138,14 @@ class AppWindow : public EventHandler {
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};
   int32_t openMenu = 0;  // 1-based number of the open drop-down, 0 none
   int32_t pendingFileAction = 0;  // kAction... of app/dialog/file_actions.h, 0 none
+  // The open file dialog (null when none): every dispatched event goes to
+  // it; queued events still come to onEvent.
+  std::unique_ptr<FileDialog> openDialog;
+
+  // --- the file dialog (file_dialog_events.cpp) ---
+  // Gives a dispatched node to the open dialog; once it is done, closes it
+  // and runs the pending file action with the accepted path.
+  void onDialogEvent(const pnt& node);
 
  private:
   void onButton(const pnt& node);
@@ -157,8 +177,19 @@ class AppWindow : public EventHandler {
   void finishScan(bool made);
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
-  // A file entry of the menu: the file dialog's.
+  // A file entry of the menu: opens the file dialog over the window;
+  // `action` runs when it is accepted. Raises "Dir error" when the working
+  // directory cannot be listed (no dialog then).
   void openFileDialog(int32_t action);
+  // Destroys the dialog; with an accepted path (`outputPath` then) runs the
+  // pending file action. An accepted path in a directories-only dialog
+  // becomes the configuration path instead.
+  void closeFileDialog();
+  // Runs `action` on `path`. A path that is an existing directory is
+  // refused with "write error: <path>: is a directory" (saves) or "read
+  // error: <path>: is a directory" (load), and nothing is written. Raises
+  // the saves' errors; a failed save keeps the old file.
+  void runFileAction(int32_t action, const std::string& path);
   void drawSliderWidget(std::string_view key, const pnt& widget);
   void drawSpinWidget(std::string_view key, const pnt& widget);
   void drawCheckWidget(std::string_view key, const pnt& widget);
@@ -171,6 +202,7 @@ class AppWindow : public EventHandler {
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
   WindowStoreEvents storeEvents_{*this};
+  DialogRoute dialogRoute_{*this};
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown
   bool quitAfterScreenshot_ = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/dialog/file_dialog.h"
 #include "app/scene/display_frame.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
@@ -53,6 +54,9 @@ void AppWindow::renderFrame() {
 
 void AppWindow::display() {
   if (width == 0 || height == 0) return;  // minimised: not counted as shown
+  // Frames asked for while the file dialog is open (a scan's progress)
+  // show the dialog, not the scene under it.
+  if (openDialog) return openDialog->display();
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] { renderFrame(); });
   keepFirstFailure(failure, [this] { saveRequestedScreenshot(); });

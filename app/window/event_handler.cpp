@@ -11,6 +11,7 @@
 
 namespace {
 int32_t intField(const pnt& node, std::string_view key) { return node.child(key).rInt(); }
+constexpr int32_t kPolygonModes = 3;  // solid, wire, points
 }  // namespace
 
 void AppWindow::onEvent(const pnt& node) {
@@ -47,7 +48,10 @@ void AppWindow::onEvent(const pnt& node) {
       break;
     case EVENT_CASE:
       if (node.child("name").rString() == "solid") {
-        polygonMode = intField(node, "case");
+        // The list box of a configuration file may hold more items than
+        // there are modes: only solid, wire and points are taken.
+        const int32_t mode = intField(node, "case");
+        if (mode >= 0 && mode < kPolygonModes) polygonMode = mode;
         redisplay();
       }
       break;

@@ -16,12 +16,6 @@ constexpr int kKeyDelete = 127;
 constexpr int kCtrlD = 4;
 constexpr int kCtrlS = 19;
 
-// GLUT's modifier mask as the widget layer's bits.
-int uiModifiers(int mod) {
-  return ((mod & GLUT_ACTIVE_SHIFT) != 0 ? kUiShift : 0) | ((mod & GLUT_ACTIVE_ALT) != 0 ? kUiAlt : 0) |
-         ((mod & GLUT_ACTIVE_CTRL) != 0 ? kUiCtrl : 0);
-}
-
 // GLUT's modifier mask as the trackball's code: none 0, shift 1, Ctrl 2,
 // Alt or several 3.
 int trackballModifier(int mod) {
@@ -145,7 +139,7 @@ void AppWindow::toggleFullScreen() {
 void AppWindow::onMouseButton(int button, int state, int modifiers, int x, int y) {
   if (button != GLUT_LEFT_BUTTON) return;
   const bool pressed = state == GLUT_DOWN;
-  ui->mouseButton(button, pressed, uiModifiers(modifiers), x, y);
+  ui->mouseButton(button, pressed, uiModifiersOfGlut(modifiers), x, y);
   // ImGui sees a click only when a pass runs between press and release.
   if (pressed) reportFailure(out_, [this] { drawUI(); });
   // A release always ends a trackball drag.

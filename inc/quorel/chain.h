@@ -14,6 +14,9 @@ enum StepMessage : int32_t {
   DataMessage = 0x1005,  // one data item under "data"
 };
 
+// A new map {"eventType" kind}: the start of every step message.
+pnt makeMessage(int32_t kind);
+
 class cChain {
  public:
   virtual ~cChain() = default;

@@ -200,4 +200,9 @@ inline void glTexSubImage3D(GLenum target, GLint level, GLint x, GLint y, GLint 
 }
 inline void glBlendEquation(GLenum mode) { entry<"glBlendEquation", PFNGLBLENDEQUATIONPROC>()(mode); }
 
+// Multiple render targets (OpenGL 2.0)
+inline void glDrawBuffers(GLsizei count, const GLenum* buffers) {
+  entry<"glDrawBuffers", PFNGLDRAWBUFFERSPROC>()(count, buffers);
+}
+
 }  // namespace glext

@@ -18,6 +18,7 @@
 #include <Imath/half.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -92,6 +93,19 @@ class pnt {
   bool has(std::string_view name) const;
   // When present, `out` shares the entry's value and the result is true.
   bool find(std::string_view name, pnt& out) const;
+
+  // Optional keys. The value of the entry `name` of this handle's map when
+  // it holds a T (one of the payload types: int32_t, float, std::string...);
+  // `fallback` when the entry is missing or holds another type, so that an
+  // optional key of an older or hand-written configuration leaves the
+  // default, as every step documents. This handle itself must be a map, else
+  // the type error (as `find`).
+  template <class T>
+  T valueOr(std::string_view name, T fallback) const;
+  // The same along a path of nested maps, e.g. {"OCV", "trh"}: a step that
+  // is missing or is no map gives `fallback` too.
+  template <class T>
+  T valueAt(std::initializer_list<std::string_view> path, T fallback) const;
 
   // Adders into the map held by this handle. Each stores a new value in a
   // new holder under a new entry declared with the value's code and returns
@@ -273,6 +287,12 @@ class varitype {
     return const_cast<varitype*>(this)->getv<Code>();
   }
 
+  // The payload when it holds a T, else null.
+  template <class T>
+  const T* getIf() const noexcept {
+    return std::get_if<T>(&payload_);
+  }
+
   [[noreturn]] static void throwTypeError();
 
  private:
@@ -322,3 +342,25 @@ inline int32_t pnt::useCount() const noexcept { return holder_ != nullptr ? hold
 inline varitype* pnt::value() const noexcept { return holder_ != nullptr ? &holder_->value : nullptr; }
 inline int32_t pnt::type() const noexcept { return holder_ != nullptr ? holder_->value.type() : tEmpty; }
 inline bool pnt::hasPayload() const noexcept { return type() != tEmpty; }
+
+template <class T>
+T pnt::valueAt(std::initializer_list<std::string_view> path, T fallback) const {
+  pnt node = *this;
+  bool nested = false;
+  for (std::string_view name : path) {
+    // This handle must be a map (find raises otherwise); a nested step that
+    // is no map counts as missing.
+    if (nested && node.type() != tNameSpace) return fallback;
+    pnt entry;
+    if (!node.find(name, entry)) return fallback;
+    node = std::move(entry);
+    nested = true;
+  }
+  const T* v = node.hasPayload() ? node.value()->getIf<T>() : nullptr;
+  return v != nullptr ? *v : fallback;
+}
+
+template <class T>
+T pnt::valueOr(std::string_view name, T fallback) const {
+  return valueAt({name}, std::move(fallback));
+}

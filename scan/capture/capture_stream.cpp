@@ -21,12 +21,6 @@ class StreamWriter : public cChain {
   int32_t frames_ = 0;
 };
 
-pnt newMessage(int32_t eventType) {
-  pnt message(varitype(cNameSpace{}));
-  message.addInt("eventType", eventType);
-  return message;
-}
-
 }  // namespace
 
 int32_t captureToStream(const std::string& path, const CaptureRequest& request,
@@ -36,7 +30,7 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request,
   CpuCapture capture;
   capture.setNext(&writer);
 
-  const pnt header = newMessage(InitMessage);
+  const pnt header = makeMessage(InitMessage);
   header.addInt("dataX", request.dataX);
   header.addInt("dataY", request.dataY);
   const pnt& parameters = header.addNameSpace("capture", cNameSpace{});
@@ -46,10 +40,10 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request,
 
   for (;;) {
     if (stopRequested && stopRequested()) {
-      capture.onEvent(newMessage(EndMessage));
+      capture.onEvent(makeMessage(EndMessage));
       break;
     }
-    const pnt pull = newMessage(DataMessage);
+    const pnt pull = makeMessage(DataMessage);
     capture.onEvent(pull);
     // The step turns the request into the end message when no frame came;
     // handing it back closes the camera and passes the end on.

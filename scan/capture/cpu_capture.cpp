@@ -10,13 +10,6 @@ constexpr const char* kTypeIn = "CPU::ANY";
 constexpr const char* kTypeOut = "CPU::u_1x16";
 constexpr uint16_t kLumaOffset = 32768;  // luma samples are stored as Y + 32768
 
-int32_t readMode(const pnt& header) {
-  pnt capture, mode;
-  if (!header.find("capture", capture) || capture.type() != tNameSpace) return 0;
-  if (!capture.find("mode", mode) || mode.type() != tInt) return 0;
-  return mode.rInt();
-}
-
 }  // namespace
 
 CpuCapture::CpuCapture() {
@@ -33,7 +26,7 @@ void CpuCapture::init(const pnt& header) {
   const int32_t dataY = header.child("dataY").rInt();
   const int32_t countMax = header.child("capture").child("count_max").rInt();
   if (!header.has("dataFormat")) header.addString("dataFormat", kTypeOut);
-  const int32_t mode = readMode(header);
+  const int32_t mode = header.valueAt({"capture", "mode"}, 0);
   if (mode == kCaptureModeYuyv) header.addString("VideoFormat", "YUYV16");
 
   // A new stream closes the previous one first: one device, one reader.

@@ -1,7 +1,14 @@
 #include "scan/store/back_projection.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "quorel/error.h"
+#include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
@@ -25,6 +32,34 @@ void drawSliceGrid(float w) {
   QUOREL_GL_CHECK();
 }
 
+// Blending that adds each fragment to what its target holds, for the
+// lifetime of the object; the blending state before it comes back after.
+class AdditiveBlending {
+ public:
+  AdditiveBlending() : wasEnabled_(glIsEnabled(GL_BLEND) == GL_TRUE) {
+    glGetIntegerv(GL_BLEND_SRC, &source_);
+    glGetIntegerv(GL_BLEND_DST, &destination_);
+    glGetIntegerv(GL_BLEND_EQUATION, &equation_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glext::glBlendEquation(GL_FUNC_ADD);
+    QUOREL_GL_CHECK();
+  }
+  ~AdditiveBlending() {
+    glBlendFunc(static_cast<GLenum>(source_), static_cast<GLenum>(destination_));
+    glext::glBlendEquation(static_cast<GLenum>(equation_));
+    if (!wasEnabled_) glDisable(GL_BLEND);
+  }
+  AdditiveBlending(const AdditiveBlending&) = delete;
+  AdditiveBlending& operator=(const AdditiveBlending&) = delete;
+
+ private:
+  bool wasEnabled_;
+  GLint source_ = GL_ONE;
+  GLint destination_ = GL_ZERO;
+  GLint equation_ = GL_FUNC_ADD;
+};
+
 }  // namespace
 
 void setO2Text(const gpuProgram& program, const Matrix4& matrix) {
@@ -42,13 +77,16 @@ void clearSlotsToZero(TextureStack& stack, int32_t first, int32_t count) {
   QUOREL_GL_CHECK();
 }
 
-BackProjection::BackProjection() { program_.Compile(kBackProjectionVertexShader, kBackProjectionFragmentShader); }
+BackProjection::BackProjection(int slicesPerPass) {
+  const int allowed = std::min(kMostSlicesPerPass, targets_.capacity());
+  if (slicesPerPass < 0 || slicesPerPass > allowed)
+    raiseError("BackProjection: %d slices per pass, 0..%d allowed", slicesPerPass, allowed);
+  slicesPerPass_ = slicesPerPass == 0 ? allowed : slicesPerPass;
+  const std::string slices = "#define SLICES " + std::to_string(slicesPerPass_) + "\n";
+  program_.Compile((slices + kBackProjectionVertexShader).c_str(), (slices + kBackProjectionFragmentShader).c_str());
+}
 
-void BackProjection::run(TextureStack& volume, const Texture& edges, const BackProjectionFrame& frame) {
-  GpuContext& gpu = *getGPU();
-  volume.setTarget();
-  program_.bind();
-  volume.setTarget();
+void BackProjection::setUniforms(const BackProjectionFrame& frame, int32_t slices) {
   setO2Text(program_, frame.volumeToClip);
   program_.setUniformFloat("wpx", static_cast<float>(frame.viewport[0]));
   program_.setUniformFloat("wpy", static_cast<float>(frame.viewport[1]));
@@ -60,9 +98,20 @@ void BackProjection::run(TextureStack& volume, const Texture& edges, const BackP
   program_.setUniformFloat("b", static_cast<float>(frame.lens.b));
   program_.setUniformFloat("invWid", static_cast<float>(frame.lens.invWid));
   program_.setUniformFloat("updateF", frame.weight);
+  // (Folded away by the compiler in a program of one slice a pass.)
+  if (slicesPerPass_ > 1) program_.setUniformFloat("sliceStep", 1.0f / static_cast<float>(slices));
   program_.setUniformInt("Image", 1);
-  program_.setUniformInt("Acc3d", 2);
   QUOREL_GL_CHECK();
+}
+
+void BackProjection::run(TextureStack& volume, const Texture& edges, const BackProjectionFrame& frame) {
+  GpuContext& gpu = *getGPU();
+  // The context's framebuffer is not bound while the slices are drawn.
+  gpu.unsetTarget();
+  program_.bind();
+  const int32_t slices = volume.count();
+  setUniforms(frame, slices);
+  gpu.bindSource(1, &edges);
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -74,12 +123,19 @@ void BackProjection::run(TextureStack& volume, const Texture& edges, const BackP
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   QUOREL_GL_CHECK();
 
-  const int32_t slices = volume.count();
-  for (int32_t j = 0; j < slices; ++j) {
-    gpu.bindSource(1, &edges);
-    gpu.bindSource(2, volume.slot(j));
-    drawSliceGrid(static_cast<float>(j) / static_cast<float>(slices));
-    volume.swap(j);
+  {
+    const AdditiveBlending adding;
+    const struct Unbind {
+      SliceTargets& targets;
+      ~Unbind() { targets.unbind(); }
+    } unbindAfter{targets_};
+    std::vector<Texture*> run;
+    for (int32_t first = 0; first < slices; first += slicesPerPass_) {
+      run.clear();
+      for (int32_t j = first; j < std::min(slices, first + slicesPerPass_); ++j) run.push_back(volume.slot(j));
+      targets_.bind(run);
+      drawSliceGrid(static_cast<float>(first) / static_cast<float>(slices));
+    }
   }
   program_.unbind();
   gpu.unsetTarget();

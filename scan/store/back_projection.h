@@ -7,8 +7,10 @@
 // lies at w = j / n, its texel (x, y) covers u in [x/W, (x+1)/W) and v in
 // [y/H, (y+1)/H). Each slice is drawn as a 32 x 32 grid of the unit square;
 // the camera pixel is computed at the grid vertices and interpolated.
-// Slice j is read from its slot and the sum written into the work texture,
-// which is then swapped in (never reading the texture being written).
+// One pass draws a run of slices at once (multiple render targets) straight
+// into their slots, adding to what they hold by blending: llvmpipe pays for
+// every pass and every change of target, far more than for the fragments.
+// The sum is the one of a pass per slice up to float rounding.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "detect/matrix4.h"
 #include "quorel/gpu_program.h"
 #include "scan/store/lens_model.h"
+#include "scan/store/slice_targets.h"
 
 class Texture;
 class TextureStack;
@@ -37,14 +40,26 @@ void clearSlotsToZero(TextureStack& stack, int32_t first, int32_t count);
 
 class BackProjection {
  public:
-  // Compiles the program; raises gpuProgram's compile messages.
-  BackProjection();
+  // Compiles the program for runs of `slicesPerPass` slices, or of as many
+  // as the driver can draw at once (at most kMostSlicesPerPass) for 0. Raises "BackProjection: %d slices per pass,
+  // 0..%d allowed" or gpuProgram's compile messages.
+  explicit BackProjection(int slicesPerPass = 0);
+
+  static constexpr int kMostSlicesPerPass = 8;
 
   // volume[j] += weight x edges(camera pixel of each texel), for every slice.
   // `edges` is the frame's edge image (one float channel, row 0 the frame's
-  // top). Leaves no program bound and drawing to the window; raises GL errors.
+  // top). The slots stay where they are (no swap); the work texture is not
+  // used. Leaves no program bound, blending as it was and drawing to the
+  // window; raises GL errors.
   void run(TextureStack& volume, const Texture& edges, const BackProjectionFrame& frame);
 
+  int slicesPerPass() const { return slicesPerPass_; }
+
  private:
+  void setUniforms(const BackProjectionFrame& frame, int32_t slices);
+
+  SliceTargets targets_;
+  int slicesPerPass_ = 1;
   gpuProgram program_;
 };

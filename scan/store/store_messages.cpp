@@ -2,13 +2,6 @@
 
 void makeNameSpace(pnt& tree) { tree = pnt(varitype(cNameSpace{})); }
 
-pnt newMessage(int32_t eventType) {
-  pnt message;
-  makeNameSpace(message);
-  message.addInt("eventType", eventType);
-  return message;
-}
-
 pnt newEvent(int32_t eventType, const char* name) {
   pnt event = newMessage(eventType);
   event.addString("eventName", name);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "quorel/chain.h"
 #include "quorel/tree.h"
 
 // The application events the frame store asks for.
@@ -13,8 +14,8 @@ inline constexpr int32_t kEventMesh = 4131;     // "EVENT_MM": make the mesh
 
 // `tree` refers to a new empty map afterwards (other handles keep the old value).
 void makeNameSpace(pnt& tree);
-// A new map {"eventType" eventType}.
-pnt newMessage(int32_t eventType);
+// A new map {"eventType" eventType}: the store's name for makeMessage.
+inline pnt newMessage(int32_t eventType) { return makeMessage(eventType); }
 // A new map {"eventType" eventType, "eventName" name}.
 pnt newEvent(int32_t eventType, const char* name);
 // The tInt "eventType" of a message; "[eventType] not found" when absent,

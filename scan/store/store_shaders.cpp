@@ -64,9 +64,14 @@ void main() {
 }
 )";
 
+// Both stages are compiled with "#define SLICES n" in front: one pass adds
+// the frame to n slices, slice k at height gl_Vertex.z + k sliceStep,
+// written to gl_FragData[k] and added to the slice by the blending.
+//
 // gl_Position: the slice texel of (u, v) on a target cleared to -1..1.
-// PixelCoord: the raw camera pixel that sees the point, through the pose
-// model and the inverted lens (lens_model.h), evaluated per grid vertex.
+// PixelCoord[k]: the raw camera pixel that sees the point of slice k,
+// through the pose model and the inverted lens (lens_model.h), evaluated per
+// grid vertex.
 const char* const kBackProjectionVertexShader = R"(
 uniform mat4 O2Text;
 uniform float wpx;
@@ -78,30 +83,36 @@ uniform float centerY;
 uniform float a;
 uniform float b;
 uniform float invWid;
-varying vec2 PixelCoord;
-void main() {
-  gl_Position = gl_ModelViewProjectionMatrix * (2.0 * gl_Vertex - 1.0);
-  vec4 res = O2Text * gl_Vertex;
+uniform float sliceStep;
+varying vec2 PixelCoord[SLICES];
+
+vec2 rawPixel(vec4 V) {
+  vec4 res = O2Text * V;
   float x = wpz * (res.x / res.w + 1.0) * 0.5 + wpx;
   float y = wpw * (res.y / res.w + 1.0) * 0.5 + wpy;
   float xq = x - centerX;
   float yq = y - centerY;
   float r = sqrt(xq * xq + yq * yq) * invWid;
   float rf = 2.0 / (b + sqrt(b * b + 4.0 * a * r));
-  PixelCoord = vec2(xq * rf + centerX, yq * rf + centerY);
+  return vec2(xq * rf + centerX, yq * rf + centerY);
+}
+
+void main() {
+  gl_Position = gl_ModelViewProjectionMatrix * (2.0 * gl_Vertex - 1.0);
+  for (int k = 0; k < SLICES; ++k)
+    PixelCoord[k] = rawPixel(vec4(gl_Vertex.xy, gl_Vertex.z + float(k) * sliceStep, 1.0));
 }
 )";
 
 const char* const kBackProjectionFragmentShader = R"(
 #extension GL_ARB_texture_rectangle : enable
 uniform sampler2DRect Image;
-uniform sampler2DRect Acc3d;
 uniform float updateF;
-varying vec2 PixelCoord;
+varying vec2 PixelCoord[SLICES];
 void main() {
-  float pixel = texture2DRect(Image, PixelCoord).r;
-  float acc = texture2DRect(Acc3d, gl_FragCoord.xy).r;
-  float val = acc + updateF * pixel;
-  gl_FragColor = vec4(val, val, val, val);
+  for (int k = 0; k < SLICES; ++k) {
+    float val = updateF * texture2DRect(Image, PixelCoord[k]).r;
+    gl_FragData[k] = vec4(val, val, val, val);
+  }
 }
 )";

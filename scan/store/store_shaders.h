@@ -11,10 +11,13 @@
 // max(0, value - "offset") x "scale". Uniforms: "image3d" (the slice),
 // "O2Text" (vertex -> texel matrix), "scale", "offset".
 //
-// Back-projection program: one pass per slice; adds "updateF" times the edge
-// image "Image", seen through the frame's pose ("O2Text", viewport "wpx",
-// "wpy", "wpz", "wpw") and lens ("centerX", "centerY", "a", "b", "invWid"),
-// to the slice "Acc3d". Vertices are volume coordinates (u, v, w, 1).
+// Back-projection program: one pass per run of SLICES slices (a define put
+// in front of both sources); adds "updateF" times the edge image "Image",
+// seen through the frame's pose ("O2Text", viewport "wpx", "wpy", "wpz",
+// "wpw") and lens ("centerX", "centerY", "a", "b", "invWid"), to slice k of
+// the run as gl_FragData[k], for additive blending into the slices. Vertices
+// are volume coordinates (u, v, w, 1) of the run's first slice; slice k lies
+// at w + k "sliceStep".
 
 extern const char* const kFrameVertexShader;
 extern const char* const kFrameFragmentShader;

@@ -1,3 +1,5 @@
+#include "quorel/carray.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,7 @@
 #include <string>
 
 #include "quorel/aligned_alloc.h"
-#include "quorel/carray.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -48,10 +50,14 @@ TEST(CArray, BadShapesRaiseAndLeaveTheArrayUnchanged) {
   a.as<int32_t>()[3] = 9;
   struct Case {
     int32_t type, nx, ny, nz;
-  } cases[] = {{tInt, -1, 1, 1},     {tInt, 1, -5, 1},          {tString, 1, 1, 1},
-               {-2, 1, 1, 1},        {tDouble, 1 << 30, 1 << 30, 1 << 30}};
+    const char* message;
+  } cases[] = {{tInt, -1, 1, 1, "cArray: bad shape tInt"},
+               {tInt, 1, -5, 1, "cArray: bad shape tInt"},
+               {tString, 1, 1, 1, "cArray: bad shape tString"},
+               {-2, 1, 1, 1, "cArray: bad shape tUnknown"},
+               {tDouble, 1 << 30, 1 << 30, 1 << 30, "cArray: bad shape tDouble"}};
   for (const auto& c : cases) {
-    EXPECT_THROW(a.init(c.type, c.nx, c.ny, c.nz), const char*);
+    EXPECT_EQ(thrown([&] { a.init(c.type, c.nx, c.ny, c.nz); }), c.message);
     EXPECT_EQ(a.nx, 2);
     EXPECT_EQ(a.type, tInt);
     EXPECT_EQ(a.as<int32_t>()[3], 9);

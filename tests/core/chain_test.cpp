@@ -11,12 +11,6 @@
 
 namespace {
 
-pnt message(int32_t type) {
-  pnt m = pnt::make(tNameSpace);
-  m.addInt("eventType", type);
-  return m;
-}
-
 struct Recorder : CPUBase {
   std::vector<std::string> calls;
   int64_t elapsedAtInit = -1;
@@ -47,7 +41,7 @@ TEST(ChainDispatch, EventCodesReachTheirOperations) {
     Recorder step;
     Sink sink;
     step.setNext(&sink);
-    const pnt m = message(c.code);
+    const pnt m = makeMessage(c.code);
     step.onEvent(m);
     if (c.call != nullptr) {
       EXPECT_EQ(step.calls, std::vector<std::string>{c.call}) << c.code;
@@ -60,16 +54,29 @@ TEST(ChainDispatch, EventCodesReachTheirOperations) {
   }
 }
 
+TEST(MakeMessage, AFreshMapHoldingOnlyTheKind) {
+  const pnt a = makeMessage(DataMessage);
+  const pnt b = makeMessage(DataMessage);
+  ASSERT_EQ(a.type(), tNameSpace);
+  EXPECT_EQ(a.rNs().size(), 1u);
+  EXPECT_EQ(a.rNs().findEntry("eventType")->type, tInt);
+  EXPECT_EQ(a.child("eventType").rInt(), 0x1005);
+  EXPECT_EQ(a.useCount(), 1);
+  b.addInt("dataX", 4);  // messages share nothing
+  EXPECT_FALSE(a.has("dataX"));
+  EXPECT_EQ(makeMessage(EndMessage).child("eventType").rInt(), 0x1004);
+}
+
 TEST(ChainDispatch, UnknownMessageWithoutSuccessorDoesNothing) {
   Recorder step;
-  step.onEvent(message(0x1003));
+  step.onEvent(makeMessage(0x1003));
   EXPECT_TRUE(step.calls.empty());
 }
 
 TEST(ChainDispatch, HeaderResetsElapsedBeforeInit) {
   Recorder step;
   step.elapsed = 12345;
-  step.onEvent(message(InitMessage));
+  step.onEvent(makeMessage(InitMessage));
   EXPECT_EQ(step.elapsedAtInit, 0);
 }
 
@@ -98,7 +105,7 @@ std::string flushLine(const std::string& label, int64_t elapsed) {
   CPUBase step;
   step.label = label;
   step.elapsed = elapsed;
-  step.onEvent(message(EndMessage));
+  step.onEvent(makeMessage(EndMessage));
   return out.str();
 }
 
@@ -116,13 +123,13 @@ TEST(ChainTiming, DefaultFlushForwardsAnOverrideOnlyWhenAsked) {
     step.forwardOnFlush = forward;
     Sink sink;
     step.setNext(&sink);
-    step.onEvent(message(EndMessage));
+    step.onEvent(makeMessage(EndMessage));
     EXPECT_EQ(sink.seen.size(), forward ? 1u : 0u);
   }
   CPUBase plain;
   Sink sink;
   plain.setNext(&sink);
-  plain.onEvent(message(EndMessage));
+  plain.onEvent(makeMessage(EndMessage));
   EXPECT_EQ(sink.seen.size(), 1u);
 }
 

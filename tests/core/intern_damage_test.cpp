@@ -90,6 +90,10 @@ TEST(InternDamage, DeepestAllowedNestingReads) {
   EXPECT_TRUE(t.has("m"));
 }
 
+// What a record cut short raises: the stream ends inside a field ("end of
+// file"), or a count or size field claims more than is left ("Read Error").
+bool isTruncationMessage(const std::string& message) { return message == "end of file" || message == "Read Error"; }
+
 TEST(InternDamage, TruncationAtEveryOffsetRaises) {
   pnt tree = everyTypeTree();
   // The two 4094-byte texts only make the file long; every other field stays.
@@ -101,7 +105,7 @@ TEST(InternDamage, TruncationAtEveryOffsetRaises) {
     target.addInt("kept", 1);
     BIOM in(good.data(), static_cast<int>(cut));
     const std::string message = thrown([&] { target.read(in); });
-    ASSERT_NE(message, "<nothing thrown>") << "cut at " << cut;
+    ASSERT_TRUE(isTruncationMessage(message)) << message << ", cut at " << cut;
     ASSERT_TRUE(target.contains("kept")) << "a failed read must leave the map as it was, cut at " << cut;
   }
 }
@@ -112,7 +116,8 @@ TEST(InternDamage, TruncatedFilesRaise) {
   const std::string path = dir.file("cut.ns");
   for (std::size_t cut = 0; cut < good.size(); cut += 97) {
     writeWholeFile(path, good.substr(0, cut));
-    EXPECT_NE(thrown([&] { loadIntern(path); }), "<nothing thrown>") << "cut at " << cut;
+    const std::string message = thrown([&] { loadIntern(path); });
+    EXPECT_TRUE(isTruncationMessage(message)) << message << ", cut at " << cut;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "quorel/diag.h"
 #include "quorel/scope_timer.h"
 #include "quorel/tree.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(TreeDump, DeclaredMapHoldingAnotherTypeRaises) {
   m.rNs().insert("x", tNameSpace, pnt::make(tInt));
   std::ostringstream out;
   DiagRedirect redirect(out);
-  EXPECT_THROW(m.dump(""), const char*);
+  EXPECT_EQ(thrown([&] { m.dump(""); }), "varitype::getv() type error!");
 }
 
 TEST(ScopeTimer, PrintsLabelAndMillisecondsEvenOnException) {

@@ -166,4 +166,53 @@ TEST(Item, ListAccessAndItsErrors) {
   EXPECT_EQ(thrown([&] { notList.item(0); }), kTypeError);
 }
 
+// Optional keys: a missing entry and one of another type give the default;
+// only a handle that is no map at all is an error.
+TEST(ValueOr, PresentMissingAndWrongTypedKeys) {
+  pnt h = pnt::make(tNameSpace);
+  h.addInt("count", 7);
+  h.addFloat("level", 2.5f);
+  h.addString("name", "grid");
+  h.rNs().insert("blank", tInt, pnt());
+  h.rNs().add("none", tEmpty);
+
+  EXPECT_EQ(h.valueOr("count", 1), 7);
+  EXPECT_EQ(h.valueOr("level", 9.0f), 2.5f);
+  EXPECT_EQ(h.valueOr("name", std::string("x")), "grid");
+  EXPECT_EQ(h.valueOr("absent", 1), 1);
+  EXPECT_EQ(h.valueOr("count", 9.0f), 9.0f);             // an int asked as a float
+  EXPECT_EQ(h.valueOr("level", 4), 4);                   // a float asked as an int
+  EXPECT_EQ(h.valueOr("count", std::string("x")), "x");  // no conversion to text
+  EXPECT_EQ(h.valueOr("count", 0.5), 0.5);               // nor to double
+  EXPECT_EQ(h.valueOr("blank", 3), 3);                   // an empty handle under the name
+  EXPECT_EQ(h.valueOr("none", 3), 3);                    // a value without payload
+
+  // What is read is a copy: changing it leaves the tree alone.
+  std::string name = h.valueOr("name", std::string());
+  name += "!";
+  EXPECT_EQ(h.child("name").rString(), "grid");
+
+  EXPECT_EQ(thrown([] { pnt::make(tInt).valueOr("count", 1); }), kTypeError);
+  EXPECT_EQ(thrown([] { pnt().valueOr("count", 1); }), kTypeError);
+  EXPECT_EQ(thrown([] { pnt::make(tNameSpaceArray).valueAt({"a", "b"}, 1); }), kTypeError);
+}
+
+TEST(ValueAt, NestedPathsFallBackAtEveryMissingStep) {
+  pnt h = pnt::make(tNameSpace);
+  h.addNameSpace("OCV", cNameSpace{}).addFloat("trh", 700.0f);
+  h.addInt("flat", 5);
+  h.rNs().add("hollow", tEmpty);
+  const pnt& deep = h.addNameSpace("a", cNameSpace{}).addNameSpace("b", cNameSpace{});
+  deep.addInt("c", 42);
+
+  EXPECT_EQ(h.valueAt({"OCV", "trh"}, 900.0f), 700.0f);
+  EXPECT_EQ(h.valueAt({"OCV", "trl"}, 400.0f), 400.0f);  // missing leaf
+  EXPECT_EQ(h.valueAt({"CV", "trh"}, 900.0f), 900.0f);   // missing step
+  EXPECT_EQ(h.valueAt({"flat", "x"}, 1), 1);             // a step that is no map
+  EXPECT_EQ(h.valueAt({"hollow", "x"}, 1), 1);           // a step without payload
+  EXPECT_EQ(h.valueAt({"a", "b", "c"}, 0), 42);
+  EXPECT_EQ(h.valueAt({"a", "b", "c", "d"}, 0), 0);  // past the leaf
+  EXPECT_EQ(h.valueAt({"flat"}, 0), h.valueOr("flat", 0));
+}
+
 }  // namespace

@@ -19,16 +19,14 @@ using synth_views::View;
 constexpr int kWidth = 640, kHeight = 480;
 
 pnt header(int width = kWidth, int height = kHeight) {
-  pnt h = pnt::make(tNameSpace);
-  h.addInt("eventType", InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", width);
   h.addInt("dataY", height);
   return h;
 }
 
 pnt frameMessage(const cArray& data) {
-  pnt m = pnt::make(tNameSpace);
-  m.addInt("eventType", DataMessage);
+  pnt m = makeMessage(DataMessage);
   m.addArray("data", data);
   return m;
 }
@@ -206,8 +204,7 @@ TEST(CpuDetTest, MalformedFramesRaise) {
   for (const Case& c : {Case{tUshort, 320, 480}, Case{tShort, 640, 480}, Case{tFloat, 640, 480}})
     EXPECT_EQ(thrown([&] { det.onEvent(frameMessage(cArray(c.type, c.nx, c.ny, 1))); }),
               "CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples");
-  pnt noData = pnt::make(tNameSpace);
-  noData.addInt("eventType", DataMessage);
+  pnt noData = makeMessage(DataMessage);
   EXPECT_EQ(thrown([&] { det.onEvent(noData); }), "[data] not found");
 
   for (const std::pair<int, int>& size : {std::pair{0, 480}, std::pair{640, -1}, std::pair{100000, 100000}}) {
@@ -278,8 +275,7 @@ TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetries) {
 TEST(CpuDetTest, EndMessageReportsTheTimeUnderTheClassName) {
   CpuDet det;
   det.onEvent(header(8, 4));
-  pnt end = pnt::make(tNameSpace);
-  end.addInt("eventType", EndMessage);
+  pnt end = makeMessage(EndMessage);
   std::ostringstream out;
   {
     DiagRedirect redirect(out);

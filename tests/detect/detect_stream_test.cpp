@@ -12,14 +12,8 @@
 
 namespace {
 
-pnt message(int32_t type) {
-  pnt m = pnt::make(tNameSpace);
-  m.addInt("eventType", type);
-  return m;
-}
-
 pnt header() {
-  pnt h = message(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", 640);
   h.addInt("dataY", 480);
   return h;
@@ -29,7 +23,7 @@ const synth_views::View kView{.fov = 53, .pageAzimuth = 17};
 
 // A frame of the page seen as kView, or of bare table; no truth.
 pnt frame(bool board) {
-  pnt f = message(DataMessage);
+  pnt f = makeMessage(DataMessage);
   if (board) {
     f.addArray("data", synth_views::messageOf(synth_views::frameOf(kView)).child("data").rCa());
   } else {
@@ -43,7 +37,7 @@ pnt frame(bool board) {
 
 TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   BIOBuffer stream;
-  for (const pnt& record : {header(), frame(true), frame(false), message(EndMessage), frame(true)})
+  for (const pnt& record : {header(), frame(true), frame(false), makeMessage(EndMessage), frame(true)})
     record.write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
@@ -107,7 +101,7 @@ TEST(DetectStreamTest, MalformedStreamsRaise) {
     bool truncate;
     std::string message;
   };
-  pnt small = message(DataMessage);
+  pnt small = makeMessage(DataMessage);
   small.addArray("data", cArray(tUshort, 10, 10, 1));
   const Case cases[] = {
       {{frame(false)}, false, "CpuDet: frame before its stream header"},

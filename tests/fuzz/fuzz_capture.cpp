@@ -32,17 +32,11 @@ class FrameCheck : public cChain {
   }
 };
 
-pnt newMessage(int32_t eventType) {
-  pnt message(varitype(cNameSpace{}));
-  message.addInt("eventType", eventType);
-  return message;
-}
-
 void captureOnce(int32_t mode) {
   CpuCapture capture;
   FrameCheck check;
   capture.setNext(&check);
-  pnt header = newMessage(InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", 32);
   header.addInt("dataY", 16);
   const pnt& parameters = header.addNameSpace("capture", cNameSpace{});
@@ -51,7 +45,7 @@ void captureOnce(int32_t mode) {
   try {
     capture.onEvent(header);
     for (int pull = 0; pull < 4; ++pull) {
-      const pnt request = newMessage(DataMessage);
+      const pnt request = makeMessage(DataMessage);
       capture.onEvent(request);
       if (request.child("eventType").rInt() == EndMessage) break;
     }

@@ -10,15 +10,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const int width = 1 + data[0] % 160, height = 1 + data[1] % 120;
-  pnt header = pnt::make(tNameSpace);
-  header.addInt("eventType", InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", width);
   header.addInt("dataY", height);
   cArray samples(tUshort, width, height, 1);
   uint16_t* out = samples.as<uint16_t>();
   for (int i = 0; i < width * height; ++i) out[i] = static_cast<uint16_t>(32768 + data[2 + i % (size - 2)]);
-  pnt frame = pnt::make(tNameSpace);
-  frame.addInt("eventType", DataMessage);
+  pnt frame = makeMessage(DataMessage);
   frame.addArray("data", samples);
   CpuDet det;
   det.onEvent(header);

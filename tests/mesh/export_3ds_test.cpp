@@ -160,7 +160,10 @@ TEST(Export3ds, FailedSaveKeepsThePreviousFile) {
   saveAs3ds(makeRoot({texturedQuad(4, 4)}), path);
   const std::string before = readWholeFile(path);
   std::vector<float> many(3 * 70000, 0.0f);
-  EXPECT_NE(thrown([&] { saveAs3ds(makeRoot({makeMesh(many, {0, 1, 2})}), path); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] {
+              saveAs3ds(makeRoot({makeMesh(many, {0, 1, 2})}), path);
+            }),
+            ".3ds meshes hold at most 65535 vertices and faces");
   EXPECT_EQ(readWholeFile(path), before);
 }
 

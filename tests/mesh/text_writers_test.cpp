@@ -106,7 +106,7 @@ TEST(SaveAs, WritesTheMarkedMeshesAndKeepsTheOldFileOnFailure) {
             kXHead + "Mesh Patient-1 {\n3;\n0;0;0;,\n1;0;0;,\n0;1;0;;\n1;\n3;0,1,2;;\n} \n} \n");
 
   marked.child("verti").rCa().as<int32_t>()[0] = 40;  // now the export must fail
-  EXPECT_NE(thrown([&] { SaveAsObj(root, dir.file("a.obj")); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] { SaveAsObj(root, dir.file("a.obj")); }), "[verti] index 40 out of range (4 vertices)");
   EXPECT_EQ(readWholeFile(dir.file("a.obj")), "g patient1 \nv 0 0 0 \nv 1 0 0 \nv 0 1 0 \nf 1 2 3 \n");
   EXPECT_EQ(thrown([&] { writeObj(makeRoot({}), dir.file("missing/dir/b.obj")); }),
             "write error: " + dir.file("missing/dir/b.obj") + ": No such file or directory");

@@ -27,14 +27,8 @@ class Collector : public cChain {
   std::vector<pnt> messages;
 };
 
-pnt newMessage(int32_t eventType) {
-  pnt message(varitype(cNameSpace{}));
-  message.addInt("eventType", eventType);
-  return message;
-}
-
 pnt captureHeader(int32_t dataX, int32_t dataY, int32_t countMax, std::optional<int32_t> mode) {
-  pnt header = newMessage(InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", dataX);
   header.addInt("dataY", dataY);
   const pnt& capture = header.addNameSpace("capture", cNameSpace{});
@@ -76,7 +70,7 @@ class CaptureTest : public CaptureFixture {
     capture.setNext(&collector);
     capture.onEvent(header);
     for (int i = 0; i < maxPulls; ++i) {
-      const pnt pull = newMessage(DataMessage);
+      const pnt pull = makeMessage(DataMessage);
       capture.onEvent(pull);
       if (pull.child("eventType").rInt() == EndMessage) {
         capture.onEvent(pull);
@@ -192,7 +186,7 @@ TEST_F(CaptureTest, AGivenDataArrayIsFilledWhenItFitsAndReplacedWhenNot) {
   } given[] = {{tUshort, 640, 480, 1}, {tUshort, 16, 16, 1}, {tFloat, 640, 480, 1}, {tUshort, 640, 480, 2}};
   for (const auto& shape : given) {
     SCOPED_TRACE(shape.nx);
-    const pnt pull = newMessage(DataMessage);
+    const pnt pull = makeMessage(DataMessage);
     pull.addArray("data", cArray(shape.type, shape.nx, shape.ny, shape.nz));
     pull.addInt("marker", 7);
     capture.onEvent(pull);
@@ -235,7 +229,7 @@ TEST_F(CaptureTest, HeaderKeys) {
   }
   {
     CpuCapture capture;
-    pnt header = newMessage(InitMessage);
+    pnt header = makeMessage(InitMessage);
     header.addInt("dataX", 640);
     header.addInt("dataY", 480);
     EXPECT_EQ(thrown([&] { capture.onEvent(header); }), "[capture] not found");
@@ -261,14 +255,14 @@ TEST_F(CaptureTest, BadSourcesAndSizesRaiseAndALaterCaptureWorks) {
     CpuCapture capture;
     EXPECT_EQ(thrown([&] { capture.onEvent(captureHeader(row.dataX, row.dataY, 1, 3)); }), row.message);
     // Pulling from a step that failed to open ends the stream.
-    const pnt pull = newMessage(DataMessage);
+    const pnt pull = makeMessage(DataMessage);
     capture.onEvent(pull);
     EXPECT_EQ(pull.child("eventType").rInt(), EndMessage);
   }
   std::ofstream(file("garbage.y4m")) << "not a video at all";
   useSource("", file("garbage.y4m"));
   CpuCapture garbage;
-  EXPECT_NE(thrown([&] { garbage.onEvent(captureHeader(640, 480, 1, 3)); }), "<nothing thrown>");
+  EXPECT_EQ(thrown([&] { garbage.onEvent(captureHeader(640, 480, 1, 3)); }), "cannot open cap file");
 
   useTestSource();
   CpuCapture capture;

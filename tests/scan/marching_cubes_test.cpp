@@ -19,7 +19,7 @@ using Imath::V3f;
 
 namespace {
 pnt cubesHeader(int32_t x, int32_t y, int32_t startImage, int32_t thresh) {
-  pnt h = makeEventMessage(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", x);
   h.addInt("dataY", y);
   h.addInt("startImage", startImage);
@@ -185,7 +185,7 @@ TEST(CpuXCreate, EndTransformMovesEveryVertex) {
   CpuXCreate step;
   step.onEvent(header);
   for (int32_t z = 0; z < 3; ++z) step.onEvent(makeSliceMessage({6, 4, 1}, z, xRamp));
-  pnt end = makeEventMessage(EndMessage);
+  pnt end = makeMessage(EndMessage);
   cArray ftm(tFloat, 16, 1, 1);
   for (int i = 0; i < 16; i += 5) ftm.as<float>()[i] = 1.0f;
   ftm.as<float>()[12] = 10.0f;
@@ -207,7 +207,7 @@ TEST(CpuXCreate, MalformedTransformRaisesAndKeepsTheEndMessage) {
     CpuXCreate step;
     step.onEvent(cubesHeader(6, 4, 0, 0));
     for (int32_t z = 0; z < 3; ++z) step.onEvent(makeSliceMessage({6, 4, 1}, z, xRamp));
-    pnt end = makeEventMessage(EndMessage);
+    pnt end = makeMessage(EndMessage);
     end.addArray("ftm", bad);
     EXPECT_EQ(thrown([&] { step.onEvent(end); }), "CpuXCreate: \"ftm\" must be a tFloat array of 16 values");
     EXPECT_TRUE(end.has("ftm"));
@@ -222,7 +222,7 @@ TEST(CpuXCreate, NonFiniteTransformRaisesAndKeepsTheEndMessage) {
     CpuXCreate step;
     step.onEvent(cubesHeader(6, 4, 0, 0));
     for (int32_t z = 0; z < 3; ++z) step.onEvent(makeSliceMessage({6, 4, 1}, z, xRamp));
-    pnt end = makeEventMessage(EndMessage);
+    pnt end = makeMessage(EndMessage);
     cArray ftm(tFloat, 16, 1, 1);
     for (int i = 0; i < 16; ++i) ftm.as<float>()[i] = i % 5 == 0 ? 1.0f : 0.0f;
     ftm.as<float>()[13] = bad;
@@ -277,7 +277,7 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
     const std::string message = thrown([&] { step.onEvent(cubesHeader(size.first, size.second, 0, 0)); });
     EXPECT_EQ(message.rfind("CpuXCreate: slices must be at least 2 x 2", 0), 0u) << message;
   }
-  pnt noStart = makeEventMessage(InitMessage);
+  pnt noStart = makeMessage(InitMessage);
   noStart.addInt("dataX", 4);
   noStart.addInt("dataY", 4);
   noStart.addInt("thresh", 0);
@@ -288,7 +288,7 @@ TEST(CpuXCreate, HeaderAndSlicesAreChecked) {
               step.onEvent(makeSliceMessage({4, 5, 1}, 0, xRamp));
             }),
             "CpuXCreate: slice \"data\" must be a tUshort array of 4 x 4 x 1");
-  pnt shorts = makeEventMessage(DataMessage);
+  pnt shorts = makeMessage(DataMessage);
   shorts.addArray("data", cArray(tShort, 4, 4, 1));
   EXPECT_EQ(thrown([&] { step.onEvent(shorts); }), "CpuXCreate: slice \"data\" must be a tUshort array of 4 x 4 x 1");
 }

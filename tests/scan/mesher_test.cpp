@@ -20,7 +20,7 @@ constexpr float kShellPeak = 3000.0f;
 constexpr float kCentre = 31.5f;
 
 pnt headerOf(int32_t x, int32_t y) {
-  pnt h = makeEventMessage(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", x);
   h.addInt("dataY", y);
   return h;
@@ -67,7 +67,7 @@ TEST(Mesher, HeaderShapeIsChecked) {
     EXPECT_EQ(message.rfind("Mesher: slices must be square", 0), 0u) << c.x << " x " << c.y << ": " << message;
   }
   Mesher step;
-  pnt h = makeEventMessage(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", 64);
   EXPECT_EQ(thrown([&] { step.init(h); }), "[dataY] not found");
 }
@@ -142,7 +142,7 @@ TEST(Mesher, SliceOfAnotherShapeRaises) {
               step.onEvent(makeSliceMessage({64, 32, 1}, 0, shell()));
             }),
             "Mesher: slice \"data\" must be a tUshort array of 64 x 64 x 1");
-  pnt floats = makeEventMessage(DataMessage);
+  pnt floats = makeMessage(DataMessage);
   floats.addArray("data", cArray(tFloat, 64, 64, 1));
   EXPECT_EQ(thrown([&] { step.onEvent(floats); }), "Mesher: slice \"data\" must be a tUshort array of 64 x 64 x 1");
 }
@@ -250,7 +250,7 @@ TEST(Mesher, EndMessageThatHoldsAResultRaises) {
   Mesher step;
   step.onEvent(headerOf(64, 64));
   for (int32_t z = 0; z < 64; ++z) step.onEvent(makeSliceMessage({64, 64, 1}, z, shell()));
-  pnt end = makeEventMessage(EndMessage);
+  pnt end = makeMessage(EndMessage);
   end.addString("name", "mine");
   EXPECT_EQ(thrown([&] { step.onEvent(end); }), "[name] already found");
   EXPECT_EQ(end.child("name").rString(), "mine");

@@ -17,7 +17,7 @@ constexpr int32_t kSide = 24;
 const VolumeSize kVolume{kSide, kSide, kSide};
 
 pnt sideHeader(int32_t side) {
-  pnt h = makeEventMessage(InitMessage);
+  pnt h = makeMessage(InitMessage);
   h.addInt("dataX", side);
   h.addInt("dataY", side);
   return h;
@@ -68,7 +68,7 @@ TEST_F(VolumeStream, MissingEndRecordIsSupplied) {
   saveVolumeStream(path_, sideHeader(kSide), kVolume, ball());
   const std::string whole = bytes();
   // Drop the end record, the last record of the file.
-  pnt end = makeEventMessage(EndMessage);
+  pnt end = makeMessage(EndMessage);
   BIOBuffer endBytes;
   end.write(endBytes);
   rewrite(whole.substr(0, whole.size() - endBytes.bytes().size()));

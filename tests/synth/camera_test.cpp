@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "quorel/numbers.h"
+#include "support/thrown.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/scan_path.h"
@@ -79,12 +83,17 @@ TEST(SynthCamera, UnmirroredImageOfTheBoard) {
 
 TEST(SynthCamera, RejectsBadParameters) {
   const V3d p(0, 0, 10), t(0, 0, 0);
-  EXPECT_THROW(SynthCamera(0, 480, 50, 0.5, p, t), const char*);
-  EXPECT_THROW(SynthCamera(640, 480, 180, 0.5, p, t), const char*);
-  EXPECT_THROW(SynthCamera(640, 480, 50, NAN, p, t), const char*);
-  EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, p, p), const char*);
-  EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 2)), const char*);
-  EXPECT_THROW(SynthCamera(640, 480, 50, 0.5, V3d(0, -10, 0), V3d(0, 0, 0)).detectionPose(), const char*);
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { SynthCamera(0, 480, 50, 0.5, p, t); }, "synth camera: frame size 0 x 480 is not positive"},
+      {[&] { SynthCamera(640, 480, 180, 0.5, p, t); }, "synth camera: field of view 180 is not in (0, 180)"},
+      {[&] { SynthCamera(640, 480, 50, NAN, p, t); }, "synth camera: lens factor is not finite"},
+      {[&] { SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 1), INFINITY); }, "synth camera: roll is not finite"},
+      {[&] { SynthCamera(640, 480, 50, 0.5, p, p); }, "synth camera: target equals the position"},
+      {[&] { SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 2)); }, "synth camera: the up direction is along the view"},
+      {[&] { SynthCamera(640, 480, 50, 0.5, V3d(0, -10, 0), V3d(0, 0, 0)).detectionPose(); },
+       "synth camera: the viewing axis does not meet the page"},
+  };
+  for (const auto& [call, message] : cases) EXPECT_EQ(thrown(call), message);
 }
 
 TEST(ScanPath, TurnsThePageAroundItsCentre) {
@@ -153,20 +162,21 @@ TEST(ScanPath, RejectsSettingsOutOfRange) {
     change(s);
     return s;
   };
-  const ScanSettings cases[] = {
-      bad([](ScanSettings& s) { s.frames = 0; }),
-      bad([](ScanSettings& s) { s.width = 9000; }),
-      bad([](ScanSettings& s) { s.elevation = 0; }),
-      bad([](ScanSettings& s) { s.elevation = 91; }),
-      bad([](ScanSettings& s) { s.distance = NAN; }),
-      bad([](ScanSettings& s) { s.angle = 0; }),
-      bad([](ScanSettings& s) { s.lensFactor = 0.3; }),
-      bad([](ScanSettings& s) { s.turn = INFINITY; }),
+  const std::pair<ScanSettings, std::string> cases[] = {
+      {bad([](ScanSettings& s) { s.frames = 0; }), "synth: frame count 0 is not in 1..10000"},
+      {bad([](ScanSettings& s) { s.width = 9000; }), "synth: frame size 9000 x 480 is not in 1..4096"},
+      {bad([](ScanSettings& s) { s.elevation = 0; }), "synth: elevation 0 is not in (0, 90]"},
+      {bad([](ScanSettings& s) { s.elevation = 91; }), "synth: elevation 91 is not in (0, 90]"},
+      {bad([](ScanSettings& s) { s.distance = NAN; }), "synth: distance nan is not in 2..1000 cells"},
+      {bad([](ScanSettings& s) { s.angle = 0; }), "synth: field of view 0 is not in (0, 180)"},
+      {bad([](ScanSettings& s) { s.lensFactor = 0.3; }), "synth: lens factor 0.3 is not in 0.35..0.65"},
+      {bad([](ScanSettings& s) { s.turn = INFINITY; }), "synth: azimuth or turn is not a finite angle"},
       // Allowed factor, but the map folds before the corners of a tall frame.
-      bad([](ScanSettings& s) { s.lensFactor = 0.65, s.width = 200, s.height = 1000; }),
-      bad([](ScanSettings& s) { s.jitter = -0.1; }),
+      {bad([](ScanSettings& s) { s.lensFactor = 0.65, s.width = 200, s.height = 1000; }),
+       "synth: lens factor 0.65 folds the picture inside a 200 x 1000 frame"},
+      {bad([](ScanSettings& s) { s.jitter = -0.1; }), "synth: jitter -0.1 is not in 0..1"},
   };
-  for (const auto& s : cases) EXPECT_THROW(validateScan(s), const char*);
+  for (const auto& [settings, message] : cases) EXPECT_EQ(thrown([&] { validateScan(settings); }), message);
   EXPECT_NO_THROW(validateScan(ScanSettings{}));
 }
 

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "quorel/bio.h"
 #include "quorel/intern.h"
 #include "support/temp_dir.h"
+#include "support/thrown.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"
 #include "tools/synth/y4m_video.h"
@@ -83,10 +87,12 @@ TEST(SafeSaves, FailuresLeaveThePreviousFiles) {
   writeWholeFile(video, "previous video");
   SynthScan bad = smallScan();
   bad.scan.frames = 0;
-  EXPECT_THROW(writeFrameStream(bad, SampleFormat::Luma, stream), const char*);
-  EXPECT_THROW(writeVideo(bad, video, dir.file("old.truth.ns")), const char*);
+  const std::string refused = "synth: frame count 0 is not in 1..10000";
+  EXPECT_EQ(thrown([&] { writeFrameStream(bad, SampleFormat::Luma, stream); }), refused);
+  EXPECT_EQ(thrown([&] { writeVideo(bad, video, dir.file("old.truth.ns")); }), refused);
   // A truth file that cannot be saved stops the video from replacing its old file.
-  EXPECT_THROW(writeVideo(smallScan(), video, dir.file("missing/dir/t.ns")), const char*);
+  EXPECT_EQ(thrown([&] { writeVideo(smallScan(), video, dir.file("missing/dir/t.ns")); }),
+            "write error: " + dir.file("missing/dir/t.ns") + ": No such file or directory");
   EXPECT_EQ(readWholeFile(stream), "previous stream");
   EXPECT_EQ(readWholeFile(video), "previous video");
   EXPECT_EQ(dir.entryCount(), 2u);  // no temporary files left behind
@@ -139,29 +145,29 @@ TEST(SynthOptions, DefaultsToASphereAndAVideoTruthBesideIt) {
 }
 
 TEST(SynthOptions, RejectsBadCommandLines) {
-  const std::vector<std::vector<std::string>> bad = {
-      {},                              // no output
-      {"a.ns", "b.ns"},                // two outputs
-      {"-frames", "12x", "a.ns"},      // trailing text
-      {"-frames", "", "a.ns"},         // empty number
-      {"-size", "640", "a.ns"},        // one dimension
-      {"-size", "640.5x480", "a.ns"},  // fractional pixels
-      {"-size", "99999x480", "a.ns"},  // beyond the renderer's limit
-      {"-object", "cone", "a.ns"},     // unknown shape
-      {"-format", "rgb", "a.ns"},      // unknown sample format
-      {"-seed", "-1", "a.ns"},         // negative seed
-      {"-colour", "red", "a.ns"},      // unknown option
-      {"a.ns", "-noise"},              // option without value
-      {"-noise", "nan", "a.ns"},       // not a usable number
-      {"-radius", "-2", "a.ns"},       // out of range
-      {"-look", "film", "a.ns"},       // unknown look
-      {"-jpeg", "101", "a.ns"},        // quality out of range
-      {"-exposure", "0", "a.ns"},      // no light
+  const std::pair<std::vector<std::string>, std::string> bad[] = {
+      {{}, "no output file"},
+      {{"a.ns", "b.ns"}, "more than one output file: 'b.ns'"},
+      {{"-frames", "12x", "a.ns"}, "option -frames: '12x' is not a number"},  // trailing text
+      {{"-frames", "", "a.ns"}, "option -frames: '' is not a number"},
+      {{"-size", "640", "a.ns"}, "option -size wants 2 sizes joined by 'x'"},
+      {{"-size", "640.5x480", "a.ns"}, "option -size: '640.5x480' is not a frame size of whole pixels up to 4096"},
+      {{"-size", "99999x480", "a.ns"}, "option -size: '99999x480' is not a frame size of whole pixels up to 4096"},
+      {{"-object", "cone", "a.ns"}, "option -object: 'cone' is not one of its words"},
+      {{"-format", "rgb", "a.ns"}, "option -format: 'rgb' is not one of its words"},
+      {{"-seed", "-1", "a.ns"}, "option -seed: '-1' is not a number"},
+      {{"-colour", "red", "a.ns"}, "unknown option '-colour'"},
+      {{"a.ns", "-noise"}, "option -noise needs a value"},
+      {{"-noise", "nan", "a.ns"}, "synth: noise nan is not in 0..100 grey levels"},
+      {{"-radius", "-2", "a.ns"}, "synth: sphere radius -2 is not positive"},
+      {{"-look", "film", "a.ns"}, "option -look: 'film' is not one of its words"},
+      {{"-jpeg", "101", "a.ns"}, "synth: JPEG quality 101 is not in 0..100"},
+      {{"-exposure", "0", "a.ns"}, "synth: exposure 0 is not in 0.1..2"},  // no light
   };
-  for (const auto& args : bad) {
+  for (const auto& [args, message] : bad) {
     std::string joined;
     for (const auto& a : args) joined += a + " ";
-    EXPECT_THROW(parseSynthOptions(args), const char*) << joined;
+    EXPECT_EQ(thrown([&] { parseSynthOptions(args); }), message) << joined;
   }
 }
 

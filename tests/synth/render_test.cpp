@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "quorel/numbers.h"
+#include "support/thrown.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_render.h"
@@ -346,22 +349,26 @@ TEST(Render, LightingGradientBrightensTowardsTheLowerRight) {
 
 TEST(Render, RejectsSettingsOutOfRange) {
   const FramePose pose = defaultView();
-  const RenderSettings bad[] = {{0},
-                                {17},
-                                {4, -1.0},
-                                {4, 21.0},
-                                {4, 0.0, NAN},
-                                {4, 0.0, 0.0, 1.5},
-                                {.exposure = 0.05},
-                                {.exposure = NAN},
-                                {.motionBlur = -1},
-                                {.motionBlur = 41},
-                                {.motionAngle = INFINITY},
-                                {.jpegQuality = -1},
-                                {.jpegQuality = 101}};
-  for (const auto& settings : bad) EXPECT_THROW(renderFrame(pose.camera, ObjectShape{}, settings, 0), const char*);
-  EXPECT_THROW(renderFrame(pose.camera, sphere(0.0), RenderSettings{}, 0), const char*);
-  EXPECT_THROW(renderFrame(pose.camera, box(V3d(1, INFINITY, 1)), RenderSettings{}, 0), const char*);
+  const std::pair<RenderSettings, std::string> bad[] = {
+      {{0}, "synth: supersample 0 is not in 1..16"},
+      {{17}, "synth: supersample 17 is not in 1..16"},
+      {{4, -1.0}, "synth: blur -1 is not in 0..20 pixels"},
+      {{4, 21.0}, "synth: blur 21 is not in 0..20 pixels"},
+      {{4, 0.0, NAN}, "synth: noise nan is not in 0..100 grey levels"},
+      {{4, 0.0, 0.0, 1.5}, "synth: gradient 1.5 is not in -1..1"},
+      {{.exposure = 0.05}, "synth: exposure 0.05 is not in 0.1..2"},
+      {{.exposure = NAN}, "synth: exposure nan is not in 0.1..2"},
+      {{.motionBlur = -1}, "synth: motion blur -1 is not in 0..40 pixels"},
+      {{.motionBlur = 41}, "synth: motion blur 41 is not in 0..40 pixels"},
+      {{.motionAngle = INFINITY}, "synth: motion angle is not a number"},
+      {{.jpegQuality = -1}, "synth: JPEG quality -1 is not in 0..100"},
+      {{.jpegQuality = 101}, "synth: JPEG quality 101 is not in 0..100"}};
+  for (const auto& [settings, message] : bad)
+    EXPECT_EQ(thrown([&] { renderFrame(pose.camera, ObjectShape{}, settings, 0); }), message);
+  EXPECT_EQ(thrown([&] { renderFrame(pose.camera, sphere(0.0), RenderSettings{}, 0); }),
+            "synth: sphere radius 0 is not positive");
+  EXPECT_EQ(thrown([&] { renderFrame(pose.camera, box(V3d(1, INFINITY, 1)), RenderSettings{}, 0); }),
+            "synth: box size 1 x inf x 1 is not positive");
 }
 
 }  // namespace

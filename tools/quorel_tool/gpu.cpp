@@ -16,8 +16,9 @@
 #include "quorel/gpu_survey.h"
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
-#include "quorel_tool/command.h"
 #include "quorel/texture.h"
+#include "quorel_tool/command.h"
+#include "quorel_tool/tool_gpu.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ int runGpu(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   std::ostringstream trace;  // the context's own trace lines and GL reports
   DiagRedirect quiet(trace);
-  HandleTable handles;
-  set_handles(&handles);
-  struct Release {
-    ~Release() {
-      releaseGPU();
-      set_handles(nullptr);
-    }
-  } release;
+  const ToolGpu gpuSession;
   initGPU(std::make_unique<GlutWindow>());
   out << describeDriver() << "\n";
   int missing = 0;

@@ -20,6 +20,8 @@
 #include "quorel/handles.h"
 #include "quorel/settings.h"
 #include "quorel_tool/command.h"
+#include "quorel_tool/tool_gpu.h"
+#include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
 namespace {
@@ -70,30 +72,14 @@ RenderOptions parse(const std::vector<std::string>& args) {
   return o;
 }
 
-void setUnitViewScale() {
-  pnt scale = pnt::make(tNameSpace);
-  scale.addFloat("value", 1.0f);
-  pnt view = pnt::make(tNameSpace);
-  view.rNs().insert("Scale", tNameSpace, scale);
-  getRoot() = pnt::make(tNameSpace);
-  getRoot().rNs().insert("view", tNameSpace, view);
-}
-
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   RenderOptions o = parse(args);
   std::ostringstream trace;  // loading and drawing trace lines
   DiagRedirect quiet(trace);
-  HandleTable handles;
-  set_handles(&handles);
-  struct Release {
-    ~Release() {
-      releaseGPU();
-      set_handles(nullptr);
-    }
-  } release;
+  const ToolGpu gpuSession;
   GpuContext* gpu = initGPU(std::make_unique<GlutWindow>());
   dynamic_cast<GlutWindow*>(gpu->window())->resize(o.width, o.height);
-  setUnitViewScale();
+  setViewScale(1.0f);
   {
     MeshView view;
     view.minTriangles = 0;

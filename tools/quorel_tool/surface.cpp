@@ -137,7 +137,7 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
   const std::unique_ptr<cChain> step(o.mesher ? create_mesher() : create_cxcreate());
   pnt end;
   if (o.volumePath.empty()) {
-    pnt header = makeEventMessage(InitMessage);
+    pnt header = makeMessage(InitMessage);
     header.addInt("dataX", o.size);
     header.addInt("dataY", o.size);
     applyKeys(o, header);

@@ -22,16 +22,15 @@ float hashNoise(int32_t x, int32_t y, int32_t z) {
   h ^= h >> 15;
   return static_cast<float>(h & 0xffffffu) / 16777216.0f;
 }
+
+void markAsStreamHeader(const pnt& header) {
+  header.remove("eventType", false);
+  header.addInt("eventType", InitMessage);
+}
 }  // namespace
 
-pnt makeEventMessage(int32_t code) {
-  pnt m = pnt::make(tNameSpace);
-  m.addInt("eventType", code);
-  return m;
-}
-
 pnt makeSliceMessage(VolumeSize size, int32_t z, const SampleFunction& sample) {
-  pnt m = makeEventMessage(DataMessage);
+  pnt m = makeMessage(DataMessage);
   cArray data(tUshort, size.nx, size.ny, 1);
   uint16_t* out = data.as<uint16_t>();
   for (int32_t y = 0; y < size.ny; ++y) {
@@ -42,11 +41,10 @@ pnt makeSliceMessage(VolumeSize size, int32_t z, const SampleFunction& sample) {
 }
 
 pnt streamVolume(cChain& step, const pnt& header, VolumeSize size, const SampleFunction& sample) {
-  header.remove("eventType", false);
-  header.addInt("eventType", InitMessage);
+  markAsStreamHeader(header);
   step.onEvent(header);
   for (int32_t z = 0; z < size.nz; ++z) step.onEvent(makeSliceMessage(size, z, sample));
-  pnt end = makeEventMessage(EndMessage);
+  pnt end = makeMessage(EndMessage);
   step.onEvent(end);
   return end;
 }
@@ -56,8 +54,7 @@ pnt streamSavedVolume(const std::string& path, cChain& step, const std::function
   pnt header;
   header.read(in);
   prepareHeader(header);
-  header.remove("eventType", false);
-  header.addInt("eventType", InitMessage);
+  markAsStreamHeader(header);
   step.onEvent(header);
   while (in.remaining() != 0) {
     pnt record;
@@ -70,7 +67,7 @@ pnt streamSavedVolume(const std::string& path, cChain& step, const std::function
     }
     if (code.rInt() == DataMessage) step.onEvent(record);
   }
-  pnt end = makeEventMessage(EndMessage);
+  pnt end = makeMessage(EndMessage);
   step.onEvent(end);
   return end;
 }
@@ -79,7 +76,7 @@ void saveVolumeStream(const std::string& path, const pnt& header, VolumeSize siz
   BIOfs out(path, true);
   header.write(out);
   for (int32_t z = 0; z < size.nz; ++z) makeSliceMessage(size, z, sample).write(out);
-  makeEventMessage(EndMessage).write(out);
+  makeMessage(EndMessage).write(out);
   out.close();
 }
 

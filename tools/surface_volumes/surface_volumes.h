@@ -33,8 +33,6 @@ void saveVolumeStream(const std::string& path, const pnt& header, VolumeSize siz
 
 // A slice message of the volume at slice z.
 pnt makeSliceMessage(VolumeSize size, int32_t z, const SampleFunction& sample);
-// A new map holding {"eventType": code}.
-pnt makeEventMessage(int32_t code);
 
 // Sends `header` (its "eventType" set to InitMessage), every slice, then a
 // new end message to `step`; returns the end message after the step's flush.

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "quorel/chain.h"
+
 namespace synth {
 namespace {
 
-constexpr int32_t kStreamHeader = 0x1001, kFrameData = 0x1005, kStreamEnd = 0x1004;
 constexpr int32_t kYuyvMode = 3, kLumaMode = 0;
 
 const char* objectName(ObjectKind kind) {
@@ -33,8 +34,7 @@ SynthFrame renderScanFrame(const SynthScan& job, int index) {
 
 pnt streamHeader(const SynthScan& job, SampleFormat format) {
   const ScanSettings& s = job.scan;
-  pnt header = pnt::make(tNameSpace);
-  header.addInt("eventType", kStreamHeader);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", s.width);
   header.addInt("dataY", s.height);
   header.addString("dataFormat", "CPU::u_1x16");
@@ -82,17 +82,12 @@ pnt settingsRecord(const SynthScan& job) {
 }
 
 pnt frameMessage(const SynthFrame& frame, SampleFormat format) {
-  pnt message = pnt::make(tNameSpace);
-  message.addInt("eventType", kFrameData);
+  pnt message = makeMessage(DataMessage);
   message.addArray("data", frameSamples(frame.image, format));
   message.addNameSpace("truth", truthMap(frame.truth).rNs());
   return message;
 }
 
-pnt endMessage() {
-  pnt message = pnt::make(tNameSpace);
-  message.addInt("eventType", kStreamEnd);
-  return message;
-}
+pnt endMessage() { return makeMessage(EndMessage); }
 
 }  // namespace synth

@@ -1,11 +1,13 @@
 #include <GL/freeglut.h>
 
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 
 #include "app/app_settings.h"
 #include "app/events/event_codes.h"
+#include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
 #include "quorel/diag.h"
@@ -210,6 +212,20 @@ TEST_F(WindowTest, UpDownAndTheWheelMoveTheFrameSlider) {
   specialKey(GLUT_KEY_DOWN);
   specialKey(GLUT_KEY_DOWN);
   EXPECT_EQ(value.rFloat(), -1.0f);  // not limited here
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(WindowTest, OnlyTheThreePolygonModesAreTakenFromTheModeListBox) {
+  open(builtinTree());
+  // A configuration file's list box may offer more items than modes.
+  for (const int32_t selection : {2, 3, -1, 7, std::numeric_limits<int32_t>::max()}) {
+    pnt node = makeNamedEvent(EVENT_CASE, "solid");
+    addIntField(node, "case", selection);
+    window->dispatchEvent(node);
+    EXPECT_EQ(window->polygonMode, 2) << selection;
+  }
+  key('w');  // cycles on from a valid mode
+  EXPECT_EQ(window->polygonMode, 0);
   EXPECT_EQ(out.str(), "");
 }
 

@@ -1,6 +1,8 @@
 // The scene in a 160 x 120 window (the window's 4 : 3), with a sphere of
 // radius 15 at the origin seen from the start-up distance.
 
+#include "app/scene/scene.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -8,34 +10,24 @@
 #include <string>
 
 #include "app/scene/display_frame.h"
-#include "app/scene/scene.h"
 #include "app/scene/show_model_file.h"
 #include "core/gl/gl_fixture.h"
 #include "mesh/io/model_saving.h"
 #include "quorel/diag.h"
 #include "quorel/gpu_readback.h"
+#include "quorel/numbers.h"
 #include "quorel/settings.h"
 #include "support/pixels.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
+#include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
-#include "quorel/numbers.h"
 
 namespace {
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr float kOrigin[3] = {0, 0, 0};
-
-// The configuration with only "view"/"Scale"/"value".
-void setViewScale(float value) {
-  pnt scale = pnt::make(tNameSpace);
-  scale.addFloat("value", value);
-  pnt view = pnt::make(tNameSpace);
-  view.rNs().insert("Scale", tNameSpace, scale);
-  getRoot() = pnt::make(tNameSpace);
-  getRoot().rNs().insert("view", tNameSpace, view);
-}
 
 pnt sphere(bool textured) {
   pnt root = texturedSphere(24, 32, 15.0f, kOrigin, 64);

@@ -100,8 +100,12 @@ TEST_F(GpuTextureTest, RefusedTypesAndSizesRaise) {
   EXPECT_EQ(thrown([] { Texture texture(0, 4, 4); }), "Texture: no GPU class for type 0");
   EXPECT_EQ(thrown([] { Texture texture(kTexF1x32, 0, 4); }), "Texture: bad size 0 x 4");
   EXPECT_EQ(thrown([] { Texture texture(kTexF1x32, 4, -2); }), "Texture: bad size 4 x -2");
-  // Beyond the driver's limit GL refuses the storage.
-  EXPECT_NE(thrown([] { Texture texture(kTexF1x32, 1 << 20, 4); }), "<nothing thrown>");
+  // Beyond the driver's limit GL refuses the storage; the report names the
+  // GL error where the texture asked for it.
+  const std::string refused = thrown([] { Texture texture(kTexF1x32, 1 << 20, 4); });
+  EXPECT_TRUE(refused.starts_with("glError in file ") && refused.find("texture.cpp @ line ") != std::string::npos &&
+              refused.ends_with(": GL_INVALID_VALUE\n"))
+      << refused;
   EXPECT_EQ(nextHandleNumber(), before);
 }
 

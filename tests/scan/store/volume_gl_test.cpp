@@ -73,8 +73,8 @@ double sample(const std::vector<float>& image, int32_t w, int32_t h, double x, d
 // The slice pass on the CPU: per texel, the camera pixel interpolated over
 // the triangle of the slice grid that covers the texel centre, the edge
 // image sampled there, weighted and added.
-void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const std::vector<float>& edges,
-                  int32_t w, int32_t h, bool linear, const BackProjectionFrame& f) {
+void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const std::vector<float>& edges, int32_t w,
+                  int32_t h, bool linear, const BackProjectionFrame& f) {
   for (int32_t j = 0; j < size.slices; ++j) {
     const double depth = static_cast<double>(j) / size.slices;
     for (int32_t y = 0; y < size.side; ++y)
@@ -100,6 +100,8 @@ void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const st
 
 using BackProjectionTest = GlTest;
 
+// The same sum whether the slices are drawn one a pass, in runs of three
+// (16 slices: the last run is short) or as many as the driver draws at once.
 TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
   constexpr int32_t w = 48, h = 40;
   const SmallVolume size{32, 16};
@@ -109,25 +111,38 @@ TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
       edges[static_cast<std::size_t>(y * w + x)] = 0.5f + 0.4f * std::sin(x / 7.0f) * std::cos(y / 5.0f);
   Texture edgeTexture(kTexF1x32, w, h);
   uploadFloats(edgeTexture, edges);
-  TextureStack volume(size.side, size.side, size.slices, kTexF1x32);
-  clearSlotsToZero(volume, 0, size.slices);
 
   const CubePlacement cube;
   const BackProjectionFrame frames[] = {frameOf(orbitCamera(30, w, h, 0.42), cube, 0.5f),
                                         frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f)};
-  BackProjection pass;
   std::vector<double> expected(static_cast<std::size_t>(size.side * size.side * size.slices));
-  for (const BackProjectionFrame& f : frames) {
-    pass.run(volume, edgeTexture, f);
+  for (const BackProjectionFrame& f : frames)
     cpuSlicePass(expected, size, edges, w, h, edgeTexture.filter == GL_LINEAR, f);
-  }
-  const std::vector<float> result = readStack(volume);
-  ASSERT_EQ(result.size(), expected.size());
   double largest = 0;
   for (const double v : expected) largest = std::max(largest, std::fabs(v));
   ASSERT_GT(largest, 0.3);
-  for (std::size_t i = 0; i < expected.size(); ++i)
-    ASSERT_NEAR(result[i], expected[i], 1e-3 * largest) << "voxel " << i;
+
+  for (const int slicesPerPass : {1, 3, 0}) {
+    SCOPED_TRACE(slicesPerPass);
+    BackProjection pass(slicesPerPass);
+    TextureStack volume(size.side, size.side, size.slices, kTexF1x32);
+    clearSlotsToZero(volume, 0, size.slices);
+    for (const BackProjectionFrame& f : frames) pass.run(volume, edgeTexture, f);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the blending is left as it was";
+    const std::vector<float> result = readStack(volume);
+    ASSERT_EQ(result.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      ASSERT_NEAR(result[i], expected[i], 1e-3 * largest) << "voxel " << i;
+  }
+}
+
+TEST_F(BackProjectionTest, TakesAtMostTheSlicesTheDriverDrawsAtOnce) {
+  EXPECT_GE(BackProjection().slicesPerPass(), 1);
+  EXPECT_LE(BackProjection().slicesPerPass(), BackProjection::kMostSlicesPerPass);
+  EXPECT_EQ(BackProjection(2).slicesPerPass(), 2);
+  EXPECT_NE(thrown([] { BackProjection(-1); }).find("BackProjection: -1 slices per pass"), std::string::npos);
+  EXPECT_NE(thrown([] { BackProjection(BackProjection::kMostSlicesPerPass + 1); }).find("slices per pass, 0.."),
+            std::string::npos);
 }
 
 // Independent of the pose model: the synthetic camera itself says which

@@ -1,0 +1,264 @@
+// The file dialog in the window: opened from the File menu, it lists the
+// working directory, enters directories, and on "OK" runs the menu entry's
+// file action with the path shown.
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/dialog/checkerboard.h"
+#include "app/dialog/file_actions.h"
+#include "app/dialog/file_dialog.h"
+#include "app/events/event_node.h"
+#include "mesh/io/model_loading.h"
+#include "mesh/io/model_saving.h"
+#include "mesh/view/mesh_view.h"
+#include "support/temp_dir.h"
+#include "tools/model_samples/textured_sphere.h"
+#include "window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class FileDialogTest : public WindowTest {
+ protected:
+  // Opens the window in `dir` (the working directory until the test ends).
+  void openIn(const fs::path& dir) {
+    workIn_.reset();  // back where the test started before the next one
+    workIn_ = std::make_unique<WorkIn>(dir);
+    open(builtinTree());
+    drainQueue();
+  }
+
+  // Clicks "File" and then `entry`; the entry's button event opens the
+  // dialog on the next idle call. Two frames place its columns.
+  FileDialog& openFromMenu(const std::string& entry) {
+    click("menu/File");
+    frame();
+    click("menu/File/" + entry);
+    drainQueue();
+    EXPECT_TRUE(window->openDialog) << entry;
+    if (!window->openDialog) throw "no dialog";
+    frame();
+    frame();
+    return *window->openDialog;
+  }
+
+  std::optional<Imath::Box2f> dialogBox(const std::string& path) const {
+    return window->openDialog ? window->openDialog->ui.widgetBox(path) : std::nullopt;
+  }
+
+  void clickDialog(const std::string& path) {
+    const auto box = dialogBox(path);
+    ASSERT_TRUE(box.has_value()) << "no dialog widget " << path;
+    const Imath::V2f centre = box->center();
+    press(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    release(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    frame();
+  }
+
+  // Clicks into the path line, goes to its end and types `text`, one pass
+  // per key as a user's typing gets.
+  void appendToPath(const std::string& text) {
+    clickDialog("dialog/path");
+    specialKey(GLUT_KEY_END);
+    frame();
+    for (const char c : text) {
+      key(static_cast<unsigned char>(c));
+      frame();
+    }
+  }
+
+  void TearDown() override {
+    WindowTest::TearDown();
+    workIn_.reset();
+  }
+
+ private:
+  std::unique_ptr<WorkIn> workIn_;
+};
+
+Names entriesOf(const fs::path& dir) {
+  Names names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FileDialogTest, ListsTheWorkingDirectoryAndAClickOnADirectoryEntersIt) {
+  const TempDir dir;
+  for (const char* d : {"beta", "alpha", ".git"}) fs::create_directory(dir.path() / d);
+  for (const char* f : {"b.ns", "a.3ds", ".hidden"}) writeWholeFile(dir.file(f), "x");
+  writeWholeFile(dir.file("alpha/inner.ns"), "x");
+  openIn(dir.path());
+
+  FileDialog& dialog = openFromMenu("make checkbord file");
+  EXPECT_EQ(window->pendingFileAction, kActionWriteCheckerboard);
+  EXPECT_EQ(dialog.list.dirs, (Names{"..", "alpha", "beta"}));
+  EXPECT_EQ(dialog.list.files, (Names{".hidden", "a.3ds", "b.ns"}));
+  EXPECT_EQ(dialog.path, dir.path().string());
+  EXPECT_NE(out.str().find("\nCurrent=" + dir.path().string() + "\n..\nalpha\nbeta"), std::string::npos) << out.str();
+  for (const char* name : {"dialog/dir/..", "dialog/dir/alpha", "dialog/file/b.ns", "dialog/root//", "dialog/path",
+                           "dialog/OK", "dialog/Cancel"})
+    EXPECT_TRUE(dialogBox(name).has_value()) << name;
+  EXPECT_FALSE(dialogBox("dialog/dir/.git").has_value());
+
+  clickDialog("dialog/dir/alpha");
+  EXPECT_EQ(fs::current_path(), dir.path() / "alpha");
+  EXPECT_EQ(dialog.path, (dir.path() / "alpha").string());
+  EXPECT_EQ(dialog.list.files, (Names{"inner.ns"}));
+  frame();
+  clickDialog("dialog/dir/..");
+  EXPECT_EQ(dialog.path, dir.path().string());
+  // Events go to the dialog: "q" neither quits nor reaches the window.
+  key('q');
+  EXPECT_FALSE(window->quitRequested());
+  EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+}
+
+TEST_F(FileDialogTest, ALongListingWrapsIntoColumnsAndLongNamesAreCutButEnteredInFull) {
+  const TempDir dir;
+  for (int i = 100; i < 180; ++i) fs::create_directory(dir.path() / std::to_string(i));
+  const std::string longName(40, 'y');
+  const std::string cutName(24, 'y');
+  fs::create_directory(dir.path() / longName);
+  fs::create_directory(dir.path() / cutName);
+  openIn(dir.path());
+  FileDialog& dialog = openFromMenu("save mesh");
+
+  // Every button lies above the path line, and the columns stand side by side.
+  const float bottom = static_cast<float>(window->height - getBorderWidth());
+  std::set<float> columns;
+  for (const std::string& name : dialog.list.dirs) {
+    const auto box = dialogBox("dialog/dir/" + name);
+    ASSERT_TRUE(box.has_value()) << name;
+    EXPECT_LT(box->max.y, bottom - 40.0f) << name;
+    columns.insert(box->min.x);
+  }
+  EXPECT_GE(columns.size(), 3u);
+  // The long name shows cut to 24 characters, as wide as a 24-character one.
+  const auto longBox = dialogBox("dialog/dir/" + longName);
+  const auto cutBox = dialogBox("dialog/dir/" + cutName);
+  ASSERT_TRUE(longBox && cutBox);
+  EXPECT_FLOAT_EQ(longBox->size().x, cutBox->size().x);
+  clickDialog("dialog/dir/" + longName);
+  EXPECT_EQ(dialog.path, (dir.path() / longName).string());
+}
+
+TEST_F(FileDialogTest, OkOnATypedPathWritesTheCheckerboardDocumentAlsoUnderLongPaths) {
+  const TempDir dir;
+  // Three levels of 200 characters: a path far beyond 512 bytes.
+  fs::path deep = dir.path();
+  for (const char c : {'a', 'b', 'c'}) deep /= std::string(200, c);
+  fs::create_directories(deep);
+  for (const fs::path& where : {dir.path(), deep}) {
+    SCOPED_TRACE(where.string().size());
+    window.reset();
+    openIn(where);
+    openFromMenu("make checkbord file");
+    appendToPath("/page");
+    clickDialog("dialog/OK");
+    EXPECT_FALSE(window->openDialog);
+    EXPECT_EQ(appSettings().outputPath, (where / "page").string());
+    const std::string written = readWholeFile((where / "page.doc").string());
+    const auto doc = checkerboardDoc();
+    EXPECT_TRUE(written == std::string(doc.begin(), doc.end()));
+    EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+  }
+}
+
+TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
+  const TempDir dir;
+  const float origin[3] = {0, 0, 0};
+  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
+  appSettings().inputPath = dir.file("sphere.ns");
+  openIn(dir.path());
+  frame();
+  ASSERT_TRUE(window->meshView->root.has("meshes"));
+
+  openFromMenu("save mesh");
+  EXPECT_EQ(window->pendingFileAction, kActionSaveMesh3ds);
+  appendToPath("/mesh");
+  clickDialog("dialog/OK");
+  EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+  EXPECT_EQ(entriesOf(dir.path()), (Names{"mesh.3ds", "mesh.3ds.jpg", "sphere.ns"}));
+  pnt back;
+  loadModel(back, dir.file("mesh.3ds").c_str());
+  EXPECT_EQ(back.child("meshes").rNsa().size(), 1u);
+  EXPECT_EQ(readWholeFile(dir.file("mesh.3ds.jpg")).substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(FileDialogTest, CancelClosesTheDialogAndDoesNothing) {
+  const TempDir dir;
+  openIn(dir.path());
+  openFromMenu("make checkbord file");
+  appendToPath("/page");
+  clickDialog("dialog/Cancel");
+  EXPECT_FALSE(window->openDialog);
+  EXPECT_TRUE(entriesOf(dir.path()).empty());
+  EXPECT_TRUE(window->events.queue.empty());
+  // The window has its events again: the menu opens.
+  frame();
+  frame();
+  click("menu/File");
+  EXPECT_EQ(window->openMenu, 1);
+}
+
+TEST_F(FileDialogTest, ADirectoryPathIsRefusedByEverySaveAndNothingIsWritten) {
+  const TempDir dir;
+  fs::create_directory(dir.path() / "target");
+  openIn(dir.path());
+  for (const char* entry : {"save mesh", "save mesh intern format", "save raw intern format", "make checkbord file"}) {
+    SCOPED_TRACE(entry);
+    out.str("");
+    openFromMenu(entry);
+    clickDialog("dialog/dir/target");
+    clickDialog("dialog/OK");
+    EXPECT_FALSE(window->openDialog);
+    const std::string refusal = "write error: " + dir.file("target") + ": is a directory";
+    EXPECT_NE(out.str().find(refusal), std::string::npos) << out.str();
+    EXPECT_EQ(entriesOf(dir.path()), (Names{"target"}));
+    EXPECT_TRUE(entriesOf(dir.path() / "target").empty());
+    fs::current_path(dir.path());
+  }
+}
+
+TEST_F(FileDialogTest, AFailedCheckerboardWriteIsReported) {
+  const TempDir dir;
+  openIn(dir.path());
+  openFromMenu("make checkbord file");
+  appendToPath("/missing/page");
+  clickDialog("dialog/OK");
+  EXPECT_FALSE(window->openDialog);
+  EXPECT_NE(out.str().find("\n catch \nwrite error"), std::string::npos) << out.str();
+  EXPECT_TRUE(entriesOf(dir.path()).empty());
+}
+
+TEST_F(FileDialogTest, AClickOnAFileChoosesItAndOkLoadsIt) {
+  const TempDir dir;
+  const float origin[3] = {0, 0, 0};
+  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
+  openIn(dir.path());
+  ASSERT_FALSE(window->meshView->root.has("meshes"));
+  FileDialog& dialog = openFromMenu("load intern format");
+  EXPECT_EQ(window->pendingFileAction, kActionLoad);
+  clickDialog("dialog/file/sphere.ns");
+  EXPECT_EQ(dialog.path, dir.file("sphere.ns"));
+  clickDialog("dialog/OK");
+  EXPECT_EQ(appSettings().inputPath, dir.file("sphere.ns"));
+  drainQueue();
+  EXPECT_TRUE(window->meshView->root.has("meshes"));
+  EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+#pragma once
+// The configuration a sample model is drawn with outside the application.
+
+// The root configuration becomes a tree holding only "view"/"Scale"/"value"
+// (the one key the scene reads), set to `value`.
+void setViewScale(float value);
