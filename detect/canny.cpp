@@ -83,10 +83,9 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
 }
 
 template <class T>
-void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
-  assert(src.isValid() && dst.isValid() && dst.width() == src.width() && dst.height() == src.height());
+void gradients(const cImage<T>& src, int aperture, CannyWork<T>& work) {
+  assert(src.isValid());
   assert(aperture % 2 == 1 && aperture >= 3 && aperture <= 7);
-  if (low > high) std::swap(low, high);
   const int32_t rows = src.height(), cols = src.width();
   cImage<T>& gx = work.gx;
   cImage<T>& gy = work.gy;
@@ -98,6 +97,15 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
     sobelDerivative16(src, gx, 1, 0, aperture, work.scratch);
     sobelDerivative16(src, gy, 0, 1, aperture, work.scratch);
   }
+}
+
+template <class T>
+void edgesFromGradients(cImage<T>& dst, double low, double high, CannyWork<T>& work) {
+  const cImage<T>& gx = work.gx;
+  const cImage<T>& gy = work.gy;
+  assert(gx.isValid() && dst.isValid() && dst.width() == gx.width() && dst.height() == gx.height());
+  if (low > high) std::swap(low, high);
+  const int32_t rows = gx.height(), cols = gx.width();
   const int64_t lowI = flooredThreshold(low), highI = flooredThreshold(high);
 
   // Three magnitude rows with a zero at both ends; row -1 and row H are zero.
@@ -111,7 +119,7 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
   map.assign(static_cast<std::size_t>(mapStep) * (rows + 2), kNoEdge);
   std::vector<uint8_t*>& stack = work.stack;
   stack.clear();
-  stack.reserve(std::max<std::size_t>(1024, static_cast<std::size_t>(src.size()) / 10));
+  stack.reserve(std::max<std::size_t>(1024, static_cast<std::size_t>(gx.size()) / 10));
 
   for (int32_t i = 0; i <= rows; ++i) {
     int32_t* current = ringRow(i);
@@ -146,7 +154,20 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
   }
 }
 
+template <class T>
+void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
+  assert(src.isValid() && dst.isValid() && dst.width() == src.width() && dst.height() == src.height());
+  gradients(src, aperture, work);
+  edgesFromGradients(dst, low, high, work);
+}
+
 }  // namespace
+
+void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& work) { gradients(src, aperture, work); }
+
+void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work) {
+  edgesFromGradients(dst, low, high, work);
+}
 
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture) {
   CannyWork<float> work;

@@ -33,6 +33,12 @@ struct CannyWork {
 
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture);
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture, CannyWork<float>& work);
+// canny in two halves, so that searches of one image at other thresholds
+// share its gradients: cannyGradients leaves src's Sobel gradients in work;
+// cannyFromGradients makes the edge map of the gradients work holds (dst of
+// their size, asserted), exactly as canny of their source would.
+void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& work);
+void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work);
 // The same on 16-bit images: gradients are 16-bit (sums wrap), magnitudes
 // |gx| + |gy| of those values.
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);

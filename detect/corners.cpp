@@ -13,8 +13,6 @@ namespace {
 constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
 constexpr int kTileMinVotes = 35;
 constexpr unsigned kTileMinRun = 30;
-constexpr float kTileGap = 5.6f;
-constexpr float kSegmentGap = 4.6f;
 constexpr float kMergeDistance = 6;          // pixels
 constexpr float kDirectionMatch = kPiF / 8;  // 22.5 degrees
 constexpr float kSampleDistance = 3;         // pixels from the corner
@@ -51,22 +49,23 @@ void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& po
   }
 }
 
-void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
-                      std::vector<LineFit>& segments) {
+void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, std::vector<LineFit>& segments,
+                      const SegmentGaps& gaps) {
   segments.clear();
-  std::vector<V2f> points;
+  std::vector<V2f>& points = work.points;
+  std::vector<LineFit>& lines = work.lines;
+  points.clear();
+  lines.clear();
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
-  std::vector<LineFit> lines;
-  findLinesByProjection(histogram, lines, points, kTileMinVotes, kTileMinRun, kTileGap);
-  for (LineFit& line : lines) {
+  findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
+  for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;
-    line.fit();
     if (line.size() >= 2) {
       line.keepPointsWithin(1);
       line.fit();
     }
-    line.sortAlongLine();
-    line.keepLongRuns(kSegmentGap, kTileMinRun);
+    line.sortFitted();
+    line.keepLongRuns(gaps.trim, kTileMinRun);
     if (line.size() > 0) segments.push_back(std::move(line));
   }
 }

@@ -41,6 +41,7 @@ class EdgePixels {
   void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;
   int width() const { return width_; }
   int height() const { return static_cast<int>(rowStart_.size()) - 1; }
+  int count() const { return static_cast<int>(columns_.size()); }
 
  private:
   int width_ = 0;
@@ -48,12 +49,32 @@ class EdgePixels {
   std::vector<int> columns_;
 };
 
+// The largest step along a line, in pixels, that a segment bridges: in the
+// line search by projection and in the final trim of each segment.
+struct SegmentGaps {
+  float projection = 5.6f, trim = 4.6f;
+};
+// A soft image breaks the board's edges for a few pixels where they cross at
+// an X-corner; bridging these steps keeps a segment through its corner.
+inline constexpr SegmentGaps kSoftImageGaps{8, 8};
+
+// The projection search of a tile: directions x offset bins.
+inline constexpr int kTileAngles = 10, kTileBins = 20;
+
+// Work space of the tile search, kept from tile to tile so that a tile
+// allocates little.
+struct TileWork {
+  ProjectionHistogram histogram{kTileAngles, kTileBins};
+  std::vector<Imath::V2f> points;
+  std::vector<LineFit> lines;
+};
+
 // The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
 // clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
-// pixels within 1 px and to runs of more than 30 points. `histogram` must
-// be 10 x 20. Throws NumericFailure "error index" like the line finder.
-void findTileSegments(const EdgePixels& edges, int x0, int y0, ProjectionHistogram& histogram,
-                      std::vector<LineFit>& segments);
+// pixels within 1 px and to runs of more than 30 points. Throws
+// NumericFailure "error index" like the line finder.
+void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, std::vector<LineFit>& segments,
+                      const SegmentGaps& gaps = {});
 
 // Every pair of the tile's segments crossing at more than 45 degrees adds
 // its crossing to the clusters: merged into each cluster within 6 px whose

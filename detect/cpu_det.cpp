@@ -5,24 +5,30 @@
 #include <optional>
 
 #include "detect/contrast.h"
+#include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 
-using Imath::V2f;
 
 namespace {
 
 constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
 constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
-constexpr float kRematchDistance = 3;     // px
-constexpr int kSecondFitMinCorners = 10;  // more re-matched corners than this run the second fit
-constexpr int kTileAngles = 10, kTileBins = 20;
+constexpr int kSobelAperture = 3;
 // A frame without a board is searched once more with both Canny thresholds
 // scaled by this: a soft focus spreads the board's steps so that few
 // gradients reach the thresholds even at full contrast.
 constexpr float kRetryThresholdScale = 2.0f / 3.0f;
+// A stronger defocus (sigma 2 px) leaves the steps too soft for either
+// threshold pair and the X-corners too flat for the corner test: the last
+// search runs on an unsharp-masked copy (sigma, amount) with both thresholds
+// scaled by kSharpenedThresholdScale, its segments bridging the breaks of the
+// edges at the corners. Tuned on synthetic frames defocused by 2 px, plain,
+// dim and noisy alike.
+constexpr float kSharpenSigma = 2, kSharpenAmount = 2;
+constexpr float kSharpenedThresholdScale = 0.5f;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
 
 using Clock = std::chrono::steady_clock;
@@ -32,13 +38,6 @@ double millisecondsSince(Clock::time_point& mark) {
   const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
   mark = now;
   return ms;
-}
-
-int presentCount(const CornerGrid& g) {
-  int n = 0;
-  for (const auto& row : g)
-    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
-  return n;
 }
 
 }  // namespace
@@ -82,9 +81,16 @@ void CpuDet::process(const pnt& frame) {
   frame.remove("detection", false);
   lastFailure_.clear();
   times_ = {};
+  searches_.clear();
+  gradientsOf_ = nullptr;  // this frame's grey image is new
   try {
-    pnt map = detect(cannyLow_, cannyHigh_);
-    if (!map) map = detect(cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale);
+    pnt map = detect({&gray_, cannyLow_, cannyHigh_});
+    if (!map) map = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
+    if (!map) {
+      unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
+      map = detect({&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale,
+                    kSoftImageGaps});
+    }
     if (map) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
@@ -97,31 +103,36 @@ void CpuDet::process(const pnt& frame) {
   elapsed += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
 }
 
-pnt CpuDet::detect(float cannyLow, float cannyHigh) {
+pnt CpuDet::detect(const Search& search) {
+  const cImage<float>& gray = *search.gray;
   Clock::time_point mark = Clock::now();
   const bool verbose = getDebugLevel() != 0;
   {
     std::optional<ScopeTimer> timer;
     if (verbose) timer.emplace("canny");
-    canny(gray_, edges_, cannyLow, cannyHigh, 3, cannyWork_);
+    if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
+      cannyGradients(gray, kSobelAperture, cannyWork_);
+      gradientsOf_ = search.gray;
+    }
+    cannyFromGradients(edges_, search.cannyLow, search.cannyHigh, cannyWork_);
   }
   times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
   edgePixels_.collect(edges_);
-  ProjectionHistogram tileHistogram(kTileAngles, kTileBins);
-  std::vector<LineFit> segments;
   for (int y0 = 0; y0 < height_; y0 += kTileStep)
     for (int x0 = 0; x0 < width_; x0 += kTileStep) {
-      findTileSegments(edgePixels_, x0, y0, tileHistogram, segments);
-      crossTileSegments(segments, clusters_);
+      findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);
+      crossTileSegments(segments_, clusters_);
     }
   times_.tiles += millisecondsSince(mark);
 
-  const GrayView gray{gray_.dataPtr(), width_, height_};
-  acceptCorners(clusters_, cornerPoints_, gray);
+  const GrayView grayView{gray.dataPtr(), width_, height_};
+  acceptCorners(clusters_, cornerPoints_, grayView);
   orderDirections(clusters_);
   times_.clusters += millisecondsSince(mark);
+  searches_.push_back({search.cannyLow, search.cannyHigh, search.gray == &sharpened_, edgePixels_.count(),
+                       static_cast<int>(cornerPoints_.size()), std::nullopt});
 
   familyA_.clear();
   familyB_.clear();
@@ -129,7 +140,7 @@ pnt CpuDet::detect(float cannyLow, float cannyHigh) {
   const LineFit meanB = meanLine(familyB_), meanA = meanLine(familyA_);
   completeFamily(familyB_, meanA);
   completeFamily(familyA_, meanB);
-  buildGrid(familyA_, familyB_, grid_, gray);
+  buildGrid(familyA_, familyB_, grid_, grayView);
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
@@ -157,23 +168,11 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   FitAttempt attempt;
   const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
   if (start.cornerCount < kFitMinCorners) return attempt;
-  const bool verbose = getDebugLevel() != 0;
-  CameraPose pose = start.pose;
-  pose.centerFact = 0.5;
-  pose.angle = start.angle;
-  PoseFitter fitter(width_, height_, okGrid_, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
-  attempt.firstError = fitter.fit(pose);
-  if (verbose) {
-    traceValue(attempt.firstError, " res", kFitTraceDigits);
-    traceValue(presentCount(okGrid_), " cntr");
-  }
-  const int matched = matchGrid(width_, height_, pose, cornerPoints_, kRematchDistance, okGrid_);
-  if (verbose) traceValue(matched, " cntOKK");
-  if (matched > kSecondFitMinCorners) {
-    pose.angle = start.angle;
-    const float res = fitter.fit(pose);
-    if (res < kAcceptedError) attempt.map = buildMap(pose, res);
-  }
+  const FitOutcome fit = fitSequence(width_, height_, start, cornerPoints_, okGrid_);
+  attempt.firstError = fit.firstError;
+  std::optional<float>& least = searches_.back().fitError;
+  if (fit.secondError && (!least || *fit.secondError < *least)) least = fit.secondError;
+  if (fit.secondError && *fit.secondError < kAcceptedError) attempt.map = buildMap(fit.pose, *fit.secondError);
   return attempt;
 }
 

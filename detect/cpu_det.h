@@ -11,12 +11,13 @@
 // "detection" already there is removed; a new one is added when the pose fit
 // is accepted (error below 0.5 px^2). The grey image's contrast is
 // stretched first (contrast.h); a frame that yields no board is searched
-// once more with both thresholds at two thirds. The detection map holds the tFloat
-// entries "nres", "res", "centerX", "centerY", "centerFact", "alpha", "beta",
-// "gamma", "angle", "scaleX", "scaleY", "translateX", "translateY",
-// "translateZ" and "resultOK", a float cArray 2 x 12 x 7: element (k, column,
-// row) is the x (k = 0) or y (k = 1) pixel of the corner matched to that grid
-// position, -1000 when none.
+// once more with both thresholds at two thirds, and then on a sharpened copy
+// of the grey image (sharpen.h) with both thresholds at one half. The
+// detection map holds the tFloat entries "nres", "res", "centerX",
+// "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
+// "scaleY", "translateX", "translateY", "translateZ" and "resultOK", a float
+// cArray 2 x 12 x 7: element (k, column, row) is the x (k = 0) or y (k = 1)
+// pixel of the corner matched to that grid position, -1000 when none.
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
@@ -27,6 +28,7 @@
 // which. Any other exception passes through: it is a fault, not a frame's bad
 // luck.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,20 @@
 #include "detect/numeric_failure.h"
 #include "detect/pose_fit.h"
 
-// Wall-clock milliseconds of the stages of the last frame (both searches
-// when it was searched twice).
+// Wall-clock milliseconds of the stages of the last frame (all its searches).
 struct DetectionTimes {
   double edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
+};
+
+// What one search of a frame tried and found.
+struct SearchRecord {
+  float cannyLow = 0, cannyHigh = 0;
+  bool sharpened = false;  // ran on the unsharp-masked copy of the grey image
+  int edgePixels = 0;      // of the Canny map
+  int corners = 0;         // that passed the X-corner test
+  // px^2: the least error of the search's second fits, when one ran; the
+  // frame is accepted when it is below 0.5.
+  std::optional<float> fitError;
 };
 
 class CpuDet : public CPUBase {
@@ -57,6 +69,11 @@ class CpuDet : public CPUBase {
   const CornerGrid& okGrid() const { return okGrid_; }
   const std::vector<Imath::V2f>& cornerPoints() const { return cornerPoints_; }
   const DetectionTimes& times() const { return times_; }
+  // The searches of the last frame, in order (the last one found the board
+  // when the frame got a detection).
+  const std::vector<SearchRecord>& searches() const { return searches_; }
+  // The last accepted detection map of the stream; an empty map before the first.
+  const pnt& previous() const { return previous_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
   const cImage<float>& edges() const { return edges_; }
@@ -64,9 +81,14 @@ class CpuDet : public CPUBase {
 
  private:
   void readGray(const cArray& samples);
-  // The search with these Canny thresholds; returns the detection map or an
-  // empty handle. Adds its stage times to times_.
-  pnt detect(float cannyLow, float cannyHigh);
+  struct Search {
+    const cImage<float>* gray;  // gray_ or sharpened_
+    float cannyLow, cannyHigh;
+    SegmentGaps gaps{};
+  };
+  // One search of the frame; returns the detection map or an empty handle.
+  // Adds its stage times to times_ and its record to searches_.
+  pnt detect(const Search& search);
   struct FitAttempt {
     pnt map;                // empty when not accepted
     float firstError = 0;   // px^2 of the first fit
@@ -84,10 +106,15 @@ class CpuDet : public CPUBase {
   std::vector<CornerCluster> clusters_;
   std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
-  cImage<float> gray_, edges_;
+  cImage<float> gray_, edges_, sharpened_;
+  std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_;
+  const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   EdgePixels edgePixels_;
+  TileWork tileWork_;
+  std::vector<LineFit> segments_;  // of the tile in progress
   float cannyHigh_ = 900, cannyLow_ = 400;
   DetectionTimes times_;
+  std::vector<SearchRecord> searches_;
   std::string lastFailure_;
 };

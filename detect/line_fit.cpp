@@ -86,6 +86,11 @@ void orderFrom(const std::vector<V2f>& points, float x1, float y1, std::vector<s
 void LineFit::sortAlongLine() {
   if (points.size() < 2) return;
   fit();
+  sortFitted();
+}
+
+void LineFit::sortFitted() {
+  if (points.size() < 2) return;
   std::vector<std::size_t> order;
   std::vector<float> distance;
   orderFrom(points, x1, y1, order, distance);
@@ -98,6 +103,11 @@ void LineFit::sortAlongLine() {
 void LineFit::keepLongRuns(float gap, unsigned minRun) {
   if (points.size() < 2) return;
   fit();
+  keepLongRunsOfFitted(gap, minRun);
+}
+
+void LineFit::keepLongRunsOfFitted(float gap, unsigned minRun) {
+  if (points.size() < 2) return;
   std::vector<std::size_t> order;
   std::vector<float> distance;
   orderFrom(points, x1, y1, order, distance);
@@ -113,8 +123,6 @@ void LineFit::keepLongRuns(float gap, unsigned minRun) {
   points = std::move(kept);
   fit();
 }
-
-float LineFit::scaledDistance(float x, float y) const { return std::fabs(a * x + b * y + c); }
 
 void LineFit::keepPointsWithin(float limit) {
   const float bound = limit * norm;

@@ -35,13 +35,18 @@ struct LineFit {
   // Fewer than 2 points: nothing. Else fit, then points ordered by distance
   // from endpoint 1 (ties by index).
   void sortAlongLine();
+  // The same for a line already fitted to its points as they stand: the fit
+  // would repeat itself exactly, so it is skipped.
+  void sortFitted();
   // Fewer than 2 points: nothing. Else sorted as sortAlongLine; a step of
   // `gap` pixels or more along the line splits the points into runs; only
   // runs of more than minRun points stay (in order); then fit.
   void keepLongRuns(float gap, unsigned minRun);
+  // The same for a line already fitted to its points as they stand.
+  void keepLongRunsOfFitted(float gap, unsigned minRun);
 
   // |a x + b y + c|: the distance from the line times norm.
-  float scaledDistance(float x, float y) const;
+  float scaledDistance(float x, float y) const { return std::fabs(a * x + b * y + c); }
   // Keeps the points closer than limit * norm to the line (strictly).
   void keepPointsWithin(float limit);
   // The line's angle atan2(a, -b), radians.

@@ -215,7 +215,24 @@ class PagePlane {
 
 }  // namespace
 
+void PoseFitter::takeCorners() {
+  const double centreX = width_ * 0.5, centreY = height_ * 0.5;
+  corners_.clear();
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const V2f q = okGrid_[r][c];
+      if (!isPresent(q)) continue;
+      const double dx = q.x - centreX, dy = q.y - centreY;
+      corners_.push_back({c, r, dx, dy, planeLength(dx, dy), V2d(0, 0)});
+    }
+}
+
 float PoseFitter::error(std::span<const float> p) {
+  takeCorners();
+  return evaluate(p);
+}
+
+float PoseFitter::evaluate(std::span<const float> p) {
   ++calls_;
   const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
   const float k = (p[5] - 0.5f) * -4;
@@ -231,35 +248,27 @@ float PoseFitter::error(std::span<const float> p) {
   const PagePlane page(PoseMatrix::forFrame(width_, height_, pose));
   if (!page.usable()) return kUnusableError;
 
-  V2d corrected[kGridRows][kGridColumns];
   double offsetX = 0, offsetY = 0;
-  int n = 0;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
-      const V2f q = okGrid_[r][c];
-      if (!isPresent(q)) continue;
-      const double dx = q.x - centreX, dy = q.y - centreY;
-      const double factor = planeLength(dx, dy) * k * 2 / w + (1 - k);
-      corrected[r][c] = {centreX + dx * factor, centreY + dy * factor};
-      double x, y;
-      if (!page.toPage(corrected[r][c][0], corrected[r][c][1], x, y)) return kUnusableError;
-      offsetX += x - c;
-      offsetY += y - r;
-      ++n;
-    }
+  for (Corner& corner : corners_) {
+    const double factor = corner.length * k * 2 / w + (1 - k);
+    corner.corrected = {centreX + corner.dx * factor, centreY + corner.dy * factor};
+    double x, y;
+    if (!page.toPage(corner.corrected[0], corner.corrected[1], x, y)) return kUnusableError;
+    offsetX += x - corner.column;
+    offsetY += y - corner.row;
+  }
+  const int n = static_cast<int>(corners_.size());
   if (n == 0) return kUnusableError;
   translateX_ = offsetX / n;
   translateY_ = offsetY / n;
   // The page offset enters the pose as floats, as every pose matrix takes it.
   const double shiftX = static_cast<float>(translateX_), shiftY = static_cast<float>(translateY_);
   double sum = 0;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
-      if (!isPresent(okGrid_[r][c])) continue;
-      const V2d p2 = page.project(c + shiftX, r + shiftY);
-      const double ex = p2[0] - corrected[r][c][0], ey = p2[1] - corrected[r][c][1];
-      sum += ex * ex + ey * ey;
-    }
+  for (const Corner& corner : corners_) {
+    const V2d p2 = page.project(corner.column + shiftX, corner.row + shiftY);
+    const double ex = p2[0] - corner.corrected[0], ey = p2[1] - corner.corrected[1];
+    sum += ex * ex + ey * ey;
+  }
   const float mean = static_cast<float>(sum / n);
   return std::isfinite(mean) ? mean : kUnusableError;
 }
@@ -270,11 +279,13 @@ float PoseFitter::fit(CameraPose& pose) {
   float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
                 static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
                 static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact)};
-  if (verbose) traceValue(error(p), " calcError3(xx-1)");
+  takeCorners();
+  if (verbose) traceValue(evaluate(p), " calcError3(xx-1)");
   float steps[6] = {kFitStep, kFitStep, kFitStep, kFitStep, kFitStep, kFitStep};
-  const PowellResult result = powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return error(q); });
+  const PowellResult result =
+      powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return evaluate(q); });
   // Evaluated again so that the side results (translateX/Y) belong to the final point.
-  const float final = error(p);
+  const float final = evaluate(p);
   if (verbose) {
     traceValue(final, " calcError3(xx-1)");
     traceValue(calls_, " countIters");
@@ -286,4 +297,38 @@ float PoseFitter::fit(CameraPose& pose) {
   pose.centerFact = p[5];
   if (verbose) traceValue(pose.centerFact, " centerFactor", kFitTraceDigits);
   return result.value;
+}
+
+namespace {
+
+int presentCount(const CornerGrid& g) {
+  int n = 0;
+  for (const auto& row : g)
+    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
+  return n;
+}
+
+}  // namespace
+
+FitOutcome fitSequence(int width, int height, const StartPose& start, const std::vector<V2f>& cornerPoints,
+                       CornerGrid& okGrid) {
+  const bool verbose = getDebugLevel() != 0;
+  FitOutcome outcome;
+  CameraPose& pose = outcome.pose;
+  pose = start.pose;
+  pose.centerFact = 0.5;
+  pose.angle = start.angle;
+  PoseFitter fitter(width, height, okGrid, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
+  outcome.firstError = fitter.fit(pose);
+  if (verbose) {
+    traceValue(outcome.firstError, " res", kFitTraceDigits);
+    traceValue(presentCount(okGrid), " cntr");
+  }
+  outcome.rematched = matchGrid(width, height, pose, cornerPoints, kRematchDistance, okGrid);
+  if (verbose) traceValue(outcome.rematched, " cntOKK");
+  if (outcome.rematched > kSecondFitMinCorners) {
+    pose.angle = start.angle;
+    outcome.secondError = fitter.fit(pose);
+  }
+  return outcome;
 }

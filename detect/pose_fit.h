@@ -10,6 +10,7 @@
 // centre = (width / 2, height / 2). centerFact 0.5 means no distortion.
 // Page points and the pose model: see pose_matrix.h.
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -97,9 +98,46 @@ class PoseFitter {
   int calls() const { return calls_; }
 
  private:
+  // A present corner of okGrid: its offset from the lens centre, in pixels,
+  // and the length of that offset, the same at every evaluation of a fit.
+  struct Corner {
+    int column, row;
+    double dx, dy, length;
+    Imath::V2d corrected;  // the lens-corrected pixel of the latest evaluation
+  };
+  // corners_ := okGrid's present corners, rows outer (okGrid may change
+  // between fits: the re-match rewrites it).
+  void takeCorners();
+  // The error over corners_.
+  float evaluate(std::span<const float> p);
+
   int width_, height_;
   const CornerGrid& okGrid_;
   int scaleX_, scaleY_;
+  std::vector<Corner> corners_;
   int calls_ = 0;
   double translateX_ = 0, translateY_ = 0;  // side results of the latest evaluation
 };
+
+// The corners the second fit needs: more re-matched grid positions than this.
+inline constexpr int kSecondFitMinCorners = 10;
+// px: a grid position re-matches a corner point this close to its projection.
+inline constexpr float kRematchDistance = 3;
+
+struct FitOutcome {
+  CameraPose pose;                   // after the last fit that ran
+  float firstError = 0;              // px^2
+  int rematched = 0;                 // grid positions re-matched after the first fit
+  std::optional<float> secondError;  // px^2; none when too few positions re-matched
+};
+
+// The fit sequence from a start pose (lens factor 0.5, the start's field of
+// view): the first fit over okGrid; okGrid re-matched to cornerPoints with
+// the fitted pose (matchGrid within kRematchDistance); with more than
+// kSecondFitMinCorners positions re-matched, the second fit over them from
+// the start's field of view again. okGrid is left as the last fit used it.
+// At a debug level other than 0 it traces the first error (" res"), the
+// positions it used (" cntr") and the re-matched count (" cntOKK"), besides
+// the fits' own traces. Throws NumericFailure as PoseFitter::fit.
+FitOutcome fitSequence(int width, int height, const StartPose& start, const std::vector<Imath::V2f>& cornerPoints,
+                       CornerGrid& okGrid);

@@ -119,6 +119,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
       if (*h.peaks_.address(direction, bin) == 0) continue;
       const int* bins = h.binOf_.data() + static_cast<std::size_t>(direction) * count;
       LineFit line;
+      line.points.reserve(static_cast<std::size_t>(*h.peaks_.address(direction, bin)));  // its votes: one per point
       for (std::size_t k = 0; k < count; ++k)  // the points that voted for this bin
         if (bins[k] == bin || bins[k] == bin - 1) line.points.push_back(points[k]);
       line.leastSquares();
@@ -134,7 +135,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
         line.fit();
       }
       if (line.size() < static_cast<std::size_t>(std::max(minVotes, 0))) continue;
-      if (gap != 0) line.keepLongRuns(gap, minRun);
+      if (gap != 0) line.keepLongRunsOfFitted(gap, minRun);  // fitted just above
       if (line.size() >= minRun) lines.push_back(std::move(line));
     }
 }

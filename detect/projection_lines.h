@@ -38,8 +38,9 @@ class ProjectionHistogram {
 // the points within 2.8 px of their fit, then all points within 1.4 px of
 // that; lines with fewer than minVotes points are dropped; with a non-zero
 // gap only runs of more than minRun points stay (keepLongRuns), and lines
-// with fewer than minRun points are dropped. Bins with fewer than minVotes
-// votes take no part in the peak search.
+// with fewer than minRun points are dropped. Every line appended with 2 or
+// more points is fitted to its points as they stand. Bins with fewer than
+// minVotes votes take no part in the peak search.
 // Throws NumericFailure "error index" when a projection falls outside the
 // bins (only a non-finite coordinate can cause it), after printing the bin
 // range on diag().

@@ -45,6 +45,59 @@ void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool 
   fill(ky, sizeY, dy);
 }
 
+// The separable filter below for two kernels of 3, the Canny aperture of
+// every frame, in one sweep: each row-pass row is formed once into a ring of
+// three and the column pass reads it there. The sums are the general loop's,
+// term for term and in the same order, so the results are identical.
+template <class T, class Acc>
+void separableFilter3(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky,
+                      cImage<T>& ring) {
+  constexpr int32_t kLength = 3;
+  const int32_t rows = src.height(), cols = src.width();
+  const Acc x0 = static_cast<Acc>(kx.dataPtr()[0]), x1 = static_cast<Acc>(kx.dataPtr()[1]),
+            x2 = static_cast<Acc>(kx.dataPtr()[2]);
+  const Acc y0 = static_cast<Acc>(ky.dataPtr()[0]), y1 = static_cast<Acc>(ky.dataPtr()[1]),
+            y2 = static_cast<Acc>(ky.dataPtr()[2]);
+  const int32_t first = std::min(kLength, cols), last = std::max(first, cols - kLength);
+  auto rowPass = [&](int32_t row, T* out) {
+    const T* in = src[row];
+    std::copy(in, in + first, out);
+    std::copy(in + last, in + cols, out + last);
+    for (int32_t c = first; c < last; ++c) {
+      Acc sum{};
+      sum += x0 * static_cast<Acc>(in[c - 1]);
+      sum += x1 * static_cast<Acc>(in[c]);
+      sum += x2 * static_cast<Acc>(in[c + 1]);
+      out[c] = static_cast<T>(sum);
+    }
+  };
+  const bool columnPass = kLength < rows - kLength;
+  if (!columnPass) {
+    for (int32_t row = 0; row < rows; ++row) rowPass(row, dst[row]);
+    return;
+  }
+  if (!ring.create(kLength, cols)) throw "sepFilter: allocation failed";
+  rowPass(0, ring[0]);
+  for (int32_t row = 0; row < rows; ++row) {
+    if (row + 1 < rows) rowPass(row + 1, ring[(row + 1) % kLength]);
+    const T* here = ring[row % kLength];
+    T* out = dst[row];
+    if (row < kLength || row >= rows - kLength) {
+      std::copy(here, here + cols, out);
+      continue;
+    }
+    const T* above = ring[(row - 1) % kLength];
+    const T* below = ring[(row + 1) % kLength];
+    for (int32_t c = 0; c < cols; ++c) {
+      Acc sum{};
+      sum += y0 * static_cast<Acc>(above[c]);
+      sum += y1 * static_cast<Acc>(here[c]);
+      sum += y2 * static_cast<Acc>(below[c]);
+      out[c] = static_cast<T>(sum);
+    }
+  }
+}
+
 // Acc is the sum type: double for float images; uint32 for 16-bit ones, whose
 // modular arithmetic gives the wrapped 16-bit sum without signed overflow.
 template <class T, class Acc>
@@ -54,6 +107,10 @@ void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, 
   assert(&src != &dst);
   const int32_t rows = src.height(), cols = src.width();
   if (!dst.create(rows, cols)) throw "sepFilter: allocation failed";
+  if (kx.size() == 3 && ky.size() == 3) {
+    separableFilter3<T, Acc>(src, dst, kx, ky, savedRows);
+    return;
+  }
 
   std::vector<Acc> acc(static_cast<std::size_t>(cols));
   const int32_t lengthX = static_cast<int32_t>(kx.size()), radiusX = (lengthX - 1) / 2;

@@ -220,12 +220,13 @@ TEST(CpuDetTest, MalformedFramesRaise) {
   EXPECT_EQ(thrown([&] { nanThreshold.onEvent(h); }), "CpuDet: a Canny threshold is not a number");
 }
 
-TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetryAtTwoThirds) {
+TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetries) {
   // A step of 200 is stretched to the full contrast of 215 (Sobel magnitude
   // 860). No board is found, so the frame is searched again with both
   // thresholds at 2/3: "trh" 1250 becomes 833 (an edge), 1300 becomes 867
   // (none); an integer "trh" is ignored and the default 900 becomes 600.
-  auto edgesWith = [](const std::function<void(pnt&)>& addKeys) {
+  // Last comes the search of the sharpened copy, both thresholds at 1/2.
+  auto searchesWith = [](const std::function<void(pnt&)>& addKeys) {
     CpuDet det;
     pnt h = header(40, 30);
     addKeys(h);
@@ -234,7 +235,8 @@ TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetryAtTwoThirds) {
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) data.as<uint16_t>()[y * 40 + x] = static_cast<uint16_t>(32768 + (x < 20 ? 0 : 200));
     det.onEvent(frameMessage(data));
-    return det.edges().sum() / 255;
+    EXPECT_EQ(det.searches().back().edgePixels, det.edges().sum() / 255);  // the map of the last search
+    return det.searches();
   };
   const auto floats = [](float high, float low) {
     return [=](pnt& h) {
@@ -243,15 +245,31 @@ TEST(CpuDetTest, CannyThresholdsFromTheHeaderAndTheRetryAtTwoThirds) {
       ocv.addFloat("trl", low);
     };
   };
-  EXPECT_EQ(edgesWith(floats(1300, 1200)), 0);
-  EXPECT_GT(edgesWith(floats(1250, 1200)), 0);
-  EXPECT_GT(edgesWith([](pnt& h) {
-              const pnt ocv = h.addNameSpace("OCV", cNameSpace{});
-              ocv.addInt("trh", 1300);
-              ocv.addFloat("trl", 1200);
-            }),
-            0);
-  EXPECT_GT(edgesWith([](pnt&) {}), 0);
+  struct Expected {
+    float high;
+    bool retryFindsEdges;
+  };
+  const std::pair<std::function<void(pnt&)>, Expected> cases[] = {
+      {floats(1300, 1200), {1300, false}},
+      {floats(1250, 1200), {1250, true}},
+      {[](pnt& h) {
+         const pnt ocv = h.addNameSpace("OCV", cNameSpace{});
+         ocv.addInt("trh", 1300);
+         ocv.addFloat("trl", 1200);
+       },
+       {900, true}},
+      {[](pnt&) {}, {900, true}},
+  };
+  for (const auto& [keys, expected] : cases) {
+    const std::vector<SearchRecord> searches = searchesWith(keys);
+    ASSERT_EQ(searches.size(), 3u) << expected.high;
+    EXPECT_EQ(searches[0].cannyHigh, expected.high);
+    EXPECT_EQ(searches[1].cannyHigh, expected.high * (2.0f / 3.0f));
+    EXPECT_EQ(searches[1].edgePixels > 0, expected.retryFindsEdges) << expected.high;
+    EXPECT_EQ(searches[2].cannyHigh, expected.high * 0.5f);
+    EXPECT_FALSE(searches[0].sharpened || searches[1].sharpened);
+    EXPECT_TRUE(searches[2].sharpened);
+  }
 }
 
 TEST(CpuDetTest, EndMessageReportsTheTimeUnderTheClassName) {

@@ -35,8 +35,8 @@ const Limits kLimits[] = {
     {"sharp", 8, 0.53, 0.43, 0.16},
     {"dim", 8, 0.55, 0.45, 0.18},
     {"defocus1", 8, 0.44, 0.31, 0.16},
-    // A 2 px defocus leaves the X-corners without edge crossings: not found yet.
-    {"defocus2", 0, 0.01, 0.01, 0.01},
+    // Found by the search on the sharpened copy.
+    {"defocus2", 8, 0.40, 0.23, 0.35},
     {"noisy", 8, 0.28, 0.15, 0.12},
     {"motion", 8, 0.43, 0.31, 0.19},
     {"uneven", 8, 0.38, 0.28, 0.17},

@@ -136,11 +136,11 @@ TEST(ProjectionLinesTest, TileCornerSegmentsAtEveryAngle) {
         const long x = std::lround(23.5 + s * std::cos(angle)), y = std::lround(23.5 + s * std::sin(angle));
         if (x >= 0 && x < 48 && y >= 0 && y < 48) *edges.address(static_cast<int>(y), static_cast<int>(x)) = 255;
       }
-    ProjectionHistogram h(10, 20);
+    TileWork work;
     std::vector<LineFit> segments;
     EdgePixels pixels;
     pixels.collect(edges);
-    findTileSegments(pixels, 0, 0, h, segments);
+    findTileSegments(pixels, 0, 0, work, segments);
     auto along = [&](const LineFit& s, double angle) {
       return std::fabs(std::remainder(s.direction() - angle, kPi)) < 0.03 &&
              s.scaledDistance(23.5f, 23.5f) / s.norm < 1.0f;

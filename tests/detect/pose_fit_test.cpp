@@ -130,3 +130,37 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   const std::vector<Imath::V2f> forty(points.begin(), points.begin() + 40);
   EXPECT_EQ(startPose(640, 480, {}, previous, forty, rematched).cornerCount, 0);
 }
+
+TEST(PoseFitTest, TheSecondFitNeedsMoreThanTenRematchedCorners) {
+  // A start near the true pose over every true corner; the frame's corner
+  // points hold only n of them, spread over the grid, so exactly n grid
+  // positions re-match after the first fit.
+  const synth::SynthCamera cam = camera(0.5);
+  const CameraPose t = cam.detectionPose();
+  const CornerGrid truth = rawCorners(cam);
+  StartPose start;
+  start.pose = t;
+  start.pose.beta -= 0.03;
+  start.pose.translateZ += 1;
+  start.angle = t.angle;
+  start.cornerCount = kFitMinCorners;
+  for (const int n : {10, 11}) {
+    std::vector<Imath::V2f> points;
+    for (int k = 0; k < n; ++k) {
+      const int at = k * 37 % (kGridRows * kGridColumns);
+      points.push_back(truth[at / kGridColumns][at % kGridColumns]);
+    }
+    CornerGrid ok = truth;
+    const FitOutcome fit = fitSequence(640, 480, start, points, ok);
+    EXPECT_LT(fit.firstError, 0.5f) << n;
+    EXPECT_EQ(fit.rematched, n);
+    int present = 0;
+    for (const auto& row : ok)
+      for (const Imath::V2f& p : row) present += isPresent(p);
+    EXPECT_EQ(present, n);  // okGrid holds the re-matched set
+    ASSERT_EQ(fit.secondError.has_value(), n == 11) << n;
+    if (fit.secondError) {
+      EXPECT_LT(*fit.secondError, 0.5f);  // would be accepted
+    }
+  }
+}
