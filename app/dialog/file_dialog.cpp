@@ -10,7 +10,7 @@
 
 #include "app/app_settings.h"
 #include "app/events/event_codes.h"
-#include "quorel/gpu_util.h"
+#include "app/ui/window_pixels.h"
 
 namespace {
 constexpr int kBorderFlags = kLayoutNone;
@@ -83,12 +83,7 @@ void FileDialog::onEvent(const pnt& node) {
 }
 
 void FileDialog::renderFrame() {
-  if (GpuContext* gpu = getGPU()) gpu->unsetTarget();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
+  beginWindowPixels(width, height);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glClearColor(kGrey, kGrey, kGrey, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

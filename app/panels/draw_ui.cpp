@@ -10,9 +10,9 @@
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
 #include "app/panels/help_text.h"
+#include "app/ui/window_pixels.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
-#include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 
 namespace {
@@ -31,12 +31,7 @@ Imath::Box2f borderBox(int32_t width, int32_t height) {
 
 void AppWindow::drawUI() {
   if (!ui) return;
-  if (GpuContext* gpu = getGPU()) gpu->unsetTarget();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, width, height);
+  beginWindowPixels(width, height);
   UiPass pass(*ui);
   if (!pass.open()) return;
   const Imath::Box2f border = borderBox(width, height);
