@@ -1,9 +1,11 @@
 #include "detect/canny.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -13,6 +15,25 @@
 namespace {
 
 enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2 };
+
+// Rows of states are read eight at a time as one word, byte k holding the
+// state of pixel k, so that the few pixels wanted are found without a
+// branch per pixel.
+static_assert(std::endian::native == std::endian::little, "byte k of a word must be its k-th byte in memory");
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+inline uint64_t eightStates(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// visit(k) for every byte k (ascending) of bits that has a bit set; bits
+// holds at most one bit per byte.
+template <class Visit>
+inline void forEachByte(uint64_t bits, Visit visit) {
+  for (; bits != 0; bits &= bits - 1) visit(std::countr_zero(bits) / 8);
+}
 
 constexpr int64_t kTan22 = 13573;  // tan(22.5 degrees) * 2^15, rounded
 
@@ -46,18 +67,22 @@ template <class T>
 void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int32_t* here, const int32_t* below,
                  uint8_t* map, std::ptrdiff_t mapStep, int32_t cols, int64_t low, int64_t high,
                  std::vector<uint8_t*>& stack) {
-  bool run = false;
+  // here/above/below are padded: magnitude of column j is at index j + 1.
+  // A first plain pass marks every pixel at or below low (most of them);
+  // only the others are visited.
+  const int32_t lowest = static_cast<int32_t>(std::clamp<int64_t>(low, -1, INT32_MAX));  // magnitudes are >= 0
+  for (int32_t j = 1; j <= cols; ++j) map[j] = here[j] > lowest ? kMayBeEdge : kNoEdge;
   map[0] = kNoEdge;
   map[cols + 1] = kNoEdge;
-  for (int32_t j = 0; j < cols; ++j) {
-    // here/above/below are padded: magnitude of column j is at index j + 1.
-    const int32_t m = here[j + 1];
+  // run: the pixel before was a maximum after a seed of this row, with no
+  // pixel at or below low or off a maximum since.
+  bool run = false;
+  int32_t previous = -2;  // the last pixel visited
+  auto visit = [&](int32_t j) {
+    if (j != previous + 1) run = false;  // a pixel at or below low lies between
+    previous = j;
     uint8_t& state = map[j + 1];
-    if (m <= low) {
-      state = kNoEdge;
-      run = false;
-      continue;
-    }
+    const int32_t m = here[j + 1];
     const int64_t x = std::abs(int64_t{truncated(gxRow[j])});
     const int64_t y = std::abs(int64_t{truncated(gyRow[j])});
     const int s = ((gxRow[j] < 0) != (gyRow[j] < 0)) ? -1 : 1;
@@ -76,10 +101,13 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
       state = kEdge;
       stack.push_back(&state);
       run = true;
-    } else {
-      state = kMayBeEdge;
     }
-  }
+  };
+  int32_t j = 0;
+  for (; j + 8 <= cols; j += 8)  // states 0 and 1 only: kMayBeEdge bytes are those without the bit of kNoEdge
+    forEachByte(~eightStates(map + j + 1) & kEveryByte * kNoEdge, [&](int k) { visit(j + k); });
+  for (; j < cols; ++j)
+    if (map[j + 1] == kMayBeEdge) visit(j);
 }
 
 template <class T>
@@ -90,7 +118,12 @@ void gradients(const cImage<T>& src, int aperture, CannyWork<T>& work) {
   cImage<T>& gx = work.gx;
   cImage<T>& gy = work.gy;
   if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "canny: allocation failed";
-  if constexpr (std::is_same_v<T, float>) {
+  if (aperture == 3) {  // both in one sweep
+    if constexpr (std::is_same_v<T, float>)
+      sobelGradients(src, gx, gy, work.sobelRows);
+    else
+      sobelGradients16(src, gx, gy, work.sobelRows);
+  } else if constexpr (std::is_same_v<T, float>) {
     sobelDerivative(src, gx, 1, 0, aperture, work.scratch);
     sobelDerivative(src, gy, 0, 1, aperture, work.scratch);
   } else {
@@ -116,7 +149,10 @@ void edgesFromGradients(cImage<T>& dst, double low, double high, CannyWork<T>& w
 
   const std::ptrdiff_t mapStep = std::ptrdiff_t{cols} + 2;
   std::vector<uint8_t>& map = work.stateMap;
-  map.assign(static_cast<std::size_t>(mapStep) * (rows + 2), kNoEdge);
+  // Every row of the image is marked below; only the rows around it are set here.
+  map.resize(static_cast<std::size_t>(mapStep) * (rows + 2));
+  std::fill_n(map.begin(), mapStep, kNoEdge);
+  std::fill_n(map.end() - mapStep, mapStep, kNoEdge);
   std::vector<uint8_t*>& stack = work.stack;
   stack.clear();
   stack.reserve(std::max<std::size_t>(1024, static_cast<std::size_t>(gx.size()) / 10));
@@ -167,6 +203,23 @@ void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& wo
 
 void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work) {
   edgesFromGradients(dst, low, high, work);
+}
+
+void cannyEdgeColumns(const CannyWork<float>& work, std::vector<int>& rowStart, std::vector<int>& columns) {
+  const int32_t rows = work.gx.height(), cols = work.gx.width();
+  const std::ptrdiff_t mapStep = std::ptrdiff_t{cols} + 2;
+  assert(work.stateMap.size() == static_cast<std::size_t>(mapStep) * (rows + 2));
+  rowStart.assign(1, 0);
+  columns.clear();
+  for (int32_t i = 0; i < rows; ++i) {
+    const uint8_t* states = work.stateMap.data() + (i + 1) * mapStep + 1;
+    int32_t j = 0;
+    for (; j + 8 <= cols; j += 8)  // kEdge alone has its bit
+      forEachByte(eightStates(states + j) & kEveryByte * kEdge, [&](int k) { columns.push_back(j + k); });
+    for (; j < cols; ++j)
+      if (states[j] == kEdge) columns.push_back(j);
+    rowStart.push_back(static_cast<int>(columns.size()));
+  }
 }
 
 void canny(const cImage<float>& src, cImage<float>& dst, double low, double high, int aperture) {

@@ -20,12 +20,14 @@
 #include <vector>
 
 #include "detect/image.h"
+#include "detect/sobel.h"
 
 // Work buffers kept by a caller that runs the detector on frame after frame,
 // so that no call allocates (fresh large blocks cost page faults and zeroing).
 template <class T>
 struct CannyWork {
   cImage<T> gx, gy, scratch;
+  SobelRows<T> sobelRows;
   std::vector<int32_t> magnitudeRows;
   std::vector<uint8_t> stateMap;
   std::vector<uint8_t*> stack;
@@ -39,6 +41,10 @@ void canny(const cImage<float>& src, cImage<float>& dst, double low, double high
 // their size, asserted), exactly as canny of their source would.
 void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& work);
 void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work);
+// The edge pixels of the last edge map made with work (asserted: one was
+// made), read from its states rather than by scanning the map: row r's
+// columns, ascending, are columns[rowStart[r] .. rowStart[r + 1]).
+void cannyEdgeColumns(const CannyWork<float>& work, std::vector<int>& rowStart, std::vector<int>& columns);
 // The same on 16-bit images: gradients are 16-bit (sums wrap), magnitudes
 // |gx| + |gy| of those values.
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);

@@ -41,6 +41,11 @@ void EdgePixels::collect(const cImage<float>& edges) {
   }
 }
 
+void EdgePixels::collect(const CannyWork<float>& work) {
+  width_ = work.gx.width();
+  cannyEdgeColumns(work, rowStart_, columns_);
+}
+
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {
   for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
     const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "detect/canny.h"
 #include "detect/image.h"
 #include "detect/line_fit.h"
 #include "detect/projection_lines.h"
@@ -36,6 +37,8 @@ struct GrayView {
 class EdgePixels {
  public:
   void collect(const cImage<float>& edges);
+  // The same from the Canny work that made the edge map.
+  void collect(const CannyWork<float>& work);
   // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
   // points, rows outer, columns inner.
   void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;

@@ -1,5 +1,6 @@
 #include "detect/cpu_det.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -31,6 +32,23 @@ constexpr float kSharpenSigma = 2, kSharpenAmount = 2;
 constexpr float kSharpenedThresholdScale = 0.5f;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
 
+// gray := the levels of the samples, stretched by stretchContrast, bit for
+// bit: the histogram is counted on the samples (levels are integers, so
+// clamping them counts as clamping their floats), and each pixel is written
+// once.
+template <class Level>
+void readStretched(const uint16_t* in, cImage<float>& gray, Level level) {
+  float* out = gray.dataPtr();
+  const int64_t n = gray.size();
+  const ContrastStretch stretch =
+      chooseStretch(countLevels(n, [&](int64_t i) { return std::clamp(level(in[i]), 0, kGrayLevels - 1); }), n);
+  if (stretch.gain == 1) {
+    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(level(in[i]));
+  } else {
+    for (int64_t i = 0; i < n; ++i) out[i] = stretch(static_cast<float>(level(in[i])));
+  }
+}
+
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point& mark) {
@@ -60,13 +78,10 @@ void CpuDet::init(const pnt& header) {
 
 void CpuDet::readGray(const cArray& samples) {
   const uint16_t* in = samples.as<uint16_t>();
-  float* out = gray_.dataPtr();
-  const int64_t n = gray_.size();
-  if (yuyv_) {
-    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(in[i] & 0xFF);
-  } else {
-    for (int64_t i = 0; i < n; ++i) out[i] = static_cast<float>(int32_t{in[i]} - 32768);
-  }
+  if (yuyv_)
+    readStretched(in, gray_, [](uint16_t sample) { return int32_t{sample & 0xFF}; });
+  else
+    readStretched(in, gray_, [](uint16_t sample) { return int32_t{sample} - 32768; });
 }
 
 void CpuDet::process(const pnt& frame) {
@@ -77,7 +92,6 @@ void CpuDet::process(const pnt& frame) {
       samples.data() == nullptr)
     raiseError("CpuDet: \"data\" is not a %d x %d array of 16-bit samples", width_, height_);
   readGray(samples);
-  stretchContrast(gray_);
   frame.remove("detection", false);
   lastFailure_.clear();
   times_ = {};
@@ -119,7 +133,7 @@ pnt CpuDet::detect(const Search& search) {
   times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
-  edgePixels_.collect(edges_);
+  edgePixels_.collect(cannyWork_);
   for (int y0 = 0; y0 < height_; y0 += kTileStep)
     for (int x0 = 0; x0 < width_; x0 += kTileStep) {
       findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);

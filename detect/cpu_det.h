@@ -80,6 +80,7 @@ class CpuDet : public CPUBase {
   const cImage<float>& gray() const { return gray_; }
 
  private:
+  // gray_ := the samples as grey levels, their contrast stretched (contrast.h).
   void readGray(const cArray& samples);
   struct Search {
     const cImage<float>* gray;  // gray_ or sharpened_

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "quorel/error.h"
@@ -45,73 +46,100 @@ void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool 
   fill(ky, sizeY, dy);
 }
 
-// The separable filter below for two kernels of 3, the Canny aperture of
-// every frame, in one sweep: each row-pass row is formed once into a ring of
-// three and the column pass reads it there. The sums are the general loop's,
-// term for term and in the same order, so the results are identical.
-template <class T, class Acc>
-void separableFilter3(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky,
-                      cImage<T>& ring) {
-  constexpr int32_t kLength = 3;
-  const int32_t rows = src.height(), cols = src.width();
-  const Acc x0 = static_cast<Acc>(kx.dataPtr()[0]), x1 = static_cast<Acc>(kx.dataPtr()[1]),
-            x2 = static_cast<Acc>(kx.dataPtr()[2]);
-  const Acc y0 = static_cast<Acc>(ky.dataPtr()[0]), y1 = static_cast<Acc>(ky.dataPtr()[1]),
-            y2 = static_cast<Acc>(ky.dataPtr()[2]);
-  const int32_t first = std::min(kLength, cols), last = std::max(first, cols - kLength);
-  auto rowPass = [&](int32_t row, T* out) {
-    const T* in = src[row];
-    std::copy(in, in + first, out);
-    std::copy(in + last, in + cols, out + last);
-    for (int32_t c = first; c < last; ++c) {
-      Acc sum{};
-      sum += x0 * static_cast<Acc>(in[c - 1]);
-      sum += x1 * static_cast<Acc>(in[c]);
-      sum += x2 * static_cast<Acc>(in[c + 1]);
-      out[c] = static_cast<T>(sum);
-    }
-  };
-  const bool columnPass = kLength < rows - kLength;
-  if (!columnPass) {
-    for (int32_t row = 0; row < rows; ++row) rowPass(row, dst[row]);
-    return;
-  }
-  if (!ring.create(kLength, cols)) throw "sepFilter: allocation failed";
-  rowPass(0, ring[0]);
-  for (int32_t row = 0; row < rows; ++row) {
-    if (row + 1 < rows) rowPass(row + 1, ring[(row + 1) % kLength]);
-    const T* here = ring[row % kLength];
-    T* out = dst[row];
-    if (row < kLength || row >= rows - kLength) {
-      std::copy(here, here + cols, out);
-      continue;
-    }
-    const T* above = ring[(row - 1) % kLength];
-    const T* below = ring[(row + 1) % kLength];
-    for (int32_t c = 0; c < cols; ++c) {
-      Acc sum{};
-      sum += y0 * static_cast<Acc>(above[c]);
-      sum += y1 * static_cast<Acc>(here[c]);
-      sum += y2 * static_cast<Acc>(below[c]);
-      out[c] = static_cast<T>(sum);
-    }
+// out[i] := k0 a[i] + k1 b[i] + k2 c[i] for i < n, formed as the general
+// filter below forms its sums (from zero, term by term in Acc), stored as
+// the image type T and kept as Out.
+template <class T, class Acc, class In, class Out>
+inline void weightedRows(Acc k0, Acc k1, Acc k2, const In* __restrict a, const In* __restrict b,
+                         const In* __restrict c, Out* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    Acc sum{};
+    sum += k0 * static_cast<Acc>(a[i]);
+    sum += k1 * static_cast<Acc>(b[i]);
+    sum += k2 * static_cast<Acc>(c[i]);
+    out[i] = static_cast<Out>(static_cast<T>(sum));
   }
 }
 
-// Acc is the sum type: double for float images; uint32 for 16-bit ones, whose
-// modular arithmetic gives the wrapped 16-bit sum without signed overflow.
-template <class T, class Acc>
+// The smoothing kernel 1 2 1 is summed in the general loop's type. The
+// difference kernel -1 0 1 rounds only at its last step (the other steps
+// add exact zeros), and a float sum rounds there exactly as a double sum
+// stored as float does: float gives the same bits at twice the vector width.
+template <class T>
+using DifferenceSum = std::conditional_t<std::is_same_v<T, float>, float, SobelSum<T>>;
+
+// gx (row pass -1 0 1, column pass 1 2 1) and gy (1 2 1, then -1 0 1) in
+// one sweep, with the border band of the general loop. Every source row is
+// read once for both row passes and widened once for the smoothing; the
+// three latest row-pass rows of each wait in a ring for the column passes,
+// gx's already widened.
+template <class T>
+void sobelPair3(const cImage<T>& src, cImage<T>& gx, cImage<T>& gy, SobelRows<T>& work) {
+  using Smooth = SobelSum<T>;
+  using Difference = DifferenceSum<T>;
+  const Smooth s0 = 1, s1 = 2, s2 = 1;
+  const Difference d0 = -1, d1 = 0, d2 = 1;
+  constexpr int32_t kLength = 3;
+  assert(src.isValid());
+  assert(&src != &gx && &src != &gy && &gx != &gy);
+  const int32_t rows = src.height(), cols = src.width();
+  if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "sepFilter: allocation failed";
+  const auto step = static_cast<std::size_t>(cols);
+  work.sums.resize((kLength + 1) * step);  // the widened source row, then the ring of gx's rows
+  work.values.resize(kLength * step);      // the ring of gy's rows
+  Smooth* const wide = work.sums.data();
+  auto differenceRow = [&](int32_t row) { return wide + static_cast<std::size_t>(1 + row % kLength) * step; };
+  auto smoothRow = [&](int32_t row) { return work.values.data() + static_cast<std::size_t>(row % kLength) * step; };
+
+  // The row pass covers columns [first, last); the band keeps the source.
+  const int32_t first = std::min(kLength, cols), last = std::max(first, cols - kLength);
+  auto rowPass = [&](int32_t row) {
+    const T* in = src[row];
+    Smooth* difference = differenceRow(row);
+    T* smooth = smoothRow(row);
+    for (int32_t c = 0; c < cols; ++c) wide[c] = static_cast<Smooth>(in[c]);
+    auto keepSource = [&](int32_t from, int32_t to) {
+      std::copy(wide + from, wide + to, difference + from);
+      std::copy(in + from, in + to, smooth + from);
+    };
+    keepSource(0, first);
+    keepSource(last, cols);
+    if (first == last) return;
+    weightedRows<T>(d0, d1, d2, in + first - 1, in + first, in + first + 1, difference + first, last - first);
+    weightedRows<T>(s0, s1, s2, wide + first - 1, wide + first, wide + first + 1, smooth + first, last - first);
+  };
+  // Rows without a column pass keep the row pass.
+  auto keepRowPass = [&](int32_t row) {
+    std::copy(differenceRow(row), differenceRow(row) + cols, gx[row]);
+    std::copy(smoothRow(row), smoothRow(row) + cols, gy[row]);
+  };
+  if (kLength >= rows - kLength) {
+    for (int32_t row = 0; row < rows; ++row) {
+      rowPass(row);
+      keepRowPass(row);
+    }
+    return;
+  }
+  rowPass(0);
+  for (int32_t row = 0; row < rows; ++row) {
+    if (row + 1 < rows) rowPass(row + 1);
+    if (row < kLength || row >= rows - kLength) {
+      keepRowPass(row);
+      continue;
+    }
+    weightedRows<T>(s0, s1, s2, differenceRow(row - 1), differenceRow(row), differenceRow(row + 1), gx[row], cols);
+    weightedRows<T>(d0, d1, d2, smoothRow(row - 1), smoothRow(row), smoothRow(row + 1), gy[row], cols);
+  }
+}
+
+template <class T>
 void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, const cImage<T>& ky,
                      cImage<T>& savedRows) {
   assert(src.isValid() && kx.isValid() && ky.isValid());
   assert(&src != &dst);
+  using Acc = SobelSum<T>;
   const int32_t rows = src.height(), cols = src.width();
   if (!dst.create(rows, cols)) throw "sepFilter: allocation failed";
-  if (kx.size() == 3 && ky.size() == 3) {
-    separableFilter3<T, Acc>(src, dst, kx, ky, savedRows);
-    return;
-  }
-
   std::vector<Acc> acc(static_cast<std::size_t>(cols));
   const int32_t lengthX = static_cast<int32_t>(kx.size()), radiusX = (lengthX - 1) / 2;
   // The row pass covers columns [first, last); the band keeps the source.
@@ -150,11 +178,11 @@ void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, 
   }
 }
 
-template <class T, class Acc>
+template <class T>
 void derivative(const cImage<T>& src, cImage<T>& dst, int dx, int dy, int ksize, cImage<T>& scratch) {
   cImage<T> kx, ky;
   buildKernels(kx, ky, dx, dy, ksize, false);
-  separableFilter<T, Acc>(src, dst, kx, ky, scratch);
+  separableFilter(src, dst, kx, ky, scratch);
 }
 
 }  // namespace
@@ -169,29 +197,37 @@ void sobelKernels16(cImage<short>& kx, cImage<short>& ky, int dx, int dy, int ks
 
 void sepFilter(const cImage<float>& src, cImage<float>& dst, const cImage<float>& kx, const cImage<float>& ky) {
   cImage<float> scratch;
-  separableFilter<float, double>(src, dst, kx, ky, scratch);
+  separableFilter(src, dst, kx, ky, scratch);
 }
 
 void sepFilter16(const cImage<short>& src, cImage<short>& dst, const cImage<short>& kx, const cImage<short>& ky) {
   cImage<short> scratch;
-  separableFilter<short, uint32_t>(src, dst, kx, ky, scratch);
+  separableFilter(src, dst, kx, ky, scratch);
 }
 
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize) {
   cImage<float> scratch;
-  derivative<float, double>(src, dst, dx, dy, ksize, scratch);
+  derivative(src, dst, dx, dy, ksize, scratch);
 }
 
 void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize) {
   cImage<short> scratch;
-  derivative<short, uint32_t>(src, dst, dx, dy, ksize, scratch);
+  derivative(src, dst, dx, dy, ksize, scratch);
+}
+
+void sobelGradients(const cImage<float>& src, cImage<float>& gx, cImage<float>& gy, SobelRows<float>& scratch) {
+  sobelPair3(src, gx, gy, scratch);
+}
+
+void sobelGradients16(const cImage<short>& src, cImage<short>& gx, cImage<short>& gy, SobelRows<short>& scratch) {
+  sobelPair3(src, gx, gy, scratch);
 }
 
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch) {
-  derivative<float, double>(src, dst, dx, dy, ksize, scratch);
+  derivative(src, dst, dx, dy, ksize, scratch);
 }
 
 void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize,
                        cImage<short>& scratch) {
-  derivative<short, uint32_t>(src, dst, dx, dy, ksize, scratch);
+  derivative(src, dst, dx, dy, ksize, scratch);
 }

@@ -16,7 +16,17 @@
 // Errors (thrown C strings): "sobel: kernel allocation failed",
 // "sepFilter: allocation failed".
 
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
 #include "detect/image.h"
+
+// The type sums are formed in: double for float images; uint32 for 16-bit
+// ones, whose modular arithmetic gives the wrapped 16-bit sum without
+// signed overflow.
+template <class T>
+using SobelSum = std::conditional_t<std::is_same_v<T, float>, double, uint32_t>;
 
 // kx, ky := the Sobel pair for derivative orders dx (along rows) and dy (along
 // columns) of size ksize (ksize 1 means 3 along a differentiated axis). With
@@ -40,3 +50,18 @@ void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int
 // over frames allocates nothing.
 void sobelDerivative(const cImage<float>& src, cImage<float>& dst, int dx, int dy, int ksize, cImage<float>& scratch);
 void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int dy, int ksize, cImage<short>& scratch);
+
+// Work rows of sobelGradients, kept by a caller that runs it on frame after
+// frame so that no call allocates.
+template <class T>
+struct SobelRows {
+  std::vector<SobelSum<T>> sums;
+  std::vector<T> values;
+};
+
+// gx := sobelDerivative(src, 1, 0, 3) and gy := sobelDerivative(src, 0, 1, 3),
+// bit for bit, in one sweep that shares the loads: the gradients of the
+// Canny aperture. gx and gy are resized to src; the three images must be
+// apart.
+void sobelGradients(const cImage<float>& src, cImage<float>& gx, cImage<float>& gy, SobelRows<float>& scratch);
+void sobelGradients16(const cImage<short>& src, cImage<short>& gx, cImage<short>& gy, SobelRows<short>& scratch);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/thrown.h"
 
@@ -90,6 +91,22 @@ TEST(CannyTest, UniformImageHasEdgesOnlyInTheBorderBand) {
   EXPECT_GT(edgeCount(bright, 0, kRows - 1, 0, 2), 0);
 }
 
+TEST(CannyTest, StepIsFoundAtEveryColumn) {
+  // A row is searched eight pixels at a time, then pixel by pixel to its
+  // end: a step anywhere in a row of 37 gives its edge in the column before
+  // it and nothing else inside the band.
+  constexpr int kWidth = 37;
+  for (int step = 4; step <= kWidth - 4; ++step) {
+    cImage<float> src(kRows, kWidth), dst(kRows, kWidth);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kWidth; ++c) *src.address(r, c) = c < step ? 0.0f : 255.0f;
+    canny(src, dst, 400, 900, 3);
+    for (int r = 4; r < kRows - 4; ++r)
+      for (int c = 3; c < kWidth - 3; ++c)
+        ASSERT_EQ(*dst.address(r, c), c == step - 1 ? 255 : 0) << step << " " << r << "," << c;
+  }
+}
+
 TEST(CannyTest, WeakLineSurvivesOnlyWhenItTouchesASeed) {
   // Rows 4..13 strong (1020), rows 14..25 weak (600, between the thresholds).
   const Painter joined = [](int r, int c) { return c < kStep ? 0.0f : (r < 14 ? 255.0f : 150.0f); };
@@ -105,6 +122,30 @@ TEST(CannyTest, DiagonalEdgeIsThin) {
     EXPECT_GE(edgeCount(edges, r, r, 3, kCols - 4), 1) << r;
     EXPECT_LE(edgeCount(edges, r, r, 3, kCols - 4), 2) << r;
     EXPECT_EQ(edgeCount(edges, r, r, 3, r - 2) + edgeCount(edges, r, r, r + 3, kCols - 4), 0) << r;
+  }
+}
+
+TEST(CannyTest, EdgeColumnsListTheEdgeMapsPixels) {
+  // Widths around the eight pixels read at once; crossing steps and a ramp
+  // give edges in runs and alone, at the first and last columns too.
+  for (int width : {32, 37, 8, 5, 64, 1}) {
+    cImage<float> src(kRows, width), dst(kRows, width);
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < width; ++c)
+        *src.address(r, c) = static_cast<float>(((c / 3 + r / 4) % 2) * 200 + ((c * 7 + r * 3) % 11) * 9);
+    CannyWork<float> work;
+    canny(src, dst, 200, 500, 3, work);
+    std::vector<int> rowStart, columns;
+    cannyEdgeColumns(work, rowStart, columns);
+    ASSERT_EQ(rowStart.size(), static_cast<std::size_t>(kRows) + 1) << width;
+    std::vector<int> expected;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < width; ++c)
+        if (*dst.address(r, c) == 255) expected.push_back(c);
+      ASSERT_EQ(rowStart[r + 1], static_cast<int>(expected.size())) << width << " row " << r;
+    }
+    EXPECT_EQ(columns, expected) << width;
+    EXPECT_GT(expected.size(), 0u) << width;
   }
 }
 

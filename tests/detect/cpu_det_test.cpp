@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
+#include "detect/contrast.h"
 #include "quorel/diag.h"
 #include "support/thrown.h"
 #include "tests/detect/synth_views.h"
@@ -188,6 +191,40 @@ TEST(CpuDetTest, HeaderKeysAndSampleForms) {
     for (int i = 0; i < 32; ++i) data.as<uint16_t>()[i] = c.sample;
     det.onEvent(frameMessage(data));
     EXPECT_EQ(det.gray().dataPtr()[5], c.gray);
+  }
+}
+
+TEST(CpuDetTest, GrayIsTheStretchOfTheSampleLevels) {
+  // The grey image is read with its histogram and stretched in the same
+  // pass; it must hold what stretching the plain levels gives, bit for bit:
+  // low and full contrast, YUYV with chroma in the high byte, and luma +
+  // 32768 with levels outside 0..255. 101 x 50 pixels: more than one block
+  // of the histogram count, and a count not a multiple of four.
+  constexpr int kW = 101, kH = 50;
+  struct Case {
+    bool yuyv;
+    int dark, bright, outlier;
+  };
+  const Case cases[] = {{true, 70, 180, 0}, {true, 10, 250, 0}, {false, 60, 190, -700}, {false, 60, 190, 900},
+                        {false, 0, 255, 40000}};
+  for (const Case& c : cases) {
+    cArray data(tUshort, kW, kH, 1);
+    cImage<float> expected(kH, kW);
+    for (int i = 0; i < kW * kH; ++i) {
+      int level = ((i % kW) < kW / 2 ? c.dark : c.bright) + (i * 13) % 7;
+      if (i % 23 == 0) level = c.outlier;  // more than 2 %: they set a percentile
+      const int sample = c.yuyv ? ((i * 31) % 256) << 8 | (level & 0xFF) : std::clamp(level + 32768, 0, 65535);
+      data.as<uint16_t>()[i] = static_cast<uint16_t>(sample);
+      expected.dataPtr()[i] = static_cast<float>(c.yuyv ? (level & 0xFF) : sample - 32768);
+    }
+    const float gain = stretchContrast(expected);
+    CpuDet det;
+    pnt h = header(kW, kH);
+    if (c.yuyv) h.addString("VideoFormat", "YUYV16");
+    det.onEvent(h);
+    det.onEvent(frameMessage(data));
+    EXPECT_EQ(std::memcmp(det.gray().dataPtr(), expected.dataPtr(), expected.byteSize()), 0)
+        << c.dark << " " << c.bright << " gain " << gain;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,4 +121,43 @@ TEST(SobelTest, FloatAndSixteenBitAgreeUntilTheSumsWrap) {
 TEST(SobelDeathTest, SepFilterNeedsKernels) {
   cImage<float> src(5, 5), dst, kx, ky;
   EXPECT_DEATH(sepFilter(src, dst, kx, ky), "kx.isValid\\(\\)");
+}
+
+TEST(SobelTest, GradientPairIsBothDerivativesBitForBit) {
+  // Shapes with and without a column pass or interior columns; values that
+  // are not integers (as a stretched frame's), and ones whose sums round,
+  // overflow or are not numbers. One kept scratch serves every shape.
+  struct Case {
+    int rows, cols;
+    bool special;
+  };
+  const Case cases[] = {{24, 30, false}, {24, 30, true}, {30, 24, false}, {7, 9, false}, {6, 9, true},
+                        {9, 6, false},   {4, 2, false},  {1, 1, false},   {12, 3, true}, {3, 12, false}};
+  SobelRows<float> scratch;
+  SobelRows<short> scratch16;
+  for (const Case& c : cases) {
+    cImage<float> src(c.rows, c.cols), gx, gy, wantX, wantY;
+    cImage<short> src16(c.rows, c.cols), gx16, gy16, wantX16, wantY16;
+    for (int i = 0; i < c.rows * c.cols; ++i) {
+      src.dataPtr()[i] = 17.0f + static_cast<float>((i * 7919) % 251) * 1.3607f + 1e-6f * static_cast<float>(i % 5);
+      src16.dataPtr()[i] = static_cast<short>((i * 7919) % 65536 - 32768);  // sums wrap
+    }
+    if (c.special) {
+      const float specials[] = {-0.0f, INFINITY, NAN, 1e-40f, 3.0e38f, 3.0e38f, -3.0e38f, 16777217.0f, 0.1f};
+      for (int k = 0; k < 9; ++k) src.dataPtr()[(k * 37) % (c.rows * c.cols)] = specials[k];
+    }
+    sobelGradients(src, gx, gy, scratch);
+    sobelDerivative(src, wantX, 1, 0, 3);
+    sobelDerivative(src, wantY, 0, 1, 3);
+    sobelGradients16(src16, gx16, gy16, scratch16);
+    sobelDerivative16(src16, wantX16, 1, 0, 3);
+    sobelDerivative16(src16, wantY16, 0, 1, 3);
+    const std::string shape = std::to_string(c.rows) + " x " + std::to_string(c.cols);
+    ASSERT_EQ(gx.height(), c.rows) << shape;
+    ASSERT_EQ(gy.width(), c.cols) << shape;
+    EXPECT_EQ(std::memcmp(gx.dataPtr(), wantX.dataPtr(), gx.byteSize()), 0) << shape;
+    EXPECT_EQ(std::memcmp(gy.dataPtr(), wantY.dataPtr(), gy.byteSize()), 0) << shape;
+    EXPECT_EQ(std::memcmp(gx16.dataPtr(), wantX16.dataPtr(), gx16.byteSize()), 0) << shape;
+    EXPECT_EQ(std::memcmp(gy16.dataPtr(), wantY16.dataPtr(), gy16.byteSize()), 0) << shape;
+  }
 }
