@@ -132,11 +132,12 @@ void gradients(const cImage<T>& src, int aperture, CannyWork<T>& work) {
   }
 }
 
+// Leaves the edges of the gradients work holds in its state map.
 template <class T>
-void edgesFromGradients(cImage<T>& dst, double low, double high, CannyWork<T>& work) {
+void markEdges(double low, double high, CannyWork<T>& work) {
   const cImage<T>& gx = work.gx;
   const cImage<T>& gy = work.gy;
-  assert(gx.isValid() && dst.isValid() && dst.width() == gx.width() && dst.height() == gx.height());
+  assert(gx.isValid());
   if (low > high) std::swap(low, high);
   const int32_t rows = gx.height(), cols = gx.width();
   const int64_t lowI = flooredThreshold(low), highI = flooredThreshold(high);
@@ -183,8 +184,16 @@ void edgesFromGradients(cImage<T>& dst, double low, double high, CannyWork<T>& w
     }
   }
 
+}
+
+// dst := 255 where work's state map holds an edge, 0 elsewhere.
+template <class T>
+void writeEdges(const CannyWork<T>& work, cImage<T>& dst) {
+  const int32_t rows = work.gx.height(), cols = work.gx.width();
+  assert(dst.isValid() && dst.width() == cols && dst.height() == rows);
+  const std::ptrdiff_t mapStep = std::ptrdiff_t{cols} + 2;
   for (int32_t i = 0; i < rows; ++i) {
-    const uint8_t* states = map.data() + (i + 1) * mapStep + 1;
+    const uint8_t* states = work.stateMap.data() + (i + 1) * mapStep + 1;
     T* out = dst[i];
     for (int32_t j = 0; j < cols; ++j) out[j] = states[j] == kEdge ? T(255) : T(0);
   }
@@ -194,7 +203,8 @@ template <class T>
 void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, int aperture, CannyWork<T>& work) {
   assert(src.isValid() && dst.isValid() && dst.width() == src.width() && dst.height() == src.height());
   gradients(src, aperture, work);
-  edgesFromGradients(dst, low, high, work);
+  markEdges(low, high, work);
+  writeEdges(work, dst);
 }
 
 }  // namespace
@@ -202,8 +212,12 @@ void cannyEdges(const cImage<T>& src, cImage<T>& dst, double low, double high, i
 void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& work) { gradients(src, aperture, work); }
 
 void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work) {
-  edgesFromGradients(dst, low, high, work);
+  assert(dst.width() == work.gx.width() && dst.height() == work.gx.height());
+  markEdges(low, high, work);
+  writeEdges(work, dst);
 }
+
+void cannyFromGradients(double low, double high, CannyWork<float>& work) { markEdges(low, high, work); }
 
 void cannyEdgeColumns(const CannyWork<float>& work, std::vector<int>& rowStart, std::vector<int>& columns) {
   const int32_t rows = work.gx.height(), cols = work.gx.width();

@@ -41,6 +41,10 @@ void canny(const cImage<float>& src, cImage<float>& dst, double low, double high
 // their size, asserted), exactly as canny of their source would.
 void cannyGradients(const cImage<float>& src, int aperture, CannyWork<float>& work);
 void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<float>& work);
+// The same search without writing an edge map: its edges stay in work, for
+// cannyEdgeColumns (a caller that keeps its own map updates only the pixels
+// that change).
+void cannyFromGradients(double low, double high, CannyWork<float>& work);
 // The edge pixels of the last edge map made with work (asserted: one was
 // made), read from its states rather than by scanning the map: row r's
 // columns, ascending, are columns[rowStart[r] .. rowStart[r + 1]).

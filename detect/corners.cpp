@@ -1,6 +1,7 @@
 #include "detect/corners.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -44,6 +45,12 @@ void EdgePixels::collect(const cImage<float>& edges) {
 void EdgePixels::collect(const CannyWork<float>& work) {
   width_ = work.gx.width();
   cannyEdgeColumns(work, rowStart_, columns_);
+}
+
+void EdgePixels::paint(cImage<float>& image, float value) const {
+  assert(height() <= 0 || (image.width() == width_ && image.height() == height()));
+  for (int y = 0; y < height(); ++y)
+    for (int k = rowStart_[y]; k < rowStart_[y + 1]; ++k) *image.address(y, columns_[k]) = value;
 }
 
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {

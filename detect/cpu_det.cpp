@@ -66,6 +66,7 @@ void CpuDet::init(const pnt& header) {
   const int32_t width = header.child("dataX").rInt(), height = header.child("dataY").rInt();
   if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
     raiseError("CpuDet: frame size %d x %d outside 1..%d", width, height, kMaxFrameSide);
+  edgePixels_ = {};  // edges_ comes zero-filled
   if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
     raiseError("CpuDet: no memory for %d x %d images", width, height);
   width_ = width;
@@ -128,12 +129,15 @@ pnt CpuDet::detect(const Search& search) {
       cannyGradients(gray, kSobelAperture, cannyWork_);
       gradientsOf_ = search.gray;
     }
-    cannyFromGradients(edges_, search.cannyLow, search.cannyHigh, cannyWork_);
+    cannyFromGradients(search.cannyLow, search.cannyHigh, cannyWork_);
+    // edges_ shows the edge pixels listed: only the pixels that change are written.
+    edgePixels_.paint(edges_, 0);
+    edgePixels_.collect(cannyWork_);
+    edgePixels_.paint(edges_, 255);
   }
   times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
-  edgePixels_.collect(cannyWork_);
   for (int y0 = 0; y0 < height_; y0 += kTileStep)
     for (int x0 = 0; x0 < width_; x0 += kTileStep) {
       findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);

@@ -174,6 +174,26 @@ TEST(CpuDetTest, NextFrameReusesThePreviousPoseWhenNoQuadForms) {
               1e-4);
 }
 
+TEST(CpuDetTest, EdgesAreTheMapOfTheLastSearch) {
+  // One step over frame after frame: the edge map it shows is always the
+  // whole map of its last search, none of an earlier frame's edges left.
+  CpuDet det;
+  det.onEvent(header());
+  for (double azimuth : {17.0, 113.0}) {
+    detectIn(det, View{.fov = 53, .pageAzimuth = azimuth});
+    const SearchRecord& last = det.searches().back();
+    ASSERT_FALSE(last.sharpened) << azimuth;
+    cImage<float> expected(kHeight, kWidth);
+    canny(det.gray(), expected, last.cannyLow, last.cannyHigh, 3);
+    EXPECT_GT(expected.sum(), 0) << azimuth;
+    EXPECT_EQ(std::memcmp(det.edges().dataPtr(), expected.dataPtr(), expected.byteSize()), 0) << azimuth;
+  }
+  cArray flat(tUshort, kWidth, kHeight, 1);
+  for (int i = 0; i < kWidth * kHeight; ++i) flat.as<uint16_t>()[i] = 32768;  // black: no edge anywhere
+  det.onEvent(frameMessage(flat));
+  EXPECT_EQ(det.edges().maxValue(), 0);
+}
+
 TEST(CpuDetTest, HeaderKeysAndSampleForms) {
   struct Case {
     bool yuyv;
