@@ -39,11 +39,13 @@ constexpr int64_t kTan22 = 13573;  // tan(22.5 degrees) * 2^15, rounded
 
 // Integer part of a gradient value; huge or NaN values saturate so that the
 // conversion stays defined.
+constexpr float kGradientLimit = 1.0e9f;
 inline int32_t truncated(float v) {
-  constexpr float kLimit = 1.0e9f;
-  return static_cast<int32_t>(v < kLimit ? (v > -kLimit ? v : -kLimit) : kLimit);
+  return static_cast<int32_t>(v < kGradientLimit ? (v > -kGradientLimit ? v : -kGradientLimit) : kGradientLimit);
 }
 inline int32_t truncated(short v) { return v; }
+// The same for a value that is not negative (or NaN): one bound to check.
+inline int32_t truncatedMagnitude(float v) { return static_cast<int32_t>(v < kGradientLimit ? v : kGradientLimit); }
 
 int64_t flooredThreshold(double v) {
   if (std::isnan(v)) throw "canny: threshold is not a number";
@@ -54,7 +56,7 @@ template <class T>
 void magnitudeRow(const T* gx, const T* gy, int32_t* out, int32_t cols) {
   for (int32_t j = 0; j < cols; ++j) {
     if constexpr (std::is_same_v<T, float>) {
-      out[j] = truncated(std::fabs(gx[j]) + std::fabs(gy[j]));
+      out[j] = truncatedMagnitude(std::fabs(gx[j]) + std::fabs(gy[j]));
     } else {
       const int32_t x = gx[j], y = gy[j];
       out[j] = (x < 0 ? -x : x) + (y < 0 ? -y : y);
