@@ -24,13 +24,6 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
   return r;
 }
 
-Vector4 transform(const Matrix4& m, const Vector4& v) {
-  Vector4 r{};
-  for (int i = 0; i < 4; ++i)
-    r[i] = element(m, i, 0) * v[0] + element(m, i, 1) * v[1] + element(m, i, 2) * v[2] + element(m, i, 3) * v[3];
-  return r;
-}
-
 CosSin cosSinOfDegrees(float degrees) {
   const double a = radians(degrees);
   return {std::cos(a), std::sin(a)};

@@ -20,8 +20,13 @@ inline double element(const Matrix4& m, int row, int col) { return m[4 * col + r
 
 // a x b.
 Matrix4 multiply(const Matrix4& a, const Matrix4& b);
-// m x v.
-Vector4 transform(const Matrix4& m, const Vector4& v);
+// m x v (inline: projecting a point needs only some of the rows).
+inline Vector4 transform(const Matrix4& m, const Vector4& v) {
+  Vector4 r{};
+  for (int i = 0; i < 4; ++i)
+    r[i] = element(m, i, 0) * v[0] + element(m, i, 1) * v[1] + element(m, i, 2) * v[2] + element(m, i, 3) * v[3];
+  return r;
+}
 
 // The factors E of the *Mul operations below (inline: the pose fit builds
 // them for every pose it tries, mostly about fixed axes).
