@@ -60,12 +60,10 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, s
   findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;
-    if (line.size() >= 2) {
-      line.keepPointsWithin(1);
-      line.fit();
-    }
+    if (line.size() >= 2 && line.keepPointsWithin(1)) line.fit();
     line.sortFitted();
-    line.keepLongRuns(gaps.trim, kTileMinRun);
+    line.refitReordered();
+    line.keepLongRunsOfFitted(gaps.trim, kTileMinRun);
     if (line.size() > 0) segments.push_back(std::move(line));
   }
 }
