@@ -43,9 +43,13 @@ void EdgePixels::collect(const cImage<float>& edges) {
 
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {
   for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
-    const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];
-    for (auto it = std::lower_bound(first, last, x0); it != last && *it < x1; ++it)
-      points.push_back({static_cast<float>(*it), static_cast<float>(y)});
+    const int* const rowFirst = columns_.data() + rowStart_[y];
+    const int* const rowLast = columns_.data() + rowStart_[y + 1];
+    const int* const first = std::lower_bound(rowFirst, rowLast, x0);
+    const int* const last = std::lower_bound(first, rowLast, x1);
+    std::size_t at = points.size();
+    points.resize(at + static_cast<std::size_t>(last - first));
+    for (const int* x = first; x != last; ++x) points[at++] = {static_cast<float>(*x), static_cast<float>(y)};
   }
 }
 

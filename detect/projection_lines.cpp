@@ -66,6 +66,25 @@ void keepWhere(const std::vector<V2f>& points, std::vector<V2f>& out, Test test)
   out.resize(n);
 }
 
+// votes[u] := the number of points in bin u or u - 1 (each point votes for
+// its bin and the next). The points are counted into four tables in turn,
+// so that runs of points in one bin do not wait on each other's increments.
+void countVotes(const int* bins, std::size_t count, std::vector<int>& counts, std::vector<int>& votes) {
+  const std::size_t binCount = votes.size();
+  counts.assign(4 * binCount, 0);
+  int* table[4] = {counts.data(), counts.data() + binCount, counts.data() + 2 * binCount, counts.data() + 3 * binCount};
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4)
+    for (int j = 0; j < 4; ++j) ++table[j][bins[k + j]];
+  for (; k < count; ++k) ++table[0][bins[k]];
+  int below = 0;
+  for (std::size_t u = 0; u < binCount; ++u) {
+    const int here = table[0][u] + table[1][u] + table[2][u] + table[3][u];
+    votes[u] = here + below;
+    below = here;
+  }
+}
+
 // Bin of projection p as a float before truncation.
 float binPosition(float p, float min, float scale) { return (p - min) * scale; }
 
@@ -147,11 +166,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
         const float position = binPosition(projected[k], min, scale);
         if (!(position > -1 && position < binCount - 1)) indexError(min, max, max - min, position);
       }
-    std::fill(h.bins_.begin(), h.bins_.end(), 0);
-    for (std::size_t k = 0; k < count; ++k) {
-      ++h.bins_[bins[k]];
-      ++h.bins_[bins[k] + 1];
-    }
+    countVotes(bins, count, h.counts_, h.bins_);
     for (int& v : h.bins_)
       if (v < minVotes) v = 0;
     markPlateauMiddles(

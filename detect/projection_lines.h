@@ -29,6 +29,7 @@ class ProjectionHistogram {
   int binCount_;
   cImage<int> peaks_;             // angleCount rows x binCount columns
   std::vector<int> bins_;         // votes of the direction in progress
+  std::vector<int> counts_;       // points per bin of the direction in progress, in four tables
   std::vector<int> column_;       // one column of peaks_, for the second peak pass
   std::vector<float> projected_;  // projections of the points on the direction in progress
   std::vector<int> binOf_;        // direction d, point i: bin of the point at d * count + i
