@@ -39,14 +39,30 @@ void EdgePixels::collect(const cImage<float>& edges) {
       if (row[x] > kEdgeValue) columns_.push_back(x);
     rowStart_.push_back(static_cast<int>(columns_.size()));
   }
+  blocks_ = (width_ + kBlock - 1) / kBlock;
+  const std::size_t stride = static_cast<std::size_t>(blocks_) + 1;
+  blockStart_.resize(stride * static_cast<std::size_t>(edges.height()));
+  for (int y = 0; y < edges.height(); ++y) {
+    int at = rowStart_[y];
+    for (int b = 0; b <= blocks_; ++b) {
+      while (at < rowStart_[y + 1] && columns_[at] < b * kBlock) ++at;
+      blockStart_[y * stride + b] = at;
+    }
+  }
+}
+
+int EdgePixels::firstFrom(int y, int x) const {
+  if (x <= 0) return rowStart_[y];
+  if (x >= width_) return rowStart_[y + 1];
+  int at = blockStart_[y * (static_cast<std::size_t>(blocks_) + 1) + x / kBlock];
+  while (at < rowStart_[y + 1] && columns_[at] < x) ++at;
+  return at;
 }
 
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {
   for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
-    const int* const rowFirst = columns_.data() + rowStart_[y];
-    const int* const rowLast = columns_.data() + rowStart_[y + 1];
-    const int* const first = std::lower_bound(rowFirst, rowLast, x0);
-    const int* const last = std::lower_bound(first, rowLast, x1);
+    const int* const first = columns_.data() + firstFrom(y, x0);
+    const int* const last = std::max(first, columns_.data() + firstFrom(y, x1));
     std::size_t at = points.size();
     points.resize(at + static_cast<std::size_t>(last - first));
     for (const int* x = first; x != last; ++x) points[at++] = {static_cast<float>(*x), static_cast<float>(y)};
