@@ -118,11 +118,14 @@ void mergeCrossing(const CornerCluster& n, std::vector<CornerCluster>& clusters)
 }  // namespace
 
 void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerCluster>& clusters) {
+  thread_local std::vector<float> folded;  // each segment's direction modulo pi
+  folded.clear();
+  for (const LineFit& s : segments) folded.push_back(foldAngle(s.direction()));
   for (std::size_t i = 0; i < segments.size(); ++i)
     for (std::size_t j = i; j < segments.size(); ++j) {
       const LineFit& s = segments[i];
       const LineFit& t = segments[j];
-      if (!(lineAngleDiff(foldAngle(s.direction()) - foldAngle(t.direction())) > kPiF / 4)) continue;
+      if (!(lineAngleDiff(folded[i] - folded[j]) > kPiF / 4)) continue;
       const std::optional<V2f> at = lineCrossing(s, t);
       if (!at) continue;
       CornerCluster n;
