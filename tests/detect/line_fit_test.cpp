@@ -84,9 +84,9 @@ TEST(LineFitTest, SortAlongLineOrdersFromEndpointOne) {
 
 TEST(LineFitTest, ReorderedRefitMatchesAFullFit) {
   // Edge pixels along a slanted line, fitted, then reordered: the refit
-  // that keeps the coefficients (exact sums) must give what a full fit
-  // gives, to the bit, endpoints included (they depend on the order). Float
-  // points take the full fit.
+  // that keeps the coefficients (exact sums, summed as integers) must give
+  // what a full fit in double gives, to the bit, endpoints included (they
+  // depend on the order). Float points take the full fit.
   for (const bool integers : {true, false}) {
     LineFit l;
     l.exactSums = integers;
@@ -99,6 +99,7 @@ TEST(LineFitTest, ReorderedRefitMatchesAFullFit) {
     for (const int shift : {1, 7, 20, 39}) {
       std::rotate(l.points.begin(), l.points.begin() + shift, l.points.end());
       LineFit full = l;
+      full.exactSums = false;  // sums in double, in order
       full.fit();
       l.refitReordered();
       for (const auto& [got, want] : {std::pair{l.a, full.a}, {l.b, full.b}, {l.c, full.c}, {l.norm, full.norm},
