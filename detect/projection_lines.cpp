@@ -15,15 +15,8 @@ using Imath::V2f;
 
 namespace {
 
-struct Projector {
-  float s, co;
-  explicit Projector(int direction, int angleCount) {
-    const float theta = static_cast<float>((direction - 0.5) * kPi / (angleCount - 1));
-    s = std::sin(theta);
-    co = std::cos(theta);
-  }
-  float operator()(const V2f& p) const { return p.x * co - p.y * s; }
-};
+// Projection of p on a direction given as (cos, sin) of its angle.
+float project(const V2f& p, const V2f& direction) { return p.x * direction.x - p.y * direction.y; }
 
 // Sums of products of such coordinates are exact in double.
 bool hasSmallIntegerCoordinates(const V2f& p) {
@@ -131,6 +124,10 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       bins_(static_cast<std::size_t>(binCount)),
       column_(static_cast<std::size_t>(angleCount)) {
   assert(angleCount >= 2 && binCount >= 3);
+  for (int i = 0; i < angleCount; ++i) {
+    const float theta = static_cast<float>((i - 0.5) * kPi / (angleCount - 1));
+    directions_.emplace_back(std::cos(theta), std::sin(theta));
+  }
   if (!peaks_.isValid()) throw "ProjectionHistogram: no memory for the tables";
 }
 
@@ -144,9 +141,9 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
   h.projected_.resize(count);
   h.binOf_.resize(count * static_cast<std::size_t>(angles));
   for (int i = 0; i < angles; ++i) {
-    const Projector project(i, angles);
+    const V2f direction = h.directions_[static_cast<std::size_t>(i)];
     float* projected = h.projected_.data();
-    for (std::size_t k = 0; k < count; ++k) projected[k] = project(points[k]);
+    for (std::size_t k = 0; k < count; ++k) projected[k] = project(points[k], direction);
     const auto [least, most] = extremes(projected, count);
     const float spread = most - least;
     const float min = static_cast<float>(least - 1 - 0.03 * spread);

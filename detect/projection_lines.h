@@ -28,6 +28,7 @@ class ProjectionHistogram {
   int angleCount_;
   int binCount_;
   cImage<int> peaks_;             // angleCount rows x binCount columns
+  std::vector<Imath::V2f> directions_;  // (cos, sin) of each direction's angle
   std::vector<int> bins_;         // votes of the direction in progress
   std::vector<int> counts_;       // points per bin of the direction in progress, in four tables
   std::vector<int> column_;       // one column of peaks_, for the second peak pass
