@@ -111,7 +111,7 @@ PagePlane FitPlanes::plane(float angle, float translateZ, float alpha, float bet
       latest(perspective_, angle, [](float fovy) { return perspectiveMatrix(fovy, 1, 1, 1000); });
   if (!(std::isfinite(translateZ) && std::isfinite(gammaDegrees) && std::isfinite(betaDegrees) &&
         std::isfinite(alphaDegrees) && std::fabs(element(perspective, 0, 0)) <= kLargestFocal)) {
-    // Not every product with a zero is a zero here: the pose matrices themselves.
+    // A product with a zero may be NaN here: the pose matrices' own way.
     CameraPose pose;
     pose.angle = angle;
     pose.translateZ = translateZ;
