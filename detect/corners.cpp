@@ -40,11 +40,34 @@ void EdgePixels::collect(const cImage<float>& edges) {
       if (row[x] > kEdgeValue) columns_.push_back(x);
     rowStart_.push_back(static_cast<int>(columns_.size()));
   }
+  indexBlocks();
 }
 
 void EdgePixels::collect(const CannyWork<float>& work) {
   width_ = work.gx.width();
   cannyEdgeColumns(work, rowStart_, columns_);
+  indexBlocks();
+}
+
+void EdgePixels::indexBlocks() {
+  blocks_ = (width_ + kBlock - 1) / kBlock;
+  const std::size_t stride = static_cast<std::size_t>(blocks_) + 1;
+  blockStart_.resize(stride * static_cast<std::size_t>(height()));
+  for (int y = 0; y < height(); ++y) {
+    int at = rowStart_[y];
+    for (int b = 0; b <= blocks_; ++b) {
+      while (at < rowStart_[y + 1] && columns_[at] < b * kBlock) ++at;
+      blockStart_[y * stride + b] = at;
+    }
+  }
+}
+
+int EdgePixels::firstFrom(int y, int x) const {
+  if (x <= 0) return rowStart_[y];
+  if (x >= width_) return rowStart_[y + 1];
+  int at = blockStart_[y * (static_cast<std::size_t>(blocks_) + 1) + x / kBlock];
+  while (at < rowStart_[y + 1] && columns_[at] < x) ++at;
+  return at;
 }
 
 void EdgePixels::paint(cImage<float>& image, float value) const {
@@ -55,9 +78,11 @@ void EdgePixels::paint(cImage<float>& image, float value) const {
 
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {
   for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y) {
-    const auto first = columns_.begin() + rowStart_[y], last = columns_.begin() + rowStart_[y + 1];
-    for (auto it = std::lower_bound(first, last, x0); it != last && *it < x1; ++it)
-      points.push_back({static_cast<float>(*it), static_cast<float>(y)});
+    const int* const first = columns_.data() + firstFrom(y, x0);
+    const int* const last = std::max(first, columns_.data() + firstFrom(y, x1));
+    std::size_t at = points.size();
+    points.resize(at + static_cast<std::size_t>(last - first));
+    for (const int* x = first; x != last; ++x) points[at++] = {static_cast<float>(*x), static_cast<float>(y)};
   }
 }
 
@@ -72,12 +97,10 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, s
   findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;
-    if (line.size() >= 2) {
-      line.keepPointsWithin(1);
-      line.fit();
-    }
+    if (line.size() >= 2 && line.keepPointsWithin(1)) line.fit();
     line.sortFitted();
-    line.keepLongRuns(gaps.trim, kTileMinRun);
+    line.refitReordered();
+    line.keepLongRunsOfFitted(gaps.trim, kTileMinRun);
     if (line.size() > 0) segments.push_back(std::move(line));
   }
 }
@@ -112,11 +135,14 @@ void mergeCrossing(const CornerCluster& n, std::vector<CornerCluster>& clusters)
 }  // namespace
 
 void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerCluster>& clusters) {
+  thread_local std::vector<float> folded;  // each segment's direction modulo pi
+  folded.clear();
+  for (const LineFit& s : segments) folded.push_back(foldAngle(s.direction()));
   for (std::size_t i = 0; i < segments.size(); ++i)
     for (std::size_t j = i; j < segments.size(); ++j) {
       const LineFit& s = segments[i];
       const LineFit& t = segments[j];
-      if (!(lineAngleDiff(foldAngle(s.direction()) - foldAngle(t.direction())) > kPiF / 4)) continue;
+      if (!(lineAngleDiff(folded[i] - folded[j]) > kPiF / 4)) continue;
       const std::optional<V2f> at = lineCrossing(s, t);
       if (!at) continue;
       CornerCluster n;

@@ -50,9 +50,20 @@ class EdgePixels {
   int count() const { return static_cast<int>(columns_.size()); }
 
  private:
+  // Index in columns_ of row y's first edge pixel at column x or beyond.
+  int firstFrom(int y, int x) const;
+  // blockStart_ := the index of the rows and columns collected.
+  void indexBlocks();
+
+  static constexpr int kBlock = kTileStep;  // columns per entry of blockStart_
   int width_ = 0;
+  int blocks_ = 0;             // ceil(width / kBlock)
   std::vector<int> rowStart_;  // row y's columns are columns_[rowStart_[y] .. rowStart_[y + 1])
   std::vector<int> columns_;
+  // Row y, block b: index of the row's first edge pixel at column b * kBlock
+  // or beyond, at y * (blocks_ + 1) + b; a tile finds its columns here
+  // instead of searching every row.
+  std::vector<int> blockStart_;
 };
 
 // The largest step along a line, in pixels, that a segment bridges: in the

@@ -1,21 +1,19 @@
 #include "detect/line_fit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 using Imath::V2f;
 
 namespace {
 
-// Extremes of the projections start here and are kept truncated to integers.
-constexpr int32_t kProjectionStart = 100000000;
+// Extremes of the projections start here and are kept truncated to
+// integers (held as floats: every truncated float is one).
+constexpr float kProjectionStart = 100000000;
 
-int32_t truncatedProjection(float p) {
-  return static_cast<int32_t>(
-      std::clamp(p, -static_cast<float>(kProjectionStart), static_cast<float>(kProjectionStart)));
-}
+float truncatedProjection(float p) { return std::trunc(std::clamp(p, -kProjectionStart, kProjectionStart)); }
 
 }  // namespace
 
@@ -55,14 +53,29 @@ void LineFit::leastSquares() {
 void LineFit::fit() {
   if (points.size() < 2) return;
   leastSquares();
+  findEnds();
+}
+
+void LineFit::findEnds() {
+  if (points.size() < 2) return;
   const float theta = direction();
-  const float s = std::sin(-theta), co = std::cos(theta);
-  int32_t least = kProjectionStart, greatest = -kProjectionStart;
+  sinTheta_ = std::sin(-theta);
+  cosTheta_ = std::cos(theta);
+  findEndpointsAlong();
+}
+
+void LineFit::refitReordered() {
+  if (!exactSums) return fit();
+  if (points.size() >= 2) findEndpointsAlong();
+}
+
+void LineFit::findEndpointsAlong() {
+  float least = kProjectionStart, greatest = -kProjectionStart;
   std::size_t first = 0, last = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const float p = points[i].x * co - points[i].y * s;
-    if (p < static_cast<float>(least)) least = truncatedProjection(p), first = i;
-    if (p > static_cast<float>(greatest)) greatest = truncatedProjection(p), last = i;
+    const float p = points[i].x * cosTheta_ - points[i].y * sinTheta_;
+    if (p < least) least = truncatedProjection(p), first = i;
+    if (p > greatest) greatest = truncatedProjection(p), last = i;
   }
   x1 = points[first].x, y1 = points[first].y;
   x2 = points[last].x, y2 = points[last].y;
@@ -70,16 +83,31 @@ void LineFit::fit() {
 
 namespace {
 
-// Indices of the points ordered by distance from (x1, y1), ties by index,
-// with the distances.
-void orderFrom(const std::vector<V2f>& points, float x1, float y1, std::vector<std::size_t>& order,
-               std::vector<float>& distance) {
-  distance.resize(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) distance[i] = planeLength(points[i].x - x1, points[i].y - y1);
-  order.resize(points.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t l, std::size_t r) { return distance[l] < distance[r]; });
+// The ordering of points by distance from (x1, y1), ties by index, as keys:
+// the distance's bits (a distance is never negative, so its bits order as
+// its value) above the index. Sorting is skipped when the points are in
+// order already; returns whether it reordered them.
+bool orderFrom(const std::vector<V2f>& points, float x1, float y1, std::vector<uint64_t>& keys) {
+  keys.resize(points.size());
+  bool ordered = true;
+  float previous = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const float d = planeLength(points[i].x - x1, points[i].y - y1);
+    ordered = ordered && !(d < previous);
+    previous = d;
+    keys[i] = uint64_t{std::bit_cast<uint32_t>(d)} << 32 | i;
+  }
+  if (!ordered) std::sort(keys.begin(), keys.end());
+  return !ordered;
 }
+
+std::size_t indexOf(uint64_t key) { return static_cast<std::size_t>(key & 0xFFFFFFFFu); }
+float distanceOf(uint64_t key) { return std::bit_cast<float>(static_cast<uint32_t>(key >> 32)); }
+
+// Scratch of the reorderings, kept between calls: the tile search runs them
+// thousands of times per frame.
+thread_local std::vector<uint64_t> orderKeys;
+thread_local std::vector<V2f> reordered;
 
 }  // namespace
 
@@ -90,14 +118,10 @@ void LineFit::sortAlongLine() {
 }
 
 void LineFit::sortFitted() {
-  if (points.size() < 2) return;
-  std::vector<std::size_t> order;
-  std::vector<float> distance;
-  orderFrom(points, x1, y1, order, distance);
-  std::vector<V2f> sorted;
-  sorted.reserve(points.size());
-  for (std::size_t i : order) sorted.push_back(points[i]);
-  points = std::move(sorted);
+  if (points.size() < 2 || !orderFrom(points, x1, y1, orderKeys)) return;
+  reordered.clear();
+  for (const uint64_t key : orderKeys) reordered.push_back(points[indexOf(key)]);
+  points.swap(reordered);
 }
 
 void LineFit::keepLongRuns(float gap, unsigned minRun) {
@@ -108,25 +132,28 @@ void LineFit::keepLongRuns(float gap, unsigned minRun) {
 
 void LineFit::keepLongRunsOfFitted(float gap, unsigned minRun) {
   if (points.size() < 2) return;
-  std::vector<std::size_t> order;
-  std::vector<float> distance;
-  orderFrom(points, x1, y1, order, distance);
-  std::vector<V2f> kept;
+  const bool moved = orderFrom(points, x1, y1, orderKeys);
+  reordered.clear();
   std::size_t runStart = 0;
-  for (std::size_t k = 1; k <= order.size(); ++k) {
-    const bool runEnds = k == order.size() || !(distance[order[k]] - distance[order[k - 1]] < gap);
+  for (std::size_t k = 1; k <= orderKeys.size(); ++k) {
+    const bool runEnds = k == orderKeys.size() || !(distanceOf(orderKeys[k]) - distanceOf(orderKeys[k - 1]) < gap);
     if (!runEnds) continue;
     if (k - runStart > minRun)
-      for (std::size_t i = runStart; i < k; ++i) kept.push_back(points[order[i]]);
+      for (std::size_t i = runStart; i < k; ++i) reordered.push_back(points[indexOf(orderKeys[i])]);
     runStart = k;
   }
-  points = std::move(kept);
-  fit();
+  const bool allKept = reordered.size() == points.size();
+  if (allKept && !moved) return;  // the fit would repeat itself
+  points.swap(reordered);
+  if (allKept)
+    refitReordered();
+  else
+    fit();
 }
 
-void LineFit::keepPointsWithin(float limit) {
+bool LineFit::keepPointsWithin(float limit) {
   const float bound = limit * norm;
-  std::erase_if(points, [&](const V2f& p) { return !(scaledDistance(p.x, p.y) < bound); });
+  return std::erase_if(points, [&](const V2f& p) { return !(scaledDistance(p.x, p.y) < bound); }) != 0;
 }
 
 float LineFit::direction() const { return std::atan2(a, -b); }

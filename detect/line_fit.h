@@ -23,6 +23,10 @@ struct LineFit {
   float x1 = 0, y1 = 0;  // endpoint 1: the point with the least projection on the direction
   float x2 = 0, y2 = 0;  // endpoint 2: the point with the greatest projection
   std::vector<Imath::V2f> points;
+  // Set by whoever fills points with integer coordinates (edge pixels): the
+  // sums of a fit are then exact, so a fit does not depend on the order of
+  // the points and a reordering keeps the coefficients.
+  bool exactSums = false;
 
   // a, b, c, norm from the points: regression of y on x when the points
   // spread at least as much along x as along y, else of x on y, so that
@@ -32,6 +36,12 @@ struct LineFit {
   // Fewer than 2 points: nothing. Else leastSquares and the two endpoints
   // (both are data points).
   void fit();
+  // The second half of fit, for coefficients just found by leastSquares on
+  // the points as they stand: the two endpoints. Fewer than 2 points: nothing.
+  void findEnds();
+  // fit, for points only reordered since the last fit: with exactSums the
+  // coefficients stay and only the endpoints are found again.
+  void refitReordered();
   // Fewer than 2 points: nothing. Else fit, then points ordered by distance
   // from endpoint 1 (ties by index).
   void sortAlongLine();
@@ -47,11 +57,17 @@ struct LineFit {
 
   // |a x + b y + c|: the distance from the line times norm.
   float scaledDistance(float x, float y) const { return std::fabs(a * x + b * y + c); }
-  // Keeps the points closer than limit * norm to the line (strictly).
-  void keepPointsWithin(float limit);
+  // Keeps the points closer than limit * norm to the line (strictly); true
+  // when it dropped any.
+  bool keepPointsWithin(float limit);
   // The line's angle atan2(a, -b), radians.
   float direction() const;
   std::size_t size() const { return points.size(); }
+
+ private:
+  // The endpoints by the projection on the direction of the last fit.
+  void findEndpointsAlong();
+  float sinTheta_ = 0, cosTheta_ = 1;  // sin(-direction), cos(direction) of the last fit
 };
 
 // Where lines p and q cross; none when they are parallel or the crossing is

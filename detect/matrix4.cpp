@@ -13,8 +13,6 @@ constexpr double kSingularRatio = 1e-12;
 
 }  // namespace
 
-Matrix4 identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
-
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 r{};
   for (int i = 0; i < 4; ++i)
@@ -26,46 +24,12 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
   return r;
 }
 
-Vector4 transform(const Matrix4& m, const Vector4& v) {
-  Vector4 r{};
-  for (int i = 0; i < 4; ++i)
-    r[i] = element(m, i, 0) * v[0] + element(m, i, 1) * v[1] + element(m, i, 2) * v[2] + element(m, i, 3) * v[3];
-  return r;
+CosSin cosSinOfDegrees(float degrees) {
+  const double a = radians(degrees);
+  return {std::cos(a), std::sin(a)};
 }
 
-void scaleMul(Matrix4& m, float sx, float sy, float sz) {
-  Matrix4 e = identityMatrix();
-  element(e, 0, 0) = sx;
-  element(e, 1, 1) = sy;
-  element(e, 2, 2) = sz;
-  m = multiply(m, e);
-}
-
-void translateMul(Matrix4& m, float tx, float ty, float tz) {
-  Matrix4 e = identityMatrix();
-  element(e, 0, 3) = tx;
-  element(e, 1, 3) = ty;
-  element(e, 2, 3) = tz;
-  m = multiply(m, e);
-}
-
-void rotateMul(Matrix4& m, float angle, float x, float y, float z) {
-  const double a = radians(angle), c = std::cos(a), s = std::sin(a), C = 1 - c;
-  const double X = x, Y = y, Z = z;
-  Matrix4 e = identityMatrix();
-  element(e, 0, 0) = X * X * C + c;
-  element(e, 0, 1) = X * Y * C - Z * s;
-  element(e, 0, 2) = X * Z * C + Y * s;
-  element(e, 1, 0) = X * Y * C + Z * s;
-  element(e, 1, 1) = Y * Y * C + c;
-  element(e, 1, 2) = Y * Z * C - X * s;
-  element(e, 2, 0) = X * Z * C - Y * s;
-  element(e, 2, 1) = Y * Z * C + X * s;
-  element(e, 2, 2) = Z * Z * C + c;
-  m = multiply(m, e);
-}
-
-void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFar) {
+Matrix4 perspectiveMatrix(float fovy, float aspect, float zNear, float zFar) {
   const double half = radians(fovy) / 2, f = std::cos(half) / std::sin(half);
   const double n = zNear, fa = zFar;
   Matrix4 e{};
@@ -74,7 +38,19 @@ void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFa
   element(e, 2, 2) = (fa + n) / (n - fa);
   element(e, 2, 3) = 2 * fa * n / (n - fa);
   element(e, 3, 2) = -1;
-  m = multiply(m, e);
+  return e;
+}
+
+void scaleMul(Matrix4& m, float sx, float sy, float sz) { m = multiply(m, scaleMatrix(sx, sy, sz)); }
+
+void translateMul(Matrix4& m, float tx, float ty, float tz) { m = multiply(m, translationMatrix(tx, ty, tz)); }
+
+void rotateMul(Matrix4& m, float angle, float x, float y, float z) {
+  m = multiply(m, rotationMatrix(cosSinOfDegrees(angle), x, y, z));
+}
+
+void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFar) {
+  m = multiply(m, perspectiveMatrix(fovy, aspect, zNear, zFar));
 }
 
 void perspectiveMulFixed(Matrix4& m, float fovy) { perspectiveMul(m, fovy, 1, 1, 1000); }

@@ -19,27 +19,16 @@ constexpr int kMaxPowellPasses = 400;
 
 float withSign(float magnitude, float sign) { return sign >= 0 ? std::fabs(magnitude) : -std::fabs(magnitude); }
 
-// One line search: the objective along start + x * direction.
-class LineSearch {
- public:
-  LineSearch(const std::vector<float>& start, const std::vector<float>& direction, const Objective& f)
-      : start_(start), direction_(direction), f_(f), scratch_(start.size()) {}
+void copyInto(std::span<const float> from, std::span<float> to) {
+  for (std::size_t i = 0; i < from.size(); ++i) to[i] = from[i];
+}
 
-  float operator()(float x) {
-    for (std::size_t i = 0; i < start_.size(); ++i) scratch_[i] = start_[i] + x * direction_[i];
-    return f_(scratch_);
-  }
+// The line searches and the bracketing below are templates over the function
+// they call, so that the pose fit's thousands of evaluations per frame reach
+// the objective through one call instead of a chain of wrappers.
 
- private:
-  const std::vector<float>& start_;
-  const std::vector<float>& direction_;
-  const Objective& f_;
-  std::vector<float> scratch_;
-};
-
-}  // namespace
-
-Bracket bracketMinimum(float ax, float bx, const LineFunction& f) {
+template <class Line>
+Bracket bracketIn(float ax, float bx, Line& f) {
   float fa = f(ax), fb = f(bx);
   if (fb > fa) {
     std::swap(ax, bx);
@@ -81,7 +70,8 @@ Bracket bracketMinimum(float ax, float bx, const LineFunction& f) {
   return {ax, bx, cx, fa, fb, fc};
 }
 
-LineMinimum brent(float ax, float bx, float cx, const LineFunction& f, float tol) {
+template <class Line>
+LineMinimum brentIn(float ax, float bx, float cx, Line& f, float tol) {
   float a = std::min(ax, cx), b = std::max(ax, cx);
   float x = bx, w = bx, v = bx;
   float fx = f(x), fw = fx, fv = fx;
@@ -131,11 +121,31 @@ LineMinimum brent(float ax, float bx, float cx, const LineFunction& f, float tol
   raiseNumericFailure("Too many iterations in brent");
 }
 
-float lineMinimize(std::vector<float>& point, std::vector<float>& direction, const Objective& f) {
-  LineSearch along(point, direction, f);
-  const LineFunction line = [&along](float x) { return along(x); };
-  const Bracket b = bracketMinimum(0, 1, line);
-  const LineMinimum m = brent(b.ax, b.bx, b.cx, line, kLineTolerance);
+// One line search: the objective along start + x * direction, in a scratch
+// point of the same size.
+template <class F>
+class LineSearch {
+ public:
+  LineSearch(std::span<const float> start, std::span<const float> direction, F& f, std::span<float> scratch)
+      : start_(start), direction_(direction), f_(f), scratch_(scratch) {}
+
+  float operator()(float x) {
+    for (std::size_t i = 0; i < start_.size(); ++i) scratch_[i] = start_[i] + x * direction_[i];
+    return f_(std::span<const float>(scratch_));
+  }
+
+ private:
+  std::span<const float> start_;
+  std::span<const float> direction_;
+  F& f_;
+  std::span<float> scratch_;
+};
+
+template <class F>
+float lineMinimizeIn(std::span<float> point, std::span<float> direction, F& f, std::span<float> scratch) {
+  LineSearch<F> along(point, direction, f, scratch);
+  const Bracket b = bracketIn(0, 1, along);
+  const LineMinimum m = brentIn(b.ax, b.bx, b.cx, along, kLineTolerance);
   for (std::size_t i = 0; i < point.size(); ++i) {
     direction[i] *= m.xmin;
     point[i] += direction[i];
@@ -143,25 +153,41 @@ float lineMinimize(std::vector<float>& point, std::vector<float>& direction, con
   return m.value;
 }
 
-PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& directions, float ftol,
-                    const Objective& f) {
-  // A NaN makes every comparison false and the passes would run to their limit.
-  const Objective checked = [&f](std::span<const float> p) {
-    const float value = f(p);
+// The objective, with NaN turned into the failure: a NaN makes every
+// comparison false and the passes would run to their limit.
+class CheckedObjective {
+ public:
+  explicit CheckedObjective(const Objective& f) : f_(f) {}
+  float operator()(std::span<const float> p) const {
+    const float value = f_(p);
     if (std::isnan(value)) raiseNumericFailure("powell objective is not a number.");
     return value;
-  };
+  }
+
+ private:
+  const Objective& f_;
+};
+
+// Powell's passes from `point` over the direction set `directions` (n rows
+// of n, row i is direction i); on return point holds the minimum, directions
+// the updated set. work: 4 n floats of scratch.
+PowellResult powell(std::span<float> point, std::span<float> directions, float ftol, const Objective& f,
+                    std::span<float> work) {
+  const CheckedObjective checked(f);
   const std::size_t n = point.size();
+  const auto direction = [&](std::size_t i) { return directions.subspan(i * n, n); };
+  const std::span<float> pt = work.subspan(0, n), ptt = work.subspan(n, n), xit = work.subspan(2 * n, n),
+                         scratch = work.subspan(3 * n, n);
   float fret = checked(point);
-  std::vector<float> pt = point, ptt(n), xit(n);
+  copyInto(point, pt);
   for (int pass = 1;; ++pass) {
     const float fp = fret;
     std::size_t biggest = n;  // the direction of the largest decrease
     float largestDecrease = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      xit = directions[i];
+      copyInto(direction(i), xit);
       const float before = fret;
-      fret = lineMinimize(point, xit, checked);
+      fret = lineMinimizeIn(point, xit, checked, scratch);
       if (std::fabs(before - fret) > largestDecrease) {
         largestDecrease = std::fabs(before - fret);
         biggest = i;
@@ -179,24 +205,41 @@ PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& 
       const float t = 2 * (fp - 2 * fret + fptt) * (fp - fret - largestDecrease) * (fp - fret - largestDecrease) -
                       largestDecrease * (fp - fptt) * (fp - fptt);
       if (t < 0 && biggest < n) {
-        fret = lineMinimize(point, xit, checked);
-        directions[biggest] = directions[n - 1];
-        directions[n - 1] = xit;
+        fret = lineMinimizeIn(point, xit, checked, scratch);
+        copyInto(direction(n - 1), direction(biggest));
+        copyInto(xit, direction(n - 1));
       }
     }
   }
 }
 
+}  // namespace
+
+Bracket bracketMinimum(float ax, float bx, const LineFunction& f) { return bracketIn(ax, bx, f); }
+
+LineMinimum brent(float ax, float bx, float cx, const LineFunction& f, float tol) {
+  return brentIn(ax, bx, cx, f, tol);
+}
+
+float lineMinimize(std::vector<float>& point, std::vector<float>& direction, const Objective& f) {
+  std::vector<float> scratch(point.size());
+  return lineMinimizeIn(std::span<float>(point), std::span<float>(direction), f, std::span<float>(scratch));
+}
+
 PowellResult powellFit(std::span<float> point, std::span<float> steps, float ftol, const Objective& f) {
   assert(steps.size() == point.size());
   const std::size_t n = point.size();
-  std::vector<float> p(point.begin(), point.end());
-  std::vector<std::vector<float>> directions(n, std::vector<float>(n, 0.0f));
-  for (std::size_t i = 0; i < n; ++i) directions[i][i] = steps[i];
-  const PowellResult result = powell(p, directions, ftol, f);
+  // The point, the direction set (n rows), and powell's scratch in one block;
+  // point and steps change only once the fit has succeeded.
+  std::vector<float> block(n + n * n + 4 * n, 0.0f);
+  const std::span<float> all(block), p = all.subspan(0, n), directions = all.subspan(n, n * n),
+                                     work = all.subspan(n + n * n);
+  copyInto(point, p);
+  for (std::size_t i = 0; i < n; ++i) directions[i * n + i] = steps[i];
+  const PowellResult result = powell(p, directions, ftol, f, work);
   for (std::size_t i = 0; i < n; ++i) {
     point[i] = p[i];
-    steps[i] = directions[i][i];
+    steps[i] = directions[i * n + i];
   }
   return result;
 }

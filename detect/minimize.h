@@ -51,15 +51,9 @@ struct PowellResult {
   float value;     // objective at the minimum
 };
 
-// Powell's method from `point` with the direction set `directions`
-// (directions[i] is direction i, each of point's size); stops when a pass
-// lowers the value by a relative 2|fp - f| <= ftol (|fp| + |f|). On return
-// point holds the minimum; directions the updated set.
-PowellResult powell(std::vector<float>& point, std::vector<std::vector<float>>& directions, float ftol,
-                    const Objective& f);
-
-// Powell's method with the coordinate axes scaled by `steps` as the first
-// directions. point (in and out) receives the minimum; steps (in and out) the
-// scale of each final direction along its own axis. Sizes must agree
-// (asserted).
+// Powell's method from `point` with the coordinate axes scaled by `steps` as
+// the first direction set; stops when a pass lowers the value by a relative
+// 2|fp - f| <= ftol (|fp| + |f|). point (in and out) receives the minimum,
+// steps (in and out) the scale of each final direction along its own axis;
+// a failure leaves both as they were. Sizes must agree (asserted).
 PowellResult powellFit(std::span<float> point, std::span<float> steps, float ftol, const Objective& f);

@@ -1,5 +1,7 @@
 #include "detect/pose_fit.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -158,73 +160,44 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
 }
 
 PoseFitter::PoseFitter(int width, int height, const CornerGrid& okGrid, int scaleX, int scaleY)
-    : width_(width), height_(height), okGrid_(okGrid), scaleX_(scaleX), scaleY_(scaleY) {}
+    : width_(width),
+      height_(height),
+      okGrid_(okGrid),
+      planes_(width, height, static_cast<float>(scaleX), static_cast<float>(scaleY)) {}
 
 namespace {
 
-// A pose restricted to the page plane z = 0: the window position of page point
-// (x, y) follows from rows 0, 1, 3 and columns 0, 1, 3 of the product, a 3 x 3
-// homography; its inverse takes a pixel back onto the page. Same results as
-// PoseMatrix::project and unprojectToBoard, at a fraction of the work, which
-// matters because the fit evaluates this a thousand times per frame.
-class PagePlane {
- public:
-  explicit PagePlane(const PoseMatrix& m) : viewport_(m.viewport()) {
-    static constexpr int kIndex[3] = {0, 1, 3};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) h_[i][j] = element(m.product(), kIndex[i], kIndex[j]);
-    const double cof00 = h_[1][1] * h_[2][2] - h_[1][2] * h_[2][1];
-    const double cof01 = h_[1][2] * h_[2][0] - h_[1][0] * h_[2][2];
-    const double cof02 = h_[1][0] * h_[2][1] - h_[1][1] * h_[2][0];
-    const double det = h_[0][0] * cof00 + h_[0][1] * cof01 + h_[0][2] * cof02;
-    usable_ = std::isfinite(det) && det != 0;
-    if (!usable_) return;
-    inv_[0][0] = cof00 / det;
-    inv_[1][0] = cof01 / det;
-    inv_[2][0] = cof02 / det;
-    inv_[0][1] = (h_[0][2] * h_[2][1] - h_[0][1] * h_[2][2]) / det;
-    inv_[1][1] = (h_[0][0] * h_[2][2] - h_[0][2] * h_[2][0]) / det;
-    inv_[2][1] = (h_[0][1] * h_[2][0] - h_[0][0] * h_[2][1]) / det;
-    inv_[0][2] = (h_[0][1] * h_[1][2] - h_[0][2] * h_[1][1]) / det;
-    inv_[1][2] = (h_[0][2] * h_[1][0] - h_[0][0] * h_[1][2]) / det;
-    inv_[2][2] = (h_[0][0] * h_[1][1] - h_[0][1] * h_[1][0]) / det;
+// Whether every pixel (nx[i], ny[i]) has a finite page point.
+bool allOnPage(const PagePlane& page, const std::vector<double>& nx, const std::vector<double>& ny) {
+  for (std::size_t i = 0; i < nx.size(); ++i) {
+    double x, y;
+    page.toPage(nx[i], ny[i], x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
   }
-  bool usable() const { return usable_; }
-
-  V2d project(double x, double y) const {
-    const double X = h_[0][0] * x + h_[0][1] * y + h_[0][2], Y = h_[1][0] * x + h_[1][1] * y + h_[1][2];
-    const double W = h_[2][0] * x + h_[2][1] * y + h_[2][2];
-    return {viewport_[0] + viewport_[2] * (1 + X / W) / 2, viewport_[1] + viewport_[3] * (1 + Y / W) / 2};
-  }
-  // False when the pixel's ray runs parallel to the page.
-  bool toPage(double windowX, double windowY, double& x, double& y) const {
-    const double nx = 2 * (windowX - viewport_[0]) / viewport_[2] - 1;
-    const double ny = 2 * (windowY - viewport_[1]) / viewport_[3] - 1;
-    const double w = inv_[2][0] * nx + inv_[2][1] * ny + inv_[2][2];
-    x = (inv_[0][0] * nx + inv_[0][1] * ny + inv_[0][2]) / w;
-    y = (inv_[1][0] * nx + inv_[1][1] * ny + inv_[1][2]) / w;
-    return std::isfinite(x) && std::isfinite(y);
-  }
-
- private:
-  std::array<double, 4> viewport_;
-  double h_[3][3];
-  double inv_[3][3] = {};
-  bool usable_ = false;
-};
+  return true;
+}
 
 }  // namespace
 
 void PoseFitter::takeCorners() {
   const double centreX = width_ * 0.5, centreY = height_ * 0.5;
-  corners_.clear();
+  Corners& k = corners_;
+  for (std::vector<double>* v : {&k.column, &k.row, &k.dx, &k.dy, &k.length}) v->clear();
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
       const V2f q = okGrid_[r][c];
       if (!isPresent(q)) continue;
       const double dx = q.x - centreX, dy = q.y - centreY;
-      corners_.push_back({c, r, dx, dy, planeLength(dx, dy), V2d(0, 0)});
+      k.column.push_back(c);
+      k.row.push_back(r);
+      k.dx.push_back(dx);
+      k.dy.push_back(dy);
+      k.length.push_back(planeLength(dx, dy));
     }
+  const std::size_t n = k.column.size();
+  for (std::vector<double>* v : {&k.correctedX, &k.correctedY, &k.nx, &k.ny})
+    v->resize(n);
+  lensValid_ = false;  // the corrected pixels belong to the old corners
 }
 
 float PoseFitter::error(std::span<const float> p) {
@@ -234,42 +207,73 @@ float PoseFitter::error(std::span<const float> p) {
 
 float PoseFitter::evaluate(std::span<const float> p) {
   ++calls_;
-  const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
-  const float k = (p[5] - 0.5f) * -4;
-  CameraPose pose;
-  pose.angle = p[0];
-  pose.translateZ = p[1];
-  pose.alpha = p[2];
-  pose.beta = p[3];
-  pose.gamma = p[4];
-  pose.scaleX = static_cast<float>(scaleX_);
-  pose.scaleY = static_cast<float>(scaleY_);
-  pose.translateX = pose.translateY = 0;
-  const PagePlane page(PoseMatrix::forFrame(width_, height_, pose));
-  if (!page.usable()) return kUnusableError;
-
-  double offsetX = 0, offsetY = 0;
-  for (Corner& corner : corners_) {
-    const double factor = corner.length * k * 2 / w + (1 - k);
-    corner.corrected = {centreX + corner.dx * factor, centreY + corner.dy * factor};
-    double x, y;
-    if (!page.toPage(corner.corrected[0], corner.corrected[1], x, y)) return kUnusableError;
-    offsetX += x - corner.column;
-    offsetY += y - corner.row;
+  std::array<std::uint32_t, 6> bits;
+  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::bit_cast<std::uint32_t>(p[i]);
+  const bool samePlane = planeValid_ && std::equal(bits.begin(), bits.begin() + 5, latest_.begin());
+  const bool sameLens = lensValid_ && bits[5] == latest_[5];
+  if (samePlane && sameLens) return result_;  // the latest evaluation's
+  latest_ = bits;
+  if (!samePlane) {
+    plane_ = planes_.plane(p[0], p[1], p[2], p[3], p[4]);
+    planeValid_ = true;
   }
-  const int n = static_cast<int>(corners_.size());
+  if (!sameLens) {
+    correctLens(p[5]);
+    lensValid_ = true;
+  }
+  result_ = meanError();
+  return result_;
+}
+
+void PoseFitter::correctLens(float centerFact) {
+  const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
+  const std::array<double, 4> viewport = planes_.viewport();
+  const float k = (centerFact - 0.5f) * -4;
+  const float keep = 1 - k;
+  Corners& c = corners_;
+  const std::size_t n = c.column.size();
+  // Two loops, so that the compiler can check the arrays apart and work on
+  // two corners at a time.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double factor = c.length[i] * k * 2 / w + keep;
+    c.correctedX[i] = centreX + c.dx[i] * factor;
+    c.correctedY[i] = centreY + c.dy[i] * factor;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    c.nx[i] = normalisedDevice(c.correctedX[i], viewport[0], viewport[2]);
+    c.ny[i] = normalisedDevice(c.correctedY[i], viewport[1], viewport[3]);
+  }
+}
+
+float PoseFitter::meanError() {
+  if (!plane_.usable()) return kUnusableError;
+  const PagePlane page = plane_;
+  Corners& c = corners_;
+  const std::size_t n = c.column.size();
+  double offsetX = 0, offsetY = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double x, y;
+    page.toPage(c.nx[i], c.ny[i], x, y);
+    offsetX += x - c.column[i];
+    offsetY += y - c.row[i];
+  }
+  // A page point that is not finite (a ray parallel to the page) leaves a sum
+  // that is not finite; a sum that overflows on finite points takes a second look.
+  if (!(std::isfinite(offsetX) && std::isfinite(offsetY)) && !allOnPage(page, c.nx, c.ny)) return kUnusableError;
   if (n == 0) return kUnusableError;
-  translateX_ = offsetX / n;
-  translateY_ = offsetY / n;
+  const int count = static_cast<int>(n);
+  translateX_ = offsetX / count;
+  translateY_ = offsetY / count;
   // The page offset enters the pose as floats, as every pose matrix takes it.
   const double shiftX = static_cast<float>(translateX_), shiftY = static_cast<float>(translateY_);
   double sum = 0;
-  for (const Corner& corner : corners_) {
-    const V2d p2 = page.project(corner.column + shiftX, corner.row + shiftY);
-    const double ex = p2[0] - corner.corrected[0], ey = p2[1] - corner.corrected[1];
+  for (std::size_t i = 0; i < n; ++i) {
+    double x, y;
+    page.project(c.column[i] + shiftX, c.row[i] + shiftY, x, y);
+    const double ex = x - c.correctedX[i], ey = y - c.correctedY[i];
     sum += ex * ex + ey * ey;
   }
-  const float mean = static_cast<float>(sum / n);
+  const float mean = static_cast<float>(sum / count);
   return std::isfinite(mean) ? mean : kUnusableError;
 }
 

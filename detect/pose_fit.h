@@ -10,11 +10,14 @@
 // centre = (width / 2, height / 2). centerFact 0.5 means no distortion.
 // Page points and the pose model: see pose_matrix.h.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "detect/grid.h"
+#include "detect/page_plane.h"
 #include "detect/pose_matrix.h"
 #include "quorel/tree.h"
 
@@ -98,23 +101,37 @@ class PoseFitter {
   int calls() const { return calls_; }
 
  private:
-  // A present corner of okGrid: its offset from the lens centre, in pixels,
-  // and the length of that offset, the same at every evaluation of a fit.
-  struct Corner {
-    int column, row;
-    double dx, dy, length;
-    Imath::V2d corrected;  // the lens-corrected pixel of the latest evaluation
+  // okGrid's present corners, rows outer, as arrays the evaluation loops run
+  // over.
+  struct Corners {
+    std::vector<double> column, row;     // page position
+    std::vector<double> dx, dy, length;  // offset from the lens centre (px) and its length
+    // Lens-corrected pixels for the latest lens factor, and their normalised
+    // device coordinates.
+    std::vector<double> correctedX, correctedY, nx, ny;
   };
-  // corners_ := okGrid's present corners, rows outer (okGrid may change
-  // between fits: the re-match rewrites it).
+  // corners_ := okGrid's present corners (okGrid may change between fits:
+  // the re-match rewrites it).
   void takeCorners();
-  // The error over corners_.
+  // The error over corners_. The line searches move mostly one parameter at
+  // a time and often return to a point: it keeps the latest pose's plane,
+  // the latest lens factor's corrected pixels and the latest result.
   float evaluate(std::span<const float> p);
+  // The corrected pixels of lens factor centerFact.
+  void correctLens(float centerFact);
+  // The error with plane_ and the corrected pixels.
+  float meanError();
 
   int width_, height_;
   const CornerGrid& okGrid_;
-  int scaleX_, scaleY_;
-  std::vector<Corner> corners_;
+  FitPlanes planes_;
+  Corners corners_;
+  // The bits of the latest evaluation's parameters, its plane, corrected
+  // pixels (in corners_) and result; whether plane and pixels are there.
+  std::array<std::uint32_t, 6> latest_{};
+  bool planeValid_ = false, lensValid_ = false;
+  PagePlane plane_;
+  float result_ = 0;
   int calls_ = 0;
   double translateX_ = 0, translateY_ = 0;  // side results of the latest evaluation
 };

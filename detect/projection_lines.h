@@ -28,10 +28,14 @@ class ProjectionHistogram {
   int angleCount_;
   int binCount_;
   cImage<int> peaks_;             // angleCount rows x binCount columns
+  std::vector<Imath::V2f> directions_;  // (cos, sin) of each direction's angle
   std::vector<int> bins_;         // votes of the direction in progress
+  std::vector<int> counts_;       // points per bin of the direction in progress, in four tables
   std::vector<int> column_;       // one column of peaks_, for the second peak pass
   std::vector<float> projected_;  // projections of the points on the direction in progress
   std::vector<int> binOf_;        // direction d, point i: bin of the point at d * count + i
+  LineFit candidate_;             // the line of the peak in progress
+  std::vector<Imath::V2f> near_;  // the points near the candidate's fit
 };
 
 // Appends one LineFit per accepted peak to `lines`: the peak's points, then

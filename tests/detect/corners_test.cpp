@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "detect/angles.h"
@@ -122,4 +123,29 @@ TEST(CornersTest, AcceptAndOrderDirections) {
   orderDirections(two);
   EXPECT_LT(lineAngleDiff(angleOf(two[0].dir1) - angleOf(two[1].dir1)), 0.1f);
   EXPECT_LT(lineAngleDiff(angleOf(two[0].dir2) - angleOf(two[1].dir2)), 0.1f);
+}
+
+TEST(EdgePixelsTest, TilesHoldExactlyTheirEdgePixels) {
+  // A 61 x 37 map with scattered edge pixels, whole rows of them and empty
+  // rows; windows aligned to the tile step and not, clipped at every side,
+  // empty and reversed: each gets what a scan of the map gives, in order.
+  cImage<float> edges(37, 61);
+  for (int y = 0; y < 37; ++y)
+    for (int x = 0; x < 61; ++x)
+      if (y == 5 || (y != 9 && (x * 7 + y * 13) % 11 < 3)) *edges.address(y, x) = 255;
+  *edges.address(20, 30) = 100;  // not above the edge value
+  EdgePixels pixels;
+  pixels.collect(edges);
+  const int windows[][4] = {{0, 0, 48, 48},     {24, 0, 72, 48},  {48, 24, 96, 72}, {-24, -24, 24, 24},
+                            {7, 3, 31, 29},     {23, 5, 25, 6},   {59, 0, 61, 37},  {60, 10, 80, 20},
+                            {30, 9, 40, 10},    {10, 10, 10, 20}, {40, 4, 20, 30},  {-5, -5, 70, 50},
+                            {61, 0, 100, 37}};
+  for (const auto& w : windows) {
+    std::vector<Imath::V2f> want, got;
+    for (int y = std::max(w[1], 0); y < std::min(w[3], 37); ++y)
+      for (int x = std::max(w[0], 0); x < std::min(w[2], 61); ++x)
+        if (*edges.address(y, x) > 100) want.push_back({static_cast<float>(x), static_cast<float>(y)});
+    pixels.appendTile(w[0], w[1], w[2], w[3], got);
+    EXPECT_EQ(got, want) << w[0] << "," << w[1] << " .. " << w[2] << "," << w[3];
+  }
 }

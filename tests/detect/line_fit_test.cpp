@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "detect/corners.h"
@@ -79,6 +80,47 @@ TEST(LineFitTest, SortAlongLineOrdersFromEndpointOne) {
   ASSERT_EQ(l.size(), 4u);
   for (std::size_t i = 1; i < l.size(); ++i)
     EXPECT_GT(std::fabs(l.points[i].x - l.x1), std::fabs(l.points[i - 1].x - l.x1));
+}
+
+TEST(LineFitTest, ReorderedRefitMatchesAFullFit) {
+  // Edge pixels along a slanted line, fitted, then reordered: the refit
+  // that keeps the coefficients (exact sums, summed as integers) must give
+  // what a full fit in double gives, to the bit, endpoints included (they
+  // depend on the order). Float points take the full fit.
+  for (const bool integers : {true, false}) {
+    LineFit l;
+    l.exactSums = integers;
+    const float offset = integers ? 0 : 0.3f;
+    for (int x = 0; x < 40; ++x) l.points.push_back({static_cast<float>(x) + offset, std::round(0.37f * x)});
+    // (0, 0), (1, 0) and (0, 1) project into one unit at the low end: the
+    // first of them in order becomes endpoint one.
+    l.points.push_back({offset, 1});
+    l.fit();
+    for (const int shift : {1, 7, 20, 39}) {
+      std::rotate(l.points.begin(), l.points.begin() + shift, l.points.end());
+      LineFit full = l;
+      full.exactSums = false;  // sums in double, in order
+      full.fit();
+      l.refitReordered();
+      for (const auto& [got, want] : {std::pair{l.a, full.a}, {l.b, full.b}, {l.c, full.c}, {l.norm, full.norm},
+                                      {l.x1, full.x1}, {l.y1, full.y1}, {l.x2, full.x2}, {l.y2, full.y2}})
+        EXPECT_EQ(got, want) << integers << " shift " << shift;
+    }
+  }
+}
+
+TEST(LineFitTest, SortingKeepsTiesInTheirOrder) {
+  // (4, 3) and (3, 4) lie 5 from endpoint one at (0, 0), and so do (5, 0)
+  // and (0, 5): equal distances keep the order they had.
+  LineFit l = lineThrough({{0, 0}, {3, 4}, {9, 9}, {4, 3}, {0, 5}, {5, 0}, {1, 1}});
+  l.fit();
+  ASSERT_EQ(l.x1, 0);
+  ASSERT_EQ(l.y1, 0);
+  l.sortFitted();
+  const std::vector<Imath::V2f> want = {{0, 0}, {1, 1}, {3, 4}, {4, 3}, {0, 5}, {5, 0}, {9, 9}};
+  EXPECT_EQ(l.points, want);
+  l.sortFitted();  // already in order: nothing moves
+  EXPECT_EQ(l.points, want);
 }
 
 TEST(ProjectionLinesTest, HorizontalLineIsFoundWithAllItsPoints) {

@@ -88,6 +88,47 @@ TEST(PoseFitTest, FitRecoversThePoseFromANearbyStart) {
   EXPECT_GT(fitter.calls(), 10);
 }
 
+TEST(PoseFitTest, AFitterFollowsItsGridBetweenFits) {
+  // The fitter keeps the latest pose's plane, corrected corners and result
+  // between evaluations; the re-match rewrites okGrid between two fits, and
+  // from then on the fitter must find what a new one over the new grid finds.
+  const synth::SynthCamera cam = camera(0.4925);
+  const CameraPose t = cam.detectionPose();
+  CornerGrid corners = rawCorners(cam);
+  CameraPose start = t;
+  start.angle = 53;
+  start.beta -= 0.05;
+  start.translateZ += 2;
+  start.centerFact = 0.5;
+  PoseFitter warm(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
+  CameraPose first = start;
+  warm.fit(first);
+  const float p[6] = {static_cast<float>(t.angle), static_cast<float>(t.translateZ), static_cast<float>(t.alpha),
+                      static_cast<float>(t.beta),  static_cast<float>(t.gamma),      0.49f};
+  const float overAll = warm.error(p);
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c)
+      if ((r + 2 * c) % 3 == 0) corners[r][c] = {kMissing, kMissing};
+  PoseFitter cold(640, 480, corners, static_cast<int>(t.scaleX), static_cast<int>(t.scaleY));
+  const float overFewer = warm.error(p);  // the same parameters as the latest evaluation
+  EXPECT_NE(overFewer, overAll);
+  EXPECT_EQ(overFewer, cold.error(p));
+  // The second fit of a sequence starts from the first one's lens factor.
+  CameraPose again = first, fresh = first;
+  again.angle = fresh.angle = 53;
+  EXPECT_EQ(warm.fit(again), cold.fit(fresh));
+  EXPECT_EQ(warm.calls(), cold.calls());
+  for (auto [a, b] : {std::pair{again.angle, fresh.angle},
+                      {again.alpha, fresh.alpha},
+                      {again.beta, fresh.beta},
+                      {again.gamma, fresh.gamma},
+                      {again.translateX, fresh.translateX},
+                      {again.translateY, fresh.translateY},
+                      {again.translateZ, fresh.translateZ},
+                      {again.centerFact, fresh.centerFact}})
+    EXPECT_EQ(a, b);
+}
+
 TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   const synth::SynthCamera cam = camera(0.5);
   CornerGrid ok = rawCorners(cam);
