@@ -64,15 +64,21 @@ void writeDebugObj(const pnt& made) {
 
 }  // namespace
 
-pnt mesherHeader(const CubePlacement& cube) {
-  // The fixed keys first: the scale of the mesh never depends on the
-  // configuration being complete.
+pnt volumeStreamHeader(const CubePlacement& cube) {
   pnt header = newMessage(InitMessage);
   header.addInt("dataX", kVolumeSide);
   header.addInt("dataY", kVolumeSide);
   const pnt& bp = header.addNameSpace("bp", cNameSpace{});
   bp.addFloat("imageThick", cube.sizeZ / cube.sizeX);
   bp.addFloat("rfov_mm", kVolumeFieldOfView);
+  return header;
+}
+
+pnt mesherHeader(const CubePlacement& cube) {
+  // The fixed keys first: the scale of the mesh never depends on the
+  // configuration being complete.
+  pnt header = volumeStreamHeader(cube);
+  const pnt& bp = header.child("bp");
   bp.addFloat("fx", cube.sizeX / kVolumeSide);
   bp.addFloat("fy", cube.sizeY / kVolumeSide);
   bp.addFloat("fz", cube.sizeZ / kVolumeSide);

@@ -1,5 +1,6 @@
 #pragma once
-// The Mesher's stream header for the volume (ImageStorage::makeMesh0).
+// The stream headers of the volume: as saved (ImageStorage::writeVolume) and
+// as the Mesher takes it (ImageStorage::makeMesh0).
 
 #include "quorel/tree.h"
 #include "scan/store/cube_geometry.h"
@@ -13,3 +14,7 @@
 // "mesh_iters" is 1 unless the configuration has "mesh"/"mesh_iters", whose
 // value is truncated and limited to 0 .. 1000.
 pnt mesherHeader(const CubePlacement& cube);
+
+// {"eventType" 0x1001, "dataX" 256, "dataY" 256, "bp" {"imageThick" = cube
+// height / width, "rfov_mm" 256}}: the header of a saved volume stream.
+pnt volumeStreamHeader(const CubePlacement& cube);

@@ -10,11 +10,8 @@
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 #include "scan/store/image_storage.h"
+#include "scan/store/mesh_pass.h"
 #include "scan/store/store_messages.h"
-
-namespace {
-constexpr float kVolumeFieldOfView = 256.0f;  // "rfov_mm": the volume's side in samples
-}  // namespace
 
 void ImageStorage::saveRaw(const std::string& fileName) const {
   BIOfs out(fileName, true);
@@ -32,13 +29,7 @@ void ImageStorage::saveResult(const std::string& fileName) const {
 
 void ImageStorage::writeVolume(const std::string& fileName) {
   BIOfs out(fileName, true);
-  pnt volumeHeader = newMessage(InitMessage);
-  volumeHeader.addInt("dataX", kVolumeSide);
-  volumeHeader.addInt("dataY", kVolumeSide);
-  const pnt& bp = volumeHeader.addNameSpace("bp", cNameSpace{});
-  bp.addFloat("imageThick", cube.sizeZ / cube.sizeX);
-  bp.addFloat("rfov_mm", kVolumeFieldOfView);
-  volumeHeader.write(out);
+  volumeStreamHeader(cube).write(out);
 
   resetGPGPUState();
   forEachVolumeSlice([&](const pnt& slice) { slice.write(out); });
