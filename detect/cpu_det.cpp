@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "detect/contrast.h"
+#include "detect/corner_lattice.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -162,7 +163,21 @@ pnt CpuDet::detect(const Search& search) {
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
-  const std::vector<QuadPoint> quads = findQuads(familyA_, familyB_, clusters_);
+  pnt map = fitGrid(findQuads(familyA_, familyB_, clusters_));
+  // A strong barrel bends the grid lines away from the corners: number the
+  // corners by their neighbours instead.
+  if (!map && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+      latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
+    okGrid_ = grid_;
+    const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
+    const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
+    map = fitFrom(quads, lens.fov, lens.centerFact).map;
+  }
+  times_.fit += millisecondsSince(mark);
+  return map;
+}
+
+pnt CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
   const CornerGrid snapped = okGrid_;
   const FitAttempt usual = fitFrom(quads, kUsualFov);
   pnt map = usual.map;
@@ -178,13 +193,13 @@ pnt CpuDet::detect(const Search& search) {
     else
       okGrid_ = usualGrid;
   }
-  times_.fit += millisecondsSince(mark);
   return map;
 }
 
-CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov) {
+CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact) {
   FitAttempt attempt;
-  const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
+  StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
+  start.pose.centerFact = centerFact;
   if (start.cornerCount < kFitMinCorners) return attempt;
   const FitOutcome fit = fitSequence(width_, height_, start, cornerPoints_, okGrid_);
   attempt.firstError = fit.firstError;
