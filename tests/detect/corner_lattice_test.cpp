@@ -65,6 +65,19 @@ std::vector<CornerCluster> clustersOf(const CornerGrid& grid, const CornerGrid& 
   return clusters;
 }
 
+// How far a fresh detector's detection of frame `index` lies from the
+// truth; none when the frame gives no detection.
+std::optional<TruthError> freshDetection(const synth::SynthScan& job, int index) {
+  CpuDet det;
+  det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
+  const synth::SynthFrame rendered = synth::renderScanFrame(job, index);
+  const pnt frame = synth::frameMessage(rendered, synth::SampleFormat::Luma);
+  det.onEvent(frame);
+  pnt detection;
+  if (!frame.find("detection", detection)) return std::nullopt;
+  return truthError(detection, rendered.truth, kWidth, kHeight);
+}
+
 }  // namespace
 
 TEST(CornerLatticeTest, NumbersTheGridAsItsLinesDo) {
@@ -122,14 +135,7 @@ TEST(CornerLatticeTest, FindsTheBoardThroughAStronglyBarrelLens) {
   // through the corners miss them, and the fit must find the lens.
   for (const double azimuth : {15.0, 100.0, 190.0, 280.0}) {
     const View v{.fov = 70, .lensFactor = 0.47, .pageAzimuth = azimuth, .distance = 17};
-    CpuDet det;
-    det.onEvent(synth_views::headerOf(v));
-    const synth::SynthFrame rendered = synth_views::frameOf(v);
-    const pnt frame = synth_views::messageOf(rendered);
-    det.onEvent(frame);
-    pnt detection;
-    ASSERT_TRUE(frame.find("detection", detection)) << azimuth;
-    const std::optional<TruthError> e = truthError(detection, rendered.truth, kWidth, kHeight);
+    const std::optional<TruthError> e = freshDetection(synth_views::scanOf(v), 0);
     ASSERT_TRUE(e.has_value()) << azimuth;
     EXPECT_GE(e->corners, 80) << azimuth;
     EXPECT_LT(e->rmsPixels, 0.15) << azimuth;
@@ -151,14 +157,7 @@ TEST(CornerLatticeTest, NumbersAGridWhoseLinesAnObjectBreaks) {
   job.object.boxSize = {10, 0.6, 2};
   synth::validate(job);
   for (int i = 0; i < job.scan.frames; ++i) {
-    CpuDet det;
-    det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
-    const synth::SynthFrame rendered = synth::renderScanFrame(job, i);
-    const pnt frame = synth::frameMessage(rendered, synth::SampleFormat::Luma);
-    det.onEvent(frame);
-    pnt detection;
-    ASSERT_TRUE(frame.find("detection", detection)) << i;
-    const std::optional<TruthError> e = truthError(detection, rendered.truth, kWidth, kHeight);
+    const std::optional<TruthError> e = freshDetection(job, i);
     ASSERT_TRUE(e.has_value()) << i;
     EXPECT_GE(e->corners, 60) << i;
     EXPECT_LT(e->rmsPixels, 0.25) << i;
