@@ -99,6 +99,7 @@ void CpuDet::process(const pnt& frame) {
   times_ = {};
   searches_.clear();
   gradientsOf_ = nullptr;  // this frame's grey image is new
+  latticeFitted_ = false;
   try {
     pnt map = detect({&gray_, cannyLow_, cannyHigh_});
     if (!map) map = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
@@ -166,12 +167,23 @@ pnt CpuDet::detect(const Search& search) {
   pnt map = fitGrid(findQuads(familyA_, familyB_, clusters_));
   // A strong barrel bends the grid lines away from the corners: number the
   // corners by their neighbours instead.
-  if (!map && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+  // Once per frame: the later searches find the same corners, only fewer.
+  if (!map && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
+    latticeFitted_ = true;
     okGrid_ = grid_;
     const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
+    map = fitGrid(quads);
+    // The lens may be far from plain: a fit from the factor the quads fit
+    // best too, and the better of the two stays.
+    const CornerGrid usualGrid = okGrid_;
+    okGrid_ = grid_;
     const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
-    map = fitFrom(quads, lens.fov, lens.centerFact).map;
+    const pnt lensMap = fitFrom(quads, lens.fov, lens.centerFact).map;
+    if (lensMap && (!map || lensMap.child("res").rFloat() < map.child("res").rFloat()))
+      map = lensMap;
+    else
+      okGrid_ = usualGrid;
   }
   times_.fit += millisecondsSince(mark);
   return map;

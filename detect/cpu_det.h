@@ -114,6 +114,7 @@ class CpuDet : public CPUBase {
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
+  bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   EdgePixels edgePixels_;
   TileWork tileWork_;
   std::vector<LineFit> segments_;  // of the tile in progress

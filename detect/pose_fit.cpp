@@ -40,24 +40,32 @@ double score(int width, int height, const CameraPose& pose, const CornerGrid& ok
   return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
 }
 
+// The first pose of the quad at quads[q .. q + 3] at this field of view, if it can be scored.
+std::optional<CameraPose> quadPose(int width, int height, const std::vector<QuadPoint>& quads, std::size_t q,
+                                   float fov) {
+  std::array<Imath::V3d, 4> model, image;
+  for (int i = 0; i < 4; ++i) {
+    model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+    image[i] = {quads[q + i].x, quads[q + i].y, 0};
+  }
+  const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
+  if (!first) return std::nullopt;
+  return first->parameters(fov, model[0]);  // its angle is the first fit's field of view
+}
+
 // pose := the first pose of the quad that reprojects okGrid best at this
-// field of view when it scores below best (which it lowers); false when none does.
+// field of view when it scores below best (which it lowers); false when none
+// does.
 bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid, float fov,
                   double& best, CameraPose& pose) {
   bool improved = false;
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
-    std::array<Imath::V3d, 4> model, image;
-    for (int i = 0; i < 4; ++i) {
-      model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
-      image[i] = {quads[q + i].x, quads[q + i].y, 0};
-    }
-    const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
-    if (!first) continue;
-    const CameraPose candidate = first->parameters(fov, model[0]);
-    const double s = score(width, height, candidate, okGrid);
+    const std::optional<CameraPose> candidate = quadPose(width, height, quads, q, fov);
+    if (!candidate) continue;
+    const double s = score(width, height, *candidate, okGrid);
     if (s < best) {
       best = s;
-      pose = candidate;  // its angle is the first fit's field of view
+      pose = *candidate;
       improved = true;
     }
   }
@@ -82,22 +90,44 @@ V2f correctedPixel(int width, int height, float centerFact, V2f raw) {
   return V2f(static_cast<float>(centreX + dx * factor), static_cast<float>(centreY + dy * factor));
 }
 
+namespace {
+
+// The quads and the grid seen through a lens factor.
+struct CorrectedCorners {
+  std::vector<QuadPoint> quads;
+  CornerGrid grid;
+  CorrectedCorners(int width, int height, float centerFact, const std::vector<QuadPoint>& rawQuads,
+                   const CornerGrid& rawGrid)
+      : quads(rawQuads), grid(rawGrid) {
+    for (QuadPoint& q : quads) {
+      const V2f p = correctedPixel(width, height, centerFact, {q.x, q.y});
+      q.x = p.x, q.y = p.y;
+    }
+    for (auto& row : grid)
+      for (V2f& p : row)
+        if (isPresent(p)) p = correctedPixel(width, height, centerFact, p);
+  }
+};
+
+}  // namespace
+
 LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
+  // The largest quads carry the lens best; on the frames measured an inner
+  // quad never scored better, and each quad costs as much as the rest.
+  std::vector<QuadPoint> outer;
+  for (std::size_t q = 0; q + 3 < quads.size(); q += 4)
+    if (quads[q].column <= kStartLensInset && quads[q].row <= kStartLensInset)
+      outer.insert(outer.end(), quads.begin() + static_cast<std::ptrdiff_t>(q),
+                   quads.begin() + static_cast<std::ptrdiff_t>(q) + 4);
   double best = kNoScore;
   LensStart start;
   CameraPose unused;
-  std::vector<QuadPoint> correctedQuads = quads;
-  CornerGrid correctedGrid = okGrid;
-  for (float lens = kStartLensMin; lens <= kStartLensMax; lens += kStartLensStep) {
-    for (std::size_t i = 0; i < quads.size(); ++i) {
-      const V2f p = correctedPixel(width, height, lens, {quads[i].x, quads[i].y});
-      correctedQuads[i].x = p.x, correctedQuads[i].y = p.y;
-    }
-    for (int r = 0; r < kGridRows; ++r)
-      for (int c = 0; c < kGridColumns; ++c)
-        if (isPresent(okGrid[r][c])) correctedGrid[r][c] = correctedPixel(width, height, lens, okGrid[r][c]);
+  for (int step = 0; kStartLensMin + static_cast<float>(step) * kStartLensStep <= kStartLensMax + kStartLensStep / 2;
+       ++step) {
+    const float lens = kStartLensMin + static_cast<float>(step) * kStartLensStep;
+    const CorrectedCorners corrected(width, height, lens, outer, okGrid);
     for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
-      if (bestQuadPose(width, height, correctedQuads, correctedGrid, fov, best, unused)) start = {fov, lens};
+      if (bestQuadPose(width, height, corrected.quads, corrected.grid, fov, best, unused)) start = {fov, lens};
   }
   return start;
 }

@@ -80,8 +80,10 @@ inline constexpr float kLensFovMin = 30, kLensFovMax = 80, kLensFovStep = 2;
 float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
 
 // The lens factors a start may assume for a strongly distorted grid, and the
-// step between them.
+// step between them; the quads it tries start at most this many columns and
+// rows in from the grid's corners.
 inline constexpr float kStartLensMin = 0.42f, kStartLensMax = 0.58f, kStartLensStep = 0.01f;
+inline constexpr int kStartLensInset = 1;
 
 struct LensStart {
   float fov = 53;           // degrees
@@ -89,9 +91,10 @@ struct LensStart {
 };
 
 // Of the lens factors kStartLensMin .. kStartLensMax and the fields of view
-// of bestStartFov, the pair at which a quad's first pose, both taken from
-// lens-corrected corners, reprojects okGrid's corrected corners best; the
-// usual field of view without distortion when no quad scores.
+// of bestStartFov, the pair at which one of the outer quads' first poses,
+// both taken from lens-corrected corners, reprojects okGrid's corrected
+// corners best; the usual field of view without distortion when no quad
+// scores.
 LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
