@@ -71,7 +71,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
 
 // The fields of view (degrees) a frame's lens may have, and the step between
 // the start values bestStartFov tries.
-inline constexpr float kLensFovMin = 30, kLensFovMax = 80, kLensFovStep = 2;
+inline constexpr float kLensFovMin = 30, kLensFovMax = 120, kLensFovStep = 2;
 
 // Of the fields of view kLensFovMin, + kLensFovStep, .. kLensFovMax, the one
 // at which a quad's first pose reprojects okGrid's corners best (the fit

@@ -93,6 +93,21 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
   RecordProperty("accepted", accepted);
 }
 
+TEST(CpuDetTest, VeryWideLensesAreFound) {
+  // Wide-angle webcams see 90 degrees and more across the frame; the first
+  // fit from 53 degrees does not converge, the restart must reach them.
+  for (const auto& [fov, distance] : {std::pair{90.0, 13.0}, {110.0, 9.5}})
+    for (const double azimuth : {35.0, 160.0}) {
+      CpuDet det;
+      det.onEvent(header());
+      const Detected d = detectIn(det, View{.fov = fov, .pageAzimuth = azimuth, .distance = distance});
+      const std::string name = "fov " + std::to_string(fov) + " azimuth " + std::to_string(azimuth);
+      ASSERT_TRUE(d.frame.has("detection")) << name;
+      expectAccurate(d, name);
+      EXPECT_NEAR(d.frame.child("detection").child("angle").rFloat(), fov, 1.5) << name;
+    }
+}
+
 TEST(CpuDetTest, FullContrastFramesKeepTheirEarlierPose) {
   // Frames of the full-range look were found before the contrast stretch,
   // the retry and the field-of-view restart existed; they must give the
