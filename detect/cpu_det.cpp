@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "detect/contrast.h"
+#include "detect/half_size.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -30,6 +31,20 @@ constexpr float kRetryThresholdScale = 2.0f / 3.0f;
 // dim and noisy alike.
 constexpr float kSharpenSigma = 2, kSharpenAmount = 2;
 constexpr float kSharpenedThresholdScale = 0.5f;
+// A stronger defocus (sigma 3 px) or a long smear (8 px) defeats even that:
+// the last search halves the grey image, which halves the spread of its
+// steps, sharpens the half (sigma, amount, as the sharpened search does at
+// full size) and searches it with both thresholds at one half; its corners
+// are refined on the full-size grey image. Their edge directions, from
+// half-size segments, are less exact: a corner joins a grid line within
+// kHalfSizeFamilyAngle. Tuned on synthetic frames defocused by 2.5 and 3 px
+// and smeared by 8 px.
+constexpr float kHalfSharpenSigma = 1, kHalfSharpenAmount = 2;
+constexpr float kHalfSizeThresholdScale = 0.5f;
+constexpr float kHalfSizeFamilyAngle = 0.045f;  // rad
+// A frame smaller than this on either side cannot show the board's cells at
+// half size wide enough for the corner test: no half-size search.
+constexpr int kHalfSizeMinSide = 2 * kTileSize;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
 
 // gray := the levels of the samples, stretched by stretchContrast, bit for
@@ -67,6 +82,7 @@ void CpuDet::init(const pnt& header) {
   if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
     raiseError("CpuDet: frame size %d x %d outside 1..%d", width, height, kMaxFrameSide);
   edgePixels_ = {};  // edges_ comes zero-filled
+  edgesScale_ = 1;
   if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
     raiseError("CpuDet: no memory for %d x %d images", width, height);
   width_ = width;
@@ -106,6 +122,12 @@ void CpuDet::process(const pnt& frame) {
       map = detect({&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale,
                     kSoftImageGaps});
     }
+    if (!map && std::min(width_, height_) >= kHalfSizeMinSide) {
+      halveImage(gray_, half_);
+      unsharpMask(half_, halfSharpened_, kHalfSharpenSigma, kHalfSharpenAmount, sharpenScratch_);
+      map = detect({&halfSharpened_, cannyLow_ * kHalfSizeThresholdScale, cannyHigh_ * kHalfSizeThresholdScale,
+                    kSoftImageGaps, kHalfSizeFamilyAngle, true});
+    }
     if (map) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
@@ -131,30 +153,33 @@ pnt CpuDet::detect(const Search& search) {
     }
     cannyFromGradients(search.cannyLow, search.cannyHigh, cannyWork_);
     // edges_ shows the edge pixels listed: only the pixels that change are written.
-    edgePixels_.paint(edges_, 0);
+    edgePixels_.paint(edges_, 0, edgesScale_);
     edgePixels_.collect(cannyWork_);
-    edgePixels_.paint(edges_, 255);
+    edgesScale_ = search.halfSize ? 2 : 1;
+    edgePixels_.paint(edges_, 255, edgesScale_);
   }
   times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
-  for (int y0 = 0; y0 < height_; y0 += kTileStep)
-    for (int x0 = 0; x0 < width_; x0 += kTileStep) {
+  for (int y0 = 0; y0 < gray.height(); y0 += kTileStep)
+    for (int x0 = 0; x0 < gray.width(); x0 += kTileStep) {
       findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);
       crossTileSegments(segments_, clusters_);
     }
   times_.tiles += millisecondsSince(mark);
 
-  const GrayView grayView{gray.dataPtr(), width_, height_};
-  acceptCorners(clusters_, cornerPoints_, grayView);
+  acceptCorners(clusters_, cornerPoints_, GrayView{gray.dataPtr(), gray.width(), gray.height()});
+  if (search.halfSize) cornersToFullSize(clusters_, cornerPoints_, gray_);
+  // From here on all is at full size: a half-size search numbers its grid on gray_.
+  const GrayView grayView{search.halfSize ? gray_.dataPtr() : gray.dataPtr(), width_, height_};
   orderDirections(clusters_);
   times_.clusters += millisecondsSince(mark);
-  searches_.push_back({search.cannyLow, search.cannyHigh, search.gray == &sharpened_, edgePixels_.count(),
-                       static_cast<int>(cornerPoints_.size()), std::nullopt});
+  searches_.push_back({search.cannyLow, search.cannyHigh, search.gray != &gray_, search.halfSize,
+                       edgePixels_.count(), static_cast<int>(cornerPoints_.size()), std::nullopt});
 
   familyA_.clear();
   familyB_.clear();
-  findGridLines(cornerPoints_, clusters_, familyA_, familyB_);
+  findGridLines(cornerPoints_, clusters_, familyA_, familyB_, search.familyAngle);
   const LineFit meanB = meanLine(familyB_), meanA = meanLine(familyA_);
   completeFamily(familyB_, meanA);
   completeFamily(familyA_, meanB);
