@@ -147,14 +147,19 @@ pnt CpuDet::detect(const Search& search) {
   {
     std::optional<ScopeTimer> timer;
     if (verbose) timer.emplace("canny");
-    if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
-      cannyGradients(gray, kSobelAperture, cannyWork_);
+    // The half-size search keeps its own buffers: sharing them would reallocate
+    // both sizes in every frame that reaches it.
+    CannyWork<float>& work = search.halfSize ? halfCannyWork_ : cannyWork_;
+    if (search.halfSize) {
+      cannyGradients(gray, kSobelAperture, work);
+    } else if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
+      cannyGradients(gray, kSobelAperture, work);
       gradientsOf_ = search.gray;
     }
-    cannyFromGradients(search.cannyLow, search.cannyHigh, cannyWork_);
+    cannyFromGradients(search.cannyLow, search.cannyHigh, work);
     // edges_ shows the edge pixels listed: only the pixels that change are written.
     edgePixels_.paint(edges_, 0, edgesScale_);
-    edgePixels_.collect(cannyWork_);
+    edgePixels_.collect(work);
     edgesScale_ = search.halfSize ? 2 : 1;
     edgePixels_.paint(edges_, 255, edgesScale_);
   }

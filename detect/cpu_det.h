@@ -115,7 +115,7 @@ class CpuDet : public CPUBase {
   bool yuyv_ = false;
   cImage<float> gray_, edges_, sharpened_, half_, halfSharpened_;
   std::vector<float> sharpenScratch_;
-  CannyWork<float> cannyWork_;
+  CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   EdgePixels edgePixels_;
   int edgesScale_ = 1;  // edges_ shows edgePixels_ at this scale (2: of a half-size search)
