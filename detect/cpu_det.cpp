@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "detect/contrast.h"
+#include "detect/corner_lattice.h"
 #include "detect/half_size.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
@@ -114,6 +115,7 @@ void CpuDet::process(const pnt& frame) {
   times_ = {};
   searches_.clear();
   gradientsOf_ = nullptr;  // this frame's grey image is new
+  latticeFitted_ = false;
   try {
     pnt map = detect({&gray_, cannyLow_, cannyHigh_});
     if (!map) map = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
@@ -192,7 +194,32 @@ pnt CpuDet::detect(const Search& search) {
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
-  const std::vector<QuadPoint> quads = findQuads(familyA_, familyB_, clusters_);
+  pnt map = fitGrid(findQuads(familyA_, familyB_, clusters_));
+  // A strong barrel bends the grid lines away from the corners: number the
+  // corners by their neighbours instead.
+  // Once per frame: the later searches find the same corners, only fewer.
+  if (!map && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+      latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
+    latticeFitted_ = true;
+    okGrid_ = grid_;
+    const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
+    map = fitGrid(quads);
+    // The lens may be far from plain: a fit from the factor the quads fit
+    // best too, and the better of the two stays.
+    const CornerGrid usualGrid = okGrid_;
+    okGrid_ = grid_;
+    const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
+    const pnt lensMap = fitFrom(quads, lens.fov, lens.centerFact).map;
+    if (lensMap && (!map || lensMap.child("res").rFloat() < map.child("res").rFloat()))
+      map = lensMap;
+    else
+      okGrid_ = usualGrid;
+  }
+  times_.fit += millisecondsSince(mark);
+  return map;
+}
+
+pnt CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
   const CornerGrid snapped = okGrid_;
   const FitAttempt usual = fitFrom(quads, kUsualFov);
   pnt map = usual.map;
@@ -208,13 +235,13 @@ pnt CpuDet::detect(const Search& search) {
     else
       okGrid_ = usualGrid;
   }
-  times_.fit += millisecondsSince(mark);
   return map;
 }
 
-CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov) {
+CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact) {
   FitAttempt attempt;
-  const StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
+  StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
+  start.pose.centerFact = centerFact;
   if (start.cornerCount < kFitMinCorners) return attempt;
   const FitOutcome fit = fitSequence(width_, height_, start, cornerPoints_, okGrid_);
   attempt.firstError = fit.firstError;

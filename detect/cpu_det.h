@@ -100,9 +100,12 @@ class CpuDet : public CPUBase {
     pnt map;                // empty when not accepted
     float firstError = 0;   // px^2 of the first fit
   };
+  // The fits of okGrid_ from the quads: from the usual field of view, and
+  // again from the one the quads fit best when that fails.
+  pnt fitGrid(const std::vector<QuadPoint>& quads);
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
-  FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov);
+  FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
   pnt buildMap(const CameraPose& pose, float res) const;
 
   int width_ = 0, height_ = 0;
@@ -117,6 +120,7 @@ class CpuDet : public CPUBase {
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
+  bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   EdgePixels edgePixels_;
   int edgesScale_ = 1;  // edges_ shows edgePixels_ at this scale (2: of a half-size search)
   TileWork tileWork_;

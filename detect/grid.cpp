@@ -150,16 +150,17 @@ void completeFamily(std::vector<LineFit>& family, const LineFit& transversal) {
 
 namespace {
 
+// The lines follow the grid when there are any (a grid of corners alone has none).
 void reverseRows(std::vector<LineFit>& rows, CornerGrid& grid) {
   for (int r = 0; r < 3; ++r) {
-    std::swap(rows[r], rows[6 - r]);
+    if (!rows.empty()) std::swap(rows[r], rows[6 - r]);
     std::swap(grid[r], grid[6 - r]);
   }
 }
 
 void reverseColumns(std::vector<LineFit>& columns, CornerGrid& grid) {
   for (int c = 0; c < 6; ++c) {
-    std::swap(columns[c], columns[11 - c]);
+    if (!columns.empty()) std::swap(columns[c], columns[11 - c]);
     for (auto& row : grid) std::swap(row[c], row[11 - c]);
   }
 }
@@ -181,18 +182,33 @@ bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
 }
 
 // Columns and rows must turn the other way round than x and y of the image.
+// The steps come from the first row and the first column that have two
+// neighbouring corners (row 0 and column 0 of a grid of lines).
 bool rightHanded(const CornerGrid& grid) {
   V2f colStep(0, 0), rowStep(0, 0);
-  for (int c = 1; c <= 6; ++c)
-    if (isPresent(grid[0][c]) && isPresent(grid[0][c - 1]))
-      colStep = {grid[0][c].x - grid[0][c - 1].x, grid[0][c].y - grid[0][c - 1].y};
-  for (int r = 0; r <= 5; ++r)
-    if (isPresent(grid[r + 1][0]) && isPresent(grid[r][0]))
-      rowStep = {grid[r + 1][0].x - grid[r][0].x, grid[r + 1][0].y - grid[r][0].y};
+  bool found = false;
+  for (int r = 0; r < kGridRows && !found; ++r)
+    for (int c = 1; c <= 6; ++c)
+      if (isPresent(grid[r][c]) && isPresent(grid[r][c - 1])) {
+        colStep = {grid[r][c].x - grid[r][c - 1].x, grid[r][c].y - grid[r][c - 1].y};
+        found = true;
+      }
+  found = false;
+  for (int c = 0; c < kGridColumns && !found; ++c)
+    for (int r = 0; r <= 5; ++r)
+      if (isPresent(grid[r + 1][c]) && isPresent(grid[r][c])) {
+        rowStep = {grid[r + 1][c].x - grid[r][c].x, grid[r + 1][c].y - grid[r][c].y};
+        found = true;
+      }
   return colStep.x * rowStep.y - colStep.y * rowStep.x > 0;
 }
 
 }  // namespace
+
+void numberGrid(CornerGrid& grid, const GrayView& gray, std::vector<LineFit>& rows, std::vector<LineFit>& columns) {
+  if (evenCellsBrighter(grid, gray)) reverseRows(rows, grid);
+  if (rightHanded(grid)) reverseColumns(columns, grid);
+}
 
 bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, CornerGrid& grid, const GrayView& gray) {
   std::vector<LineFit> rows, columns;
@@ -208,8 +224,7 @@ bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, Cor
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c)
       grid[r][c] = lineCrossing(columns[c], rows[r]).value_or(V2f(kMissing, kMissing));
-  if (evenCellsBrighter(grid, gray)) reverseRows(rows, grid);
-  if (rightHanded(grid)) reverseColumns(columns, grid);
+  numberGrid(grid, gray, rows, columns);
   familyA = std::move(columns);
   familyB = std::move(rows);
   return true;

@@ -51,5 +51,11 @@ void completeFamily(std::vector<LineFit>& family, const LineFit& transversal);
 // result is false.
 bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, CornerGrid& grid, const GrayView& gray);
 
+// The numbering of a 7 x 12 grid: rows reversed when its even cells (row +
+// column even) are the brighter, then columns reversed when columns and rows
+// turn the way x and y of the image do. The row and column lines, when not
+// empty, are reordered with the grid.
+void numberGrid(CornerGrid& grid, const GrayView& gray, std::vector<LineFit>& rows, std::vector<LineFit>& columns);
+
 // okGrid[r][c] := the last accepted corner within 2.5 px of grid[r][c], or missing.
 void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters, CornerGrid& okGrid);

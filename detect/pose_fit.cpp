@@ -40,24 +40,32 @@ double score(int width, int height, const CameraPose& pose, const CornerGrid& ok
   return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
 }
 
+// The first pose of the quad at quads[q .. q + 3] at this field of view, if it can be scored.
+std::optional<CameraPose> quadPose(int width, int height, const std::vector<QuadPoint>& quads, std::size_t q,
+                                   float fov) {
+  std::array<Imath::V3d, 4> model, image;
+  for (int i = 0; i < 4; ++i) {
+    model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+    image[i] = {quads[q + i].x, quads[q + i].y, 0};
+  }
+  const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
+  if (!first) return std::nullopt;
+  return first->parameters(fov, model[0]);  // its angle is the first fit's field of view
+}
+
 // pose := the first pose of the quad that reprojects okGrid best at this
-// field of view when it scores below best (which it lowers); false when none does.
+// field of view when it scores below best (which it lowers); false when none
+// does.
 bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid, float fov,
                   double& best, CameraPose& pose) {
   bool improved = false;
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
-    std::array<Imath::V3d, 4> model, image;
-    for (int i = 0; i < 4; ++i) {
-      model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
-      image[i] = {quads[q + i].x, quads[q + i].y, 0};
-    }
-    const std::optional<FirstPose> first = initialPose(width, height, fov, model, image);
-    if (!first) continue;
-    const CameraPose candidate = first->parameters(fov, model[0]);
-    const double s = score(width, height, candidate, okGrid);
+    const std::optional<CameraPose> candidate = quadPose(width, height, quads, q, fov);
+    if (!candidate) continue;
+    const double s = score(width, height, *candidate, okGrid);
     if (s < best) {
       best = s;
-      pose = candidate;  // its angle is the first fit's field of view
+      pose = *candidate;
       improved = true;
     }
   }
@@ -75,6 +83,55 @@ float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, c
   return bestFov;
 }
 
+V2f correctedPixel(int width, int height, float centerFact, V2f raw) {
+  const double centreX = width * 0.5, centreY = height * 0.5;
+  const double k = (centerFact - 0.5f) * -4, dx = raw.x - centreX, dy = raw.y - centreY;
+  const double factor = 1 - k + k * planeLength(dx, dy) * 2 / width;
+  return V2f(static_cast<float>(centreX + dx * factor), static_cast<float>(centreY + dy * factor));
+}
+
+namespace {
+
+// The quads and the grid seen through a lens factor.
+struct CorrectedCorners {
+  std::vector<QuadPoint> quads;
+  CornerGrid grid;
+  CorrectedCorners(int width, int height, float centerFact, const std::vector<QuadPoint>& rawQuads,
+                   const CornerGrid& rawGrid)
+      : quads(rawQuads), grid(rawGrid) {
+    for (QuadPoint& q : quads) {
+      const V2f p = correctedPixel(width, height, centerFact, {q.x, q.y});
+      q.x = p.x, q.y = p.y;
+    }
+    for (auto& row : grid)
+      for (V2f& p : row)
+        if (isPresent(p)) p = correctedPixel(width, height, centerFact, p);
+  }
+};
+
+}  // namespace
+
+LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
+  // The largest quads carry the lens best; on the frames measured an inner
+  // quad never scored better, and each quad costs as much as the rest.
+  std::vector<QuadPoint> outer;
+  for (std::size_t q = 0; q + 3 < quads.size(); q += 4)
+    if (quads[q].column <= kStartLensInset && quads[q].row <= kStartLensInset)
+      outer.insert(outer.end(), quads.begin() + static_cast<std::ptrdiff_t>(q),
+                   quads.begin() + static_cast<std::ptrdiff_t>(q) + 4);
+  double best = kNoScore;
+  LensStart start;
+  CameraPose unused;
+  for (int step = 0; kStartLensMin + static_cast<float>(step) * kStartLensStep <= kStartLensMax + kStartLensStep / 2;
+       ++step) {
+    const float lens = kStartLensMin + static_cast<float>(step) * kStartLensStep;
+    const CorrectedCorners corrected(width, height, lens, outer, okGrid);
+    for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
+      if (bestQuadPose(width, height, corrected.quads, corrected.grid, fov, best, unused)) start = {fov, lens};
+  }
+  return start;
+}
+
 CameraPose detectionPose(const pnt& d) {
   CameraPose p;
   p.angle = d.child("angle").rFloat();
@@ -89,34 +146,60 @@ CameraPose detectionPose(const pnt& d) {
   return p;
 }
 
-std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std::vector<LineFit>& rows,
-                                 const std::vector<CornerCluster>& clusters) {
-  std::vector<QuadPoint> quads;
-  const int nC = static_cast<int>(columns.size()), nR = static_cast<int>(rows.size());
+namespace {
+
+// visit(corners) for the quads (c, r), (c, nR - 1 - r), (nC - 1 - c, nR - 1 - r),
+// (nC - 1 - c, r) of an nC x nR grid, c = 3..0, r = 3..0, where they fit the grid.
+template <class Visit>
+void forEachQuad(int nC, int nR, Visit visit) {
   for (int c = 3; c >= 0; --c)
     for (int r = 3; r >= 0; --r) {
       if (!(2 * c + 2 < nC && 2 * r + 2 < nR)) continue;
-      const int corner[4][2] = {{c, r}, {c, nR - 1 - r}, {nC - 1 - c, nR - 1 - r}, {nC - 1 - c, r}};
-      QuadPoint quad[4];
-      int snapped = 0;
-      for (int i = 0; i < 4; ++i) {
-        const LineFit& column = columns[corner[i][0]];
-        const LineFit& row = rows[corner[i][1]];
-        quad[i] = {corner[i][0], corner[i][1], 0, 0};
-        const std::optional<V2f> at = lineCrossing(column, row);
-        if (!at) continue;
-        float x = at->x, y = at->y;
-        for (const CornerCluster& cluster : clusters) {
-          const V2f m = cluster.position();
-          if (planeLength(x - m.x, y - m.y) < kQuadSnap) {
-            x = m.x, y = m.y;
-            ++snapped;
-          }
-        }
-        quad[i].x = x, quad[i].y = y;
-      }
-      if (snapped >= kQuadMinSnapped) quads.insert(quads.end(), quad, quad + 4);
+      const int corners[4][2] = {{c, r}, {c, nR - 1 - r}, {nC - 1 - c, nR - 1 - r}, {nC - 1 - c, r}};
+      visit(corners);
     }
+}
+
+}  // namespace
+
+std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std::vector<LineFit>& rows,
+                                 const std::vector<CornerCluster>& clusters) {
+  std::vector<QuadPoint> quads;
+  forEachQuad(static_cast<int>(columns.size()), static_cast<int>(rows.size()), [&](const int (&corner)[4][2]) {
+    QuadPoint quad[4];
+    int snapped = 0;
+    for (int i = 0; i < 4; ++i) {
+      const LineFit& column = columns[corner[i][0]];
+      const LineFit& row = rows[corner[i][1]];
+      quad[i] = {corner[i][0], corner[i][1], 0, 0};
+      const std::optional<V2f> at = lineCrossing(column, row);
+      if (!at) continue;
+      float x = at->x, y = at->y;
+      for (const CornerCluster& cluster : clusters) {
+        const V2f m = cluster.position();
+        if (planeLength(x - m.x, y - m.y) < kQuadSnap) {
+          x = m.x, y = m.y;
+          ++snapped;
+        }
+      }
+      quad[i].x = x, quad[i].y = y;
+    }
+    if (snapped >= kQuadMinSnapped) quads.insert(quads.end(), quad, quad + 4);
+  });
+  return quads;
+}
+
+std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid) {
+  std::vector<QuadPoint> quads;
+  forEachQuad(kGridColumns, kGridRows, [&](const int (&corner)[4][2]) {
+    QuadPoint quad[4];
+    for (int i = 0; i < 4; ++i) {
+      const V2f at = grid[corner[i][1]][corner[i][0]];
+      if (!isPresent(at)) return;
+      quad[i] = {corner[i][0], corner[i][1], at.x, at.y};
+    }
+    quads.insert(quads.end(), quad, quad + 4);
+  });
   return quads;
 }
 
@@ -129,8 +212,9 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
       const V2d p = m.project(c, r, 0);
       double best = 1000;
       const V2f* nearest = nullptr;
+      // The projection is a lens-corrected pixel: so must the corner be.
       for (const V2f& q : cornerPoints) {
-        const double d = distance(p, q);
+        const double d = distance(p, correctedPixel(width, height, static_cast<float>(pose.centerFact), q));
         if (d < best) best = d, nearest = &q;
       }
       if (nearest != nullptr && best < maxDistance) {
@@ -320,7 +404,6 @@ FitOutcome fitSequence(int width, int height, const StartPose& start, const std:
   FitOutcome outcome;
   CameraPose& pose = outcome.pose;
   pose = start.pose;
-  pose.centerFact = 0.5;
   pose.angle = start.angle;
   PoseFitter fitter(width, height, okGrid, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
   outcome.firstError = fitter.fit(pose);

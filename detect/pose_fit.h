@@ -27,6 +27,11 @@ struct QuadPoint {
   float x = 0, y = 0;       // pixel position (snapped corner or line crossing)
 };
 
+// The pixel of the frame corrected through the lens factor (0.5: unchanged),
+// as the fit corrects the corners: p = c + (q - c) * ((1 - k) + k * |q - c| *
+// 2 / width) with k = (centerFact - 0.5) * -4 and c the frame's centre.
+Imath::V2f correctedPixel(int width, int height, float centerFact, Imath::V2f raw);
+
 // The pose fields of a detection map ("angle", "alpha" ... "translateZ";
 // centerFact, centerX and centerY keep their defaults); a missing or
 // non-float field raises the tree's message.
@@ -52,6 +57,10 @@ struct StartPose {
   int cornerCount = 0;  // fit only when at least kFitMinCorners
 };
 
+// The same quads of a grid of corners without lines (corner_lattice.h),
+// where all four corners are present.
+std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid);
+
 // The best-scored quad's first pose (fov firstFov); or, without quads, the previous
 // detection map's pose when there are more than 40 corner points, with
 // okGrid re-matched to it (corners within 7 px). A frame whose quads all
@@ -69,6 +78,24 @@ inline constexpr float kLensFovMin = 30, kLensFovMax = 80, kLensFovStep = 2;
 // barely moves the field of view away from where it starts); kLensFovMin
 // when no quad scores.
 float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
+
+// The lens factors a start may assume for a strongly distorted grid, and the
+// step between them; the quads it tries start at most this many columns and
+// rows in from the grid's corners.
+inline constexpr float kStartLensMin = 0.42f, kStartLensMax = 0.58f, kStartLensStep = 0.01f;
+inline constexpr int kStartLensInset = 1;
+
+struct LensStart {
+  float fov = 53;           // degrees
+  float centerFact = 0.5f;  // lens factor
+};
+
+// Of the lens factors kStartLensMin .. kStartLensMax and the fields of view
+// of bestStartFov, the pair at which one of the outer quads' first poses,
+// both taken from lens-corrected corners, reprojects okGrid's corrected
+// corners best; the usual field of view without distortion when no quad
+// scores.
+LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.

@@ -205,3 +205,56 @@ TEST(PoseFitTest, TheSecondFitNeedsMoreThanTenRematchedCorners) {
     }
   }
 }
+
+namespace {
+
+// A wide lens with a strong barrel: the corners far from the centre lie
+// several pixels from where a pinhole puts them.
+synth::SynthCamera barrelCamera() {
+  return synth_views::cameraOf({.fov = 70, .lensFactor = 0.47, .pageAzimuth = 23, .elevation = 47, .distance = 17});
+}
+
+std::vector<Imath::V2f> pointsOf(const CornerGrid& grid) {
+  std::vector<Imath::V2f> points;
+  for (const auto& row : grid) points.insert(points.end(), row.begin(), row.end());
+  return points;
+}
+
+}  // namespace
+
+TEST(PoseFitTest, CorrectedPixelsAreTheLensModels) {
+  const synth::SynthCamera cam = barrelCamera();
+  for (const Imath::V2f& raw : {Imath::V2f(320, 240), Imath::V2f(10, 12), Imath::V2f(600, 400), Imath::V2f(333, 20)}) {
+    const Imath::V2d expected = cam.correctLens(Imath::V2d(raw.x, raw.y));
+    const Imath::V2f corrected = correctedPixel(640, 480, 0.47f, raw);
+    EXPECT_NEAR(corrected.x, expected.x, 1e-3) << raw;
+    EXPECT_NEAR(corrected.y, expected.y, 1e-3) << raw;
+  }
+  EXPECT_EQ(correctedPixel(640, 480, 0.5f, {17.25f, 400.5f}), Imath::V2f(17.25f, 400.5f));
+}
+
+TEST(PoseFitTest, RematchingSeesTheCornersThroughThePosesLens) {
+  // The true pose re-matches every corner to its own grid position.
+  const synth::SynthCamera cam = barrelCamera();
+  const CornerGrid truth = rawCorners(cam);
+  CornerGrid matched = missingGrid();
+  EXPECT_EQ(matchGrid(640, 480, cam.detectionPose(), pointsOf(truth), kRematchDistance, matched), 84);
+  EXPECT_EQ(matched, truth);
+}
+
+TEST(PoseFitTest, AStrongLensStartsNearItsFactorAndFieldOfView) {
+  const synth::SynthCamera cam = barrelCamera();
+  const CameraPose t = cam.detectionPose();
+  const CornerGrid truth = rawCorners(cam);
+  std::vector<QuadPoint> quads;
+  for (auto [c, r] : {std::pair{0, 0}, {0, 6}, {11, 6}, {11, 0}, {3, 2}, {3, 4}, {8, 4}, {8, 2}})
+    quads.push_back({c, r, truth[r][c].x, truth[r][c].y});
+  const LensStart start = bestStartLens(640, 480, quads, truth);
+  EXPECT_NEAR(start.centerFact, t.centerFact, 0.015);
+  EXPECT_NEAR(start.fov, t.angle, 4);
+  // Without distortion the start keeps the plain lens.
+  const synth::SynthCamera plain = camera(0.5);
+  const CornerGrid plainTruth = rawCorners(plain);
+  for (QuadPoint& q : quads) q.x = plainTruth[q.row][q.column].x, q.y = plainTruth[q.row][q.column].y;
+  EXPECT_NEAR(bestStartLens(640, 480, quads, plainTruth).centerFact, 0.5, 0.015);
+}

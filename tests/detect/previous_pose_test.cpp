@@ -12,9 +12,10 @@
 
 namespace {
 
-// A long low box lying across the page centre; the page turns 1 degree per
-// frame (a slow hand at webcam rates) from where the box hides little to
-// where it hides the rows behind it.
+// A low wall, longer than the board, lying across the page centre; the page
+// turns 1 degree per frame (a slow hand at webcam rates) from where the wall
+// hides little to where it hides the rows behind it. Cut in two, the grid
+// can be numbered neither by its lines nor by its corners' neighbours.
 synth::SynthScan wallScan() {
   synth::SynthScan job;
   job.scan.frames = 16;
@@ -26,7 +27,7 @@ synth::SynthScan wallScan() {
   job.scan.turn = -16;
   job.scan.jitter = 0.3;
   job.object.kind = synth::ObjectKind::Box;
-  job.object.boxSize = {10, 0.6, 2};
+  job.object.boxSize = {14, 0.6, 2};
   job.render.supersample = 2;
   synth::validate(job);
   return job;
@@ -66,7 +67,7 @@ TEST(PreviousPoseTest, CarriesFramesWhoseGridLinesAnObjectHides) {
     EXPECT_LT(e->rmsPixels, 0.2) << "frame " << i;
     EXPECT_LT(e->azimuthDegrees, 0.26) << "frame " << i;
   }
-  // Measured: the grid fails in 10 frames, the previous pose carries 9 (in
+  // Measured: the grid fails in 11 frames, the previous pose carries 10 (in
   // one the page turned too far for the 7 px re-match of the reuse).
   EXPECT_GE(hidden, 8);
   EXPECT_GE(carried, hidden - 1);

@@ -1,0 +1,170 @@
+#include "detect/corner_lattice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <utility>
+
+using Imath::V2f;
+
+namespace {
+
+// A neighbour lies along an edge direction within this angle (20 degrees):
+// the lens bends a grid line only slightly from one corner to the next.
+const float kLinkCos = std::cos(0.35f);
+// A link this much longer than the one opposite it skips a missed corner:
+// neighbouring cells differ far less under any view the fit accepts.
+constexpr float kLinkStretch = 1.6f;
+
+// Axes of a corner: +dir1, -dir1, +dir2, -dir2; axis a ^ 1 is opposite a,
+// and a >> 1 names its family.
+struct Node {
+  V2f at;
+  std::array<V2f, 4> axes{};
+  std::array<int, 4> link{-1, -1, -1, -1};
+};
+
+V2f unit(V2f v) {
+  const float length = planeLength(v.x, v.y);
+  return length > 0 ? V2f(v.x / length, v.y / length) : V2f(0, 0);
+}
+
+float dot(V2f p, V2f q) { return p.x * q.x + p.y * q.y; }
+
+int nearestAxis(const Node& n, V2f direction) {
+  int best = 0;
+  for (int a = 1; a < 4; ++a)
+    if (dot(n.axes[a], direction) > dot(n.axes[best], direction)) best = a;
+  return best;
+}
+
+std::vector<Node> linkedNodes(const std::vector<CornerCluster>& clusters) {
+  std::vector<Node> nodes;
+  for (const CornerCluster& c : clusters) {
+    Node n;
+    n.at = c.position();
+    const V2f e1 = unit(c.dir1), e2 = unit(c.dir2);
+    n.axes = {e1, -e1, e2, -e2};
+    nodes.push_back(n);
+  }
+  const std::size_t count = nodes.size();
+  std::vector<std::array<float, 4>> reach(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    reach[i].fill(INFINITY);
+    for (std::size_t j = 0; j < count; ++j) {
+      const V2f d = nodes[j].at - nodes[i].at;
+      const float length = planeLength(d.x, d.y);
+      if (!(length > 0)) continue;
+      for (int a = 0; a < 4; ++a)
+        if (dot(d, nodes[i].axes[a]) > kLinkCos * length && length < reach[i][a]) {
+          reach[i][a] = length;
+          nodes[i].link[a] = static_cast<int>(j);
+        }
+    }
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    for (int a = 0; a < 4; ++a)
+      if (reach[i][a] > kLinkStretch * reach[i][a ^ 1]) nodes[i].link[a] = -1;
+  // Only links both corners agree on stay.
+  std::vector<std::array<int, 4>> returned(count);
+  for (std::size_t i = 0; i < count; ++i)
+    for (int a = 0; a < 4; ++a) {
+      const int j = nodes[i].link[a];
+      returned[i][a] = j >= 0 && nodes[j].link[nearestAxis(nodes[j], -nodes[i].axes[a])] == static_cast<int>(i) ? j : -1;
+    }
+  for (std::size_t i = 0; i < count; ++i) nodes[i].link = returned[i];
+  return nodes;
+}
+
+// A corner's position in the walk, and which of its axes point along +u and +v.
+struct Place {
+  int u = 0, v = 0;
+  int uAxis = 0, vAxis = 2;
+};
+
+struct Walk {
+  std::vector<int> members;
+  bool contradicted = false;
+};
+
+Walk walkFrom(int start, const std::vector<Node>& nodes, std::vector<int>& walkOf, std::vector<Place>& places,
+              int walkIndex) {
+  Walk walk;
+  walkOf[start] = walkIndex;
+  places[start] = Place{};
+  std::deque<int> queue{start};
+  while (!queue.empty()) {
+    const int i = queue.front();
+    queue.pop_front();
+    walk.members.push_back(i);
+    const Place& here = places[i];
+    for (int a = 0; a < 4; ++a) {
+      const int j = nodes[i].link[a];
+      if (j < 0) continue;
+      Place next = here;
+      if (a == here.uAxis) next.u += 1;
+      if (a == (here.uAxis ^ 1)) next.u -= 1;
+      if (a == here.vAxis) next.v += 1;
+      if (a == (here.vAxis ^ 1)) next.v -= 1;
+      next.uAxis = nearestAxis(nodes[j], nodes[i].axes[here.uAxis]);
+      next.vAxis = nearestAxis(nodes[j], nodes[i].axes[here.vAxis]);
+      if (next.uAxis >> 1 == next.vAxis >> 1) walk.contradicted = true;
+      if (walkOf[j] < 0) {
+        walkOf[j] = walkIndex;
+        places[j] = next;
+        queue.push_back(j);
+      } else if (places[j].u != next.u || places[j].v != next.v) {
+        walk.contradicted = true;
+      }
+    }
+  }
+  return walk;
+}
+
+// The walk as a grid, rows along whichever of u and v spans 7 positions;
+// false when the spans are not 7 and 12 or two corners share a position.
+bool placeOnGrid(const Walk& walk, const std::vector<Node>& nodes, const std::vector<Place>& places, CornerGrid& grid) {
+  int uMin = places[walk.members[0]].u, uMax = uMin, vMin = places[walk.members[0]].v, vMax = vMin;
+  for (const int i : walk.members) {
+    uMin = std::min(uMin, places[i].u), uMax = std::max(uMax, places[i].u);
+    vMin = std::min(vMin, places[i].v), vMax = std::max(vMax, places[i].v);
+  }
+  const int uSpan = uMax - uMin + 1, vSpan = vMax - vMin + 1;
+  const bool rowsAlongV = uSpan == kGridColumns && vSpan == kGridRows;
+  if (!rowsAlongV && !(uSpan == kGridRows && vSpan == kGridColumns)) return false;
+  CornerGrid placed = missingGrid();
+  for (const int i : walk.members) {
+    const int u = places[i].u - uMin, v = places[i].v - vMin;
+    V2f& cell = rowsAlongV ? placed[v][u] : placed[u][v];
+    if (isPresent(cell)) return false;
+    cell = nodes[i].at;
+  }
+  grid = placed;
+  return true;
+}
+
+}  // namespace
+
+bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid) {
+  const std::vector<Node> nodes = linkedNodes(clusters);
+  std::vector<int> walkOf(nodes.size(), -1);
+  std::vector<Place> places(nodes.size());
+  std::size_t bestSize = 0;
+  CornerGrid best;
+  for (std::size_t start = 0; start < nodes.size(); ++start) {
+    if (walkOf[start] >= 0) continue;
+    const Walk walk = walkFrom(static_cast<int>(start), nodes, walkOf, places, static_cast<int>(start));
+    CornerGrid placed;
+    if (walk.contradicted || walk.members.size() < std::max(bestSize + 1, static_cast<std::size_t>(std::max(minCorners, 1))) ||
+        !placeOnGrid(walk, nodes, places, placed))
+      continue;
+    bestSize = walk.members.size();
+    best = placed;
+  }
+  if (bestSize == 0) return false;
+  std::vector<LineFit> noLines;
+  numberGrid(best, gray, noLines, noLines);
+  grid = best;
+  return true;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The numbered corner grid from the corners alone, for frames whose grid
+// lines are not straight: a wide lens with a strong barrel bends the page's
+// rows and columns so that straight lines through its corners miss them,
+// while every corner still lies next to its neighbours along its own two
+// edge directions.
+//
+// Each corner is linked to the nearest corner along each of its four edge
+// directions (both ways along dir1 and dir2), a link that is not returned,
+// or that reaches much further than the link opposite it (a corner skipped),
+// is dropped, and the linked corners are numbered by walking the links. A
+// walk that covers exactly 7 x 12 positions without contradiction becomes
+// the grid, numbered as a grid of lines is (numberGrid).
+
+#include <vector>
+
+#include "detect/corners.h"
+#include "detect/grid.h"
+
+// grid := the corners of the largest walk, at their own positions, missing
+// elsewhere; true when that walk holds at least minCorners corners, spans 7
+// x 12 positions and never gives one corner two positions or one position
+// two corners. Otherwise false, and grid is unchanged.
+bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid);

@@ -1,0 +1,168 @@
+// The grid numbered by its corners' neighbours: it numbers a grid as its
+// lines do, refuses what cannot be the 7 x 12 grid, and finds frames whose
+// grid lines are bent by the lens or broken by an object.
+
+#include "detect/corner_lattice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "detect/cpu_det.h"
+#include "tests/detect/synth_views.h"
+#include "tools/detect_stream/truth_error.h"
+
+namespace {
+
+using Imath::V2f;
+using synth_views::View;
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// A frame found through its grid lines: the grid they numbered and the grey image.
+struct LinedFrame {
+  CornerGrid grid;
+  cImage<float> gray;
+  GrayView view() const { return {gray.dataPtr(), gray.width(), gray.height()}; }
+};
+
+LinedFrame linedFrame(double azimuth) {
+  const View v{.fov = 53, .pageAzimuth = azimuth, .look = synth::Look::Ideal};
+  CpuDet det;
+  det.onEvent(synth_views::headerOf(v));
+  const pnt frame = synth_views::messageOf(synth_views::frameOf(v));
+  det.onEvent(frame);
+  EXPECT_TRUE(frame.has("detection")) << azimuth;
+  LinedFrame f{det.grid(), {}};
+  f.gray.setSize(det.gray().height(), det.gray().width());
+  std::copy(det.gray().dataPtr(), det.gray().dataPtr() + det.gray().size(), f.gray.dataPtr());
+  return f;
+}
+
+V2f at(const CornerGrid& g, int r, int c) { return g[std::clamp(r, 0, kGridRows - 1)][std::clamp(c, 0, kGridColumns - 1)]; }
+
+// One cluster per corner present in `present`, its edge directions towards
+// its neighbours in the whole grid along the row and the column; every other
+// corner has the two directions the other way round and reversed, and the
+// order is shuffled, as nothing in the corner search promises either.
+std::vector<CornerCluster> clustersOf(const CornerGrid& grid, const CornerGrid& present) {
+  std::vector<CornerCluster> clusters;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      if (!isPresent(present[r][c])) continue;
+      CornerCluster k;
+      k.count = 1;
+      k.sumX = grid[r][c].x, k.sumY = grid[r][c].y;
+      k.dir1 = at(grid, r, c + 1) - at(grid, r, c - 1);
+      k.dir2 = at(grid, r + 1, c) - at(grid, r - 1, c);
+      if ((r + c) % 2 == 1) k.dir1 = -std::exchange(k.dir2, k.dir1);
+      clusters.push_back(k);
+    }
+  std::shuffle(clusters.begin(), clusters.end(), std::mt19937(7));
+  return clusters;
+}
+
+// How far a fresh detector's detection of frame `index` lies from the
+// truth; none when the frame gives no detection.
+std::optional<TruthError> freshDetection(const synth::SynthScan& job, int index) {
+  CpuDet det;
+  det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
+  const synth::SynthFrame rendered = synth::renderScanFrame(job, index);
+  const pnt frame = synth::frameMessage(rendered, synth::SampleFormat::Luma);
+  det.onEvent(frame);
+  pnt detection;
+  if (!frame.find("detection", detection)) return std::nullopt;
+  return truthError(detection, rendered.truth, kWidth, kHeight);
+}
+
+}  // namespace
+
+TEST(CornerLatticeTest, NumbersTheGridAsItsLinesDo) {
+  // Four views a quarter turn apart: every flip of rows and columns.
+  for (const double azimuth : {20.0, 110.0, 200.0, 290.0}) {
+    const LinedFrame f = linedFrame(azimuth);
+    CornerGrid numbered = missingGrid();
+    ASSERT_TRUE(latticeGrid(clustersOf(f.grid, f.grid), f.view(), kFitMinCorners, numbered)) << azimuth;
+    for (int r = 0; r < kGridRows; ++r)
+      for (int c = 0; c < kGridColumns; ++c)
+        EXPECT_EQ(numbered[r][c], f.grid[r][c]) << azimuth << " row " << r << " column " << c;
+  }
+}
+
+TEST(CornerLatticeTest, RefusesWhatCannotBeTheWholeGrid) {
+  const LinedFrame f = linedFrame(20);
+  const V2f missing(kMissing, kMissing);
+  struct Case {
+    std::string name;
+    CornerGrid grid;
+    std::vector<CornerCluster> extra;
+    int minCorners;
+    bool numbered;
+  };
+  CornerGrid interiorHole = f.grid, outerRowGone = f.grid, halfGone = f.grid;
+  interiorHole[3][5] = missing;
+  outerRowGone[0].fill(missing);
+  for (auto& row : halfGone) std::fill(row.begin() + 6, row.end(), missing);
+  CornerCluster stray;
+  stray.count = 1, stray.sumX = 5, stray.sumY = 5, stray.dir1 = {1, 0}, stray.dir2 = {0, 1};
+  const Case cases[] = {
+      {"an interior corner missing", interiorHole, {}, kFitMinCorners, true},
+      {"a stray corner far off", f.grid, {stray}, kFitMinCorners, true},
+      {"an outer row missing", outerRowGone, {}, kFitMinCorners, false},
+      {"half the columns missing", halfGone, {}, 10, false},
+      {"fewer corners than asked", f.grid, {}, kGridRows * kGridColumns + 1, false},
+  };
+  for (const Case& k : cases) {
+    std::vector<CornerCluster> clusters = clustersOf(f.grid, k.grid);
+    clusters.insert(clusters.end(), k.extra.begin(), k.extra.end());
+    CornerGrid numbered = missingGrid();
+    numbered[0][0] = {1, 2};  // left as it is on refusal
+    EXPECT_EQ(latticeGrid(clusters, f.view(), k.minCorners, numbered), k.numbered) << k.name;
+    if (!k.numbered) {
+      EXPECT_EQ(numbered[0][0], V2f(1, 2)) << k.name;
+      continue;
+    }
+    for (int r = 0; r < kGridRows; ++r)
+      for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(numbered[r][c], k.grid[r][c]) << k.name << " " << r << " " << c;
+  }
+}
+
+TEST(CornerLatticeTest, FindsTheBoardThroughAStronglyBarrelLens) {
+  // A wide lens bends the outer rows by several pixels: straight lines
+  // through the corners miss them, and the fit must find the lens. (Frames
+  // of this lens were found in 1 of 24 before the corners were numbered by
+  // their neighbours.)
+  for (const double azimuth : {15.0, 100.0, 190.0, 280.0}) {
+    const View v{.fov = 70, .lensFactor = 0.47, .pageAzimuth = azimuth, .distance = 17};
+    const std::optional<TruthError> e = freshDetection(synth_views::scanOf(v), 0);
+    ASSERT_TRUE(e.has_value()) << azimuth;
+    EXPECT_GE(e->corners, 80) << azimuth;
+    EXPECT_LT(e->rmsPixels, 0.15) << azimuth;
+    EXPECT_LT(e->azimuthDegrees, 0.3) << azimuth;  // field of view and lens trade off
+  }
+}
+
+TEST(CornerLatticeTest, NumbersAGridWhoseLinesAnObjectBreaks) {
+  // A low wall across the page centre hides the rows behind it in part:
+  // too few corners stay on each row for its line, but the corners still
+  // reach their neighbours round the wall's ends. No previous pose helps.
+  synth::SynthScan job;
+  job.scan.frames = 8;
+  job.scan.angle = 52;
+  job.scan.lensFactor = 0.505;
+  job.scan.startAzimuth = 70;
+  job.scan.turn = -16;
+  job.object.kind = synth::ObjectKind::Box;
+  job.object.boxSize = {10, 0.6, 2};
+  synth::validate(job);
+  for (int i = 0; i < job.scan.frames; ++i) {
+    const std::optional<TruthError> e = freshDetection(job, i);
+    ASSERT_TRUE(e.has_value()) << i;
+    EXPECT_GE(e->corners, 60) << i;
+    EXPECT_LT(e->rmsPixels, 0.25) << i;
+    EXPECT_LT(e->azimuthDegrees, 0.1) << i;
+  }
+}
