@@ -70,10 +70,13 @@ int EdgePixels::firstFrom(int y, int x) const {
   return at;
 }
 
-void EdgePixels::paint(cImage<float>& image, float value) const {
-  assert(height() <= 0 || (image.width() == width_ && image.height() == height()));
+void EdgePixels::paint(cImage<float>& image, float value, int scale) const {
+  assert(scale == 1 || scale == 2);
+  assert(height() <= 0 || (image.width() / scale == width_ && image.height() / scale == height()));
   for (int y = 0; y < height(); ++y)
-    for (int k = rowStart_[y]; k < rowStart_[y + 1]; ++k) *image.address(y, columns_[k]) = value;
+    for (int k = rowStart_[y]; k < rowStart_[y + 1]; ++k)
+      for (int dy = 0; dy < scale; ++dy)
+        for (int dx = 0; dx < scale; ++dx) *image.address(y * scale + dy, columns_[k] * scale + dx) = value;
 }
 
 void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& points) const {

@@ -39,9 +39,11 @@ class EdgePixels {
   void collect(const cImage<float>& edges);
   // The same from the Canny work that made the edge map.
   void collect(const CannyWork<float>& work);
-  // Sets these pixels of image (of the size they were collected from,
-  // asserted) to value.
-  void paint(cImage<float>& image, float value) const;
+  // Sets these pixels of image to value; with scale 2 each pixel is the
+  // 2 x 2 block it covers in an image of twice the size. image has the size
+  // they were collected from times scale (asserted, up to an odd last row or
+  // column).
+  void paint(cImage<float>& image, float value, int scale = 1) const;
   // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
   // points, rows outer, columns inner.
   void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;

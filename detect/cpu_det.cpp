@@ -7,6 +7,7 @@
 
 #include "detect/contrast.h"
 #include "detect/corner_lattice.h"
+#include "detect/half_size.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -31,6 +32,20 @@ constexpr float kRetryThresholdScale = 2.0f / 3.0f;
 // dim and noisy alike.
 constexpr float kSharpenSigma = 2, kSharpenAmount = 2;
 constexpr float kSharpenedThresholdScale = 0.5f;
+// A stronger defocus (sigma 3 px) or a long smear (8 px) defeats even that:
+// the last search halves the grey image, which halves the spread of its
+// steps, sharpens the half (sigma, amount, as the sharpened search does at
+// full size) and searches it with both thresholds at one half; its corners
+// are refined on the full-size grey image. Their edge directions, from
+// half-size segments, are less exact: a corner joins a grid line within
+// kHalfSizeFamilyAngle. Tuned on synthetic frames defocused by 2.5 and 3 px
+// and smeared by 8 px.
+constexpr float kHalfSharpenSigma = 1, kHalfSharpenAmount = 2;
+constexpr float kHalfSizeThresholdScale = 0.5f;
+constexpr float kHalfSizeFamilyAngle = 0.045f;  // rad
+// A frame smaller than this on either side cannot show the board's cells at
+// half size wide enough for the corner test: no half-size search.
+constexpr int kHalfSizeMinSide = 2 * kTileSize;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
 
 // gray := the levels of the samples, stretched by stretchContrast, bit for
@@ -68,6 +83,7 @@ void CpuDet::init(const pnt& header) {
   if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
     raiseError("CpuDet: frame size %d x %d outside 1..%d", width, height, kMaxFrameSide);
   edgePixels_ = {};  // edges_ comes zero-filled
+  edgesScale_ = 1;
   if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
     raiseError("CpuDet: no memory for %d x %d images", width, height);
   width_ = width;
@@ -108,6 +124,12 @@ void CpuDet::process(const pnt& frame) {
       map = detect({&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale,
                     kSoftImageGaps});
     }
+    if (!map && std::min(width_, height_) >= kHalfSizeMinSide) {
+      halveImage(gray_, half_);
+      unsharpMask(half_, halfSharpened_, kHalfSharpenSigma, kHalfSharpenAmount, sharpenScratch_);
+      map = detect({&halfSharpened_, cannyLow_ * kHalfSizeThresholdScale, cannyHigh_ * kHalfSizeThresholdScale,
+                    kSoftImageGaps, kHalfSizeFamilyAngle, true});
+    }
     if (map) {
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
@@ -127,36 +149,44 @@ pnt CpuDet::detect(const Search& search) {
   {
     std::optional<ScopeTimer> timer;
     if (verbose) timer.emplace("canny");
-    if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
-      cannyGradients(gray, kSobelAperture, cannyWork_);
+    // The half-size search keeps its own buffers: sharing them would reallocate
+    // both sizes in every frame that reaches it.
+    CannyWork<float>& work = search.halfSize ? halfCannyWork_ : cannyWork_;
+    if (search.halfSize) {
+      cannyGradients(gray, kSobelAperture, work);
+    } else if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
+      cannyGradients(gray, kSobelAperture, work);
       gradientsOf_ = search.gray;
     }
-    cannyFromGradients(search.cannyLow, search.cannyHigh, cannyWork_);
+    cannyFromGradients(search.cannyLow, search.cannyHigh, work);
     // edges_ shows the edge pixels listed: only the pixels that change are written.
-    edgePixels_.paint(edges_, 0);
-    edgePixels_.collect(cannyWork_);
-    edgePixels_.paint(edges_, 255);
+    edgePixels_.paint(edges_, 0, edgesScale_);
+    edgePixels_.collect(work);
+    edgesScale_ = search.halfSize ? 2 : 1;
+    edgePixels_.paint(edges_, 255, edgesScale_);
   }
   times_.edges += millisecondsSince(mark);
 
   clusters_.clear();
-  for (int y0 = 0; y0 < height_; y0 += kTileStep)
-    for (int x0 = 0; x0 < width_; x0 += kTileStep) {
+  for (int y0 = 0; y0 < gray.height(); y0 += kTileStep)
+    for (int x0 = 0; x0 < gray.width(); x0 += kTileStep) {
       findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);
       crossTileSegments(segments_, clusters_);
     }
   times_.tiles += millisecondsSince(mark);
 
-  const GrayView grayView{gray.dataPtr(), width_, height_};
-  acceptCorners(clusters_, cornerPoints_, grayView);
+  acceptCorners(clusters_, cornerPoints_, GrayView{gray.dataPtr(), gray.width(), gray.height()});
+  if (search.halfSize) cornersToFullSize(clusters_, cornerPoints_, gray_);
+  // From here on all is at full size: a half-size search numbers its grid on gray_.
+  const GrayView grayView{search.halfSize ? gray_.dataPtr() : gray.dataPtr(), width_, height_};
   orderDirections(clusters_);
   times_.clusters += millisecondsSince(mark);
-  searches_.push_back({search.cannyLow, search.cannyHigh, search.gray == &sharpened_, edgePixels_.count(),
-                       static_cast<int>(cornerPoints_.size()), std::nullopt});
+  searches_.push_back({search.cannyLow, search.cannyHigh, search.gray != &gray_, search.halfSize,
+                       edgePixels_.count(), static_cast<int>(cornerPoints_.size()), std::nullopt});
 
   familyA_.clear();
   familyB_.clear();
-  findGridLines(cornerPoints_, clusters_, familyA_, familyB_);
+  findGridLines(cornerPoints_, clusters_, familyA_, familyB_, search.familyAngle);
   const LineFit meanB = meanLine(familyB_), meanA = meanLine(familyA_);
   completeFamily(familyB_, meanA);
   completeFamily(familyA_, meanB);

@@ -11,8 +11,10 @@
 // "detection" already there is removed; a new one is added when the pose fit
 // is accepted (error below 0.5 px^2). The grey image's contrast is
 // stretched first (contrast.h); a frame that yields no board is searched
-// once more with both thresholds at two thirds, and then on a sharpened copy
-// of the grey image (sharpen.h) with both thresholds at one half. The
+// once more with both thresholds at two thirds, then on a sharpened copy
+// of the grey image (sharpen.h) with both thresholds at one half, and last
+// (frames of at least 96 x 96 pixels) on a sharpened half-size copy, its
+// corners refined at full size (half_size.h). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
 // "scaleY", "translateX", "translateY", "translateZ" and "resultOK", a float
@@ -49,7 +51,8 @@ struct DetectionTimes {
 // What one search of a frame tried and found.
 struct SearchRecord {
   float cannyLow = 0, cannyHigh = 0;
-  bool sharpened = false;  // ran on the unsharp-masked copy of the grey image
+  bool sharpened = false;  // ran on an unsharp-masked copy of the grey image
+  bool halfSize = false;   // ran on the half-size copy; its corners were refined at full size
   int edgePixels = 0;      // of the Canny map
   int corners = 0;         // that passed the X-corner test
   // px^2: the least error of the search's second fits, when one ran; the
@@ -76,6 +79,7 @@ class CpuDet : public CPUBase {
   const pnt& previous() const { return previous_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
+  // The edge map of the last search (a half-size search's pixels as 2 x 2 blocks).
   const cImage<float>& edges() const { return edges_; }
   const cImage<float>& gray() const { return gray_; }
 
@@ -83,9 +87,11 @@ class CpuDet : public CPUBase {
   // gray_ := the samples as grey levels, their contrast stretched (contrast.h).
   void readGray(const cArray& samples);
   struct Search {
-    const cImage<float>* gray;  // gray_ or sharpened_
+    const cImage<float>* gray;  // gray_, sharpened_ or (halfSize) halfSharpened_
     float cannyLow, cannyHigh;
     SegmentGaps gaps{};
+    float familyAngle = kFamilyAngle;  // findGridLines
+    bool halfSize = false;
   };
   // One search of the frame; returns the detection map or an empty handle.
   // Adds its stage times to times_ and its record to searches_.
@@ -110,12 +116,13 @@ class CpuDet : public CPUBase {
   std::vector<CornerCluster> clusters_;
   std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
-  cImage<float> gray_, edges_, sharpened_;
+  cImage<float> gray_, edges_, sharpened_, half_, halfSharpened_;
   std::vector<float> sharpenScratch_;
-  CannyWork<float> cannyWork_;
+  CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   EdgePixels edgePixels_;
+  int edgesScale_ = 1;  // edges_ shows edgePixels_ at this scale (2: of a half-size search)
   TileWork tileWork_;
   std::vector<LineFit> segments_;  // of the tile in progress
   float cannyHigh_ = 900, cannyLow_ = 400;

@@ -17,7 +17,6 @@ constexpr unsigned kLineMinRun = 2;
 constexpr float kLineGap = 230;
 constexpr float kLineReach = 3.5f;     // px: corners taken into a candidate line
 constexpr float kFamilyReach = 2.5f;   // px: corners that vote for a family line
-constexpr float kFamilyAngle = 0.03f;  // rad: corner direction along the line
 constexpr std::size_t kFamilyMinPoints = 3;
 constexpr std::size_t kCompletionMinLines = 6;
 constexpr float kRatioJump = 0.3f;  // spacing ratio change that means a missed line
@@ -55,7 +54,7 @@ CornerGrid missingGrid() {
 }
 
 void findGridLines(const std::vector<V2f>& cornerPoints, const std::vector<CornerCluster>& clusters,
-                   std::vector<LineFit>& familyA, std::vector<LineFit>& familyB) {
+                   std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, float familyAngle) {
   std::vector<LineFit> lines;
   ProjectionHistogram histogram(kLineAngles, kLineBins);
   findLinesByProjection(histogram, lines, cornerPoints, kLineMinVotes, kLineMinRun, kLineGap);
@@ -72,8 +71,8 @@ void findGridLines(const std::vector<V2f>& cornerPoints, const std::vector<Corne
     for (const CornerCluster& c : clusters) {
       const V2f m = c.position();
       if (!(line.scaledDistance(m.x, m.y) / line.norm < kFamilyReach)) continue;
-      if (lineAngleDiff(along - angleOf(c.dir1)) < kFamilyAngle) groupA.points.push_back(m);
-      if (lineAngleDiff(along - angleOf(c.dir2)) < kFamilyAngle) groupB.points.push_back(m);
+      if (lineAngleDiff(along - angleOf(c.dir1)) < familyAngle) groupA.points.push_back(m);
+      if (lineAngleDiff(along - angleOf(c.dir2)) < familyAngle) groupB.points.push_back(m);
     }
     for (auto [group, family] : {std::pair{&groupA, &familyA}, std::pair{&groupB, &familyB}})
       if (group->size() >= kFamilyMinPoints) {

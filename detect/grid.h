@@ -24,11 +24,12 @@ CornerGrid missingGrid();
 
 // Candidate lines through cornerPoints (projection search 35 x 70), then per
 // line the corners within 2.5 px whose dir1 (family A) or dir2 (family B)
-// runs along it within 0.03 rad; groups of 3 or more become lines; each
-// family is de-duplicated (coefficients of either sign closer than 1 in
+// runs along it within familyAngle rad; groups of 3 or more become lines;
+// each family is de-duplicated (coefficients of either sign closer than 1 in
 // sum of squares: the line with more points stays).
+inline constexpr float kFamilyAngle = 0.03f;
 void findGridLines(const std::vector<Imath::V2f>& cornerPoints, const std::vector<CornerCluster>& clusters,
-                   std::vector<LineFit>& familyA, std::vector<LineFit>& familyB);
+                   std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, float familyAngle = kFamilyAngle);
 
 // Lines of the family whose coefficients differ (with either sign) by less
 // than 1 in sum of squares collapse into the one with more points (the

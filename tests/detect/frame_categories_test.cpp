@@ -9,11 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
-#include "detect/cpu_det.h"
-#include "tools/detect_stream/truth_error.h"
+#include "tests/detect/scan_accuracy.h"
 #include "tools/synth/frame_categories.h"
 
 namespace {
@@ -55,30 +53,12 @@ TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
     synth::SynthScan job = categories[k].job;
     ASSERT_EQ(std::string(categories[k].name), limit.category);
     job.render.supersample = 2;  // keeps the test quick; edges stay anti-aliased
-    CpuDet det;
-    det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
-    int accepted = 0;
-    double worstCorner = 0, worstReprojection = 0, worstAzimuth = 0;
-    for (int i = 0; i < kFrames; ++i) {
-      const synth::SynthFrame frame = synth::renderScanFrame(job, i);
-      const pnt message = synth::frameMessage(frame, synth::SampleFormat::Luma);
-      det.onEvent(message);
-      pnt detection;
-      if (!message.find("detection", detection)) continue;
-      ++accepted;
-      const std::optional<TruthError> e = truthError(detection, frame.truth, job.scan.width, job.scan.height);
-      ASSERT_TRUE(e.has_value()) << limit.category << " frame " << i;
-      worstCorner = std::max(worstCorner, e->rmsPixels);
-      worstReprojection = std::max(worstReprojection, e->reprojectionPixels);
-      worstAzimuth = std::max(worstAzimuth, e->azimuthDegrees);
-    }
-    const std::string measured = std::string(limit.category) + ": accepted " + std::to_string(accepted) + " corner " +
-                                 std::to_string(worstCorner) + " reprojection " + std::to_string(worstReprojection) +
-                                 " azimuth " + std::to_string(worstAzimuth);
-    EXPECT_GE(accepted, limit.minAccepted) << measured;
-    EXPECT_LT(worstCorner, limit.cornerRms) << measured;
-    EXPECT_LT(worstReprojection, limit.reprojectionRms) << measured;
-    EXPECT_LT(worstAzimuth, limit.azimuthDegrees) << measured;
+    const ScanAccuracy a = measureScan(job, kFrames);
+    const std::string measured = a.describe(limit.category);
+    EXPECT_GE(a.accepted, limit.minAccepted) << measured;
+    EXPECT_LT(a.worstCorner, limit.cornerRms) << measured;
+    EXPECT_LT(a.worstReprojection, limit.reprojectionRms) << measured;
+    EXPECT_LT(a.worstAzimuth, limit.azimuthDegrees) << measured;
     RecordProperty(limit.category, measured);
   }
 }
