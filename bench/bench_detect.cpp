@@ -15,6 +15,8 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 #include "detect/cpu_det.h"
@@ -54,6 +56,16 @@ const std::vector<RenderedFrame>& framesOf(int category) {
   return frames;
 }
 
+// The mean and the 95th percentile of the frames' times.
+void reportTimes(benchmark::State& state, std::vector<double> milliseconds) {
+  std::sort(milliseconds.begin(), milliseconds.end());
+  double sum = 0;
+  for (const double ms : milliseconds) sum += ms;
+  const std::size_t n = milliseconds.size();
+  state.counters["mean_ms"] = sum / static_cast<double>(n);
+  state.counters["p95_ms"] = milliseconds[std::min(n - 1, static_cast<std::size_t>(0.95 * static_cast<double>(n)))];
+}
+
 // What one finder did over a category.
 struct Tally {
   int frames = 0, found = 0, corners = 0, reprojected = 0;
@@ -61,16 +73,12 @@ struct Tally {
   std::vector<double> milliseconds;
 
   void report(benchmark::State& state) {
-    std::sort(milliseconds.begin(), milliseconds.end());
-    double sum = 0;
-    for (const double ms : milliseconds) sum += ms;
+    reportTimes(state, milliseconds);
     state.counters["rate"] = static_cast<double>(found) / frames;
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
     state.counters["azimuth_deg"] = reprojected == 0 ? NAN : worstAzimuth;
-    state.counters["mean_ms"] = sum / frames;
-    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, static_cast<size_t>(0.95 * frames))];
     state.SetLabel(categories()[state.range(0)].name);
   }
 };
@@ -106,6 +114,36 @@ void BM_Detect(benchmark::State& state) {
 }
 BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, 11)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
+
+// Frames without a board: mid-grey noise of about `amplitude` grey levels
+// (sum of three uniform draws), as a camera gives in a dark room. The
+// contrast stretch raises it fourfold, and every search of a frame runs.
+void BM_NoBoard(benchmark::State& state) {
+  const int amplitude = static_cast<int>(state.range(0));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> step(-amplitude, amplitude);
+  std::vector<pnt> frames;
+  for (int k = 0; k < 8; ++k) {
+    cArray samples(tUshort, kWidth, kHeight, 1);
+    for (uint16_t& s : std::span(samples.as<uint16_t>(), static_cast<std::size_t>(kWidth * kHeight)))
+      s = static_cast<uint16_t>(32768 + 128 + step(random) + step(random) + step(random));
+    pnt m = makeMessage(DataMessage);
+    m.addArray("data", samples);
+    frames.push_back(m);
+  }
+  CpuDet det;
+  det.onEvent(synth::streamHeader(categories()[0].job, synth::SampleFormat::Luma));
+  det.onEvent(frames.back());  // the first frame of a stream makes the work images
+  std::vector<double> milliseconds;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    det.onEvent(frames[next]);
+    next = (next + 1) % frames.size();
+    milliseconds.push_back(det.times().total);
+  }
+  reportTimes(state, milliseconds);
+}
+BENCHMARK(BM_NoBoard)->ArgName("amplitude")->Arg(4)->Arg(10)->Iterations(16)->Unit(benchmark::kMillisecond);
 
 #ifdef QUOREL_WITH_OPENCV
 void BM_OpenCV(benchmark::State& state) {

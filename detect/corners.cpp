@@ -14,6 +14,11 @@ namespace {
 constexpr float kEdgeValue = 100;  // edge map values above this are edge pixels
 constexpr int kTileMinVotes = 35;
 constexpr unsigned kTileMinRun = 30;
+// A tile whose pixels are edge pixels more than this often shows texture or
+// amplified noise, not the board's edges (thin lines, a few per tile); the
+// line search's work grows with the square of its points, and a frame of
+// such tiles took half a second.
+constexpr float kTileMaxEdgeShare = 0.25f;
 constexpr float kMergeDistance = 6;          // pixels
 constexpr float kDirectionMatch = kPiF / 8;  // 22.5 degrees
 constexpr float kSampleDistance = 3;         // pixels from the corner
@@ -97,6 +102,8 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, s
   points.clear();
   lines.clear();
   edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
+  const int width = std::min(x0 + kTileSize, edges.width()) - x0, height = std::min(y0 + kTileSize, edges.height()) - y0;
+  if (static_cast<float>(points.size()) > kTileMaxEdgeShare * static_cast<float>(width * height)) return;
   findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;

@@ -90,7 +90,8 @@ struct TileWork {
 
 // The straight segments of one tile (rows y0 .. y0+47, columns x0 .. x0+47,
 // clipped): edge pixels, lines by projection (10 x 20), each trimmed to its
-// pixels within 1 px and to runs of more than 30 points. Throws
+// pixels within 1 px and to runs of more than 30 points. A tile more than a
+// quarter of whose pixels are edge pixels (texture or noise) has none. Throws
 // NumericFailure "error index" like the line finder.
 void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, std::vector<LineFit>& segments,
                       const SegmentGaps& gaps = {});

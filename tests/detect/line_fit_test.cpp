@@ -195,3 +195,34 @@ TEST(ProjectionLinesTest, TileCornerSegmentsAtEveryAngle) {
     for (const LineFit& s : segments) EXPECT_TRUE(along(s, t) || along(s, t + kPi / 2)) << degrees << " degrees";
   }
 }
+
+TEST(ProjectionLinesTest, ATileMostlyOfEdgePixelsHasNoSegments) {
+  // Two crossing edge lines, and edge pixels filled in beside them up to a
+  // total: at a quarter of the tile's pixels the lines are found, one pixel
+  // more and the tile counts as texture. The tile of a 40 px wide map is
+  // clipped to 40 x 48, so its quarter is 480.
+  struct Case {
+    int width, total;
+    bool segments;
+  };
+  for (const Case& c : {Case{48, 576, true}, Case{48, 577, false}, Case{40, 480, true}, Case{40, 481, false}}) {
+    cImage<float> edges(48, c.width);
+    int count = 0;
+    const auto mark = [&](int y, int x) {
+      if (*edges.address(y, x) == 0) ++count;
+      *edges.address(y, x) = 255;
+    };
+    for (int x = 0; x < c.width; ++x) mark(23, x);
+    for (int y = 0; y < 48; ++y) mark(y, 10);
+    for (int y = 0; y < 48 && count < c.total; ++y)
+      for (int x = 24; x < c.width && count < c.total; ++x)
+        if (std::abs(y - 23) > 2) mark(y, x);
+    ASSERT_EQ(count, c.total);
+    EdgePixels pixels;
+    pixels.collect(edges);
+    TileWork work;
+    std::vector<LineFit> segments;
+    findTileSegments(pixels, 0, 0, work, segments);
+    EXPECT_EQ(!segments.empty(), c.segments) << c.width << " x 48, " << c.total << " edge pixels";
+  }
+}
