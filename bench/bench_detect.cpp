@@ -4,9 +4,10 @@
 // hand. Each category reports the share of frames accepted, the corner RMS
 // against the truth, the reprojection of the true corners through the
 // detected pose and lens, the worst azimuth error, and the mean and
-// 95th-percentile time per frame. When CMake finds OpenCV, its
-// findChessboardCorners + cornerSubPix run on the same frames (one thread)
-// as a comparison; the product never uses it.
+// 95th-percentile time per frame; then the same for conditions harsher
+// than the categories, and the time of frames without a board. When CMake
+// finds OpenCV, its findChessboardCorners + cornerSubPix run on the same
+// frames (one thread) as a comparison; the product never uses it.
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +40,39 @@ struct RenderedFrame {
   std::vector<uint8_t> luma;
 };
 
-const std::vector<synth::FrameCategory>& categories() {
-  static const std::vector<synth::FrameCategory> list = synth::frameCategories(kFramesPerCategory);
+// Conditions harsher than the categories, each changing the sharp one: how
+// far the detection reaches beyond them.
+std::vector<synth::FrameCategory> harsherConditions() {
+  const synth::SynthScan sharp = synth::frameCategories(kFramesPerCategory).front().job;
+  std::vector<synth::FrameCategory> list;
+  const auto add = [&](const char* name, auto change) {
+    synth::SynthScan job = sharp;
+    change(job);
+    synth::validate(job);
+    list.push_back({name, job, false});
+  };
+  add("defocus2.5", [](synth::SynthScan& j) { j.render.blurSigma = 2.5; });
+  add("defocus3", [](synth::SynthScan& j) { j.render.blurSigma = 3; });
+  add("motion8", [](synth::SynthScan& j) { j.render.motionBlur = 8, j.render.motionAngle = 30; });
+  add("barrel", [](synth::SynthScan& j) { j.scan.angle = 70, j.scan.distance = 17, j.scan.lensFactor = 0.47; });
+  add("wide90", [](synth::SynthScan& j) { j.scan.angle = 90, j.scan.distance = 13; });
+  add("wide110", [](synth::SynthScan& j) { j.scan.angle = 110, j.scan.distance = 9.5; });
+  add("low30", [](synth::SynthScan& j) { j.scan.elevation = 30; });
+  add("dark+noisy", [](synth::SynthScan& j) { j.render.exposure = 0.2, j.render.noiseSigma = 8; });
   return list;
 }
+// The categories, then the harsher conditions.
+const std::vector<synth::FrameCategory>& categories() {
+  static const std::vector<synth::FrameCategory> list = [] {
+    std::vector<synth::FrameCategory> all = synth::frameCategories(kFramesPerCategory);
+    const std::vector<synth::FrameCategory> harsher = harsherConditions();
+    all.insert(all.end(), harsher.begin(), harsher.end());
+    return all;
+  }();
+  return list;
+}
+
+int conditionCount() { return static_cast<int>(categories().size()); }
 
 const std::vector<RenderedFrame>& framesOf(int category) {
   static std::map<int, std::vector<RenderedFrame>> cache;
@@ -112,7 +142,7 @@ void BM_Detect(benchmark::State& state) {
   }
   tally.report(state);
 }
-BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, 11)->Iterations(2 * kFramesPerCategory)->Unit(
+BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
 
 // Frames without a board: mid-grey noise of about `amplitude` grey levels
@@ -178,7 +208,7 @@ void BM_OpenCV(benchmark::State& state) {
   }
   tally.report(state);
 }
-BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, 11)->Iterations(2 * kFramesPerCategory)->Unit(
+BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
 #endif
 
