@@ -195,27 +195,32 @@ pnt CpuDet::detect(const Search& search) {
   times_.grid += millisecondsSince(mark);
 
   pnt map = fitGrid(findQuads(familyA_, familyB_, clusters_));
-  // A strong barrel bends the grid lines away from the corners: number the
-  // corners by their neighbours instead.
-  // Once per frame: the later searches find the same corners, only fewer.
+  // A strong barrel bends the grid lines away from the corners, an object
+  // may break them: number the corners by their neighbours instead. Once per
+  // frame: the later searches find the same corners, only fewer.
   if (!map && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
-    okGrid_ = grid_;
-    const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
-    map = fitGrid(quads);
-    // The lens may be far from plain: a fit from the factor the quads fit
-    // best too, and the better of the two stays.
-    const CornerGrid usualGrid = okGrid_;
-    okGrid_ = grid_;
-    const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
-    const pnt lensMap = fitFrom(quads, lens.fov, lens.centerFact).map;
-    if (lensMap && (!map || lensMap.child("res").rFloat() < map.child("res").rFloat()))
-      map = lensMap;
-    else
-      okGrid_ = usualGrid;
+    map = fitLattice();
   }
   times_.fit += millisecondsSince(mark);
+  return map;
+}
+
+pnt CpuDet::fitLattice() {
+  okGrid_ = grid_;
+  const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
+  pnt map = fitGrid(quads);
+  // The lens may be far from plain: a fit from the factor the quads fit best
+  // too, and the better of the two stays.
+  const CornerGrid usualGrid = okGrid_;
+  okGrid_ = grid_;
+  const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
+  const pnt lensMap = fitFrom(quads, lens.fov, lens.centerFact).map;
+  if (lensMap && (!map || lensMap.child("res").rFloat() < map.child("res").rFloat()))
+    map = lensMap;
+  else
+    okGrid_ = usualGrid;
   return map;
 }
 

@@ -103,6 +103,10 @@ class CpuDet : public CPUBase {
   // The fits of okGrid_ from the quads: from the usual field of view, and
   // again from the one the quads fit best when that fails.
   pnt fitGrid(const std::vector<QuadPoint>& quads);
+  // The fits of grid_, numbered by corner neighbours: as fitGrid does, and
+  // from the lens factor its outer quads fit best; the one with the smaller
+  // error.
+  pnt fitLattice();
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
