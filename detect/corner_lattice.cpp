@@ -147,6 +147,7 @@ bool placeOnGrid(const Walk& walk, const std::vector<Node>& nodes, const std::ve
 }  // namespace
 
 bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid) {
+  if (clusters.size() > kLatticeMaxCorners) return false;
   const std::vector<Node> nodes = linkedNodes(clusters);
   std::vector<int> walkOf(nodes.size(), -1);
   std::vector<Place> places(nodes.size());

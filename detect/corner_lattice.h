@@ -12,13 +12,19 @@
 // walk that covers exactly 7 x 12 positions without contradiction becomes
 // the grid, numbered as a grid of lines is (numberGrid).
 
+#include <cstddef>
 #include <vector>
 
 #include "detect/corners.h"
 #include "detect/grid.h"
 
+// Linking compares every corner with every other: more corners than this
+// are a pattern of the scene, not the page's 84, and are not linked.
+inline constexpr std::size_t kLatticeMaxCorners = 1000;
+
 // grid := the corners of the largest walk, at their own positions, missing
 // elsewhere; true when that walk holds at least minCorners corners, spans 7
 // x 12 positions and never gives one corner two positions or one position
-// two corners. Otherwise false, and grid is unchanged.
+// two corners. Otherwise (also for more than kLatticeMaxCorners clusters)
+// false, and grid is unchanged.
 bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid);

@@ -108,12 +108,20 @@ TEST(CornerLatticeTest, RefusesWhatCannotBeTheWholeGrid) {
   for (auto& row : halfGone) std::fill(row.begin() + 6, row.end(), missing);
   CornerCluster stray;
   stray.count = 1, stray.sumX = 5, stray.sumY = 5, stray.dir1 = {1, 0}, stray.dir2 = {0, 1};
+  // A scene full of X-corners far from the page (a fine pattern) beside the whole grid.
+  std::vector<CornerCluster> pattern;
+  for (int k = 0; pattern.size() + kGridRows * kGridColumns <= kLatticeMaxCorners; ++k) {
+    CornerCluster p = stray;
+    p.sumX = static_cast<float>(600 + k % 30), p.sumY = static_cast<float>(k / 30);
+    pattern.push_back(p);
+  }
   const Case cases[] = {
       {"an interior corner missing", interiorHole, {}, kFitMinCorners, true},
       {"a stray corner far off", f.grid, {stray}, kFitMinCorners, true},
       {"an outer row missing", outerRowGone, {}, kFitMinCorners, false},
       {"half the columns missing", halfGone, {}, 10, false},
       {"fewer corners than asked", f.grid, {}, kGridRows * kGridColumns + 1, false},
+      {"too many corners to link", f.grid, pattern, kFitMinCorners, false},
   };
   for (const Case& k : cases) {
     std::vector<CornerCluster> clusters = clustersOf(f.grid, k.grid);
