@@ -112,8 +112,9 @@ struct CorrectedCorners {
 }  // namespace
 
 LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid) {
-  // The largest quads carry the lens best; on the frames measured an inner
-  // quad never scored better, and each quad costs as much as the rest.
+  // The largest quads carry the lens best (on the frames measured an inner
+  // quad never scored better), and every quad costs a first pose and a
+  // reprojection at each of the many pairs.
   std::vector<QuadPoint> outer;
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4)
     if (quads[q].column <= kStartLensInset && quads[q].row <= kStartLensInset)
