@@ -20,29 +20,26 @@ constexpr int kFrames = 8;
 
 struct Limits {
   const char* category;
-  int minAccepted;          // of kFrames
-  double cornerRms;         // px, worst accepted frame
-  double reprojectionRms;   // px, worst accepted frame
-  double azimuthDegrees;    // worst accepted frame
+  AccuracyLimits limits;  // minimum accepted of kFrames
 };
 
 // Measured at 2 x 2 supersampling, the worst frame of a category in the g++
 // and the clang build (their floating point differs); limits about 12 %
 // above the larger.
 const Limits kLimits[] = {
-    {"sharp", 8, 0.53, 0.43, 0.16},
-    {"dim", 8, 0.55, 0.45, 0.18},
-    {"defocus1", 8, 0.44, 0.31, 0.16},
+    {"sharp", {8, 0.53, 0.43, 0.16}},
+    {"dim", {8, 0.55, 0.45, 0.18}},
+    {"defocus1", {8, 0.44, 0.31, 0.16}},
     // Found by the search on the sharpened copy.
-    {"defocus2", 8, 0.40, 0.23, 0.35},
-    {"noisy", 8, 0.28, 0.15, 0.12},
-    {"motion", 8, 0.43, 0.31, 0.19},
-    {"uneven", 8, 0.38, 0.28, 0.17},
-    {"jpeg", 8, 0.38, 0.23, 0.16},
-    {"wide", 8, 0.52, 0.45, 0.26},
-    {"narrow", 8, 0.50, 0.47, 0.35},
-    {"sphere", 8, 0.53, 0.45, 0.16},
-    {"box", 8, 0.52, 0.42, 0.21},
+    {"defocus2", {8, 0.40, 0.23, 0.35}},
+    {"noisy", {8, 0.28, 0.15, 0.12}},
+    {"motion", {8, 0.43, 0.31, 0.19}},
+    {"uneven", {8, 0.38, 0.28, 0.17}},
+    {"jpeg", {8, 0.38, 0.23, 0.16}},
+    {"wide", {8, 0.52, 0.45, 0.26}},
+    {"narrow", {8, 0.50, 0.47, 0.35}},
+    {"sphere", {8, 0.53, 0.45, 0.16}},
+    {"box", {8, 0.52, 0.42, 0.21}},
 };
 
 TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
@@ -53,13 +50,7 @@ TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
     synth::SynthScan job = categories[k].job;
     ASSERT_EQ(std::string(categories[k].name), limit.category);
     job.render.supersample = 2;  // keeps the test quick; edges stay anti-aliased
-    const ScanAccuracy a = measureScan(job, kFrames);
-    const std::string measured = a.describe(limit.category);
-    EXPECT_GE(a.accepted, limit.minAccepted) << measured;
-    EXPECT_LT(a.worstCorner, limit.cornerRms) << measured;
-    EXPECT_LT(a.worstReprojection, limit.reprojectionRms) << measured;
-    EXPECT_LT(a.worstAzimuth, limit.azimuthDegrees) << measured;
-    RecordProperty(limit.category, measured);
+    expectWithin(measureScan(job, kFrames), limit.limits, limit.category);
   }
 }
 

@@ -24,6 +24,25 @@ struct ScanAccuracy {
   }
 };
 
+// What a scan must reach.
+struct AccuracyLimits {
+  int minAccepted;
+  double cornerRms;        // px, worst accepted frame
+  double reprojectionRms;  // px, worst accepted frame
+  double azimuthDegrees;   // worst accepted frame
+};
+
+// Expects a within limits (the worst values strictly below them), and
+// records what was measured as the test's property `name`.
+inline void expectWithin(const ScanAccuracy& a, const AccuracyLimits& limits, const std::string& name) {
+  const std::string measured = a.describe(name);
+  EXPECT_GE(a.accepted, limits.minAccepted) << measured;
+  EXPECT_LT(a.worstCorner, limits.cornerRms) << measured;
+  EXPECT_LT(a.worstReprojection, limits.reprojectionRms) << measured;
+  EXPECT_LT(a.worstAzimuth, limits.azimuthDegrees) << measured;
+  ::testing::Test::RecordProperty(name, measured);
+}
+
 // Frames 0 .. frames - 1 of job through one CpuDet; afterFrame (when given)
 // sees the detector after each frame. A detection the truth cannot be
 // compared with fails the test.

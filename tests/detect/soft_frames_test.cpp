@@ -24,13 +24,12 @@ TEST(SoftFrames, HalfSizeSearchFindsThemAccurately) {
   struct Case {
     const char* name;
     double blurSigma, motionBlur;  // px
-    int minAccepted;               // of kFrames
-    double cornerRms, reprojectionRms, azimuthDegrees;
+    AccuracyLimits limits;         // minimum accepted of kFrames
   };
   const Case cases[] = {
-      {"defocus 2.5", 2.5, 0, 4, 0.20, 0.13, 0.11},
-      {"defocus 3", 3, 0, 4, 0.21, 0.13, 0.13},
-      {"smear 8", 0, 8, 4, 0.23, 0.14, 0.21},
+      {"defocus 2.5", 2.5, 0, {4, 0.20, 0.13, 0.11}},
+      {"defocus 3", 3, 0, {4, 0.21, 0.13, 0.13}},
+      {"smear 8", 0, 8, {4, 0.23, 0.14, 0.21}},
   };
   for (const Case& c : cases) {
     synth::SynthScan job = sharpScan();
@@ -43,12 +42,7 @@ TEST(SoftFrames, HalfSizeSearchFindsThemAccurately) {
       // The edge map shows the half-size edges as 2 x 2 blocks.
       EXPECT_EQ(det.edges().sum() / 255, 4 * last.edgePixels) << c.name;
     });
-    const std::string measured = a.describe(c.name);
-    EXPECT_GE(a.accepted, c.minAccepted) << measured;
-    EXPECT_LT(a.worstCorner, c.cornerRms) << measured;
-    EXPECT_LT(a.worstReprojection, c.reprojectionRms) << measured;
-    EXPECT_LT(a.worstAzimuth, c.azimuthDegrees) << measured;
-    RecordProperty(c.name, measured);
+    expectWithin(a, c.limits, c.name);
   }
 }
 
