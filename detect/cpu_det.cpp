@@ -65,6 +65,19 @@ void readStretched(const uint16_t* in, cImage<float>& gray, Level level) {
   }
 }
 
+// Whether more than half of the corners placed in `before` sit at the same
+// grid position in `after`.
+bool keepsMostLabels(const CornerGrid& before, const CornerGrid& after) {
+  int placed = 0, kept = 0;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c)
+      if (isPresent(before[r][c])) {
+        ++placed;
+        kept += after[r][c] == before[r][c] ? 1 : 0;
+      }
+  return 2 * kept > placed;
+}
+
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point& mark) {
@@ -245,6 +258,7 @@ pnt CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
 
 CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact) {
   FitAttempt attempt;
+  const CornerGrid numbered = okGrid_;
   StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
   start.pose.centerFact = centerFact;
   if (start.cornerCount < kFitMinCorners) return attempt;
@@ -252,7 +266,13 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   attempt.firstError = fit.firstError;
   std::optional<float>& least = searches_.back().fitError;
   if (fit.secondError && (!least || *fit.secondError < *least)) least = fit.secondError;
-  if (fit.secondError && *fit.secondError < kAcceptedError) attempt.map = buildMap(fit.pose, *fit.secondError);
+  // The fit re-matches the corners to its own pose. When that moved most of
+  // the grid's labels, the grid was numbered wrong (lines missed and
+  // completed at the wrong places, as on a distant board) and the pose fits
+  // a page shifted by whole cells: no detection is better than that one.
+  const bool numberedRight = quads.empty() || keepsMostLabels(numbered, okGrid_);
+  if (fit.secondError && *fit.secondError < kAcceptedError && numberedRight)
+    attempt.map = buildMap(fit.pose, *fit.secondError);
   return attempt;
 }
 

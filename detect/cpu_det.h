@@ -109,6 +109,7 @@ class CpuDet : public CPUBase {
   pnt fitLattice();
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
+  // Not accepted when the fits moved most of the grid's corners to other labels.
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
   pnt buildMap(const CameraPose& pose, float res) const;
 

@@ -25,6 +25,22 @@ constexpr float kFitTolerance = 0.02f;
 
 double distance(const V2d& p, const V2f& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
 
+// How far a corner may lie from the previous pose's projection to take its
+// label: kReuseMatch, but less than half the smallest cell side the pose
+// projects, so that on a distant board a corner cannot take its
+// neighbour's label (the fit would then place the page whole cells away).
+float reuseRadius(int width, int height, const CameraPose& pose) {
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
+  double least = 2.0 * kReuseMatch;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const V2d p = m.project(c, r, 0);
+      if (c + 1 < kGridColumns) least = std::min(least, (m.project(c + 1, r, 0) - p).length());
+      if (r + 1 < kGridRows) least = std::min(least, (m.project(c, r + 1, 0) - p).length());
+    }
+  return static_cast<float>(least / 2);
+}
+
 // Mean distance of the present okGrid corners from the pose's projections;
 // NaN when none is present.
 double score(int width, int height, const CameraPose& pose, const CornerGrid& okGrid) {
@@ -240,7 +256,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
   start.pose = detectionPose(previous);
   start.angle = start.pose.angle;
-  start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, kReuseMatch, okGrid);
+  start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose), okGrid);
   return start;
 }
 

@@ -63,7 +63,8 @@ std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid);
 
 // The best-scored quad's first pose (fov firstFov); or, without quads, the previous
 // detection map's pose when there are more than 40 corner points, with
-// okGrid re-matched to it (corners within 7 px). A frame whose quads all
+// okGrid re-matched to it (corners within 7 px, and within half the
+// smallest cell side the pose projects). A frame whose quads all
 // fail to score gets corner count 0: an all-zero pose is not worth fitting.
 // firstFov: the field of view (degrees) the quads' first poses assume.
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,

@@ -11,8 +11,10 @@
 #include "detect/contrast.h"
 #include "quorel/diag.h"
 #include "support/thrown.h"
+#include "tests/detect/scan_accuracy.h"
 #include "tests/detect/synth_views.h"
 #include "tools/detect_stream/truth_error.h"
+#include "tools/synth/frame_categories.h"
 #include "tools/synth/synth_render.h"
 
 namespace {
@@ -354,4 +356,17 @@ TEST(CpuDetTest, EndMessageReportsTheTimeUnderTheClassName) {
     det.onEvent(end);
   }
   EXPECT_NE(out.str().find("CpuDet time ="), std::string::npos) << out.str();
+}
+
+TEST(CpuDetTest, ADistantBoardIsNeverNumberedWrong) {
+  // Fifty cells away a cell is about 12 px: grid lines go missing and the
+  // previous pose's corners lie close to their neighbours' labels. A grid
+  // numbered a few cells off still fits perfectly, on a page shifted by
+  // whole cells; such a frame must be dropped, not accepted.
+  synth::SynthScan job = synth::frameCategories(24).front().job;
+  job.scan.distance = 50;
+  synth::validate(job);
+  // A wrong number costs several pixels and tens of degrees: the limits lie
+  // far below that, with room for both builds' floating point.
+  expectWithin(measureScan(job, 24), {21, 0.5, 0.3, 1.0}, "distant board");
 }
