@@ -3,8 +3,10 @@
 // frames each, the page turning through a full circle under an unsteady
 // hand. Each category reports the share of frames accepted, the corner RMS
 // against the truth, the reprojection of the true corners through the
-// detected pose and lens, the worst azimuth error, and the mean and
-// 95th-percentile time per frame; then the same for conditions harsher
+// detected pose and lens, the worst azimuth error, the mean and
+// 95th-percentile time per frame, and the mean time of the edge map and of
+// the tile line search (over all searches of a frame); then the same for
+// conditions harsher
 // than the categories, and the time of frames without a board. When CMake
 // finds OpenCV, its findChessboardCorners + cornerSubPix run on the same
 // frames (one thread) as a comparison; the product never uses it.
@@ -101,9 +103,16 @@ struct Tally {
   int frames = 0, found = 0, corners = 0, reprojected = 0;
   double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
   std::vector<double> milliseconds;
+  // Our finder's stage times summed over the frames: the edge map (Sobel and
+  // Canny) and the line search in the tiles, the front end every frame runs.
+  double edgeMilliseconds = 0, tileMilliseconds = 0;
 
   void report(benchmark::State& state) {
     reportTimes(state, milliseconds);
+    if (edgeMilliseconds > 0) {
+      state.counters["edges_ms"] = edgeMilliseconds / frames;
+      state.counters["tiles_ms"] = tileMilliseconds / frames;
+    }
     state.counters["rate"] = static_cast<double>(found) / frames;
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
@@ -126,6 +135,8 @@ void BM_Detect(benchmark::State& state) {
     det.onEvent(f.message);
     state.PauseTiming();
     tally.milliseconds.push_back(det.times().total);
+    tally.edgeMilliseconds += det.times().edges;
+    tally.tileMilliseconds += det.times().tiles;
     ++tally.frames;
     pnt detection;
     if (f.message.find("detection", detection)) {

@@ -179,12 +179,27 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray) {
          std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
 }
 
+namespace {
+
+bool isXCornerOfCluster(const CornerCluster& c, const GrayView& gray) {
+  const V2f m = c.position();
+  const float angle1 = angleOf(c.dir1), angle2 = angleOf(c.dir2);
+  if (isXCorner(m.x, m.y, angle1, gray) || isXCorner(m.x, m.y, angle2, gray)) return true;
+  // Seen at a slant, the edges of a corner no longer cross at right angles:
+  // 45 degrees off one edge lies close to the other, and the samples there
+  // fall on it. Sampled along the bisectors of the two edges they do not.
+  const float bisector = angle1 + signedAngleDiff(angle2 - angle1) / 2;
+  return isXCorner(m.x, m.y, bisector - kPiF / 4, gray);
+}
+
+}  // namespace
+
 void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints, const GrayView& gray) {
   std::vector<CornerCluster> accepted;
   cornerPoints.clear();
   for (const CornerCluster& c : clusters) {
     const V2f m = c.position();
-    if (isXCorner(m.x, m.y, angleOf(c.dir1), gray) || isXCorner(m.x, m.y, angleOf(c.dir2), gray)) {
+    if (isXCornerOfCluster(c, gray)) {
       accepted.push_back(c);
       cornerPoints.push_back(m);
     }

@@ -107,8 +107,9 @@ void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerC
 // (> 110 apart).
 bool isXCorner(float x, float y, float angle, const GrayView& gray);
 
-// The clusters that pass the X-corner test along either of their
-// directions, in order, and their positions.
+// The clusters whose mean point passes the X-corner test along either of
+// their directions, or along the bisectors of the two (which a corner seen
+// at a slant needs), in order, and their positions.
 void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>& cornerPoints, const GrayView& gray);
 
 // Swaps dir1 and dir2 where needed so that in every cluster dir1 has the

@@ -125,6 +125,51 @@ TEST(CornersTest, AcceptAndOrderDirections) {
   EXPECT_LT(lineAngleDiff(angleOf(two[0].dir2) - angleOf(two[1].dir2)), 0.1f);
 }
 
+TEST(CornersTest, ASlantedCornerIsSampledAlongItsBisectors) {
+  // A corner seen at a slant: its edges cross at well under 90 degrees.
+  // Samples 45 degrees off either edge fall on the blur of the other edge;
+  // along the bisectors they lie inside the cells. The same lines on a plain
+  // step (one edge, no corner) are still refused.
+  struct Case {
+    float at, degrees;  // the corner at (at, at); the second edge's angle from the first
+    float blur;         // px: the side of the window over which the optics spread a point
+  };
+  constexpr int kSide = 32;
+  for (const Case& c : {Case{15.5f, 46, 2}, Case{15, 50, 2}, Case{15.25f, 60, 3}, Case{15.25f, 64, 3}}) {
+    const float t = c.degrees * kPiF / 180;
+    std::vector<float> corner(kSide * kSide), step(kSide * kSide);
+    for (int r = 0; r < kSide; ++r)
+      for (int col = 0; col < kSide; ++col) {
+        // The share of light in the blur window about the pixel, 16 x 16 samples.
+        float inCorner = 0, inStep = 0;
+        for (int i = 0; i < 256; ++i) {
+          const auto offset = [&](int k) { return (static_cast<float>(k) + 0.5f) * c.blur / 16 - c.blur / 2; };
+          const float x = static_cast<float>(col) + offset(i % 16) - c.at;
+          const float y = static_cast<float>(r) + offset(i / 16) - c.at;
+          const bool below = y > 0, right = x * std::sin(t) - y * std::cos(t) > 0;
+          inCorner += below != right ? 1.0f / 256 : 0;
+          inStep += below ? 1.0f / 256 : 0;
+        }
+        corner[r * kSide + col] = 40 + 180 * inCorner;
+        step[r * kSide + col] = 40 + 180 * inStep;
+      }
+    const GrayView cornerView{corner.data(), kSide, kSide}, stepView{step.data(), kSide, kSide};
+    // The premise: the test along either edge refuses the corner.
+    ASSERT_FALSE(isXCorner(c.at, c.at, 0, cornerView)) << c.degrees;
+    ASSERT_FALSE(isXCorner(c.at, c.at, t, cornerView)) << c.degrees;
+
+    std::vector<CornerCluster> clusters;
+    crossTileSegments({lineAt(c.at, c.at, 0), lineAt(c.at, c.at, c.degrees)}, clusters);
+    ASSERT_EQ(clusters.size(), 1u);
+    std::vector<CornerCluster> onStep = clusters;
+    std::vector<Imath::V2f> points;
+    acceptCorners(clusters, points, cornerView);
+    EXPECT_EQ(points.size(), 1u) << c.at << " " << c.degrees;
+    acceptCorners(onStep, points, stepView);
+    EXPECT_TRUE(points.empty()) << c.at << " " << c.degrees;
+  }
+}
+
 TEST(EdgePixelsTest, TilesHoldExactlyTheirEdgePixels) {
   // A 61 x 37 map with scattered edge pixels, whole rows of them and empty
   // rows; windows aligned to the tile step and not, clipped at every side,

@@ -110,6 +110,20 @@ TEST(CpuDetTest, VeryWideLensesAreFound) {
     }
 }
 
+TEST(CpuDetTest, ALowCameraIsFoundAllRound) {
+  // A webcam on a monitor looks at the desk from about 30 degrees above it.
+  // The board's corners are then seen at a slant, their edges crossing far
+  // from right angles; every view round the page must be found on its own.
+  for (double azimuth = 0; azimuth < 360; azimuth += 15) {
+    CpuDet det;
+    det.onEvent(header());
+    const Detected d = detectIn(det, View{.pageAzimuth = azimuth, .elevation = 30, .distance = 20});
+    const std::string name = "azimuth " + std::to_string(azimuth);
+    ASSERT_TRUE(d.frame.has("detection")) << name;
+    expectAccurate(d, name);
+  }
+}
+
 TEST(CpuDetTest, FullContrastFramesKeepTheirEarlierPose) {
   // Frames of the full-range look were found before the contrast stretch,
   // the retry and the field-of-view restart existed; they must give the
