@@ -136,6 +136,7 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
     if (quads[q].column <= kStartLensInset && quads[q].row <= kStartLensInset)
       outer.insert(outer.end(), quads.begin() + static_cast<std::ptrdiff_t>(q),
                    quads.begin() + static_cast<std::ptrdiff_t>(q) + 4);
+  if (outer.empty()) outer = quads;  // an object hides them: the quads there are
   double best = kNoScore;
   LensStart start;
   CameraPose unused;
@@ -206,18 +207,53 @@ std::vector<QuadPoint> findQuads(const std::vector<LineFit>& columns, const std:
   return quads;
 }
 
+namespace {
+
+// Appends the quad of grid corners (column, row) in this order.
+void appendQuad(const CornerGrid& grid, const int (&corner)[4][2], std::vector<QuadPoint>& quads) {
+  for (int i = 0; i < 4; ++i) {
+    const V2f at = grid[corner[i][1]][corner[i][0]];
+    quads.push_back({corner[i][0], corner[i][1], at.x, at.y});
+  }
+}
+
+bool allPresent(const CornerGrid& grid, const int (&corner)[4][2]) {
+  return std::all_of(std::begin(corner), std::end(corner), [&](const int(&at)[2]) { return isPresent(grid[at[1]][at[0]]); });
+}
+
+// The kWidestQuads rectangles of present corners that span the most cells,
+// of those that span the most columns between a pair of rows.
+std::vector<QuadPoint> widestQuads(const CornerGrid& grid) {
+  struct Rectangle {
+    int corner[4][2];
+    int cells;
+  };
+  std::vector<Rectangle> found;
+  for (int r1 = 0; r1 < kGridRows; ++r1)
+    for (int r2 = r1 + 1; r2 < kGridRows; ++r2) {
+      int first = -1, last = -1;
+      for (int c = 0; c < kGridColumns; ++c)
+        if (isPresent(grid[r1][c]) && isPresent(grid[r2][c])) {
+          if (first < 0) first = c;
+          last = c;
+        }
+      if (last > first) found.push_back({{{first, r1}, {first, r2}, {last, r2}, {last, r1}}, (last - first) * (r2 - r1)});
+    }
+  std::stable_sort(found.begin(), found.end(), [](const Rectangle& a, const Rectangle& b) { return a.cells > b.cells; });
+  found.resize(std::min(found.size(), std::size_t{kWidestQuads}));
+  std::vector<QuadPoint> quads;
+  for (const Rectangle& r : found) appendQuad(grid, r.corner, quads);
+  return quads;
+}
+
+}  // namespace
+
 std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid) {
   std::vector<QuadPoint> quads;
   forEachQuad(kGridColumns, kGridRows, [&](const int (&corner)[4][2]) {
-    QuadPoint quad[4];
-    for (int i = 0; i < 4; ++i) {
-      const V2f at = grid[corner[i][1]][corner[i][0]];
-      if (!isPresent(at)) return;
-      quad[i] = {corner[i][0], corner[i][1], at.x, at.y};
-    }
-    quads.insert(quads.end(), quad, quad + 4);
+    if (allPresent(grid, corner)) appendQuad(grid, corner, quads);
   });
-  return quads;
+  return quads.empty() ? widestQuads(grid) : quads;
 }
 
 int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V2f>& cornerPoints, float maxDistance,

@@ -58,7 +58,10 @@ struct StartPose {
 };
 
 // The same quads of a grid of corners without lines (corner_lattice.h),
-// where all four corners are present.
+// where all four corners are present. When an object hides a corner of each
+// of them: the kWidestQuads rectangles of present corners spanning the most
+// cells (for each pair of rows, the outermost columns present in both).
+inline constexpr int kWidestQuads = 4;
 std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid);
 
 // The best-scored quad's first pose (fov firstFov); or, without quads, the previous
@@ -92,10 +95,11 @@ struct LensStart {
 };
 
 // Of the lens factors kStartLensMin .. kStartLensMax and the fields of view
-// of bestStartFov, the pair at which one of the outer quads' first poses,
-// both taken from lens-corrected corners, reprojects okGrid's corrected
-// corners best; the usual field of view without distortion when no quad
-// scores.
+// of bestStartFov, the pair at which one of the outer quads' first poses
+// (quads starting at most kStartLensInset rows and columns in; all quads
+// when none does), both taken from lens-corrected corners, reprojects
+// okGrid's corrected corners best; the usual field of view without
+// distortion when no quad scores.
 LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& quads, const CornerGrid& okGrid);
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)

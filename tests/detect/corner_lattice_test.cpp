@@ -174,3 +174,18 @@ TEST(CornerLatticeTest, NumbersAGridWhoseLinesAnObjectBreaks) {
     EXPECT_LT(e->azimuthDegrees, 0.1) << i;
   }
 }
+
+TEST(CornerLatticeTest, FitsAGridWhoseOuterQuadsAnObjectHides) {
+  // Seen low over a sphere, a far corner of the board hides behind it from
+  // either side: no quad symmetric about the board's centre keeps its four
+  // corners, and the first pose comes from the widest rectangles of corners
+  // that remain. No previous pose helps.
+  for (const double azimuth : {75.0, 110.0, 260.0, 285.0}) {
+    const View v{.pageAzimuth = azimuth, .elevation = 35, .distance = 20, .sphereRadius = 2};
+    const std::optional<TruthError> e = freshDetection(synth_views::scanOf(v), 0);
+    ASSERT_TRUE(e.has_value()) << azimuth;
+    EXPECT_GE(e->corners, 45) << azimuth;
+    EXPECT_LT(e->rmsPixels, 0.25) << azimuth;
+    EXPECT_LT(e->azimuthDegrees, 0.1) << azimuth;
+  }
+}

@@ -258,3 +258,32 @@ TEST(PoseFitTest, AStrongLensStartsNearItsFactorAndFieldOfView) {
   for (QuadPoint& q : quads) q.x = plainTruth[q.row][q.column].x, q.y = plainTruth[q.row][q.column].y;
   EXPECT_NEAR(bestStartLens(640, 480, quads, plainTruth).centerFact, 0.5, 0.015);
 }
+
+TEST(PoseFitTest, QuadsOfAGridWithAHiddenCornerAreItsWidestRectangles) {
+  // All corners present: the quads symmetric about the centre. With rows
+  // 4..6 hidden from column 3 on, none of those keeps its corners; the
+  // widest rectangles of present corners stand in, the most cells first.
+  CornerGrid grid = rawCorners(camera(0.5));
+  const std::vector<QuadPoint> symmetric = quadsOfGrid(grid);
+  ASSERT_EQ(symmetric.size(), 4u * 12);
+  EXPECT_EQ(symmetric[0].column, 3);
+  EXPECT_EQ(symmetric[0].row, 2);
+
+  for (int r = 4; r < kGridRows; ++r)
+    for (int c = 3; c < kGridColumns; ++c) grid[r][c] = {kMissing, kMissing};
+  const std::vector<QuadPoint> widest = quadsOfGrid(grid);
+  const int expected[kWidestQuads][4][2] = {{{0, 0}, {0, 3}, {11, 3}, {11, 0}},  // 33 cells
+                                            {{0, 0}, {0, 2}, {11, 2}, {11, 0}},  // 22, rows 0 and 2 before 1 and 3
+                                            {{0, 1}, {0, 3}, {11, 3}, {11, 1}},  // 22
+                                            {{0, 0}, {0, 6}, {2, 6}, {2, 0}}};   // 12
+  ASSERT_EQ(widest.size(), 4u * kWidestQuads);
+  for (int q = 0; q < kWidestQuads; ++q)
+    for (int i = 0; i < 4; ++i) {
+      const QuadPoint& p = widest[4 * q + i];
+      EXPECT_EQ(p.column, expected[q][i][0]) << q << " " << i;
+      EXPECT_EQ(p.row, expected[q][i][1]) << q << " " << i;
+      EXPECT_EQ(p.x, grid[p.row][p.column].x);
+      EXPECT_EQ(p.y, grid[p.row][p.column].y);
+    }
+  EXPECT_TRUE(quadsOfGrid(missingGrid()).empty());
+}
