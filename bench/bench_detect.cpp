@@ -51,7 +51,7 @@ std::vector<synth::FrameCategory> harsherConditions() {
     synth::SynthScan job = sharp;
     change(job);
     synth::validate(job);
-    list.push_back({name, job, false});
+    list.push_back({name, job, job.object.kind != synth::ObjectKind::None});
   };
   add("defocus2.5", [](synth::SynthScan& j) { j.render.blurSigma = 2.5; });
   add("defocus3", [](synth::SynthScan& j) { j.render.blurSigma = 3; });
@@ -60,6 +60,13 @@ std::vector<synth::FrameCategory> harsherConditions() {
   add("wide90", [](synth::SynthScan& j) { j.scan.angle = 90, j.scan.distance = 13; });
   add("wide110", [](synth::SynthScan& j) { j.scan.angle = 110, j.scan.distance = 9.5; });
   add("low30", [](synth::SynthScan& j) { j.scan.elevation = 30; });
+  add("low25", [](synth::SynthScan& j) { j.scan.elevation = 25; });
+  add("sphere+low35", [](synth::SynthScan& j) {
+    j.object.kind = synth::ObjectKind::Sphere, j.object.radius = 2, j.scan.elevation = 35;
+  });
+  add("sphere+near14", [](synth::SynthScan& j) {
+    j.object.kind = synth::ObjectKind::Sphere, j.object.radius = 2, j.scan.distance = 14;
+  });
   add("dark+noisy", [](synth::SynthScan& j) { j.render.exposure = 0.2, j.render.noiseSigma = 8; });
   return list;
 }
