@@ -16,6 +16,11 @@ const float kLinkCos = std::cos(0.35f);
 // A link this much longer than the one opposite it skips a missed corner:
 // neighbouring cells differ far less under any view the fit accepts.
 constexpr float kLinkStretch = 1.6f;
+// Nor is it this much longer than the corner's shortest link along its other
+// edge direction: at the board's border no opposite link bounds it, and it
+// may reach over the corners an object hides to the border's far end. A
+// slanted view shortens one direction of the cells, never to a third.
+constexpr float kLinkAcross = 3;
 
 // Axes of a corner: +dir1, -dir1, +dir2, -dir2; axis a ^ 1 is opposite a,
 // and a >> 1 names its family.
@@ -64,8 +69,12 @@ std::vector<Node> linkedNodes(const std::vector<CornerCluster>& clusters) {
     }
   }
   for (std::size_t i = 0; i < count; ++i)
-    for (int a = 0; a < 4; ++a)
-      if (reach[i][a] > kLinkStretch * reach[i][a ^ 1]) nodes[i].link[a] = -1;
+    for (int a = 0; a < 4; ++a) {
+      const int across = (a ^ 2) & ~1;  // the first axis of the other direction
+      const float shortestAcross = std::min(reach[i][across], reach[i][across + 1]);
+      if (reach[i][a] > kLinkStretch * reach[i][a ^ 1] || reach[i][a] > kLinkAcross * shortestAcross)
+        nodes[i].link[a] = -1;
+    }
   // Only links both corners agree on stay.
   std::vector<std::array<int, 4>> returned(count);
   for (std::size_t i = 0; i < count; ++i)

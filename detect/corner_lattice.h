@@ -7,8 +7,9 @@
 //
 // Each corner is linked to the nearest corner along each of its four edge
 // directions (both ways along dir1 and dir2), a link that is not returned,
-// or that reaches much further than the link opposite it (a corner skipped),
-// is dropped, and the linked corners are numbered by walking the links. A
+// or that reaches much further than the link opposite it or the corner's
+// links along its other direction (corners skipped), is dropped, and the
+// linked corners are numbered by walking the links. A
 // walk that covers exactly 7 x 12 positions without contradiction becomes
 // the grid, numbered as a grid of lines is (numberGrid).
 
