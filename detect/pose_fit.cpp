@@ -136,7 +136,7 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
     if (quads[q].column <= kStartLensInset && quads[q].row <= kStartLensInset)
       outer.insert(outer.end(), quads.begin() + static_cast<std::ptrdiff_t>(q),
                    quads.begin() + static_cast<std::ptrdiff_t>(q) + 4);
-  if (outer.empty()) outer = quads;  // an object hides them: the quads there are
+  if (outer.empty()) outer = quads;  // an object hides the outer quads: the others stand in
   double best = kNoScore;
   LensStart start;
   CameraPose unused;
@@ -218,7 +218,8 @@ void appendQuad(const CornerGrid& grid, const int (&corner)[4][2], std::vector<Q
 }
 
 bool allPresent(const CornerGrid& grid, const int (&corner)[4][2]) {
-  return std::all_of(std::begin(corner), std::end(corner), [&](const int(&at)[2]) { return isPresent(grid[at[1]][at[0]]); });
+  return std::all_of(std::begin(corner), std::end(corner),
+                     [&](const int(&at)[2]) { return isPresent(grid[at[1]][at[0]]); });
 }
 
 // The kWidestQuads rectangles of present corners that span the most cells,
@@ -237,9 +238,11 @@ std::vector<QuadPoint> widestQuads(const CornerGrid& grid) {
           if (first < 0) first = c;
           last = c;
         }
-      if (last > first) found.push_back({{{first, r1}, {first, r2}, {last, r2}, {last, r1}}, (last - first) * (r2 - r1)});
+      if (last > first)
+        found.push_back({{{first, r1}, {first, r2}, {last, r2}, {last, r1}}, (last - first) * (r2 - r1)});
     }
-  std::stable_sort(found.begin(), found.end(), [](const Rectangle& a, const Rectangle& b) { return a.cells > b.cells; });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Rectangle& a, const Rectangle& b) { return a.cells > b.cells; });
   found.resize(std::min(found.size(), std::size_t{kWidestQuads}));
   std::vector<QuadPoint> quads;
   for (const Rectangle& r : found) appendQuad(grid, r.corner, quads);

@@ -106,7 +106,8 @@ TEST(CornerLatticeTest, RefusesWhatCannotBeTheWholeGrid) {
   interiorHole[3][5] = missing;
   // An object hides all but the two outer rows of the last seven columns:
   // the corners of the far border column must not link over it.
-  for (int r = 1; r < kGridRows - 1; ++r) std::fill(hiddenToTheBorder[r].begin() + 5, hiddenToTheBorder[r].end(), missing);
+  for (int r = 1; r < kGridRows - 1; ++r)
+    std::fill(hiddenToTheBorder[r].begin() + 5, hiddenToTheBorder[r].end(), missing);
   outerRowGone[0].fill(missing);
   for (auto& row : halfGone) std::fill(row.begin() + 6, row.end(), missing);
   CornerCluster stray;
