@@ -7,16 +7,13 @@
 #include "mesh/mesh_tree.h"
 #include "mesh/io/text_writers.h"
 #include "quorel/diag.h"
+#include "quorel/progress.h"
 #include "mesh/weld.h"
 #include "quorel/scope_timer.h"
 
 namespace {
 
 bool isMarked(const pnt& mesh) { return mesh.valueOr("disablePaint", 0) == 1; }
-
-void announce(const MeshProgress& progress, std::string_view title) {
-  if (progress.title) progress.title(title);
-}
 
 template <class Write>
 void saveMarked(pnt& root, const std::string& path, Write write, std::string_view caption) {
@@ -43,15 +40,15 @@ cNameSpaceArray compactMeshes(const pnt& src, bool all) {
   return meshes;
 }
 
-void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
-  announce(progress, "Reformat Mesh");
+void reformatModel(pnt& src, pnt& dst, bool all) {
+  progressTitle("Reformat Mesh");
   if (dst.has("meshes")) raiseError("[%s] already found", "meshes");
 
   cNameSpaceArray meshes = compactMeshes(src, all);
 
-  announce(progress, "Reduce Mesh");
+  progressTitle("Reduce Mesh");
   for (std::size_t i = 0; i < meshes.size(); ++i) {
-    if (progress.value) progress.value(static_cast<float>(i) / static_cast<float>(meshes.size()));
+    progressValue(static_cast<float>(i) / static_cast<float>(meshes.size()));
     if (meshes[i].child("vert").rCa().ny <= kReduceAboveVertices) continue;
     ScopeTimer timer("remove_duplicated_vert");
     remove_duplicated_vert(meshes[i].rNs());
@@ -59,13 +56,13 @@ void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress) {
 
   dst.addNsa("meshes", meshes);
   if (all) {
-    announce(progress, "Clear Root Mesh");
+    progressTitle("Clear Root Mesh");
     src.rNs().clear();
     src = dst;
   }
 }
 
-void reformatSelected(pnt& src, pnt& dst, const MeshProgress& progress) { reformatModel(src, dst, false, progress); }
+void reformatSelected(pnt& src, pnt& dst) { reformatModel(src, dst, false); }
 
 void SaveAsX(pnt& root, const std::string& path) {
   saveMarked(

@@ -3,18 +3,10 @@
 // welds the large ones; the .x and .obj exports of the marked meshes.
 // A mesh is marked when its "disablePaint" is 1 (or always, with all).
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "quorel/tree.h"
-
-// Where long operations announce their phase and fraction done (0..1). The
-// application passes its progress display in; both may stay empty.
-struct MeshProgress {
-  std::function<void(std::string_view title)> title;
-  std::function<void(float fraction)> value;
-};
 
 // Meshes of more vertices than this are welded by the reduce phase.
 inline constexpr int32_t kReduceAboveVertices = 3000;
@@ -31,8 +23,8 @@ cNameSpaceArray compactMeshes(const pnt& src, bool all);
 // every mesh is marked, src's map is emptied and src then shares dst's map.
 // Any failure (a bad index, a coordinate that cannot be welded) raises and
 // leaves both src and dst as they were.
-void reformatModel(pnt& src, pnt& dst, bool all, const MeshProgress& progress = {});
-void reformatSelected(pnt& src, pnt& dst, const MeshProgress& progress = {});
+void reformatModel(pnt& src, pnt& dst, bool all);
+void reformatSelected(pnt& src, pnt& dst);
 
 // Reformat the marked meshes into a new tree and write them with writeX /
 // writeObj; failures raise and leave an existing file untouched.

@@ -145,6 +145,7 @@ void FileDialog::drawWidgets() {
     ui.beginGroup("pathRow", kPathRowFlags);
     const float pathWidth = std::max(frame.size().x - kButtonsRoom, kMinPathWidth);
     if (ui.lineEdit("path", path, pathWidth)) redisplay_();
+    textLength = static_cast<int32_t>(path.size());
     ui.endGroup();
     ui.beginGroup("buttonsRow", kButtonsRowFlags);
     ui.beginFrame("buttons", kLayoutDefault);

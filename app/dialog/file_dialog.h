@@ -53,6 +53,7 @@ class FileDialog : public EventHandler {
   int width = 0;
   int height = 0;
   std::string path;  // the chosen path, as shown and edited
+  int32_t textLength = 0;  // the length of path's text as the line edit last reported it
   int32_t mode;
   DirList list;
   UiContext ui;

@@ -84,10 +84,8 @@ void AppWindow::readInputFile() {
 
 void AppWindow::pumpFrameSource() {
   if (!storage) return display();
-  if (storage->pumpSource(stop)) {
-    if (!stop) queueEvent(EVENT_CONT);
-    stop = false;
-  }
+  // A stop is used once: a later source starts unstopped.
+  if (storage->pumpSource(std::exchange(stop, false))) queueEvent(EVENT_CONT);
   // Also after the last pump, so that the slider reaches its frames.
   if (getRoot().has("image") && getRoot().child("image").has("image"))
     frameSliderKey("max") = static_cast<float>(storage->frameCount);
@@ -96,9 +94,9 @@ void AppWindow::pumpFrameSource() {
 
 void AppWindow::centreOnCube() {
   if (!storage) return;
-  centre[0] = storage->cube.sizeX / 2;
-  centre[1] = storage->cube.sizeY / 2;
-  centre[2] = storage->cube.sizeZ / 2;
+  centre[0] = storage->volumeCube.sizeX / 2;
+  centre[1] = storage->volumeCube.sizeY / 2;
+  centre[2] = storage->volumeCube.sizeZ / 2;
 }
 
 void AppWindow::makeAndShowMesh() {

@@ -138,8 +138,9 @@ void ImageStorage::drawVolume() {
     drawWireCube(1);
   }
   glPopMatrix();
+  // The slices stand where the volume was built, whatever the slider says now.
   glPushMatrix();
-  glScalef(cube.sizeX, cube.sizeY, cube.sizeZ);
+  glScalef(volumeCube.sizeX, volumeCube.sizeY, volumeCube.sizeZ);
   glTranslatef(-0.5f, -0.5f, -0.5f);
   if (slicesConfigured()) drawSlices();
   glPopMatrix();
@@ -207,8 +208,8 @@ void ImageStorage::drawOverlay(int32_t index) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   loadMatrix(GL_MODELVIEW, frameMatrix.modelView());
-  glTranslatef(cube.sizeX * -0.5f + cube.offsetX, cube.sizeY * -0.5f + cube.offsetY, 0);
-  glScalef(cube.sizeX, cube.sizeY, cube.sizeZ);
+  glTranslatef(volumeCube.sizeX * -0.5f + volumeCube.offsetX, volumeCube.sizeY * -0.5f + volumeCube.offsetY, 0);
+  glScalef(volumeCube.sizeX, volumeCube.sizeY, volumeCube.sizeZ);
   if (slicesConfigured()) drawSlices();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);

@@ -53,7 +53,14 @@ void ImageStorage::startSource(const std::optional<std::string>& fileName) {
 
 bool ImageStorage::pumpSource(bool stop) {
   if (captureStep != nullptr) return pumpCamera(stop);
-  if (fileSource != nullptr) return pumpFile();
+  if (fileSource != nullptr) {
+    if (stop) {
+      // Stopped by the user: the frames read so far make the stream.
+      endFile();
+      return false;
+    }
+    return pumpFile();
+  }
   return false;
 }
 
@@ -110,6 +117,11 @@ bool ImageStorage::pumpFile() {
     // The end of the file ends the last read; anything else is damage.
     if (fileSource->remaining() != 0) diag() << "frame stream: " << e << "\n";
   }
+  endFile();
+  return false;
+}
+
+void ImageStorage::endFile() {
   showFrame = false;
   if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
   fileSource.reset();
@@ -117,5 +129,4 @@ bool ImageStorage::pumpFile() {
     std::cerr << "Image Read Error";
     throw "No images Error";
   }
-  return false;
 }

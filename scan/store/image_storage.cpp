@@ -7,6 +7,7 @@
 #include "detect/cpu_det.h"
 #include "detect/pose_fit.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
@@ -39,6 +40,7 @@ ImageStorage::ImageStorage(StoreEvents& events) : events_(events) {
   pose.angle = kStartAngle;
   if (getDebugLevel() != 0) getRoot().dump("getConfig::");
   readCubeSize();
+  volumeCube = cube;
 
   volume = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
   glEnable(GL_TEXTURE_2D);
@@ -59,8 +61,19 @@ ImageStorage::ImageStorage(StoreEvents& events) : events_(events) {
 ImageStorage::~ImageStorage() = default;
 
 void ImageStorage::readCubeSize() {
-  const float size = getRoot().child("image").child("cube_size").child("value").rFloat();
-  cube.sizeX = cube.sizeY = cube.sizeZ = size;
+  // A configuration without the slider (a menu-only file) scans at the
+  // built-in size rather than refusing to start.
+  pnt image, slider, value;
+  if (!getRoot().find("image", image) || !image.find("cube_size", slider) || !slider.find("value", value)) {
+    if (!cubeSizeDefaulted_)
+      diag() << "no \"image\"/\"cube_size\" in the configuration: the cube size is " << CubePlacement{}.sizeX
+             << " cells\n";
+    cubeSizeDefaulted_ = true;
+    cube.sizeX = cube.sizeY = cube.sizeZ = CubePlacement{}.sizeX;
+    return;
+  }
+  if (value.type() != tFloat) raiseError("the configuration's \"image\"/\"cube_size\"/\"value\" is not a float");
+  cube.sizeX = cube.sizeY = cube.sizeZ = value.rFloat();
 }
 
 void ImageStorage::onEvent(const pnt& message) {

@@ -48,9 +48,10 @@ inline constexpr int32_t kVolumeSide = 256;  // texels per slice side and slices
 class ImageStorage : public cChain {
  public:
   // Compiles the frame, slice and back-projection programs, reads the cube
-  // size ("image"/"cube_size"/"value" of the configuration root; "[%s] not
-  // found" when missing) and makes the cleared 256 x 256 x 256 volume.
-  // Raises GL and compile errors.
+  // size ("image"/"cube_size"/"value" of the configuration root; when it is
+  // missing the built-in 6.5 cells, said once on diag(); a value that is not
+  // a float raises a message naming the key) and makes the cleared
+  // 256 x 256 x 256 volume. Raises GL and compile errors.
   explicit ImageStorage(StoreEvents& events);
   ~ImageStorage() override;
 
@@ -72,7 +73,8 @@ class ImageStorage : public cChain {
   // A source that was running is released first.
   void startSource(const std::optional<std::string>& fileName);
   // Feeds up to four frames of the running source (the fourth is shown);
-  // true while it has more. `stop` ends a camera capture at once. A camera
+  // true while it has more. `stop` ends a camera capture or a file at once,
+  // keeping the frames stored so far (the build is queued). A camera
   // error prints "error11 " and the message and ends the stream as stop
   // does. At the end of a file (or a damaged record) the stream ends as if
   // the file held its end message; when no frame was stored it prints
@@ -148,7 +150,8 @@ class ImageStorage : public cChain {
   bool streaming = false;    // a stream is delivering frames
   bool building = false;     // the volume is being built
   float sliceScale = 1e-4f;  // divisor of the slice display's scale; 0 after a header
-  CubePlacement cube;        // sizes from the configuration, read anew by each build
+  CubePlacement cube;        // sizes from the configuration, read anew by each build and draw
+  CubePlacement volumeCube;  // the placement the volume was built with: the mesh pass reads it
   AngleBins bins;
   std::unique_ptr<CpuDet> detector;            // of the current stream
   std::unique_ptr<TextureStack> frameStack;    // 2 x u_1x16, slot 0: the camera frame
@@ -165,6 +168,8 @@ class ImageStorage : public cChain {
   void releaseSources();
   bool pumpCamera(bool stop);
   bool pumpFile();
+  // Ends the file source's stream as its end record would.
+  void endFile();
   void endCapture();
   void readCubeSize();
   CameraPose readPose(const pnt& detection);
@@ -180,6 +185,7 @@ class ImageStorage : public cChain {
 
   StoreEvents& events_;
   StreamShape shape_;
+  bool cubeSizeDefaulted_ = false;  // the missing cube size was reported
   std::unique_ptr<gpuProgram> frameProgram_;
   std::unique_ptr<gpuProgram> sliceProgram_;
   std::unique_ptr<BackProjection> backProjection_;

@@ -121,7 +121,7 @@ void ImageStorage::textureMesh(const pnt& mesh) {
     diag() << std::setw(15) << f << " Slotsind[stInd][poss]\n";
     pnt detection;
     frames.at(static_cast<std::size_t>(f)).find("detection", detection);
-    cameras.push_back(textureCamera(dataX, dataY, readPose(detection), cube));
+    cameras.push_back(textureCamera(dataX, dataY, readPose(detection), volumeCube));
   }
   {
     const ScopeTimer timer("meshNormals");
@@ -144,7 +144,7 @@ bool ImageStorage::makeMesh0() {
   reportLine("makeMesh0");
   const ScopeTimer timer("makeMesh0");
   const pnt made = newMessage(EndMessage);
-  const pnt header = mesherHeader(cube);
+  const pnt header = mesherHeader(volumeCube);
   if (getDebugLevel() != 0) header.dump("MInit::");
   resetGPGPUState();
   const std::unique_ptr<cChain> mesher(create_mesher());

@@ -42,6 +42,7 @@ void ImageStorage::buildVolume() {
   }
   readCubeSize();
   if (!cube.valid()) raiseError("ImageStorage: bad cube size %g", static_cast<double>(cube.sizeX));
+  volumeCube = cube;
   {
     const FlagGuard buildRuns(building);
     const ScopeTimer timer("MeshInds");

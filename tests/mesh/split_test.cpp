@@ -4,6 +4,7 @@
 
 #include "mesh/mesh_tree.h"
 #include "mesh/reformat.h"
+#include "quorel/progress.h"
 #include "mesh_fixtures.h"
 
 namespace {
@@ -115,7 +116,13 @@ TEST(Reformat, SelectedMeshesBecomeCompactCopies) {
   pnt src = makeRoot({first, skipped, shared});
   pnt dst = pnt::make(tNameSpace);
   std::vector<std::string> titles;
-  reformatSelected(src, dst, {[&](std::string_view t) { titles.emplace_back(t); }, nullptr});
+  std::vector<float> fractions;
+  {
+    const ProgressScope listening({[&](std::string_view t) { titles.emplace_back(t); },
+                                   [&](float f) { fractions.push_back(f); }});
+    reformatSelected(src, dst);
+  }
+  reformatSelected(src, dst = pnt::make(tNameSpace));  // no listener: nothing more arrives
   const cNameSpaceArray& out = dst.child("meshes").rNsa();
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(floatsOf(out[0], "vert"), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
@@ -124,6 +131,7 @@ TEST(Reformat, SelectedMeshesBecomeCompactCopies) {
   EXPECT_EQ(intsOf(out[1], "verti"), (std::vector<int32_t>{1, 0, 1}));
   EXPECT_EQ(out[0].rNs().size(), 2u);
   EXPECT_EQ(titles, (std::vector<std::string>{"Reformat Mesh", "Reduce Mesh"}));
+  EXPECT_EQ(fractions, (std::vector<float>{0.0f, 0.5f}));
   EXPECT_EQ(src.child("meshes").rNsa().size(), 3u);
 }
 

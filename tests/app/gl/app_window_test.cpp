@@ -12,6 +12,7 @@
 #include "app/window/glut_callbacks.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
+#include "scan/store/image_storage.h"
 #include "window_fixture.h"
 #include "x_window_query.h"
 
@@ -86,6 +87,30 @@ TEST_F(WindowTest, APanelButtonQueuesItsEventAndTheMenuOpensAndCloses) {
   EXPECT_FALSE(window->quitRequested());
   drainQueue();
   EXPECT_TRUE(window->quitRequested());
+}
+
+// A file with only its menu: the menu bar without panels, and a scan at the
+// built-in cube size, said once however often the size is read.
+TEST_F(WindowTest, AMenuOnlyConfigurationShowsItsMenuBarAndScansAtTheBuiltInCubeSize) {
+  pnt menuOnly = pnt::make(tNameSpace);
+  menuOnly.rNs().insert("menu", tNameSpaceArray, builtinTree().child("menu"));
+  std::ostringstream said;
+  {
+    DiagRedirect capture(said);
+    open(menuOnly);
+    drainQueue();
+    frame();
+    frame();
+  }
+  ASSERT_TRUE(window->storage);
+  EXPECT_EQ(window->storage->cube.sizeX, 6.5f);
+  EXPECT_TRUE(window->ui->widgetBox("menu/File").has_value());
+  EXPECT_FALSE(window->ui->widgetBox("panel/image/cube_size").has_value());
+  const std::string text = said.str();
+  const std::string notice = "no \"image\"/\"cube_size\" in the configuration";
+  ASSERT_NE(text.find(notice), std::string::npos) << text;
+  EXPECT_EQ(text.find(notice, text.find(notice) + 1), std::string::npos) << text;
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheView) {

@@ -165,8 +165,9 @@ TEST_F(FileDialogTest, OkOnATypedPathWritesTheCheckerboardDocumentAlsoUnderLongP
     SCOPED_TRACE(where.string().size());
     window.reset();
     openIn(where);
-    openFromMenu("make checkbord file");
+    EXPECT_EQ(openFromMenu("make checkbord file").textLength, static_cast<int32_t>(where.string().size()));
     appendToPath("/page");
+    EXPECT_EQ(window->openDialog->textLength, static_cast<int32_t>(where.string().size() + 5));
     clickDialog("dialog/OK");
     EXPECT_FALSE(window->openDialog);
     EXPECT_EQ(appSettings().outputPath, (where / "page").string());

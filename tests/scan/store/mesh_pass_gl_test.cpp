@@ -44,6 +44,21 @@ class MeshPass : public StoreTest {
   }
 
   pnt firstMesh() const { return storage_->result.child("meshes").item(0); }
+
+  // The share of the first mesh's vertices within 4 voxels of the shell
+  // that fillVolume writes, in board cells of a cube of `cube` cells.
+  double shareOnShell(double cube) const {
+    const cArray& vert = firstMesh().child("vert").rCa();
+    const double voxel = cube / kSide;
+    int onShell = 0;
+    for (int32_t i = 0; i < vert.ny; ++i) {
+      const float* p = vert.as<float>() + 3 * i;
+      const double r = std::sqrt(std::pow(p[0] - 128 * voxel, 2) + std::pow(p[1] - 128 * voxel, 2) +
+                                 std::pow(p[2] - 100 * voxel, 2));
+      onShell += std::fabs(r - 60 * voxel) < 4 * voxel ? 1 : 0;
+    }
+    return vert.ny == 0 ? 0.0 : static_cast<double>(onShell) / vert.ny;
+  }
 };
 
 TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
@@ -65,18 +80,29 @@ TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
   EXPECT_EQ(texture.nx, 64);
   EXPECT_EQ(texture.ny, 8 * 48);
   for (int32_t i = 0; i < vert.ny; ++i) ASSERT_EQ(verti.as<int32_t>()[i], i);
-  // The shell in board cells: centre (128, 128, 100) voxels, radius 60.
-  const double voxel = kCube / kSide;
-  int onShell = 0;
   for (int32_t i = 0; i < vert.ny; ++i) {
-    const float* p = vert.as<float>() + 3 * i;
-    const double r = std::sqrt(std::pow(p[0] - 128 * voxel, 2) + std::pow(p[1] - 128 * voxel, 2) +
-                               std::pow(p[2] - 100 * voxel, 2));
-    onShell += std::fabs(r - 60 * voxel) < 4 * voxel ? 1 : 0;
     const float* t = textc.as<float>() + 3 * i;
     ASSERT_TRUE(t[1] >= 0 && t[1] < 8 * 48) << t[1];
   }
-  EXPECT_GT(onShell, vert.ny * 9 / 10);
+  // The shell in board cells: centre (128, 128, 100) voxels, radius 60.
+  EXPECT_GT(shareOnShell(kCube), 0.9);
+}
+
+// The slider may move after a build (the camera view reads it every frame):
+// the mesh is still made, and textured, at the size the volume was built with.
+TEST_F(MeshPass, TheMeshKeepsTheCubeSizeItsVolumeWasBuiltWith) {
+  storeFrames();
+  storage_->buildVolume();
+  ASSERT_EQ(storage_->volumeCube.sizeX, static_cast<float>(kCube));
+  fillVolume(100);
+  getRoot().child("image").child("cube_size").child("value").rFloat() = 9;
+  storage_->viewWidth = 640;
+  storage_->viewHeight = 480;
+  storage_->paint();
+  ASSERT_EQ(storage_->cube.sizeX, 9.0f);
+  ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
+  EXPECT_GT(shareOnShell(kCube), 0.9);
+  EXPECT_EQ(storage_->volumeCube.sizeX, static_cast<float>(kCube));
 }
 
 TEST_F(MeshPass, WithoutFramesTheMeshStaysUntexturedAndDebugWritesItsObj) {

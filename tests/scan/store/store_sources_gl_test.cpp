@@ -79,6 +79,25 @@ TEST_F(StoreSources, AFileWithoutItsEndStillEndsAndQueuesTheBuild) {
   EXPECT_EQ(storage_->frameCount, 5);
 }
 
+// Esc while a file streams ends it there as its end record would: the frames
+// read so far stay, the build is queued and can run.
+TEST_F(StoreSources, StopEndsAFileStreamKeepingItsFrames) {
+  const std::string path = dir_.file("twelve.ns");
+  writeRecords(path, orbitStream(12, 25, true));
+  storage_->startSource(path);
+  ASSERT_TRUE(storage_->pumpSource(false));
+  EXPECT_TRUE(storage_->busy());
+  EXPECT_FALSE(storage_->pumpSource(true));
+  EXPECT_FALSE(storage_->busy());
+  EXPECT_EQ(storage_->fileSource, nullptr);
+  EXPECT_EQ(storage_->frameCount, 3);
+  EXPECT_EQ(storage_->bins.usedBins(), 3);
+  EXPECT_EQ(events_.count(kEventBuild), 1);
+  EXPECT_EQ(eventTypeOf(storage_->endInfo), 0x1004);
+  storage_->buildVolume();
+  EXPECT_EQ(events_.count(kEventMesh), 1) << trace_.str();
+}
+
 TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
   const std::string headerOnly = dir_.file("header.ns"), badFrames = dir_.file("bad.ns");
   writeRecords(headerOnly, {lumaHeader(64, 48)});
