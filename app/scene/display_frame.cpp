@@ -23,9 +23,10 @@ void runReported(const std::function<void()>& step) {
 
 void resetStateAfterScene() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  constexpr GLenum kCapabilities[] = {GL_BLEND,      GL_CULL_FACE,     GL_LIGHTING,   GL_LIGHT0,
-                                      GL_AUTO_NORMAL, GL_NORMALIZE,     GL_ALPHA_TEST, GL_DEPTH_TEST,
-                                      GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_3D, GL_COLOR_MATERIAL};
+  resetFixedFunctionTexturing();
+  constexpr GLenum kCapabilities[] = {GL_BLEND,       GL_CULL_FACE,  GL_LIGHTING,    GL_LIGHT0,
+                                      GL_AUTO_NORMAL, GL_NORMALIZE,  GL_ALPHA_TEST,  GL_DEPTH_TEST,
+                                      GL_COLOR_MATERIAL};
   for (const GLenum capability : kCapabilities) {
     glDisable(capability);
   }

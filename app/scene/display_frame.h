@@ -20,6 +20,6 @@ bool displayFrame(int width, int height, const FrameSteps& steps);
 
 // The fixed-function state the widget pass expects after the scene: all
 // colour channels written; no blending, culling, lighting, automatic
-// normals, normalisation, alpha or depth test, rectangle or 3-D textures,
-// colour material.
+// normals, normalisation, alpha or depth test, colour material; no texture
+// target enabled on any unit, modulate, unit 0 active.
 void resetStateAfterScene();

@@ -1,5 +1,6 @@
 #include <GL/gl.h>
 
+#include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 
 void resetGPGPUState() {
@@ -26,6 +27,18 @@ void resetGPGPUState() {
   glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  QUOREL_GL_CHECK();
+}
+
+void resetFixedFunctionTexturing() {
+  GLint units = 1;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  for (GLint unit = units - 1; unit >= 0; --unit) {
+    glext::glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    for (const GLenum target : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_CUBE_MAP})
+      glDisable(target);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
   QUOREL_GL_CHECK();
 }
 

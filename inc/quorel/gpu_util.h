@@ -85,6 +85,13 @@ void releaseGPU();
 // alignment 1; projection orthographic over 0..1 x 0..1; model-view identity.
 void resetGPGPUState();
 
+// Fixed-function texturing back to what plain drawing expects on every
+// texture unit: no target enabled, modulate, unit 0 active. A shader pass
+// binds its sources on further units (and resetGPGPUState sets replace on
+// whichever unit is active); left so, they would texture every later
+// fixed-function draw, the widgets among them.
+void resetFixedFunctionTexturing();
+
 // Draws the quad that covers the whole target ((-1,-1) .. (1,1) in clip
 // coordinates, for the pass-through vertex stage) and checks afterwards,
 // never between begin and end.

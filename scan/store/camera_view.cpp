@@ -42,10 +42,7 @@ void loadMatrix(GLenum mode, const Matrix4& m) {
 // Texture units, texturing, blending, colour material and lighting back to
 // what the window drawing expects.
 void resetDrawingState() {
-  glext::glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_TEXTURE_3D);
-  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  resetFixedFunctionTexturing();
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

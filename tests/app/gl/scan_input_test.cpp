@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/ui/ui_context.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
 #include "scan/store/image_storage.h"
@@ -57,6 +58,38 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   window->meshView->releaseBuffersGuarded();  // the same view without the mesh
   frame();
   EXPECT_GT(changedPixels(withMesh, readFrame()), 5000);
+}
+
+// The camera view's passes bind frames on further texture units; left
+// enabled there they textured the widgets, which showed as blank boxes at
+// a debug level once frames were stored.
+TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
+  TempDir dir;
+  ASSERT_EQ(runTool(dir, "synth -frames 8 -size 320x240 " + dir.file("scan.ns")).status, 0);
+  const WorkIn inTestFolder(dir.path());  // "res.ns" and "debug.obj" land here
+  appSettings().inputPath = dir.file("scan.ns");
+  setDebugLevel(1);
+  open(builtinTree());
+  drainQueue();
+  ASSERT_GT(window->storage->frameCount, 0) << out.str();
+  frame();
+  frame();
+  setDebugLevel(0);
+  const std::vector<uint8_t> rgb = readFrame();
+  for (const char* button : {"panel/capture/Capture", "panel/mesh/Make", "menu/File"}) {
+    const auto box = window->ui->widgetBox(button);
+    ASSERT_TRUE(box.has_value()) << button;
+    // The caption's white strokes on the button's blue.
+    int text = 0, blue = 0;
+    for (int y = static_cast<int>(box->min.y); y < static_cast<int>(box->max.y); ++y)
+      for (int x = static_cast<int>(box->min.x); x < static_cast<int>(box->max.x); ++x) {
+        const uint8_t* p = &rgb[(static_cast<std::size_t>(window->height - 1 - y) * window->width + x) * 3];
+        text += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
+        blue += p[2] > p[0] + 40 ? 1 : 0;
+      }
+    EXPECT_GT(text, 20) << button;
+    EXPECT_GT(blue, 100) << button;
+  }
 }
 
 TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {
