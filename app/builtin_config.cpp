@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "scan/store/scan_settings.h"
+
 namespace {
 
 struct Slider {
@@ -28,15 +30,18 @@ constexpr MenuEntry kMenu[] = {
     {"help", "help"},
 };
 
+// The scan's defaults are the built-in configuration's values.
+constexpr ScanSettings kScanDefaults{};
+
 constexpr Slider kImageSliders[] = {
-    {"cube_size", "Vertex set cube Size", 3.0f, 10.0f, 6.5f, nullptr},
+    {"cube_size", "Vertex set cube Size", 3.0f, 10.0f, kScanDefaults.cubeSize, nullptr},
     {"image", nullptr, 0.0f, 0.0f, 0.0f, nullptr},
 };
 
 constexpr Slider kMeshSliders[] = {
-    {"mesh_intes", nullptr, 2.1f, 500000.0f, 2200.0f, "log"},
-    {"mesh_line", nullptr, 10.0f, 512.0f, 100.0f, "log"},
-    {"mesh_thresh", nullptr, 120.0f, 800.0f, 220.0f, "log"},
+    {"mesh_intes", nullptr, 2.1f, 500000.0f, *kScanDefaults.mesher.intensity, "log"},
+    {"mesh_line", nullptr, 10.0f, 512.0f, *kScanDefaults.mesher.lineLength, "log"},
+    {"mesh_thresh", nullptr, 120.0f, 800.0f, *kScanDefaults.mesher.threshold, "log"},
 };
 
 constexpr Slider kViewSliders[] = {

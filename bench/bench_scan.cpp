@@ -25,7 +25,6 @@
 #include "detect/pose_fit.h"
 #include "quorel/gpu_util.h"
 #include "mesh/io/model_saving.h"
-#include "scan/store/store_messages.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/scan_files.h"
@@ -33,7 +32,6 @@
 namespace {
 
 constexpr int kFrames = 300;
-constexpr float kCubeSize = 6.5f;  // the configuration's default, board cells
 
 double secondsOf(const std::function<void()>& step) {
   const auto start = std::chrono::steady_clock::now();
@@ -59,34 +57,38 @@ void BM_WholeScan(benchmark::State& state) {
   const std::string out = (std::filesystem::temp_directory_path() / "quorel-bench-scan.3ds").string();
   std::ostream quiet(nullptr);
   for (auto _ : state) {
-    StoreSession session(kCubeSize, quiet);
+    StoreSession session(ScanSettings{}, quiet);
     ImageStorage& storage = session.storage();
-    double detect = 0, build = 0, edges = 0, readBack = 0, mesh = 0, save = 0;
-    detect = secondsOf([&] { session.readStream(stream); });
-    if (session.takeEvent() != kEventBuild) state.SkipWithError("the stream did not end");
-    build = secondsOf([&] { storage.buildVolume(); });
-    if (session.takeEvent() != kEventMesh) state.SkipWithError("no volume was built");
-    edges = secondsOf([&] {
+    double stages[3] = {0, 0, 0};  // stream, volume, mesh
+    bool made = false;
+    auto start = std::chrono::steady_clock::now();
+    session.run(stream, ScanStage::Mesh, [&](ScanStage stage, bool done) {
+      const auto now = std::chrono::steady_clock::now();
+      stages[static_cast<int>(stage)] = std::chrono::duration<double>(now - start).count();
+      start = now;
+      if (stage == ScanStage::Mesh) made = done;
+    });
+    const double detect = stages[0], build = stages[1], mesh = stages[2];
+    if (!made) state.SkipWithError("no mesh was made");
+    const StreamShape& shape = storage.intake().shape();
+    const double edges = secondsOf([&] {
       EdgeImageMaker maker;
-      for (const pnt& frame : storage.frames) {
+      for (const pnt& frame : storage.intake().frames()) {
         const pnt& d = frame.child("detection");
-        const PoseMatrix pose = PoseMatrix::forFrame(storage.dataX, storage.dataY, detectionPose(d));
+        const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, detectionPose(d));
         const LensInverse lens = LensInverse::fromDetection(d.child("centerX").rFloat(), d.child("centerY").rFloat(),
-                                                            d.child("centerFact").rFloat(), storage.dataX);
-        benchmark::DoNotOptimize(
-            maker.make(frame.child("data").rCa(), storage.dataX, storage.dataY, storage.yuyv, pose, lens));
+                                                            d.child("centerFact").rFloat(), shape.width);
+        benchmark::DoNotOptimize(maker.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv, pose, lens));
       }
     });
-    readBack = secondsOf([&] {
-      std::vector<float> slice(storage.volume->floatsPerSlot());
-      for (int32_t j = 0; j < storage.volume->count(); ++j) storage.volume->read(slice, j);
+    TextureStack& volume = storage.volume().slices();
+    const double readBack = secondsOf([&] {
+      std::vector<float> slice(volume.floatsPerSlot());
+      for (int32_t j = 0; j < volume.count(); ++j) volume.read(slice, j);
       getGPU()->unsetTarget();
     });
-    bool made = false;
-    mesh = secondsOf([&] { made = storage.makeMesh0(); });
-    if (!made) state.SkipWithError("no mesh was made");
-    save = secondsOf([&] { saveModel(storage.result, out); });
-    state.counters["frames_binned"] = storage.frameCount;
+    const double save = secondsOf([&] { saveModel(storage.result(), out); });
+    state.counters["frames_binned"] = storage.storedFrames();
     state.counters["detect_bins"] = detect;
     state.counters["edge_images"] = edges;
     state.counters["back_project"] = build - edges;

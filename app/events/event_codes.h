@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-inline constexpr int32_t EVENT_DISPLAY = 4097;
+#include "scan/store/store_messages.h"
+
+inline constexpr int32_t EVENT_DISPLAY = kEventDisplay;
 inline constexpr int32_t EVENT_KEYBOARD = 4099;
 inline constexpr int32_t EVENT_SKEYBOARD = 4101;
 inline constexpr int32_t EVENT_RESHAPE = 4103;
@@ -16,9 +18,9 @@ inline constexpr int32_t EVENT_BUTTON = 4119;
 inline constexpr int32_t EVENT_CHECK = 4120;
 inline constexpr int32_t EVENT_SLIDER = 4121;
 inline constexpr int32_t EVENT_READ = 4127;
-inline constexpr int32_t EVENT_CONT = 4129;
-inline constexpr int32_t EVENT_BP = 4130;
-inline constexpr int32_t EVENT_MM = 4131;
+inline constexpr int32_t EVENT_CONT = kEventContinue;
+inline constexpr int32_t EVENT_BP = kEventBuild;
+inline constexpr int32_t EVENT_MM = kEventMesh;
 inline constexpr int32_t EVENT_CASE = 4133;
 inline constexpr int32_t EVENT_CAPTURE = 4143;
 

@@ -15,7 +15,7 @@
 #include "app/window/glut_callbacks.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
-#include "scan/store/image_storage.h"
+#include "quorel/settings.h"
 
 namespace {
 int32_t glutElapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
@@ -45,7 +45,7 @@ AppWindow::~AppWindow() {
   ui.reset();
   scene.reset();
   meshView.reset();
-  storage.reset();
+  session.reset();
   if (windowOpen_) releaseGPU();
 }
 
@@ -57,7 +57,8 @@ void AppWindow::setUp() {
     meshView = std::make_shared<MeshView>();
     meshView->minTriangles = 0;  // every mesh with a triangle is drawn
     scene = std::make_unique<Scene>(*meshView);
-    storage = std::make_shared<ImageStorage>(storeEvents_);
+    if (getDebugLevel() != 0) getRoot().dump("getConfig::");
+    session = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
     anaglyph = false;

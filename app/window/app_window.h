@@ -5,9 +5,9 @@
 // dispatch at once; buttons, menu entries and job steps are queued and
 // handled one per idle call after the first frame.
 //
-// setUp makes the frame store (`storage`) and the mesh view (`meshView`)
-// with the GL context; the scene draws them (app/scene/), the scan events
-// drive them (onScanEvent).
+// setUp makes the scan (`session`, with the frame store) and the mesh view
+// (`meshView`) with the GL context; the scene draws them (app/scene/), the
+// scan events drive the scan (onScanEvent).
 
 #include <cstdint>
 #include <iosfwd>
@@ -18,10 +18,10 @@
 #include "app/events/event_loop.h"
 #include "app/window/trackball.h"
 #include "quorel/tree.h"
-#include "scan/store/store_events.h"
+#include "app/scan_settings_reader.h"
+#include "scan/store/scan_session.h"
 
 class FileDialog;
-class ImageStorage;
 class MeshView;
 class Scene;
 class UiContext;
@@ -43,15 +43,16 @@ class DialogRoute : public EventHandler {
   AppWindow& window_;
 };
 
-// What the frame store asks of the window: its events queued or handled at
-// once, and the frame slider moved to the frame just read.
-class WindowStoreEvents : public StoreEvents {
+// What the scan asks of the window: its events queued or handled at once,
+// the frame slider moved to the frame just read, and the end of a stage.
+class WindowScanListener : public ScanListener {
  public:
-  explicit WindowStoreEvents(AppWindow& window) : window_(window) {}
+  explicit WindowScanListener(AppWindow& window) : window_(window) {}
   void queueEvent(const pnt& event) override;
   void dispatchEvent(const pnt& event) override;
   // "image"/"image"/"value" of the configuration := index (when it exists).
   void showFrameIndex(int32_t index) override;
+  void stageEnded(ScanStage stage, bool done) override;
 
  private:
   AppWindow& window_;
@@ -134,7 +135,7 @@ class AppWindow : public EventHandler {
   // Shared pointers, so that this header needs only their declarations.
   std::shared_ptr<MeshView> meshView;  // made with the GL context
   std::unique_ptr<Scene> scene;        // draws meshView
-  std::shared_ptr<ImageStorage> storage;
+  std::unique_ptr<ScanSession> session;  // made with the GL context
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};
   int32_t openMenu = 0;  // 1-based number of the open drop-down, 0 none
   int32_t pendingFileAction = 0;  // kAction... of app/dialog/file_actions.h, 0 none
@@ -147,15 +148,21 @@ class AppWindow : public EventHandler {
   // and runs the pending file action with the accepted path.
   void onDialogEvent(const pnt& node);
 
+  // A stage of the scan has ended (WindowScanListener).
+  void onScanStageEnded(ScanStage stage, bool done);
+
  private:
   void onButton(const pnt& node);
   void toggleFullScreen();
   // Moves the frame slider "image"/"image" by `step` and handles its
   // EVENT_SLIDER at once.
   void stepFrame(float step);
-  // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE: the frame
-  // store's and the mesh making's (not part of the window).
+  // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE: the scan's
+  // stages (not part of the window).
   void onScanEvent(const pnt& node);
+  // The scan's settings from the configuration, read anew (at set-up and
+  // when a widget changes a value).
+  void readScanSettings();
   // EVENT_READ: "-in" names a model file (intern tree, .3ds, .x): it is
   // loaded and prepared aside and then shown, turned to the loaded-model
   // view; anything else is read as a saved frame stream by the frame store
@@ -165,9 +172,9 @@ class AppWindow : public EventHandler {
   // EVENT_CONT is queued while it has more and Stop was not asked for; the
   // frame slider's maximum follows the frames stored; the window is drawn.
   void pumpFrameSource();
-  // EVENT_MM: the mesh making pass; a new mesh is shown (a failed pass
-  // keeps the shown one). Raises the view's preparation errors.
-  void makeAndShowMesh();
+  // After the mesh making pass: a new mesh is shown (a failed pass keeps
+  // the shown one). Raises the view's preparation errors.
+  void showMadeMesh(bool made);
   // The view's centre := the middle of the frame store's cube.
   void centreOnCube();
   // "dsave": the frame stream to "data.ns" in the working directory.
@@ -201,7 +208,8 @@ class AppWindow : public EventHandler {
   bool windowOpen_ = false;
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
-  WindowStoreEvents storeEvents_{*this};
+  WindowScanListener scanListener_{*this};
+  ScanSettingsReader settingsReader_;
   DialogRoute dialogRoute_{*this};
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown

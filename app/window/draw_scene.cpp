@@ -32,13 +32,12 @@ void AppWindow::drawScene() {
   settings.centre = Imath::V3f(centre[0], centre[1], centre[2]);
   std::copy_n(lightPos, 4, settings.lightPos);
   FrameStoreDrawing store;
-  if (storage) {
+  if (session) {
     store.cameraView = [this](int w, int h) {
-      storage->viewWidth = w;
-      storage->viewHeight = h;
-      storage->paint();
+      session->storage().setViewSize(w, h);
+      session->storage().paint();
     };
-    store.volumeCube = [this] { storage->drawVolume(); };
+    store.volumeCube = [this] { session->storage().drawVolume(); };
   }
   scene->drawScene(settings, store);
 }

@@ -45,6 +45,7 @@ void AppWindow::onEvent(const pnt& node) {
       break;
     case EVENT_SLIDER:
       if (node.child("name").rString() == "image") onFrameSlider(node.child("value").rFloat());
+      else readScanSettings();
       break;
     case EVENT_CASE:
       if (node.child("name").rString() == "solid") {

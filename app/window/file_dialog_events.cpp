@@ -62,10 +62,10 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
       if (meshView) saveModel3ds(meshView->root, mesh3dsSavePath());
       break;
     case kActionSaveResult:
-      if (storage) storage->saveResult(path);
+      if (session) session->storage().saveResult(path);
       break;
     case kActionSaveRaw:
-      if (storage) storage->saveRaw(path);
+      if (session) session->storage().saveRaw(path);
       break;
     case kActionWriteCheckerboard:
       writeCheckerboard(checkerboardSavePath());

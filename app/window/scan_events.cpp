@@ -25,18 +25,25 @@ float& frameSliderKey(const char* key) { return getRoot().child("image").child("
 
 }  // namespace
 
-void WindowStoreEvents::queueEvent(const pnt& event) { window_.queueEvent(event); }
+void WindowScanListener::queueEvent(const pnt& event) { window_.queueEvent(event); }
 
-void WindowStoreEvents::dispatchEvent(const pnt& event) { window_.dispatchEvent(event); }
+void WindowScanListener::dispatchEvent(const pnt& event) { window_.dispatchEvent(event); }
 
-void WindowStoreEvents::showFrameIndex(int32_t index) {
+void WindowScanListener::showFrameIndex(int32_t index) {
   // A configuration without the frame slider has nothing to move.
   if (getRoot().has("image") && getRoot().child("image").has("image"))
     frameSliderKey("value") = static_cast<float>(index);
 }
 
+void WindowScanListener::stageEnded(ScanStage stage, bool done) { window_.onScanStageEnded(stage, done); }
+
+void AppWindow::readScanSettings() {
+  if (session) session->setSettings(settingsReader_.read(getRoot()));
+}
+
 void AppWindow::onScanEvent(const pnt& node) {
-  switch (node.child("eventType").rInt()) {
+  const int32_t type = node.child("eventType").rInt();
+  switch (type) {
     case EVENT_READ:
       readInputFile();
       break;
@@ -44,19 +51,28 @@ void AppWindow::onScanEvent(const pnt& node) {
       pumpFrameSource();
       break;
     case EVENT_BP:
-      if (storage) storage->buildVolume();
-      centreOnCube();
-      redisplay();
-      break;
     case EVENT_MM:
-      makeAndShowMesh();
+      if (session) session->runStage(type);
       break;
     case EVENT_CAPTURE:
       stop = false;
-      if (storage) storage->startSource(std::nullopt);  // a running source is released first
-      queueEvent(EVENT_CONT);
+      if (session) session->start(std::nullopt);  // a running source is released first
       break;
     default:
+      break;
+  }
+}
+
+void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
+  switch (stage) {
+    case ScanStage::Stream:
+      break;
+    case ScanStage::Volume:
+      centreOnCube();
+      redisplay();
+      break;
+    case ScanStage::Mesh:
+      showMadeMesh(done);
       break;
   }
 }
@@ -75,7 +91,10 @@ void AppWindow::readInputFile() {
     } catch (const char*) {
       // Not a model: a saved frame stream. A file that cannot be opened
       // raises here, and the event loop reports it.
-      if (storage) storage->startSource(path);
+      if (session) {
+        session->start(path);
+        return redisplay();
+      }
     }
   }
   queueEvent(EVENT_CONT);
@@ -83,30 +102,29 @@ void AppWindow::readInputFile() {
 }
 
 void AppWindow::pumpFrameSource() {
-  if (!storage) return display();
+  if (!session) return display();
   // A stop is used once: a later source starts unstopped.
-  if (storage->pumpSource(std::exchange(stop, false))) queueEvent(EVENT_CONT);
+  session->runStage(EVENT_CONT, std::exchange(stop, false));
   // Also after the last pump, so that the slider reaches its frames.
   if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("max") = static_cast<float>(storage->frameCount);
+    frameSliderKey("max") = static_cast<float>(session->storage().storedFrames());
   display();
 }
 
 void AppWindow::centreOnCube() {
-  if (!storage) return;
-  centre[0] = storage->volumeCube.sizeX / 2;
-  centre[1] = storage->volumeCube.sizeY / 2;
-  centre[2] = storage->volumeCube.sizeZ / 2;
+  if (!session) return;
+  const CubePlacement& cube = session->storage().volumeCube();
+  centre[0] = cube.sizeX / 2;
+  centre[1] = cube.sizeY / 2;
+  centre[2] = cube.sizeZ / 2;
 }
 
-void AppWindow::makeAndShowMesh() {
-  if (!storage) return;
-  const bool made = storage->makeMesh0();
+void AppWindow::showMadeMesh(bool made) {
   redisplay();
   if (made) {
     // A mesh the view cannot take raises to the event loop, which reports
     // it; the view keeps the model it had.
-    if (meshView) meshView->showModel(storage->result);
+    if (meshView) meshView->showModel(session->storage().result());
     manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     centreOnCube();
   }
@@ -119,20 +137,21 @@ void AppWindow::finishScan(bool made) {
   screenshotPath_ = made ? finishScreenshot_ : std::string();
   quitAfterScreenshot_ = true;
   redisplay();
-  if (made) saveModel(storage->result, path);  // a failure is reported; the window still ends
+  if (made) saveModel(session->storage().result(), path);  // a failure is reported; the window still ends
 }
 
 void AppWindow::saveRawStream() {
-  if (storage) storage->saveRaw(kRawSaveFile);
+  if (session) session->storage().saveRaw(kRawSaveFile);
   redisplay();
 }
 
 void AppWindow::onFrameSlider(float value) {
   // The slider's value is not limited (keys and the wheel move it freely):
   // only a finite value becomes a frame index, which processFrame clamps.
-  if (storage && std::isfinite(value)) {
-    const float limited = std::clamp(value, -1.0f, static_cast<float>(storage->frameCount));
-    storage->processFrame(static_cast<int32_t>(limited));
+  if (session && std::isfinite(value)) {
+    ImageStorage& storage = session->storage();
+    const float limited = std::clamp(value, -1.0f, static_cast<float>(storage.storedFrames()));
+    storage.processFrame(static_cast<int32_t>(limited));
   }
   redisplay();
 }

@@ -9,12 +9,17 @@
 
 #include "detect/pose_fit.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
+#include <vector>
 #include "quorel/texture.h"
 #include "scan/store/cube_drawing.h"
-#include "scan/store/image_storage.h"
+#include "scan/store/camera_view.h"
+#include "scan/store/volume_builder.h"
+#include "scan/store/back_projection.h"
+#include "scan/store/store_shaders.h"
 #include "scan/store/unit_quad_pass.h"
 
 namespace {
@@ -22,16 +27,11 @@ namespace {
 constexpr float kCornerMarkSize = 0.03f;  // normalised device units
 constexpr int kSliceGridCells = 16;       // per side of a displayed slice
 
-float configValue(const char* key) { return getRoot().child("image").child(key).child("value").rFloat(); }
-
-// The slice display's "scale" and "offset" are in the configuration. The
-// built-in one has neither: the window then draws no slices rather than
-// failing every frame at a debug level.
-bool slicesConfigured() {
-  const pnt& root = getRoot();
-  if (!root.has("image")) return false;
-  const pnt& image = root.child("image");
-  return image.has("scale") && image.has("offset");
+std::unique_ptr<gpuProgram> compileProgram(const char* vertex, const char* fragment) {
+  auto program = std::make_unique<gpuProgram>();
+  program->setSources(vertex, fragment);
+  program->Compile();
+  return program;
 }
 
 void loadMatrix(GLenum mode, const Matrix4& m) {
@@ -53,43 +53,79 @@ void resetDrawingState() {
 
 }  // namespace
 
-void ImageStorage::paint() {
-  if (viewHeight == 0 || viewWidth == 0 || frameStack == nullptr) return;
+CameraView::CameraView()
+    : frameProgram_(compileProgram(kFrameVertexShader, kFrameFragmentShader)),
+      sliceProgram_(compileProgram(kSliceVertexShader, kSliceFragmentShader)) {}
+
+void CameraView::streamCleared() {
+  frames_.reset();
+  overlay_.reset();
+}
+
+void CameraView::streamStarted(const StreamShape& shape) {
+  frames_ = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexU1x16);
+  overlay_ = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexF1x32);
+  clearSlotsToZero(*overlay_, 0, 1);  // an empty overlay
+  getGPU()->unsetTarget();
+  shape_ = shape;
+}
+
+void CameraView::showFrame(const pnt& frame) {
+  const Texture& texture = *frames_->slot(0);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  getGPU()->bindSource(0, &texture);
+  glTexSubImage2D(texture.target, 0, 0, 0, texture.width, texture.height, texture.format, GL_UNSIGNED_SHORT,
+                  frame.child("data").rCa().data());
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  QUOREL_GL_CHECK();
+  getGPU()->unsetTarget();
+}
+
+void CameraView::setViewSize(int32_t width, int32_t height) {
+  viewWidth_ = width;
+  viewHeight_ = height;
+}
+
+const Texture* CameraView::frameTexture() const { return frames_ == nullptr ? nullptr : frames_->slot(0); }
+
+void CameraView::paint(const pnt* frame, const CubePlacement& cube) {
+  if (viewHeight_ == 0 || viewWidth_ == 0 || frames_ == nullptr) return;
   if (getDebugLevel() != 0) traceLabel("paint model");
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   // A square viewport as high as the window shows the frame at full height,
   // from the left edge, centred vertically.
-  const double side = static_cast<double>(viewHeight) / dataY * dataX;
-  glViewport(0, static_cast<GLint>((side - viewHeight) * -0.5), static_cast<GLsizei>(side),
+  const double side = static_cast<double>(viewHeight_) / shape_.height * shape_.width;
+  glViewport(0, static_cast<GLint>((side - viewHeight_) * -0.5), static_cast<GLsizei>(side),
              static_cast<GLsizei>(side));
   beginUnitQuadPass();
 
   GpuContext& gpu = *getGPU();
   gpu.setProgram(frameProgram_.get());
-  frameProgram_->setUniformInt("yuyv", yuyv ? 1 : 0);
-  frameProgram_->setUniformFloat("scale", displayRange == 0 ? 65535.0f : 65535.0f / static_cast<float>(displayRange));
-  frameProgram_->setUniformFloat("level", static_cast<float>(displayLevel) / 65535.0f + 0.5f);
-  frameProgram_->setUniformFloat("imageS", static_cast<float>(dataY) / static_cast<float>(viewHeight));
-  frameProgram_->setUniformFloat("imageH", static_cast<float>(dataY));
-  gpu.bindSource(1, frameStack->slot(0));
+  frameProgram_->setUniformInt("yuyv", shape_.yuyv ? 1 : 0);
+  frameProgram_->setUniformFloat("scale", levels_.range == 0 ? 65535.0f : 65535.0f / static_cast<float>(levels_.range));
+  frameProgram_->setUniformFloat("level", static_cast<float>(levels_.level) / 65535.0f + 0.5f);
+  frameProgram_->setUniformFloat("imageS", static_cast<float>(shape_.height) / static_cast<float>(viewHeight_));
+  frameProgram_->setUniformFloat("imageH", static_cast<float>(shape_.height));
+  gpu.bindSource(1, frames_->slot(0));
   frameProgram_->setUniformInt("Image", 1);
-  gpu.bindSource(2, edgeStack->slot(0));
+  gpu.bindSource(2, overlay_->slot(0));
   frameProgram_->setUniformInt("Image1", 2);
   drawFullTargetQuad();
   frameProgram_->unbind();
   resetDrawingState();
 
-  if (frames.empty()) return;
-  const pnt& frame = frames[static_cast<std::size_t>(std::clamp(currentFrame, 0, storedFrames() - 1))];
-  const pnt& detection = frame.child("detection");
+  if (frame == nullptr) return;
+  const pnt& detection = frame->child("detection");
   const cArray& corners = detection.child("resultOK").rCa();
-  readPose(detection);
-  readCubeSize();
+  const CameraPose pose = detectionPose(detection);
   if (!poseIsFinite(pose)) return;
 
   // The cube as the frame's pose sees it; the camera view shows row 0 at
   // the top, hence the flip.
-  const PoseMatrix frameMatrix = PoseMatrix::forFrame(dataX, dataY, pose);
+  const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -114,16 +150,17 @@ void ImageStorage::paint() {
     for (int c = 0; c < 12; ++c) {
       const float* point = xy + 2 * (12 * r + c);
       glPushMatrix();
-      glTranslatef((std::trunc(point[0]) - static_cast<float>(dataX / 2)) * 2.0f / static_cast<float>(dataX),
-                   (std::trunc(point[1]) - static_cast<float>(dataY / 2)) * -2.0f / static_cast<float>(dataX), 0);
+      glTranslatef((std::trunc(point[0]) - static_cast<float>(shape_.width / 2)) * 2.0f / static_cast<float>(shape_.width),
+                   (std::trunc(point[1]) - static_cast<float>(shape_.height / 2)) * -2.0f / static_cast<float>(shape_.width),
+                   0);
       drawWireCube(kCornerMarkSize);
       glPopMatrix();
     }
   QUOREL_GL_CHECK();
 }
 
-void ImageStorage::drawVolume() {
-  if (viewHeight == 0 || viewWidth == 0 || frames.empty() || busy()) return;
+void CameraView::drawVolume(const CubePlacement& cube, VolumeBuilder& volume) {
+  if (viewHeight_ == 0 || viewWidth_ == 0) return;
   glMatrixMode(GL_MODELVIEW);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glPushMatrix();
@@ -137,22 +174,25 @@ void ImageStorage::drawVolume() {
   glPopMatrix();
   // The slices stand where the volume was built, whatever the slider says now.
   glPushMatrix();
-  glScalef(volumeCube.sizeX, volumeCube.sizeY, volumeCube.sizeZ);
+  const CubePlacement& built = volume.cube();
+  glScalef(built.sizeX, built.sizeY, built.sizeZ);
   glTranslatef(-0.5f, -0.5f, -0.5f);
-  if (slicesConfigured()) drawSlices();
+  if (slices_) drawSlices(volume);
   glPopMatrix();
   resetDrawingState();
 }
 
-void ImageStorage::drawSlices() {
-  // Before any back-projection of this stream the slices hold nothing to
-  // scale by (sliceScale 0): nothing is drawn.
-  if (getDebugLevel() == 0 || sliceScale == 0) return;
+void CameraView::drawSlices(VolumeBuilder& volume) {
+  // The built-in configuration has no slice display; before any
+  // back-projection of this stream the slices hold nothing to scale by
+  // (slice scale 0): nothing is drawn.
+  if (getDebugLevel() == 0 || volume.sliceScale() == 0) return;
+  if (!slices_) raiseError("[%s] not found", "scale");
   sliceProgram_->bind();
   glEnable(GL_BLEND);
   sliceProgram_->setUniformInt("image3d", 1);
-  sliceProgram_->setUniformFloat("scale", configValue("scale") / sliceScale);
-  sliceProgram_->setUniformFloat("offset", configValue("offset"));
+  sliceProgram_->setUniformFloat("scale", slices_->scale / volume.sliceScale());
+  sliceProgram_->setUniformFloat("offset", slices_->offset);
   Matrix4 toTexels = identityMatrix();
   scaleMul(toTexels, kVolumeSide, kVolumeSide, 1);
   setO2Text(*sliceProgram_, toTexels);
@@ -160,9 +200,10 @@ void ImageStorage::drawSlices() {
   glBlendFunc(GL_ONE, GL_ONE);
   glext::glBlendEquation(GL_FUNC_ADD);
   QUOREL_GL_CHECK();
-  const int32_t slices = volume->count();
+  TextureStack& stack = volume.slices();
+  const int32_t slices = stack.count();
   for (int32_t i = 0; i < slices; ++i) {
-    getGPU()->bindSource(1, volume->slot(i));
+    getGPU()->bindSource(1, stack.slot(i));
     const float w = static_cast<float>(i) / static_cast<float>(slices);
     for (int j = 0; j < kSliceGridCells; ++j) {
       glBegin(GL_TRIANGLE_STRIP);
@@ -180,21 +221,19 @@ void ImageStorage::drawSlices() {
   QUOREL_GL_CHECK();
 }
 
-void ImageStorage::drawOverlay(int32_t index) {
-  if (frames.empty()) return;
-  const pnt& frame = frames[static_cast<std::size_t>(std::clamp(index, 0, storedFrames() - 1))];
+void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
   pnt detection;
-  if (!frame.find("detection", detection)) return;
+  if (overlay_ == nullptr || !frame.find("detection", detection)) return;
   resetGPGPUState();
   glEnable(GL_TEXTURE_RECTANGLE_ARB);
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
   // Draw into a cleared texture while slot 0 keeps the old overlay.
-  clearSlotsToZero(*edgeStack, 0, 1);
-  edgeStack->swap(0);
+  clearSlotsToZero(*overlay_, 0, 1);
+  overlay_->swap(0);
 
-  readPose(detection);
-  const PoseMatrix frameMatrix = PoseMatrix::forFrame(dataX, dataY, pose);
+  const CameraPose pose = detectionPose(detection);
+  const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const std::array<double, 4>& viewport = frameMatrix.viewport();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glViewport(static_cast<GLint>(viewport[0]), static_cast<GLint>(viewport[1]), static_cast<GLsizei>(viewport[2]),
@@ -205,16 +244,17 @@ void ImageStorage::drawOverlay(int32_t index) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   loadMatrix(GL_MODELVIEW, frameMatrix.modelView());
-  glTranslatef(volumeCube.sizeX * -0.5f + volumeCube.offsetX, volumeCube.sizeY * -0.5f + volumeCube.offsetY, 0);
-  glScalef(volumeCube.sizeX, volumeCube.sizeY, volumeCube.sizeZ);
-  if (slicesConfigured()) drawSlices();
+  const CubePlacement& built = volume.cube();
+  glTranslatef(built.sizeX * -0.5f + built.offsetX, built.sizeY * -0.5f + built.offsetY, 0);
+  glScalef(built.sizeX, built.sizeY, built.sizeZ);
+  if (slices_) drawSlices(volume);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
 
   getGPU()->setProgram(nullptr);
-  edgeStack->swap(0);
+  overlay_->swap(0);
   getGPU()->unsetTarget();
   resetDrawingState();
 }

@@ -5,7 +5,7 @@
 
 #include "quorel/diag.h"
 #include "scan/capture/cpu_capture.h"
-#include "scan/store/image_storage.h"
+#include "scan/store/frame_intake.h"
 #include "scan/store/store_messages.h"
 
 namespace {
@@ -28,32 +28,32 @@ pnt cameraHeader() {
 
 }  // namespace
 
-void ImageStorage::releaseSources() {
-  captureStep.reset();  // closes the camera
-  fileSource.reset();
-  streaming = false;
+void FrameIntake::releaseSources() {
+  captureStep_.reset();  // closes the camera
+  fileSource_.reset();
+  streaming_ = false;
 }
 
-void ImageStorage::startSource(const std::optional<std::string>& fileName) {
+void FrameIntake::startSource(const std::optional<std::string>& fileName) {
   releaseSources();
-  makeNameSpace(endInfo);
+  makeNameSpace(endInfo_);
   if (fileName) {
-    fileSource = std::make_unique<BIOfs>(*fileName, false);
+    fileSource_ = std::make_unique<BIOfs>(*fileName, false);
     return;
   }
-  captureStep = std::make_unique<CpuCapture>();
-  captureStep->setNext(this);
+  captureStep_ = std::make_unique<CpuCapture>();
+  captureStep_->setNext(this);
   try {
-    captureStep->onEvent(cameraHeader());
+    captureStep_->onEvent(cameraHeader());
   } catch (const char* e) {
-    captureStep.reset();
+    captureStep_.reset();
     diag() << "error capture" << e;
   }
 }
 
-bool ImageStorage::pumpSource(bool stop) {
-  if (captureStep != nullptr) return pumpCamera(stop);
-  if (fileSource != nullptr) {
+bool FrameIntake::pumpSource(bool stop) {
+  if (captureStep_ != nullptr) return pumpCamera(stop);
+  if (fileSource_ != nullptr) {
     if (stop) {
       // Stopped by the user: the frames read so far make the stream.
       endFile();
@@ -67,17 +67,17 @@ bool ImageStorage::pumpSource(bool stop) {
 // Ends the capture with a fresh end message: the step closes the camera and
 // passes the end here, which queues the volume build. Should that fail, the
 // stream still ends here, so busy never stays set.
-void ImageStorage::endCapture() {
-  std::unique_ptr<CpuCapture> step = std::move(captureStep);
+void FrameIntake::endCapture() {
+  std::unique_ptr<CpuCapture> step = std::move(captureStep_);
   try {
     step->onEvent(newMessage(EndMessage));
   } catch (const char* e) {
     diag() << "error11 " << e;
   }
-  if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
+  if (streaming_ || !endInfo_.has("eventType")) endStream(newMessage(EndMessage));
 }
 
-bool ImageStorage::pumpCamera(bool stop) {
+bool FrameIntake::pumpCamera(bool stop) {
   if (stop) {
     endCapture();
     return false;
@@ -85,12 +85,12 @@ bool ImageStorage::pumpCamera(bool stop) {
   const pnt request = newMessage(DataMessage);
   try {
     for (int i = 0; i < kFramesPerPump; ++i) {
-      if (i == kFramesPerPump - 1) showFrame = true;
-      captureStep->onEvent(request);
+      if (i == kFramesPerPump - 1) showFrame_ = true;
+      captureStep_->onEvent(request);
       if (eventTypeOf(request) != DataMessage) {
         // No frame came: the step made our request the end message; handing
         // it back closes the camera and passes the end on.
-        std::unique_ptr<CpuCapture> step = std::move(captureStep);
+        std::unique_ptr<CpuCapture> step = std::move(captureStep_);
         step->onEvent(request);
         return false;
       }
@@ -98,34 +98,34 @@ bool ImageStorage::pumpCamera(bool stop) {
     return true;
   } catch (const char* e) {
     diag() << "error11 " << e;
-    if (captureStep != nullptr) endCapture();
-    else if (streaming) endStream(newMessage(EndMessage));
+    if (captureStep_ != nullptr) endCapture();
+    else if (streaming_) endStream(newMessage(EndMessage));
     return false;
   }
 }
 
-bool ImageStorage::pumpFile() {
+bool FrameIntake::pumpFile() {
   try {
     for (int i = 0; i < kFramesPerPump; ++i) {
       pnt record;
-      record.read(*fileSource);
-      if (i == kFramesPerPump - 1) showFrame = true;
+      record.read(*fileSource_);
+      if (i == kFramesPerPump - 1) showFrame_ = true;
       onEvent(record);
     }
     return true;
   } catch (const char* e) {
     // The end of the file ends the last read; anything else is damage.
-    if (fileSource->remaining() != 0) diag() << "frame stream: " << e << "\n";
+    if (fileSource_->remaining() != 0) diag() << "frame stream: " << e << "\n";
   }
   endFile();
   return false;
 }
 
-void ImageStorage::endFile() {
-  showFrame = false;
-  if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
-  fileSource.reset();
-  if (frames.empty()) {
+void FrameIntake::endFile() {
+  showFrame_ = false;
+  if (streaming_ || !endInfo_.has("eventType")) endStream(newMessage(EndMessage));
+  fileSource_.reset();
+  if (frames_.empty()) {
     std::cerr << "Image Read Error";
     throw "No images Error";
   }

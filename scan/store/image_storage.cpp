@@ -1,183 +1,162 @@
 #include "scan/store/image_storage.h"
 
-#include <GL/gl.h>
-
+#include <algorithm>
 #include <ostream>
 
-#include "detect/cpu_det.h"
 #include "detect/pose_fit.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
-#include "quorel/texture.h"
-#include "scan/capture/cpu_capture.h"
 #include "scan/store/store_messages.h"
-#include "scan/store/store_shaders.h"
 
 namespace {
 
-constexpr float kStartAngle = 40.0f;  // field of view before any frame, degrees
+constexpr int32_t kBinsPerProgressRedraw = 10;
 
-std::unique_ptr<gpuProgram> compileProgram(const char* vertex, const char* fragment) {
-  auto program = std::make_unique<gpuProgram>();
-  program->setSources(vertex, fragment);
-  program->Compile();
-  return program;
-}
+// Clears a flag however the scope is left.
+class FlagGuard {
+ public:
+  explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagGuard() { flag_ = false; }
+  FlagGuard(const FlagGuard&) = delete;
+  FlagGuard& operator=(const FlagGuard&) = delete;
+
+ private:
+  bool& flag_;
+};
 
 }  // namespace
 
-ImageStorage::ImageStorage(StoreEvents& events) : events_(events) {
-  makeNameSpace(result);
-  makeNameSpace(header);
-  makeNameSpace(endInfo);
-  frameProgram_ = compileProgram(kFrameVertexShader, kFrameFragmentShader);
-  sliceProgram_ = compileProgram(kSliceVertexShader, kSliceFragmentShader);
-  backProjection_ = std::make_unique<BackProjection>();
-  pose.angle = kStartAngle;
-  if (getDebugLevel() != 0) getRoot().dump("getConfig::");
-  readCubeSize();
-  volumeCube = cube;
-
-  volume = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_TEXTURE_RECTANGLE_ARB);
-  clearSlotsToZero(*volume, 0, kVolumeSide);
-  GpuContext& gpu = *getGPU();
-  gpu.unsetTarget();
-  glext::glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_TEXTURE_RECTANGLE_ARB);
-  glDisable(GL_TEXTURE_3D);
-  glDisable(GL_COLOR_MATERIAL);
-  glDisable(GL_LIGHTING);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  QUOREL_GL_CHECK();
+ImageStorage::ImageStorage(StoreEvents& events, const ScanSettings& settings)
+    : events_(events), intake_(events, *this) {
+  setSettings(settings);
 }
 
-// Out of line: the owned steps are incomplete types in the header.
 ImageStorage::~ImageStorage() = default;
 
-void ImageStorage::readCubeSize() {
-  // A configuration without the slider (a menu-only file) scans at the
-  // built-in size rather than refusing to start.
-  pnt image, slider, value;
-  if (!getRoot().find("image", image) || !image.find("cube_size", slider) || !slider.find("value", value)) {
-    if (!cubeSizeDefaulted_)
-      diag() << "no \"image\"/\"cube_size\" in the configuration: the cube size is " << CubePlacement{}.sizeX
-             << " cells\n";
-    cubeSizeDefaulted_ = true;
-    cube.sizeX = cube.sizeY = cube.sizeZ = CubePlacement{}.sizeX;
+void ImageStorage::setSettings(const ScanSettings& settings) {
+  settings_ = settings;
+  intake_.setCube(cube());
+  view_.setLevels(settings.levels);
+  view_.setSliceDisplay(settings.slices);
+}
+
+CubePlacement ImageStorage::cube() const {
+  CubePlacement placement;
+  placement.sizeX = placement.sizeY = placement.sizeZ = settings_.cubeSize;
+  return placement;
+}
+
+void ImageStorage::onEvent(const pnt& message) { intake_.onEvent(message); }
+
+bool ImageStorage::addFrame(const pnt& message) { return intake_.addFrame(message); }
+
+void ImageStorage::startSource(const std::optional<std::string>& fileName) { intake_.startSource(fileName); }
+
+bool ImageStorage::pumpSource(bool stop) { return intake_.pumpSource(stop); }
+
+void ImageStorage::saveRaw(const std::string& fileName) const { intake_.saveRaw(fileName); }
+
+void ImageStorage::saveResult(const std::string& fileName) const { mesh_.save(fileName); }
+
+void ImageStorage::streamCleared() {
+  currentFrame_ = 0;
+  view_.streamCleared();
+}
+
+void ImageStorage::streamStarted(const StreamShape& shape) {
+  view_.streamStarted(shape);
+  volume_.streamStarted();
+}
+
+void ImageStorage::showFrame(const pnt& frame) { view_.showFrame(frame); }
+
+const pnt& ImageStorage::storedFrame(int32_t index) const {
+  return intake_.frames()[static_cast<std::size_t>(std::clamp(index, 0, storedFrames() - 1))];
+}
+
+void ImageStorage::buildVolume() {
+  if (busy()) return;
+  const std::vector<pnt>& frames = intake_.frames();
+  if (frames.empty()) {
+    traceLabel("no captured frames");
     return;
   }
-  if (value.type() != tFloat) raiseError("the configuration's \"image\"/\"cube_size\"/\"value\" is not a float");
-  cube.sizeX = cube.sizeY = cube.sizeZ = value.rFloat();
-}
-
-void ImageStorage::onEvent(const pnt& message) {
-  switch (eventTypeOf(message)) {
-    case InitMessage: return startStream(message);
-    case DataMessage: return takeFrame(message);
-    case EndMessage: return endStream(message);
-    default: return;
+  const CubePlacement placement = cube();
+  if (!placement.valid()) raiseError("ImageStorage: bad cube size %g", static_cast<double>(placement.sizeX));
+  {
+    const FlagGuard buildRuns(building_);
+    const ScopeTimer timer("MeshInds");
+    volume_.begin(placement, intake_.shape());
+    const AngleBins& bins = intake_.bins();
+    for (int32_t b = 0; b < kAngleBinCount; ++b) {
+      const std::vector<int32_t>& bin = bins[b];
+      for (const int32_t c : bin) processFrame(c, 1.0f / static_cast<float>(bin.size()));
+      if (b % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(b);
+    }
+    dumpVolume();
+    diag() << "\nread " << frames.size() << " images OK\n" << std::flush;
   }
+  events_.dispatchEvent(newEvent(kEventDisplay, "EVENT_DISPLAY"));
+  events_.queueEvent(newEvent(kEventMesh, "EVENT_MM"));
 }
 
-void ImageStorage::startStream(const pnt& message) {
-  if (getDebugLevel() != 0) header.dump("init::");
-  // The previous stream goes first: should the new one fail below (a size
-  // the store, the detection or the GPU refuses), the store holds no stream
-  // at all rather than frames without textures.
-  bins.clear();
-  frames.clear();
-  frameCount = 0;
-  currentFrame = 0;
-  detector.reset();
-  frameStack.reset();
-  edgeStack.reset();
-  const StreamShape shape = checkStreamHeader(message);
-  auto newDetector = std::make_unique<CpuDet>();
-  newDetector->onEvent(message);
-  frameStack = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexU1x16);
-  edgeStack = std::make_unique<TextureStack>(shape.width, shape.height, 2, kTexF1x32);
-  clearSlotsToZero(*edgeStack, 0, 1);  // an empty overlay
-  getGPU()->unsetTarget();
-
-  pnt copy;
-  makeNameSpace(copy);
-  copy.copyFrom(message);
-  header = copy;
-  makeNameSpace(endInfo);  // the end of an earlier stream is not this one's
-  shape_ = shape;
-  dataX = shape.width;
-  dataY = shape.height;
-  yuyv = shape.yuyv;
-  detector = std::move(newDetector);
-  sliceScale = 0;
+void ImageStorage::showProgress(int32_t bin) {
+  const std::vector<int32_t>& frameIndices = intake_.bins()[bin];
+  view_.showFrame(intake_.frames()[frameIndices.empty() ? 0 : static_cast<std::size_t>(frameIndices.back())]);
+  events_.dispatchEvent(newEvent(kEventDisplay, "EVENT_DISPLAY"));
+  resetGPGPUState();
 }
 
-void ImageStorage::takeFrame(const pnt& message) {
-  if (detector == nullptr) return;  // no header yet: nothing to read the frame with
-  ScopeTimer timer("pass");
-  streaming = true;
-  const std::string problem = frameProblem(message, shape_);
-  if (!problem.empty()) {
-    diag() << "frame skipped: " << problem << "\n";
-    return;
-  }
-  if (!message.has("detection")) detector->onEvent(message);
-  if (showFrame) {
-    uploadFrame(message);
-    showFrame = false;
-  }
-  if (message.has("detection")) addFrame(message);
-}
-
-void ImageStorage::endStream(const pnt& message) {
-  if (detector != nullptr) detector->onEvent(message);
-  streaming = false;
-  pnt copy;
-  makeNameSpace(copy);
-  copy.copyFrom(message);
-  endInfo = copy;
-  events_.queueEvent(newEvent(kEventBuild, "EVENT_BP"));
-}
-
-void ImageStorage::uploadFrame(const pnt& frame) {
-  const Texture& texture = *frameStack->slot(0);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_TEXTURE_RECTANGLE_ARB);
-  getGPU()->bindSource(0, &texture);
-  glTexSubImage2D(texture.target, 0, 0, 0, texture.width, texture.height, texture.format, GL_UNSIGNED_SHORT,
-                  frame.child("data").rCa().data());
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_TEXTURE_RECTANGLE_ARB);
-  QUOREL_GL_CHECK();
-  getGPU()->unsetTarget();
-}
-
-CameraPose ImageStorage::readPose(const pnt& detection) {
-  pose = detectionPose(detection);
-  return pose;
-}
-
-bool ImageStorage::addFrame(const pnt& message) {
+void ImageStorage::processFrame(int32_t index, float weight) {
+  if (intake_.frames().empty()) return;
+  currentFrame_ = std::clamp(index, 0, storedFrames() - 1);
+  const pnt& frame = storedFrame(currentFrame_);
+  view_.showFrame(frame);
   pnt detection;
-  if (!message.find("detection", detection)) return false;
-  readPose(detection);
-  const int32_t index = static_cast<int32_t>(frames.size());
-  events_.showFrameIndex(index);
-  if (!poseIsFinite(pose) || !cube.valid()) return false;
-  const PoseMatrix m = cubeFrameMatrix(dataX, dataY, pose, cube);
-  const std::optional<CameraBin> bin = cameraBin(m.modelView());
-  if (!bin) return false;
-  traceCount(bin->angle, " newangle");
-  if (!bins.add(bin->bin, index)) return false;
-  currentFrame = index;
-  frames.push_back(message);
-  frameCount = static_cast<int32_t>(frames.size());
-  return true;
+  if (!frame.find("detection", detection)) return;
+  const CameraPose pose = detectionPose(detection);
+  const CubePlacement placement = building_ ? volume_.cube() : cube();
+  if (!poseIsFinite(pose) || !placement.valid()) return;
+  if (!building_) view_.drawOverlay(frame, volume_);
+  const StreamShape& shape = intake_.shape();
+  const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, pose, placement);
+  if (const std::optional<CameraBin> bin = cameraBin(volumeMatrix.modelView())) lastBin_ = bin->bin;
+  if (building_) volume_.backProject(frame, pose, weight);
+}
+
+void ImageStorage::dumpVolume() {
+  if (getDebugLevel() == 0) return;
+  ScopeTimer timer("March");
+  traceLabel("save images");
+  try {
+    traceLabel("end decl");
+    writeVolume("res.ns");
+  } catch (const char* e) {
+    traceCount(e, " mess");
+  }
+}
+
+void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
+
+bool ImageStorage::makeMesh0() {
+  return mesh_.make(volume_, settings_.mesher, {intake_.frames(), intake_.bins(), intake_.shape(), lastBin_});
+}
+
+void ImageStorage::paint() {
+  view_.paint(intake_.frames().empty() ? nullptr : &storedFrame(currentFrame_), cube());
+}
+
+void ImageStorage::drawVolume() {
+  if (intake_.frames().empty() || busy()) return;
+  view_.drawVolume(cube(), volume_);
+}
+
+void ImageStorage::drawSlices() { view_.drawSlices(volume_); }
+
+void ImageStorage::drawOverlay(int32_t index) {
+  if (intake_.frames().empty()) return;
+  view_.drawOverlay(storedFrame(index), volume_);
 }

@@ -1,20 +1,57 @@
 #pragma once
-// The stream headers of the volume: as saved (ImageStorage::writeVolume) and
-// as the Mesher takes it (ImageStorage::makeMesh0).
+// The mesh making pass: the volume slices, read back one at a time, go to a
+// new Mesher as 16-bit frames; its first mesh is then textured from eight
+// stored camera frames (texture_mapping.h). The new result replaces the old
+// one only when it is whole, so a failed pass leaves the mesh that was
+// shown.
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "quorel/tree.h"
 #include "scan/store/cube_geometry.h"
+#include "scan/store/scan_settings.h"
+#include "scan/store/stream_checks.h"
 
-// {"eventType" 0x1001, "dataX" 256, "dataY" 256, "bp" {"imageThick",
-// "rfov_mm" 256, "fx", "fy", "fz" = cube size / 256}, "mesh_iters"} always,
-// so the mesh is in board cells whatever the configuration holds; then
-// "mesh_thresh", "mesh_intes" and "mesh_line" from "mesh"/<key>/"value" of
-// the configuration, each on its own: a missing or non-float key is
-// reported on diag() and left out (the Mesher's default applies).
-// "mesh_iters" is 1 unless the configuration has "mesh"/"mesh_iters", whose
-// value is truncated and limited to 0 .. 1000.
-pnt mesherHeader(const CubePlacement& cube);
+class VolumeBuilder;
 
-// {"eventType" 0x1001, "dataX" 256, "dataY" 256, "bp" {"imageThick" = cube
-// height / width, "rfov_mm" 256}}: the header of a saved volume stream.
+// The header of the Mesher's stream: the volume stream's header with the
+// sample spacing ("bp"/"fx", "fy", "fz": cube size / 256, board cells), the
+// settings that are set ("mesh_thresh", "mesh_intes", "mesh_line") and
+// "mesh_iters".
+pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings);
+
+// The volume stream's header: {"eventType" 0x1001, "dataX" 256, "dataY"
+// 256, "bp" {"imageThick" sizeZ / sizeX, "rfov_mm" 256}}.
 pnt volumeStreamHeader(const CubePlacement& cube);
+
+// The frames the texture is taken from: the stored frames of the stream,
+// its angle bins, the frame shape and the bin last shown.
+struct TextureSource {
+  const std::vector<pnt>& frames;
+  const AngleBins& bins;
+  StreamShape shape;
+  int32_t lastBin = 0;
+};
+
+class MeshPass {
+ public:
+  MeshPass();
+
+  // The volume through a new Mesher, its first mesh textured from
+  // `texture`, "debug.obj" in the working directory at a debug level other
+  // than 0. True when the new mesh is in result(); on failure (the Mesher's
+  // end fails: "error create mesh"; no mesh; tree or GL errors: the message
+  // and " mess") it prints the reason and result() keeps the previous mesh.
+  bool make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture);
+
+  // The result tree (the made mesh under "meshes"), an empty map before.
+  const pnt& result() const { return result_; }
+  // The result tree as one record; raises "write error" and the writer's
+  // tree errors, a failed save leaves the old file.
+  void save(const std::string& fileName) const;
+
+ private:
+  pnt result_;
+};

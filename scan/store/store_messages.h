@@ -7,10 +7,12 @@
 #include "quorel/chain.h"
 #include "quorel/tree.h"
 
-// The application events the frame store asks for.
-inline constexpr int32_t kEventDisplay = 4097;  // "EVENT_DISPLAY": redraw the window now
-inline constexpr int32_t kEventBuild = 4130;    // "EVENT_BP": build the volume
-inline constexpr int32_t kEventMesh = 4131;     // "EVENT_MM": make the mesh
+// The application events of the scan's stages; the application's event
+// codes take these values from here.
+inline constexpr int32_t kEventDisplay = 4097;   // "EVENT_DISPLAY": redraw the window now
+inline constexpr int32_t kEventContinue = 4129;  // "EVENT_CONT": feed the running frame source
+inline constexpr int32_t kEventBuild = 4130;     // "EVENT_BP": build the volume
+inline constexpr int32_t kEventMesh = 4131;      // "EVENT_MM": make the mesh
 
 // `tree` refers to a new empty map afterwards (other handles keep the old value).
 void makeNameSpace(pnt& tree);

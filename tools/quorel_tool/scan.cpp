@@ -7,22 +7,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "mesh/io/model_saving.h"
-#include "quorel/settings.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_numbers.h"
-#include "scan/store/store_messages.h"
 #include "tools/store_session/store_session.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
-constexpr float kDefaultCubeSize = 6.5f;  // the configuration's default, board cells
 
 class StageClock {
  public:
@@ -51,14 +47,13 @@ int32_t triangleCount(const pnt& result) {
 }
 
 int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  float cubeSize = kDefaultCubeSize;
-  std::optional<float> meshThreshold;
+  ScanSettings settings;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < args.size(); ++i) {
     float value = 0;
     if ((args[i] == "--cube-size" || args[i] == "--mesh-thresh") && i + 1 < args.size() &&
         parsePositive(args[i + 1], value)) {
-      (args[i] == "--cube-size" ? cubeSize : meshThreshold.emplace()) = value;
+      (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
       ++i;
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
@@ -73,21 +68,32 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::ostream quiet(nullptr);  // the store's trace lines
   StageClock clock;
-  StoreSession session(cubeSize, quiet);
-  if (meshThreshold) getRoot().child("mesh").child("mesh_thresh").child("value").rFloat() = *meshThreshold;
+  StoreSession session(settings, quiet);
   ImageStorage& storage = session.storage();
   printStage(out, "GL window ready", 0, 0, clock.lap());
 
-  session.readStream(paths[0]);
-  printStage(out, "read the stream: %d frames stored in %d angle bins", storage.frameCount, storage.bins.usedBins(),
-             clock.lap());
-  if (session.takeEvent() != kEventBuild) throw "scan: the stream did not end";
-  storage.buildVolume();
-  printStage(out, "volume built from %d frames", storage.frameCount, 0, clock.lap());
-  if (session.takeEvent() != kEventMesh) throw "scan: no volume was built";
-  if (!storage.makeMesh0()) throw "scan: no mesh was made (the volume holds no surface above the threshold)";
-  printStage(out, "mesh made: %d triangles", triangleCount(storage.result), 0, clock.lap());
-  saveModel(storage.result, paths[1]);
+  bool streamEnded = false, volumeBuilt = false, meshMade = false;
+  session.run(paths[0], ScanStage::Mesh, [&](ScanStage stage, bool done) {
+    switch (stage) {
+      case ScanStage::Stream:
+        streamEnded = true;
+        printStage(out, "read the stream: %d frames stored in %d angle bins", storage.storedFrames(),
+                   storage.intake().bins().usedBins(), clock.lap());
+        break;
+      case ScanStage::Volume:
+        volumeBuilt = done;
+        if (done) printStage(out, "volume built from %d frames", storage.storedFrames(), 0, clock.lap());
+        break;
+      case ScanStage::Mesh:
+        meshMade = done;
+        if (done) printStage(out, "mesh made: %d triangles", triangleCount(storage.result()), 0, clock.lap());
+        break;
+    }
+  });
+  if (!streamEnded) throw "scan: the stream did not end";
+  if (!volumeBuilt) throw "scan: no volume was built";
+  if (!meshMade) throw "scan: no mesh was made (the volume holds no surface above the threshold)";
+  saveModel(storage.result(), paths[1]);
   printStage(out, "saved", 0, 0, clock.lap());
   out << "mesh written to " << paths[1] << "\n";
   return 0;

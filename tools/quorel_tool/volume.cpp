@@ -12,16 +12,14 @@
 
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_numbers.h"
-#include "scan/store/store_messages.h"
 #include "tools/store_session/store_session.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool volume [--cube SIZE] STREAM OUT.ns\n";
-constexpr float kDefaultCubeSize = 6.5f;  // the configuration's default, board cells
-
 int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  float cubeSize = kDefaultCubeSize;
+  ScanSettings settings;
+  float& cubeSize = settings.cubeSize;
   std::vector<std::string> paths;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cube" && i + 1 < args.size() && parsePositive(args[i + 1], cubeSize)) {
@@ -39,15 +37,14 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   std::ostream quiet(nullptr);  // the store's trace lines
   const auto start = std::chrono::steady_clock::now();
-  StoreSession session(cubeSize, quiet);
+  StoreSession session(settings, quiet);
+  session.run(paths[0], ScanStage::Volume);
   ImageStorage& storage = session.storage();
-  session.readStream(paths[0]);
-  if (session.takeEvent() == kEventBuild) storage.buildVolume();
   storage.writeVolume(paths[1]);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   char line[160];
-  std::snprintf(line, sizeof line, "%d frames in %d angle bins; volume written to ", storage.frameCount,
-                storage.bins.usedBins());
+  std::snprintf(line, sizeof line, "%d frames in %d angle bins; volume written to ", storage.storedFrames(),
+                storage.intake().bins().usedBins());
   out << line << paths[1];
   std::snprintf(line, sizeof line, " in %.2f s\n", seconds);
   out << line;

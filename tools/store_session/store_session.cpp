@@ -2,22 +2,13 @@
 
 #include <GL/freeglut.h>
 
-#include "app/builtin_config.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
-#include "quorel/settings.h"
 #include "scan/store/store_messages.h"
 
-StoreSession::Process::Process(float cubeSize) {
-  set_handles(&handles);
-  getRoot() = builtinConfig();
-  getRoot().child("image").child("cube_size").child("value").rFloat() = cubeSize;
-}
+StoreSession::Process::Process() { set_handles(&handles); }
 
-StoreSession::Process::~Process() {
-  getRoot() = pnt();
-  set_handles(nullptr);
-}
+StoreSession::Process::~Process() { set_handles(nullptr); }
 
 StoreSession::Gpu::Gpu() {
   initGPU(std::make_unique<GlutWindow>());
@@ -26,20 +17,26 @@ StoreSession::Gpu::Gpu() {
 
 StoreSession::Gpu::~Gpu() { releaseGPU(); }
 
-StoreSession::StoreSession(float cubeSize, std::ostream& trace)
-    : process_(cubeSize), trace_(trace), storage_(std::make_unique<ImageStorage>(events_)) {}
+StoreSession::StoreSession(const ScanSettings& settings, std::ostream& trace)
+    : trace_(trace), session_(std::make_unique<ScanSession>(static_cast<ScanListener&>(*this), settings)) {}
 
-StoreSession::~StoreSession() = default;
+StoreSession::~StoreSession() { session_.reset(); }
 
-void StoreSession::readStream(const std::string& path) {
-  storage_->startSource(path);
-  while (storage_->pumpSource(false)) {
-  }
+void StoreSession::stageEnded(ScanStage stage, bool done) {
+  if (stageHook_) stageHook_(stage, done);
+  if (stage == last_) lastEnded_ = true;
 }
 
-std::optional<int32_t> StoreSession::takeEvent() {
-  if (events_.queued.empty()) return std::nullopt;
-  const pnt event = events_.queued.front();
-  events_.queued.pop_front();
-  return eventTypeOf(event);
+void StoreSession::run(const std::string& path, ScanStage last,
+                       const std::function<void(ScanStage stage, bool done)>& stageEnded) {
+  stageHook_ = stageEnded;
+  last_ = last;
+  lastEnded_ = false;
+  queued_.clear();
+  session_->start(path);
+  while (!lastEnded_ && !queued_.empty()) {
+    const pnt event = queued_.front();
+    queued_.pop_front();
+    session_->runStage(eventTypeOf(event));
+  }
 }

@@ -1,53 +1,50 @@
 #pragma once
-// The frame store as the window runs it, without the window: a hidden GL
-// window (GLUT), the handle registry, the built-in configuration with the
-// cube size given, and the events the store queues run one after the
-// other ("EVENT_BP" builds the volume, "EVENT_MM" makes the mesh).
+// The scan as the window runs it, without the window: a hidden GL window
+// (GLUT), the handle registry and a ScanSession whose queued stage events
+// run one after the other.
 //
-// One session at a time per process: it owns the process-wide GPU context,
-// handle registry and configuration root while it lives, and releases them
-// on destruction. Needs an X display (Xvfb on a machine without one).
+// One session at a time per process: it owns the process-wide GPU context
+// and handle registry while it lives, and releases them on destruction.
+// Needs an X display (Xvfb on a machine without one).
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "quorel/diag.h"
 #include "quorel/handles.h"
-#include "scan/store/image_storage.h"
+#include "scan/store/scan_session.h"
 
-class QueuedStoreEvents : public StoreEvents {
- public:
-  void queueEvent(const pnt& event) override { queued.push_back(event); }
-  void dispatchEvent(const pnt&) override {}
-  void showFrameIndex(int32_t) override {}
-  std::deque<pnt> queued;
-};
-
-class StoreSession {
+class StoreSession : private ScanListener {
  public:
   // The store's trace lines go to `trace`. Raises the window's "cannot open
   // the display" message, GL and compile errors.
-  StoreSession(float cubeSize, std::ostream& trace);
-  ~StoreSession();
+  StoreSession(const ScanSettings& settings, std::ostream& trace);
+  ~StoreSession() override;
   StoreSession(const StoreSession&) = delete;
   StoreSession& operator=(const StoreSession&) = delete;
 
-  ImageStorage& storage() { return *storage_; }
-  // Reads the saved frame stream to its end through the file source, four
-  // frames a pump as the window does. Raises "read error" when the file
-  // cannot be opened and "No images Error" when no frame was stored.
-  void readStream(const std::string& path);
-  // The "eventType" of the oldest event the store queued ("EVENT_BP" at
-  // the end of a stream, "EVENT_MM" after a build), taken off the queue;
-  // nothing when none is queued. The caller runs it.
-  std::optional<int32_t> takeEvent();
+  ImageStorage& storage() { return session_->storage(); }
+
+  // The scan of the saved frame stream at `path`, stage after stage as the
+  // window runs them, up to the end of stage `last`; `stageEnded` hears of
+  // every stage that ends. Raises "read error" when the file cannot be
+  // opened, "No images Error" when no frame was stored, and what a stage
+  // raises.
+  void run(const std::string& path, ScanStage last,
+           const std::function<void(ScanStage stage, bool done)>& stageEnded = {});
 
  private:
+  void queueEvent(const pnt& event) override { queued_.push_back(event); }
+  void dispatchEvent(const pnt&) override {}
+  void showFrameIndex(int32_t) override {}
+  void stageEnded(ScanStage stage, bool done) override;
+
   struct Process {  // the process-wide state the session holds
-    explicit Process(float cubeSize);
+    Process();
     ~Process();
     HandleTable handles;
   };
@@ -57,6 +54,9 @@ class StoreSession {
     Gpu();
     ~Gpu();
   } gpu_;
-  QueuedStoreEvents events_;
-  std::unique_ptr<ImageStorage> storage_;
+  std::deque<pnt> queued_;
+  std::function<void(ScanStage, bool)> stageHook_;
+  bool lastEnded_ = false;
+  ScanStage last_ = ScanStage::Mesh;
+  std::unique_ptr<ScanSession> session_;
 };

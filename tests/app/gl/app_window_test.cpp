@@ -102,12 +102,12 @@ TEST_F(WindowTest, AMenuOnlyConfigurationShowsItsMenuBarAndScansAtTheBuiltInCube
     frame();
     frame();
   }
-  ASSERT_TRUE(window->storage);
-  EXPECT_EQ(window->storage->cube.sizeX, 6.5f);
+  ASSERT_TRUE(window->session);
+  EXPECT_EQ(window->session->storage().cube().sizeX, 6.5f);
   EXPECT_TRUE(window->ui->widgetBox("menu/File").has_value());
   EXPECT_FALSE(window->ui->widgetBox("panel/image/cube_size").has_value());
   const std::string text = said.str();
-  const std::string notice = "no \"image\"/\"cube_size\" in the configuration";
+  const std::string notice = "no \"image\"/\"cube_size\"/\"value\" in the configuration";
   ASSERT_NE(text.find(notice), std::string::npos) << text;
   EXPECT_EQ(text.find(notice, text.find(notice) + 1), std::string::npos) << text;
   EXPECT_EQ(out.str(), "");

@@ -43,11 +43,11 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   ::unsetenv("QUOREL_FINISH_SCAN");
   drainQueue();  // the stream, the volume build and the mesh pass
   setDebugLevel(0);
-  ASSERT_GT(window->storage->frameCount, 30) << out.str();
+  ASSERT_GT(window->session->storage().storedFrames(), 30) << out.str();
   EXPECT_FLOAT_EQ(getRoot().child("image").child("image").child("max").rFloat(),
-                  static_cast<float>(window->storage->frameCount));
-  ASSERT_TRUE(window->storage->result.has("meshes")) << out.str();
-  EXPECT_TRUE(window->meshView->root.sameHolder(window->storage->result));
+                  static_cast<float>(window->session->storage().storedFrames()));
+  ASSERT_TRUE(window->session->storage().result().has("meshes")) << out.str();
+  EXPECT_TRUE(window->meshView->root.sameHolder(window->session->storage().result()));
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
 
   frame();
@@ -71,7 +71,7 @@ TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
   setDebugLevel(1);
   open(builtinTree());
   drainQueue();
-  ASSERT_GT(window->storage->frameCount, 0) << out.str();
+  ASSERT_GT(window->session->storage().storedFrames(), 0) << out.str();
   frame();
   frame();
   setDebugLevel(0);
@@ -97,7 +97,7 @@ TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {
   open(builtinTree());
   drainQueue();
   EXPECT_NE(out.str().find("read error"), std::string::npos) << out.str();
-  EXPECT_EQ(window->storage->frameCount, 0);
+  EXPECT_EQ(window->session->storage().storedFrames(), 0);
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ class CameraView : public StoreTest {
     TextureStack target(kViewWidth, kViewHeight, 1, kTexF4x32);
     clearSlotsToZero(target, 0, 1);
     target.swap(0);  // the cleared texture is the target again
-    storage_->viewWidth = kViewWidth;
-    storage_->viewHeight = kViewHeight;
+    storage_->setViewSize(kViewWidth, kViewHeight);
     getGPU()->setProgram(nullptr);  // read-backs leave the copy program bound
     draw();
     target.swap(0);
@@ -40,7 +39,7 @@ class CameraView : public StoreTest {
   // Shows one frame: the header, then the frame uploaded as a pump's fourth.
   void showFrame(const pnt& header, const pnt& frame) {
     storage_->onEvent(header);
-    storage_->showFrame = true;
+    storage_->showNextFrame();
     storage_->onEvent(frame);
   }
 };
@@ -60,7 +59,7 @@ TEST_F(CameraView, AGreyFrameFillsTheViewAtItsLevel) {
   // pixels. Sample 32768 + 200 shows as (200 / 65535 - 128 / 65535) x
   // 65535 / 256 + 0.5 = 0.78125.
   showFrame(lumaHeader(64, 48), frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48)), 32768 + 200));
-  ASSERT_EQ(storage_->frameCount, 1);
+  ASSERT_EQ(storage_->storedFrames(), 1);
   const std::vector<float> pixels = drawn([&] { storage_->paint(); });
   const int total = kViewWidth * kViewHeight;
   // The pose cube's wire lines cross the frame; everything else is the frame.
@@ -110,15 +109,16 @@ TEST_F(CameraView, TheVolumeIsAWireBoxWithoutDebugging) {
 // at a debug level the window then draws the volume and the overlay
 // without them instead of failing every frame.
 TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
-  getRoot().child("image").remove("scale");
+  ScanSettings withoutSlices = storage_->settings();
+  withoutSlices.slices.reset();
+  storage_->setSettings(withoutSlices);
   const WorkIn inTestFolder(dir_.path());  // the build's "res.ns" lands there
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(64, 48));
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));
   storage_->onEvent(newMessage(0x1004));
   storage_->buildVolume();
-  storage_->viewWidth = kViewWidth;
-  storage_->viewHeight = kViewHeight;
+  storage_->setViewSize(kViewWidth, kViewHeight);
   EXPECT_EQ(thrown([&] { storage_->drawVolume(); }), "<nothing thrown>");
   EXPECT_EQ(thrown([&] { storage_->drawOverlay(0); }), "<nothing thrown>");
   setDebugLevel(0);

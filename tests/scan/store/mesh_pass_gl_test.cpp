@@ -31,7 +31,7 @@ class MeshPass : public StoreTest {
           const double r = std::sqrt((x - 128.0) * (x - 128.0) + (y - 128.0) * (y - 128.0) + (z - 100.0) * (z - 100.0));
           slice[static_cast<std::size_t>(y * kSide + x)] = std::fabs(r - 60) < 3 ? peak : 0.0f;
         }
-      const Texture& texture = *storage_->volume->slot(z);
+      const Texture& texture = *storage_->volume().slices().slot(z);
       getGPU()->bindSource(0, &texture);
       glTexSubImage2D(texture.target, 0, 0, 0, kSide, kSide, texture.format, GL_FLOAT, slice.data());
     }
@@ -43,7 +43,7 @@ class MeshPass : public StoreTest {
     for (const pnt& record : orbitStream(12, 30, false)) storage_->onEvent(record);
   }
 
-  pnt firstMesh() const { return storage_->result.child("meshes").item(0); }
+  pnt firstMesh() const { return storage_->result().child("meshes").item(0); }
 
   // The share of the first mesh's vertices within 4 voxels of the shell
   // that fillVolume writes, in board cells of a cube of `cube` cells.
@@ -65,8 +65,8 @@ TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
   storeFrames();
   fillVolume(100);
   ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
-  EXPECT_EQ(storage_->result.child("eventType").rInt(), 0x1004);
-  EXPECT_EQ(storage_->result.child("name").rString(), "ROOT");
+  EXPECT_EQ(storage_->result().child("eventType").rInt(), 0x1004);
+  EXPECT_EQ(storage_->result().child("name").rString(), "ROOT");
   const pnt mesh = firstMesh();
   EXPECT_FALSE(mesh.has("norm"));
   EXPECT_FALSE(mesh.has("RGBA"));  // a luma stream: grey texture
@@ -93,16 +93,15 @@ TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
 TEST_F(MeshPass, TheMeshKeepsTheCubeSizeItsVolumeWasBuiltWith) {
   storeFrames();
   storage_->buildVolume();
-  ASSERT_EQ(storage_->volumeCube.sizeX, static_cast<float>(kCube));
+  ASSERT_EQ(storage_->volumeCube().sizeX, static_cast<float>(kCube));
   fillVolume(100);
-  getRoot().child("image").child("cube_size").child("value").rFloat() = 9;
-  storage_->viewWidth = 640;
-  storage_->viewHeight = 480;
+  storage_->setSettings(storeSettings(9));
+  storage_->setViewSize(640, 480);
   storage_->paint();
-  ASSERT_EQ(storage_->cube.sizeX, 9.0f);
+  ASSERT_EQ(storage_->cube().sizeX, 9.0f);
   ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
   EXPECT_GT(shareOnShell(kCube), 0.9);
-  EXPECT_EQ(storage_->volumeCube.sizeX, static_cast<float>(kCube));
+  EXPECT_EQ(storage_->volumeCube().sizeX, static_cast<float>(kCube));
 }
 
 TEST_F(MeshPass, WithoutFramesTheMeshStaysUntexturedAndDebugWritesItsObj) {
@@ -125,12 +124,12 @@ TEST_F(MeshPass, AFailedPassKeepsThePreviousMesh) {
   storeFrames();
   fillVolume(100);
   ASSERT_TRUE(storage_->makeMesh0());
-  const pnt before = storage_->result;
+  const pnt before = storage_->result();
   fillVolume(0);  // nothing above the threshold: no mesh
   trace_.str("");
   EXPECT_FALSE(storage_->makeMesh0());
   EXPECT_NE(trace_.str().find("[meshes] not found mess"), std::string::npos) << trace_.str();
-  EXPECT_TRUE(storage_->result.sameHolder(before));
+  EXPECT_TRUE(storage_->result().sameHolder(before));
   EXPECT_TRUE(firstMesh().has("texture"));
 }
 

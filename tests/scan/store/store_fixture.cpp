@@ -6,13 +6,11 @@
 void StoreTest::SetUp() {
   GlTest::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
-  getRoot() = storeConfiguration(6.5f);
-  storage_ = std::make_unique<ImageStorage>(events_);
+  storage_ = std::make_unique<ImageStorage>(events_, storeSettings(6.5f));
 }
 
 void StoreTest::TearDown() {
   storage_.reset();
-  getRoot() = pnt();
   setDebugLevel(0);
 }
 
@@ -23,7 +21,7 @@ int StoreTest::pumpAll() {
 }
 
 std::vector<float> StoreTest::readVolume() {
-  TextureStack& volume = *storage_->volume;
+  TextureStack& volume = storage_->volume().slices();
   const std::size_t perSlice = volume.floatsPerSlot();
   std::vector<float> values(perSlice * static_cast<std::size_t>(volume.count()));
   for (int32_t j = 0; j < volume.count(); ++j)

@@ -27,14 +27,14 @@ TEST_F(StoreSources, ASavedStreamIsReadFourRecordsAPump) {
     EXPECT_EQ(storage_->storedFrames(), std::min(10, 4 * pump - 1)) << pump;
     // The end record comes with the third pump and queues the build.
     EXPECT_EQ(events_.count(kEventBuild), pump == 3 ? 1 : 0) << pump;
-    EXPECT_EQ(storage_->streaming, pump < 3) << pump;
+    EXPECT_EQ(storage_->streaming(), pump < 3) << pump;
   }
   EXPECT_FALSE(storage_->pumpSource(false));  // its first read meets the end of the file
-  EXPECT_EQ(storage_->fileSource, nullptr);
+  EXPECT_FALSE(storage_->intake().readingFile());
   EXPECT_EQ(events_.count(kEventBuild), 1);
   EXPECT_FALSE(storage_->pumpSource(false));  // no source any more
-  EXPECT_EQ(storage_->frameCount, 10);
-  EXPECT_EQ(storage_->bins.usedBins(), 10);
+  EXPECT_EQ(storage_->storedFrames(), 10);
+  EXPECT_EQ(storage_->intake().bins().usedBins(), 10);
   EXPECT_EQ(events_.sliderValues, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
@@ -49,7 +49,7 @@ TEST_F(StoreSources, SaveRawThenReplayGivesTheSameRecords) {
   // Replayed, the saved stream stores the same frames again.
   storage_->startSource(second);
   pumpAll();
-  EXPECT_EQ(storage_->frameCount, 6);
+  EXPECT_EQ(storage_->storedFrames(), 6);
   EXPECT_EQ(events_.count(kEventBuild), 2);
 }
 
@@ -75,8 +75,8 @@ TEST_F(StoreSources, AFileWithoutItsEndStillEndsAndQueuesTheBuild) {
   EXPECT_EQ(pumpAll(), 1);
   EXPECT_EQ(events_.count(kEventBuild), 2);
   EXPECT_FALSE(storage_->busy());
-  EXPECT_EQ(eventTypeOf(storage_->endInfo), 0x1004);
-  EXPECT_EQ(storage_->frameCount, 5);
+  EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
+  EXPECT_EQ(storage_->storedFrames(), 5);
 }
 
 // Esc while a file streams ends it there as its end record would: the frames
@@ -89,11 +89,11 @@ TEST_F(StoreSources, StopEndsAFileStreamKeepingItsFrames) {
   EXPECT_TRUE(storage_->busy());
   EXPECT_FALSE(storage_->pumpSource(true));
   EXPECT_FALSE(storage_->busy());
-  EXPECT_EQ(storage_->fileSource, nullptr);
-  EXPECT_EQ(storage_->frameCount, 3);
-  EXPECT_EQ(storage_->bins.usedBins(), 3);
+  EXPECT_FALSE(storage_->intake().readingFile());
+  EXPECT_EQ(storage_->storedFrames(), 3);
+  EXPECT_EQ(storage_->intake().bins().usedBins(), 3);
   EXPECT_EQ(events_.count(kEventBuild), 1);
-  EXPECT_EQ(eventTypeOf(storage_->endInfo), 0x1004);
+  EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
   storage_->buildVolume();
   EXPECT_EQ(events_.count(kEventMesh), 1) << trace_.str();
 }
@@ -118,7 +118,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
   EXPECT_NE(trace_.str().find("frame skipped: \"data\" is 32 x 48 x 1 of type 4, not 16-bit 64 x 48"),
             std::string::npos)
       << trace_.str();
-  EXPECT_EQ(storage_->frameStack->slot(0)->width, 64);
+  EXPECT_EQ(storage_->view().frameTexture()->width, 64);
 }
 
 // A header the store refuses, or one the detection refuses after the store
@@ -130,15 +130,15 @@ TEST_F(StoreSources, ABadHeaderEndsTheFile) {
   for (const int32_t width : {20000, 8000}) {
     storage_->startSource(good);
     pumpAll();
-    ASSERT_EQ(storage_->frameCount, 3);
+    ASSERT_EQ(storage_->storedFrames(), 3);
     const std::string path = dir_.file("huge.ns");
     writeRecords(path, {lumaHeader(width, 48), frameWith(width, 48, detectionOf(orbitCamera(0, width, 48)))});
     storage_->startSource(path);
     EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error") << width;
-    EXPECT_EQ(storage_->frameStack, nullptr) << width;
-    EXPECT_EQ(storage_->detector, nullptr) << width;
+    EXPECT_EQ(storage_->view().frameTexture(), nullptr) << width;
+    EXPECT_FALSE(storage_->intake().hasDetector()) << width;
     storage_->processFrame(0);  // the slider finds nothing to show
-    storage_->viewWidth = storage_->viewHeight = 100;
+    storage_->setViewSize(100, 100);
     storage_->paint();
     EXPECT_FALSE(storage_->busy());
   }
@@ -149,10 +149,10 @@ TEST_F(StoreSources, TheNinthFrameOfABinIsNotStoredButMovesTheSlider) {
   storage_->onEvent(lumaHeader(64, 48));
   const pnt detection = detectionOf(orbitCamera(10, 64, 48));
   for (int i = 0; i < 9; ++i) EXPECT_EQ(storage_->addFrame(frameWith(64, 48, detection)), i < 8) << i;
-  EXPECT_EQ(storage_->frameCount, 8);
-  EXPECT_EQ(storage_->currentFrame, 7);
+  EXPECT_EQ(storage_->storedFrames(), 8);
+  EXPECT_EQ(storage_->currentFrame(), 7);
   EXPECT_EQ(events_.sliderValues, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(storage_->bins.usedBins(), 1);
+  EXPECT_EQ(storage_->intake().bins().usedBins(), 1);
 }
 
 TEST_F(StoreSources, ANonFinitePoseIsNotBinned) {
@@ -162,11 +162,11 @@ TEST_F(StoreSources, ANonFinitePoseIsNotBinned) {
     detection.child(key).rFloat() = std::numeric_limits<float>::quiet_NaN();
     EXPECT_FALSE(storage_->addFrame(frameWith(64, 48, detection))) << key;
   }
-  EXPECT_EQ(storage_->frameCount, 0);
-  getRoot().child("image").child("cube_size").child("value").rFloat() = 0;
+  EXPECT_EQ(storage_->storedFrames(), 0);
+  storage_->setSettings(storeSettings(0));
   storage_->buildVolume();
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(10, 64, 48))));
-  EXPECT_EQ(storage_->frameCount, 1);  // binned with the size read at construction
+  EXPECT_EQ(storage_->storedFrames(), 1);  // binned with the size read at construction
   storage_->onEvent(newMessage(0x1004));
   EXPECT_EQ(thrown([&] { storage_->buildVolume(); }), "ImageStorage: bad cube size 0");
   EXPECT_FALSE(storage_->busy());
@@ -178,23 +178,23 @@ TEST_F(StoreSources, StartingASourceReleasesTheRunningOne) {
   writeRecords(second, orbitStream(3, 30, true));
   storage_->startSource(first);
   ASSERT_TRUE(storage_->pumpSource(false));
-  ASSERT_TRUE(storage_->streaming);
+  ASSERT_TRUE(storage_->streaming());
   storage_->startSource(second);
-  EXPECT_FALSE(storage_->streaming);
+  EXPECT_FALSE(storage_->streaming());
   pumpAll();
-  EXPECT_EQ(storage_->frameCount, 3);
+  EXPECT_EQ(storage_->storedFrames(), 3);
 
   // The camera (a test pattern here) is closed when a file starts.
   setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
   setenv("QUOREL_CAPTURE_DEVICE", "testsrc2=size=640x480:rate=30000/1001", 1);
   storage_->startSource(std::nullopt);
-  ASSERT_NE(storage_->captureStep, nullptr) << trace_.str();
+  ASSERT_TRUE(storage_->intake().capturing()) << trace_.str();
   EXPECT_TRUE(storage_->pumpSource(false));
   storage_->startSource(second);
-  EXPECT_EQ(storage_->captureStep, nullptr);
+  EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_FALSE(storage_->busy());
   pumpAll();
-  EXPECT_EQ(storage_->frameCount, 3);
+  EXPECT_EQ(storage_->storedFrames(), 3);
   unsetenv("QUOREL_CAPTURE_FORMAT");
   unsetenv("QUOREL_CAPTURE_DEVICE");
 }
@@ -212,13 +212,13 @@ TEST_F(StoreSources, ACameraErrorEndsTheStreamAndQueuesTheBuild) {
   storage_->startSource(std::nullopt);
   unsetenv("QUOREL_CAPTURE_FORMAT");
   unsetenv("QUOREL_CAPTURE_DEVICE");
-  ASSERT_NE(storage_->captureStep, nullptr) << trace_.str();
+  ASSERT_TRUE(storage_->intake().capturing()) << trace_.str();
   events_.failSlider = "slider gone";  // thrown when the first detected frame is stored
   bool more = true;
   for (int pump = 0; more && pump < 4; ++pump) more = storage_->pumpSource(false);
   EXPECT_FALSE(more);
   EXPECT_NE(trace_.str().find("error11 slider gone"), std::string::npos);
-  EXPECT_EQ(storage_->captureStep, nullptr);
+  EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_FALSE(storage_->busy());
   EXPECT_EQ(events_.count(kEventBuild), 1);
 }
@@ -229,16 +229,16 @@ TEST_F(StoreSources, StopEndsACaptureAtOnce) {
   storage_->startSource(std::nullopt);
   unsetenv("QUOREL_CAPTURE_FORMAT");
   unsetenv("QUOREL_CAPTURE_DEVICE");
-  ASSERT_NE(storage_->captureStep, nullptr) << trace_.str();
-  EXPECT_EQ(storage_->header.child("VideoFormat").rString(), "YUYV16");
-  EXPECT_EQ(storage_->dataX, 640);
+  ASSERT_TRUE(storage_->intake().capturing()) << trace_.str();
+  EXPECT_EQ(storage_->intake().header().child("VideoFormat").rString(), "YUYV16");
+  EXPECT_EQ(storage_->intake().shape().width, 640);
   EXPECT_TRUE(storage_->pumpSource(false));
-  EXPECT_TRUE(storage_->streaming);
+  EXPECT_TRUE(storage_->streaming());
   EXPECT_FALSE(storage_->pumpSource(true));
-  EXPECT_EQ(storage_->captureStep, nullptr);
+  EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_FALSE(storage_->busy());
   EXPECT_EQ(events_.count(kEventBuild), 1);
-  EXPECT_EQ(eventTypeOf(storage_->endInfo), 0x1004);
+  EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
 }
 
 TEST_F(StoreSources, ACameraThatCannotStartIsReported) {
@@ -247,7 +247,7 @@ TEST_F(StoreSources, ACameraThatCannotStartIsReported) {
   storage_->startSource(std::nullopt);
   unsetenv("QUOREL_CAPTURE_FORMAT");
   unsetenv("QUOREL_CAPTURE_DEVICE");
-  EXPECT_EQ(storage_->captureStep, nullptr);
+  EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_NE(trace_.str().find("error capture"), std::string::npos);
   EXPECT_FALSE(storage_->pumpSource(false));
 }
@@ -259,9 +259,9 @@ TEST_F(StoreSources, AFailedSaveKeepsTheOldFile) {
   const std::string before = readWholeFile(path);
   storage_->startSource(path);
   pumpAll();
-  storage_->header.addString(std::string(5000, 'k'), "a name the format cannot hold");
+  storage_->intake().header().addString(std::string(5000, 'k'), "a name the format cannot hold");
   EXPECT_NE(thrown([&] { storage_->saveRaw(path); }), "<nothing thrown>");
-  storage_->result.addString(std::string(5000, 'k'), "x");
+  storage_->result().addString(std::string(5000, 'k'), "x");
   EXPECT_NE(thrown([&] { storage_->saveResult(path); }), "<nothing thrown>");
   EXPECT_EQ(readWholeFile(path), before);
   EXPECT_EQ(dir_.entryCount(), 1u);  // no temporary file left behind
@@ -270,8 +270,8 @@ TEST_F(StoreSources, AFailedSaveKeepsTheOldFile) {
 }
 
 TEST_F(StoreSources, SaveResultWritesTheResultTree) {
-  storage_->result.addInt("eventType", 0x1004);
-  storage_->result.addString("name", "ROOT");
+  storage_->result().addInt("eventType", 0x1004);
+  storage_->result().addString("name", "ROOT");
   const std::string path = dir_.file("result.ns");
   storage_->saveResult(path);
   const std::vector<pnt> records = readInternRecords(path);

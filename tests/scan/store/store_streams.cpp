@@ -60,13 +60,11 @@ void writeRecords(const std::string& path, const std::vector<pnt>& records) {
   out.close();
 }
 
-pnt storeConfiguration(float cubeSize) {
-  pnt root;
-  makeNameSpace(root);
-  const pnt& image = root.addNameSpace("image", cNameSpace{});
-  const std::pair<const char*, float> values[] = {{"cube_size", cubeSize}, {"scale", 1.0f}, {"offset", 0.0f}};
-  for (const auto& [key, value] : values) image.addNameSpace(key, cNameSpace{}).addFloat("value", value);
-  return root;
+ScanSettings storeSettings(float cubeSize) {
+  ScanSettings settings;
+  settings.cubeSize = cubeSize;
+  settings.slices = SliceDisplay{1.0f, 0.0f};
+  return settings;
 }
 
 void RecordingEvents::dispatchEvent(const pnt&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quorel/tree.h"
+#include "scan/store/scan_settings.h"
 #include "scan/store/store_events.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_scan.h"
@@ -35,9 +36,9 @@ pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t samp
 // Writes the records one after the other as a saved frame stream.
 void writeRecords(const std::string& path, const std::vector<pnt>& records);
 
-// The configuration the store reads: "image"/"cube_size"/"value", and
-// "scale" 1 and "offset" 0 for the slice display.
-pnt storeConfiguration(float cubeSize);
+// The store's settings with the cube size, and the slice display at scale
+// 1 and offset 0.
+ScanSettings storeSettings(float cubeSize);
 
 // Events the store asked for, kept for the test to look at.
 class RecordingEvents : public StoreEvents {

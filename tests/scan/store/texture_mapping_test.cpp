@@ -209,37 +209,25 @@ TEST(TextureMapping, AMeshThatDoesNotFitIsRefusedUnchanged) {
   EXPECT_EQ(thrown([&] { mapTexture(mesh, cameras, 48); }), "[norm] not found");
 }
 
-pnt meshConfiguration(std::initializer_list<std::pair<const char*, float>> keys) {
-  pnt root;
-  makeNameSpace(root);
-  const pnt& mesh = root.addNameSpace("mesh", cNameSpace{});
-  for (const auto& [key, value] : keys) mesh.addNameSpace(key, cNameSpace{}).addFloat("value", value);
-  return root;
-}
-
 // The scale of the mesh never depends on the mesh settings being there.
 TEST(MesherHeader, FixedKeysFirstAndEachSettingOnItsOwn) {
   const CubePlacement cube{8.0f, 8.0f, 4.0f};
   struct Case {
-    pnt config;
+    MesherSettings settings;
     bool thresh, intes, line;
     int32_t iters;
   };
   const Case cases[] = {
-      {meshConfiguration({{"mesh_thresh", 220}, {"mesh_intes", 2200}, {"mesh_line", 100}}), true, true, true, 1},
-      {meshConfiguration({{"mesh_intes", 2200}, {"mesh_iters", 3.7f}}), false, true, false, 3},
-      {meshConfiguration({{"mesh_iters", 1e30f}}), false, false, false, 1000},
-      {pnt(), false, false, false, 1},
+      {{220.0f, 2200.0f, 100.0f, 1}, true, true, true, 1},
+      {{std::nullopt, 2200.0f, std::nullopt, 3}, false, true, false, 3},
+      {{std::nullopt, std::nullopt, std::nullopt, 1000}, false, false, false, 1000},
   };
-  std::ostringstream trace;
-  const DiagRedirect quiet(trace);
   for (const Case& c : cases) {
-    getRoot() = c.config;
-    if (getRoot().empty()) makeNameSpace(getRoot());
-    const pnt h = mesherHeader(cube);
+    const pnt h = mesherHeader(cube, c.settings);
     EXPECT_EQ(h.child("eventType").rInt(), 0x1001);
     EXPECT_EQ(h.child("dataX").rInt(), 256);
     EXPECT_FLOAT_EQ(h.child("bp").child("fx").rFloat(), 8.0f / 256);
+    EXPECT_FLOAT_EQ(h.child("bp").child("fy").rFloat(), 8.0f / 256);
     EXPECT_FLOAT_EQ(h.child("bp").child("fz").rFloat(), 4.0f / 256);
     EXPECT_FLOAT_EQ(h.child("bp").child("imageThick").rFloat(), 0.5f);
     EXPECT_EQ(h.has("mesh_thresh"), c.thresh);
@@ -247,9 +235,6 @@ TEST(MesherHeader, FixedKeysFirstAndEachSettingOnItsOwn) {
     EXPECT_EQ(h.has("mesh_line"), c.line);
     EXPECT_EQ(h.child("mesh_iters").rInt(), c.iters);
   }
-  EXPECT_FLOAT_EQ(mesherHeader(cube).child("bp").child("fy").rFloat(), 8.0f / 256);
-  EXPECT_NE(trace.str().find("[mesh_thresh] not found mess"), std::string::npos);
-  getRoot() = pnt();
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(VolumeBuild, FramesAreWeightedByTheirBin) {
   const pnt frame = renderedFrame(sphereScan(1, 0), 0);
   const std::vector<float> single = buildFrom({frame});
   const std::vector<float> tripled = buildFrom({frame, frame, frame});
-  ASSERT_EQ(storage_->bins.usedBins(), 1);
+  ASSERT_EQ(storage_->intake().bins().usedBins(), 1);
   double largest = 0, difference = 0;
   for (std::size_t i = 0; i < single.size(); ++i) {
     largest = std::max(largest, static_cast<double>(std::fabs(single[i])));
@@ -239,7 +239,7 @@ TEST_F(VolumeBuild, BrowsingFramesLeavesTheVolume) {
   const synth::SynthScan job = sphereScan(2, 90);
   const std::vector<float> built = buildFrom({renderedFrame(job, 0), renderedFrame(job, 1)});
   storage_->processFrame(1);
-  EXPECT_EQ(storage_->currentFrame, 1);
+  EXPECT_EQ(storage_->currentFrame(), 1);
   const std::string path = dir_.file("running.ns");
   writeRecords(path, orbitStream(10, 30, true));
   storage_->startSource(path);
@@ -248,7 +248,7 @@ TEST_F(VolumeBuild, BrowsingFramesLeavesTheVolume) {
   storage_->processFrame(0);
   EXPECT_EQ(readVolume(), built);
   storage_->processFrame(99);  // clamped to the last stored frame
-  EXPECT_EQ(storage_->currentFrame, storage_->frameCount - 1);
+  EXPECT_EQ(storage_->currentFrame(), storage_->storedFrames() - 1);
 }
 
 TEST_F(VolumeBuild, AFailedBuildDoesNotStayBusy) {
@@ -278,13 +278,15 @@ TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
   std::optional<WorkIn> inTestFolder(std::in_place, dir_.path());
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(160, 120));
-  EXPECT_EQ(storage_->sliceScale, 0.0f);
-  getRoot().child("image").remove("scale");
+  EXPECT_EQ(storage_->volume().sliceScale(), 0.0f);
+  ScanSettings withoutSlices = storage_->settings();
+  withoutSlices.slices.reset();
+  storage_->setSettings(withoutSlices);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "<nothing thrown>");
   storage_->onEvent(renderedFrame(sphereScan(1, 0), 0));
   storage_->onEvent(newMessage(0x1004));
   storage_->buildVolume();
-  EXPECT_EQ(storage_->sliceScale, 256.0f);
+  EXPECT_EQ(storage_->volume().sliceScale(), 256.0f);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "[scale] not found");
   inTestFolder.reset();
   const std::vector<pnt> dump = readInternRecords(dir_.file("res.ns"));

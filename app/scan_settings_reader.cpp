@@ -1,0 +1,50 @@
+#include "app/scan_settings_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "quorel/diag.h"
+#include "quorel/type_codes.h"
+
+namespace {
+
+constexpr float kMostHullPasses = 1000.0f;
+
+}  // namespace
+
+void ScanSettingsReader::reportOnce(const std::string& text) {
+  if (reported_.insert(text).second) diag() << text << "\n";
+}
+
+std::optional<float> ScanSettingsReader::value(const pnt& root, const char* block, const char* key,
+                                               bool reportMissing) {
+  const std::string path = std::string("\"") + block + "\"/\"" + key + "\"/\"value\"";
+  pnt map, widget, entry;
+  if (!root.find(block, map) || map.type() != tNameSpace || !map.find(key, widget) ||
+      widget.type() != tNameSpace || !widget.find("value", entry)) {
+    if (reportMissing) reportOnce("no " + path + " in the configuration: its default is used");
+    return std::nullopt;
+  }
+  if (entry.type() != tFloat) {
+    reportOnce("the configuration's " + path + " is not a float: its default is used");
+    return std::nullopt;
+  }
+  return entry.rFloat();
+}
+
+ScanSettings ScanSettingsReader::read(const pnt& root) {
+  ScanSettings settings;
+  if (const std::optional<float> size = value(root, "image", "cube_size", true)) settings.cubeSize = *size;
+  MesherSettings& mesher = settings.mesher;
+  mesher.threshold = value(root, "mesh", "mesh_thresh", true);
+  mesher.intensity = value(root, "mesh", "mesh_intes", true);
+  mesher.lineLength = value(root, "mesh", "mesh_line", true);
+  // "mesh_iters" is optional: the built-in configuration has none.
+  if (const std::optional<float> passes = value(root, "mesh", "mesh_iters", false); passes && std::isfinite(*passes))
+    mesher.hullPasses = static_cast<int32_t>(std::clamp(*passes, 0.0f, kMostHullPasses));
+  const std::optional<float> scale = value(root, "image", "scale", false);
+  const std::optional<float> offset = value(root, "image", "offset", false);
+  if (scale && offset) settings.slices = SliceDisplay{*scale, *offset};
+  return settings;
+}

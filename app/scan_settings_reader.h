@@ -1,0 +1,27 @@
+#pragma once
+// The scan's settings read from the configuration tree: "image"/"cube_size",
+// "mesh"/"mesh_thresh", "mesh_intes", "mesh_line", "mesh_iters" and the
+// slice display's "image"/"scale" and "image"/"offset" (each its "value").
+// A key that is missing or not a float leaves that setting at its default
+// (the cube size at the built-in 6.5 cells; a Mesher setting left out, so
+// the Mesher's own default applies; no slice display) and is reported once
+// per reader on diag(), naming the key.
+
+#include <set>
+#include <string>
+
+#include "quorel/tree.h"
+#include "scan/store/scan_settings.h"
+
+class ScanSettingsReader {
+ public:
+  ScanSettings read(const pnt& root);
+
+ private:
+  // "block"/"key"/"value" as a float; nothing (reported once) when absent
+  // or of another type.
+  std::optional<float> value(const pnt& root, const char* block, const char* key, bool reportMissing);
+  void reportOnce(const std::string& text);
+
+  std::set<std::string> reported_;
+};

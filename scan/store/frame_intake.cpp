@@ -1,0 +1,111 @@
+#include "scan/store/frame_intake.h"
+
+#include <iostream>
+
+#include "detect/cpu_det.h"
+#include "detect/pose_fit.h"
+#include "quorel/diag.h"
+#include "scan/capture/cpu_capture.h"
+#include "quorel/scope_timer.h"
+#include "quorel/settings.h"
+#include "scan/store/store_messages.h"
+
+namespace {
+
+constexpr float kStartAngle = 40.0f;  // field of view before any frame, degrees
+
+}  // namespace
+
+FrameIntake::FrameIntake(StoreEvents& events, IntakeHooks& hooks) : events_(events), hooks_(hooks) {
+  makeNameSpace(header_);
+  makeNameSpace(endInfo_);
+  lastPose_.angle = kStartAngle;
+}
+
+// Out of line: the owned steps are incomplete types in the header.
+FrameIntake::~FrameIntake() = default;
+
+void FrameIntake::onEvent(const pnt& message) {
+  switch (eventTypeOf(message)) {
+    case InitMessage: return startStream(message);
+    case DataMessage: return takeFrame(message);
+    case EndMessage: return endStream(message);
+    default: return;
+  }
+}
+
+void FrameIntake::startStream(const pnt& message) {
+  if (getDebugLevel() != 0) header_.dump("init::");
+  // The previous stream goes first: should the new one fail below (a size
+  // the store, the detection or the GPU refuses), the store holds no stream
+  // at all rather than frames without textures.
+  bins_.clear();
+  frames_.clear();
+  detector_.reset();
+  hooks_.streamCleared();
+  const StreamShape shape = checkStreamHeader(message);
+  auto newDetector = std::make_unique<CpuDet>();
+  newDetector->onEvent(message);
+  hooks_.streamStarted(shape);
+
+  pnt copy;
+  makeNameSpace(copy);
+  copy.copyFrom(message);
+  header_ = copy;
+  makeNameSpace(endInfo_);  // the end of an earlier stream is not this one's
+  shape_ = shape;
+  cube_ = nextCube_;
+  detector_ = std::move(newDetector);
+}
+
+void FrameIntake::takeFrame(const pnt& message) {
+  if (detector_ == nullptr) return;  // no header yet: nothing to read the frame with
+  ScopeTimer timer("pass");
+  streaming_ = true;
+  const std::string problem = frameProblem(message, shape_);
+  if (!problem.empty()) {
+    diag() << "frame skipped: " << problem << "\n";
+    return;
+  }
+  if (!message.has("detection")) detector_->onEvent(message);
+  if (showFrame_) {
+    hooks_.showFrame(message);
+    showFrame_ = false;
+  }
+  if (message.has("detection")) addFrame(message);
+}
+
+void FrameIntake::endStream(const pnt& message) {
+  if (detector_ != nullptr) detector_->onEvent(message);
+  streaming_ = false;
+  pnt copy;
+  makeNameSpace(copy);
+  copy.copyFrom(message);
+  endInfo_ = copy;
+  events_.queueEvent(newEvent(kEventBuild, "EVENT_BP"));
+}
+
+bool FrameIntake::addFrame(const pnt& message) {
+  pnt detection;
+  if (!message.find("detection", detection)) return false;
+  lastPose_ = detectionPose(detection);
+  const int32_t index = static_cast<int32_t>(frames_.size());
+  events_.showFrameIndex(index);
+  if (!poseIsFinite(lastPose_) || !cube_.valid()) return false;
+  const PoseMatrix m = cubeFrameMatrix(shape_.width, shape_.height, lastPose_, cube_);
+  const std::optional<CameraBin> bin = cameraBin(m.modelView());
+  if (!bin) return false;
+  traceCount(bin->angle, " newangle");
+  if (!bins_.add(bin->bin, index)) return false;
+  frames_.push_back(message);
+  hooks_.frameStored(index);
+  return true;
+}
+
+void FrameIntake::saveRaw(const std::string& fileName) const {
+  BIOfs out(fileName, true);
+  header_.write(out);
+  for (const pnt& frame : frames_) frame.write(out);
+  endInfo_.write(out);
+  out.close();
+}

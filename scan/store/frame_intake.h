@@ -1,0 +1,126 @@
+#pragma once
+// Frame intake: the stream of camera frames (from the camera's capture step
+// or a saved frame stream file), each given its pose by the detection step,
+// and the frames whose pose was found kept in 256 angle bins (at most 8 a
+// bin).
+//
+// Messages (onEvent): the stream header {"eventType" 0x1001, "dataX",
+// "dataY", "VideoFormat" when the samples are YUYV pairs}, frames
+// {"eventType" 0x1005, "data" tUshort dataX x dataY x 1, "detection" once
+// found} and the end {"eventType" 0x1004}. A saved frame stream is these
+// messages as intern records, header first.
+//
+// Frames taken from a stream are checked first: a header with a frame size
+// outside 2..16384 (or an odd YUYV width) raises "frame size %d x %d outside
+// 2..16384" / "YUYV frames need an even width, not %d"; a frame whose "data"
+// or "detection" does not fit the header is skipped with a line on diag(),
+// never stored.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detect/camera_pose.h"
+#include "quorel/bio.h"
+#include "quorel/chain.h"
+#include "scan/store/cube_geometry.h"
+#include "scan/store/store_events.h"
+#include "scan/store/stream_checks.h"
+
+class CpuDet;
+class CpuCapture;
+
+// What the intake tells the rest of the store: a new stream's shape (its
+// frame textures are made for it; raising refuses the stream), a frame to
+// show in the camera view and the index of a frame stored.
+class IntakeHooks {
+ public:
+  virtual ~IntakeHooks() = default;
+  // The previous stream is gone (before the new header is checked).
+  virtual void streamCleared() = 0;
+  virtual void streamStarted(const StreamShape& shape) = 0;
+  virtual void showFrame(const pnt& frame) = 0;
+  virtual void frameStored(int32_t index) = 0;
+};
+
+class FrameIntake : public cChain {
+ public:
+  FrameIntake(StoreEvents& events, IntakeHooks& hooks);
+  ~FrameIntake() override;
+
+  // Header: a new stream (bins and frames emptied, the hooks told, a new
+  // detector made). Frame: detection when it has none, shown when it is
+  // the last of a pump, then addFrame. End: the detector's time report, the
+  // end kept in endInfo, "EVENT_BP" queued. Frames before any header are
+  // ignored. Raises for a bad header (above), tree and GL errors.
+  void onEvent(const pnt& message) override;
+  // Reads the frame's pose, moves the frame slider to the frame and stores
+  // it in its angle bin; false when it has no "detection", its pose or the
+  // cube placement is not finite (the frame is not binned), or its bin is
+  // full.
+  bool addFrame(const pnt& message);
+
+  // With a file name: the file source (read by the pumps); raises "read
+  // error" when it cannot be opened. Without: the camera through the
+  // capture step; a start failure prints "error capture" and the message.
+  // A source that was running is released first.
+  void startSource(const std::optional<std::string>& fileName);
+  // Feeds up to four frames of the running source (the fourth is shown);
+  // true while it has more. `stop` ends a camera capture or a file at once,
+  // keeping the frames stored so far (the build is queued). A camera error
+  // prints "error11 " and the message and ends the stream as stop does. At
+  // the end of a file (or a damaged record) the stream ends as if the file
+  // held its end message; when no frame was stored it prints "Image Read
+  // Error" on standard error and raises "No images Error".
+  bool pumpSource(bool stop);
+
+  // Saved frame stream: header, every stored frame, endInfo. Raises "write
+  // error" and the writer's tree errors; a failed save leaves the old file.
+  void saveRaw(const std::string& fileName) const;
+
+  // Where the cube stands: the bins of the next stream are the camera's
+  // azimuth about it (a stream keeps the placement of its header, so its
+  // bins agree with each other).
+  void setCube(const CubePlacement& cube) { nextCube_ = cube; }
+
+  const std::vector<pnt>& frames() const { return frames_; }
+  const AngleBins& bins() const { return bins_; }
+  const StreamShape& shape() const { return shape_; }
+  const pnt& header() const { return header_; }    // deep copy of the last stream header
+  const pnt& endInfo() const { return endInfo_; }  // deep copy of the current stream's end
+  const CameraPose& lastPose() const { return lastPose_; }  // of the frame read last (field of view 40 at first)
+  bool streaming() const { return streaming_; }
+  bool capturing() const { return captureStep_ != nullptr; }
+  bool readingFile() const { return fileSource_ != nullptr; }
+  bool hasDetector() const { return detector_ != nullptr; }
+  // The next frame taken is shown (the pumps ask for every fourth).
+  void showNextFrame() { showFrame_ = true; }
+
+ private:
+  void startStream(const pnt& message);
+  void takeFrame(const pnt& message);
+  void endStream(const pnt& message);
+  void releaseSources();
+  bool pumpCamera(bool stop);
+  bool pumpFile();
+  void endFile();
+  void endCapture();
+
+  StoreEvents& events_;
+  IntakeHooks& hooks_;
+  std::vector<pnt> frames_;  // stored frame messages (shared), index = position
+  AngleBins bins_;
+  pnt header_;
+  pnt endInfo_;
+  StreamShape shape_;
+  CubePlacement cube_;      // of the current stream
+  CubePlacement nextCube_;  // for the next stream
+  CameraPose lastPose_;
+  bool streaming_ = false;  // a stream is delivering frames
+  bool showFrame_ = false;  // show the next frame taken
+  std::unique_ptr<CpuDet> detector_;         // of the current stream
+  std::unique_ptr<CpuCapture> captureStep_;  // while a camera capture runs
+  std::unique_ptr<BIOfs> fileSource_;        // while a saved stream is read
+};

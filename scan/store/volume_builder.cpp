@@ -1,0 +1,92 @@
+#include "scan/store/volume_builder.h"
+
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "detect/pose_fit.h"
+#include "quorel/bio.h"
+#include "quorel/gl_entry.h"
+#include "quorel/gpu_util.h"
+#include "quorel/settings.h"
+#include "quorel/texture.h"
+#include "scan/store/mesh_pass.h"
+#include "scan/store/store_messages.h"
+#include "scan/store/volume_samples.h"
+
+VolumeBuilder::VolumeBuilder() : backProjection_(std::make_unique<BackProjection>()) {
+  volume_ = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_TEXTURE_RECTANGLE_ARB);
+  clearSlotsToZero(*volume_, 0, kVolumeSide);
+  GpuContext& gpu = *getGPU();
+  gpu.unsetTarget();
+  glext::glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  glDisable(GL_TEXTURE_3D);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHTING);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  QUOREL_GL_CHECK();
+}
+
+void VolumeBuilder::begin(const CubePlacement& cube, const StreamShape& shape) {
+  if (edges_ == nullptr || shape.width != shape_.width || shape.height != shape_.height)
+    edges_ = std::make_unique<TextureStack>(shape.width, shape.height, 1, kTexF1x32);
+  shape_ = shape;
+  cube_ = cube;
+  resetGPGPUState();
+  clearSlotsToZero(*volume_, 0, volume_->count());
+  getGPU()->unsetTarget();
+}
+
+void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float weight) {
+  const pnt& detection = frame.child("detection");
+  const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
+  const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, cube_);
+  const LensInverse lens =
+      LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
+                                 detection.child("centerFact").rFloat(), shape_.width);
+  const cArray& samples = frame.child("data").rCa();
+  const cImage<float>& edges = edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens);
+  const Texture& edgeTexture = *edges_->slot(0);
+  glext::glActiveTexture(GL_TEXTURE0);
+  getGPU()->bindSource(0, &edgeTexture);
+  glTexSubImage2D(edgeTexture.target, 0, 0, 0, edgeTexture.width, edgeTexture.height, edgeTexture.format, GL_FLOAT,
+                  edges.dataPtr());
+  QUOREL_GL_CHECK();
+  backProjection_->run(*volume_, edgeTexture, {volumeMatrix.product(), volumeMatrix.viewport(), lens, weight});
+  sliceScale_ = 256.0f;
+}
+
+void VolumeBuilder::forEachSlice(const std::function<void(const pnt& slice)>& use) {
+  const pnt slice = newMessage(DataMessage);
+  cArray& data = slice.addArray("data", cArray(tUshort, kVolumeSide, kVolumeSide, 1)).rCa();
+  std::vector<float> values(volume_->floatsPerSlot());
+  for (int32_t j = 0; j < kVolumeSide; ++j) {
+    glext::glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_RECTANGLE_ARB);
+    getGPU()->unsetTarget();
+    volume_->read(values, j);
+    uint16_t* samples = data.as<uint16_t>();
+    for (std::size_t i = 0; i < values.size(); ++i) samples[i] = volumeSample(values[i]);
+    use(slice);
+  }
+  glext::glActiveTexture(GL_TEXTURE0);
+  glDisable(GL_TEXTURE_RECTANGLE_ARB);
+  getGPU()->unsetTarget();
+  QUOREL_GL_CHECK();
+}
+
+void VolumeBuilder::write(const std::string& fileName) {
+  BIOfs out(fileName, true);
+  volumeStreamHeader(cube_).write(out);
+
+  resetGPGPUState();
+  forEachSlice([&](const pnt& slice) { slice.write(out); });
+
+  const pnt end = newMessage(EndMessage);
+  end.write(out);
+  if (getDebugLevel() != 0) end.dump("result::");
+  out.close();
+}

@@ -1,0 +1,85 @@
+#include "app/scan_settings_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "app/builtin_config.h"
+#include "quorel/diag.h"
+
+namespace {
+
+pnt configuration(std::initializer_list<std::pair<const char*, float>> mesh,
+                  std::initializer_list<std::pair<const char*, float>> image = {}) {
+  pnt root = pnt::make(tNameSpace);
+  for (const auto& [name, keys] : {std::pair{"mesh", mesh}, std::pair{"image", image}}) {
+    if (keys.size() == 0) continue;
+    const pnt& block = root.addNameSpace(name, cNameSpace{});
+    for (const auto& [key, value] : keys) block.addNameSpace(key, cNameSpace{}).addFloat("value", value);
+  }
+  return root;
+}
+
+TEST(ScanSettingsReader, EachSettingOnItsOwnAndEveryProblemSaidOnce) {
+  struct Case {
+    pnt config;
+    std::optional<float> thresh, intes, line;
+    int32_t iters;
+    float cube;
+  };
+  const Case cases[] = {
+      {configuration({{"mesh_thresh", 220}, {"mesh_intes", 2200}, {"mesh_line", 100}}, {{"cube_size", 8}}), 220.0f,
+       2200.0f, 100.0f, 1, 8.0f},
+      {configuration({{"mesh_intes", 2200}, {"mesh_iters", 3.7f}}), std::nullopt, 2200.0f, std::nullopt, 3, 6.5f},
+      {configuration({{"mesh_iters", 1e30f}}), std::nullopt, std::nullopt, std::nullopt, 1000, 6.5f},
+      {pnt::make(tNameSpace), std::nullopt, std::nullopt, std::nullopt, 1, 6.5f},
+  };
+  std::ostringstream said;
+  const DiagRedirect capture(said);
+  ScanSettingsReader reader;
+  for (const Case& c : cases) {
+    const ScanSettings s = reader.read(c.config);
+    EXPECT_EQ(s.mesher.threshold, c.thresh);
+    EXPECT_EQ(s.mesher.intensity, c.intes);
+    EXPECT_EQ(s.mesher.lineLength, c.line);
+    EXPECT_EQ(s.mesher.hullPasses, c.iters);
+    EXPECT_EQ(s.cubeSize, c.cube);
+    EXPECT_FALSE(s.slices.has_value());
+  }
+  const std::string text = said.str();
+  const std::string missing = "no \"mesh\"/\"mesh_thresh\"/\"value\" in the configuration";
+  ASSERT_NE(text.find(missing), std::string::npos) << text;
+  EXPECT_EQ(text.find(missing, text.find(missing) + 1), std::string::npos) << text;
+
+  // A value of another type names its key and keeps the default.
+  pnt wrong = configuration({}, {{"scale", 2}, {"offset", 0.5f}});
+  wrong.addNameSpace("mesh", cNameSpace{}).addNameSpace("mesh_thresh", cNameSpace{}).addInt("value", 300);
+  const ScanSettings s = reader.read(wrong);
+  EXPECT_FALSE(s.mesher.threshold.has_value());
+  ASSERT_TRUE(s.slices.has_value());
+  EXPECT_EQ(s.slices->scale, 2.0f);
+  EXPECT_EQ(s.slices->offset, 0.5f);
+  EXPECT_NE(said.str().find("the configuration's \"mesh\"/\"mesh_thresh\"/\"value\" is not a float"),
+            std::string::npos)
+      << said.str();
+}
+
+// The built-in configuration and the settings' defaults are the same scan.
+TEST(ScanSettingsReader, TheBuiltInConfigurationGivesTheDefaults) {
+  std::ostringstream said;
+  const DiagRedirect capture(said);
+  ScanSettingsReader reader;
+  const ScanSettings read = reader.read(builtinConfig());
+  const ScanSettings defaults;
+  EXPECT_EQ(read.cubeSize, defaults.cubeSize);
+  EXPECT_EQ(read.mesher.threshold, defaults.mesher.threshold);
+  EXPECT_EQ(read.mesher.intensity, defaults.mesher.intensity);
+  EXPECT_EQ(read.mesher.lineLength, defaults.mesher.lineLength);
+  EXPECT_EQ(read.mesher.hullPasses, defaults.mesher.hullPasses);
+  EXPECT_EQ(said.str(), "");
+}
+
+}  // namespace
