@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -63,6 +64,7 @@ int XFileReader::parse(pnt& root) {
   } catch (...) {
     error_ = "unknown error";
   }
+  if (errorLine_ == 0) errorLine_ = tokens_->line();
   return -1;
 }
 
@@ -107,7 +109,12 @@ void XFileReader::run() {
 
 void XFileReader::collect(const XToken& token) {
   switch (token.type) {
-    case kXNumber: numbers_.push_back(std::strtod(token.text.c_str(), nullptr)); return;
+    case kXNumber:
+      if (numberLines_.empty() || numberLines_.back().second != token.line) {
+        numberLines_.emplace_back(numbers_.size(), token.line);
+      }
+      numbers_.push_back(std::strtod(token.text.c_str(), nullptr));
+      return;
     case ';':
     case ',': return;
     case '{': ++frameDepth_; return;
@@ -116,21 +123,32 @@ void XFileReader::collect(const XToken& token) {
 }
 
 void XFileReader::finishOrSkipTemplate(const std::string& name) {
+  const XNumbers numbers(numbers_, templateName(templateCode_));
   try {
-    finishTemplate(name);
+    finishTemplate(name, numbers);
   } catch (const XTooFewNumbers&) {
     // A short template costs only itself: drop it with its nested blocks
     // and keep reading the file.
     printIndent(frameDepth_);
     diag() << "skipped " << templateName(templateCode_) << " " << name << ": too few numbers\n";
     skipToDepth(templateDepth_);
+  } catch (const char*) {
+    const std::optional<std::size_t> at = numbers.failedAt();
+    errorLine_ = at ? lineOfNumber(*at) : templateLine_;
+    throw;
   }
   numbers_.clear();
+  numberLines_.clear();
   templateCode_ = 1;
 }
 
-void XFileReader::finishTemplate(const std::string& name) {
-  const XNumbers numbers(numbers_, templateName(templateCode_));
+int XFileReader::lineOfNumber(std::size_t position) const {
+  const auto after = std::upper_bound(numberLines_.begin(), numberLines_.end(), position,
+                                      [](std::size_t p, const auto& run) { return p < run.first; });
+  return after == numberLines_.begin() ? templateLine_ : std::prev(after)->second;
+}
+
+void XFileReader::finishTemplate(const std::string& name, const XNumbers& numbers) {
   switch (templateCode_) {
     case kXMaterial: {
       numbers.need(11);
@@ -191,8 +209,10 @@ pnt XFileReader::lastMesh() const {
 }
 
 void XFileReader::dispatch(const XToken& token, std::string& name) {
-  const auto startTemplate = [this](int code, const std::string& outline) {
+  const auto startTemplate = [this, &token](int code, const std::string& outline) {
     numbers_.clear();
+    numberLines_.clear();
+    templateLine_ = token.line;
     printIndent(frameDepth_);
     diag() << outline << "\n";
     templateCode_ = code;
@@ -235,6 +255,7 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
         skipTemplateDeclaration();
         break;
       }
+      if (skipUnknownObject(token)) break;
       [[fallthrough]];
     case kXString:
       printIndent(frameDepth_);
@@ -280,6 +301,19 @@ void XFileReader::skipToDepth(int depth) {
     if (type == '{') ++frameDepth_;
     if (type == '}') --frameDepth_;
   }
+}
+
+bool XFileReader::skipUnknownObject(const XToken& identifier) {
+  const int after = tokens_->peek(0).type;
+  const bool named = after == kXIdentifier || isKeyword(after);
+  if (tokens_->peek(named ? 1 : 0).type != '{') return false;
+  const std::string name = named ? tokens_->nextToken().text : std::string();
+  tokens_->nextToken();  // the object's '{'
+  printIndent(frameDepth_);
+  diag() << identifier.text << (named ? " " : "") << name << " (not read)\n";
+  const int depth = frameDepth_++;
+  skipToDepth(depth);
+  return true;
 }
 
 void XFileReader::skipTemplateDeclaration() {
