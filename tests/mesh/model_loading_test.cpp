@@ -210,7 +210,7 @@ TEST(LoadModel, WeldedAndRenormalledMeshesReload) {
   } cases[] = {
       {"per_vertex.x", weld, 4, 4, false},
       {"per_vertex.x", computeMeshNormals, 6, 6, false},
-      {"per_corner.x", weld, 4, 6, true},
+      {"per_corner.x", weld, 4, 4, false},
       {"per_corner.x", computeMeshNormals, 4, 4, false},
   };
   for (const auto& c : cases) {
