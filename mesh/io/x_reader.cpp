@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -110,9 +109,7 @@ void XFileReader::run() {
 void XFileReader::collect(const XToken& token) {
   switch (token.type) {
     case kXNumber:
-      if (numberLines_.empty() || numberLines_.back().second != token.line) {
-        numberLines_.emplace_back(numbers_.size(), token.line);
-      }
+      noteNumberLine(token.line);
       numbers_.push_back(std::strtod(token.text.c_str(), nullptr));
       return;
     case ';':
@@ -138,14 +135,27 @@ void XFileReader::finishOrSkipTemplate(const std::string& name) {
     throw;
   }
   numbers_.clear();
-  numberLines_.clear();
   templateCode_ = 1;
 }
 
+void XFileReader::noteNumberLine(int line) {
+  const int gap = line - lastNumberLine_;
+  lastNumberLine_ = line;
+  if (gap < kBigLineGap) {
+    lineGaps_.push_back(static_cast<uint8_t>(gap));
+  } else {
+    lineGaps_.push_back(kBigLineGap);
+    bigLineGaps_.push_back(gap);
+  }
+}
+
 int XFileReader::lineOfNumber(std::size_t position) const {
-  const auto after = std::upper_bound(numberLines_.begin(), numberLines_.end(), position,
-                                      [](std::size_t p, const auto& run) { return p < run.first; });
-  return after == numberLines_.begin() ? templateLine_ : std::prev(after)->second;
+  int line = templateLine_;
+  std::size_t big = 0;
+  for (std::size_t i = 0; i <= position && i < lineGaps_.size(); ++i) {
+    line += lineGaps_[i] == kBigLineGap ? bigLineGaps_[big++] : lineGaps_[i];
+  }
+  return line;
 }
 
 void XFileReader::finishTemplate(const std::string& name, const XNumbers& numbers) {
@@ -211,8 +221,9 @@ pnt XFileReader::lastMesh() const {
 void XFileReader::dispatch(const XToken& token, std::string& name) {
   const auto startTemplate = [this, &token](int code, const std::string& outline) {
     numbers_.clear();
-    numberLines_.clear();
-    templateLine_ = token.line;
+    lineGaps_.clear();
+    bigLineGaps_.clear();
+    templateLine_ = lastNumberLine_ = token.line;
     printIndent(frameDepth_);
     diag() << outline << "\n";
     templateCode_ = code;

@@ -26,8 +26,8 @@
 // where.
 
 #include <memory>
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "mesh/io/x_templates.h"
@@ -69,6 +69,7 @@ class XFileReader {
   // "Identifier [name] {" of a template this reader does not read: skips
   // the object whole and returns true; otherwise puts the tokens back.
   bool skipUnknownObject(const XToken& identifier);
+  void noteNumberLine(int line);
   int lineOfNumber(std::size_t position) const;
   // The next token is '}' (it stays in the stream).
   bool referenceFollows();
@@ -81,8 +82,13 @@ class XFileReader {
   pnt lastMesh() const;
 
   std::vector<double> numbers_;
-  // (first position, line) at every line change within numbers_.
-  std::vector<std::pair<std::size_t, int>> numberLines_;
+  // Lines from each number of numbers_ to the one before (the first: from
+  // the template's keyword), one byte a number so that a large mesh costs
+  // little; kBigLineGap stands for the next gap in bigLineGaps_.
+  static constexpr uint8_t kBigLineGap = 255;
+  std::vector<uint8_t> lineGaps_;
+  std::vector<int> bigLineGaps_;
+  int lastNumberLine_ = 0;
   std::unique_ptr<XTokenStream> tokens_;
   int frameDepth_ = 0;
   std::vector<pnt> nodes_;  // slot 0 the root, slot i the frame open at level i
