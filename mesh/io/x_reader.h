@@ -25,8 +25,8 @@
 // before it (a mesh enters "meshes" only whole), and errorLine() says
 // where.
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
