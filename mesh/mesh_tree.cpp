@@ -107,6 +107,12 @@ void validateModel(const pnt& root) {
   }
 }
 
+void replaceArray(cNameSpace& mesh, std::string_view key, cArray&& value) {
+  pnt holder{varitype(std::move(value))};
+  mesh.erase(key);
+  mesh.insert(key, tArray, std::move(holder));
+}
+
 void checkIndices(const cArray& verti, int64_t n) {
   const int32_t* p = verti.as<int32_t>();
   const int64_t count = verti.count();

@@ -16,6 +16,10 @@
 
 #include "quorel/tree.h"
 
+// Mesh keys that hold one item per vertex ("text": .x texture coordinates,
+// 2 x N): whatever renumbers the vertices renumbers these with them.
+inline constexpr const char* kPerVertexKeys[] = {"norm", "textc", "text"};
+
 // Checks everything the mesh code relies on, so that trees from files can be
 // used without further checks: "meshes" is a list of maps; every mesh has
 // "verti" (tInt, nx 3, nz 1) and a vertex array in force (tFloat, nx 3,
@@ -40,6 +44,9 @@ cNameSpaceArray writerMeshList(const pnt& root);
 // The array under `key`, checked to be of element `type` with nx == `nx`
 // and nz == 1. Raises "[key] not found" when absent, else a shape message.
 cArray& shapedArray(const pnt& mesh, std::string_view key, int32_t type, int32_t nx);
+
+// Puts `value` under `key` of the mesh map in place of whatever was there.
+void replaceArray(cNameSpace& mesh, std::string_view key, cArray&& value);
 
 // Raises "[verti] index I out of range (N vertices)" unless every value of
 // the int32 array lies in 0 .. n - 1.

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kPerVertexKeys[] = {"norm", "textc"};
-
 cArray& checkedArray(cNameSpace& mesh, const char* key, int32_t type) {
   cArray& a = mesh.get(key).rCa();
   if (a.type != type || a.nx != 3 || a.nz != 1) raiseError("[%s] is not a %s array 3 x N", key, typeName(type));
@@ -26,10 +24,28 @@ void copyItem(const cArray& source, int32_t from, cArray& target, int32_t to) {
               width);
 }
 
-void replace(cNameSpace& mesh, const char* key, cArray&& value) {
-  pnt holder{varitype(std::move(value))};
-  mesh.erase(key);
-  mesh.insert(key, tArray, std::move(holder));
+// "normi" when it gives every corner of "verti" a normal of "norm": an
+// int32 array of the same shape whose values lie below the normal count.
+const int32_t* normalIndices(const cNameSpace& mesh, const cArray& verti, const cArray& norm) {
+  const NsEntry* e = mesh.findEntry("normi");
+  if (e == nullptr || e->value.type() != tArray) return nullptr;
+  const cArray& normi = e->value.rCa();
+  if (normi.type != tInt || normi.nx != 3 || normi.ny != verti.ny || normi.nz != 1) return nullptr;
+  const int32_t* p = normi.as<int32_t>();
+  for (int64_t i = 0; i < normi.count(); ++i) {
+    if (p[i] < 0 || p[i] >= norm.ny) return nullptr;
+  }
+  return p;
+}
+
+// A per-vertex array of the welded mesh: new vertex k takes item
+// itemOf[c] of `old`, c being the first corner that lands on k.
+cArray followingArray(const cArray& old, const int32_t* itemOf, const std::vector<int64_t>& firstCorner) {
+  cArray moved(old.type, old.nx, static_cast<int32_t>(firstCorner.size()), 1);
+  for (std::size_t k = 0; k < firstCorner.size(); ++k) {
+    copyItem(old, itemOf[firstCorner[k]], moved, static_cast<int32_t>(k));
+  }
+  return moved;
 }
 
 }  // namespace
@@ -69,25 +85,30 @@ void remove_duplicated_vert(cNameSpace& mesh) {
   // leaves it as it was.
   cArray newVert(tFloat, 3, u, 1);
   if (u > 0) std::memcpy(newVert.data(), snapped.data(), sizeof(float) * snapped.size());
+  std::vector<int64_t> firstCorner(static_cast<std::size_t>(u), -1);
+  for (int64_t c = 0; c < corners; ++c) {
+    int64_t& slot = firstCorner[static_cast<std::size_t>(renumbered[index[c]])];
+    if (slot < 0) slot = c;
+  }
   std::vector<std::pair<const char*, cArray>> followers;
+  bool normalsFollow = false;
   for (const char* key : kPerVertexKeys) {
     const NsEntry* e = mesh.findEntry(key);
-    if (e == nullptr || e->value.type() != tArray || e->value.rCa().ny != n || e->value.rCa().nz != 1) continue;
+    if (e == nullptr || e->value.type() != tArray || e->value.rCa().nz != 1) continue;
     const cArray& old = e->value.rCa();
-    cArray moved(old.type, old.nx, u, 1);
-    for (int32_t v = 0; v < n; ++v) {
-      if (first[v] == v) copyItem(old, v, moved, renumbered[v]);
-    }
-    followers.emplace_back(key, std::move(moved));
+    // A corner's normal is the one "normi" names for it, which need not be
+    // the normal of its vertex number.
+    const int32_t* normi = std::string_view(key) == "norm" ? normalIndices(mesh, verti, old) : nullptr;
+    if (normi == nullptr && old.ny != n) continue;
+    followers.emplace_back(key, followingArray(old, normi != nullptr ? normi : index, firstCorner));
+    normalsFollow = normalsFollow || std::string_view(key) == "norm";
   }
   traceCount(2, " 2");
 
   for (int64_t c = 0; c < corners; ++c) index[c] = renumbered[index[c]];
-  replace(mesh, "vert", std::move(newVert));
-  for (auto& [key, array] : followers) {
-    // "normi" indexed the old normals: with one normal per welded vertex,
-    // the normals follow "verti" and a stale "normi" would no longer load.
-    if (std::string_view(key) == "norm") mesh.erase("normi");
-    replace(mesh, key, std::move(array));
-  }
+  replaceArray(mesh, "vert", std::move(newVert));
+  // With one normal per welded vertex the normals follow "verti"; "normi"
+  // indexed the old ones and would no longer load.
+  if (normalsFollow) mesh.erase("normi");
+  for (auto& [key, array] : followers) replaceArray(mesh, key, std::move(array));
 }

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "mesh/io/loader_3ds.h"
+#include "mesh/io/mesh_gathering.h"
 #include "mesh/io/x_reader.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/io/x_reader.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/intern.h"
@@ -79,30 +79,28 @@ bool read3ds(const char* fileName, pnt& tree, std::string& reason) {
   return true;
 }
 
+// A .x read that stops at a defect still gives the meshes completed before
+// it: losing a whole model to a damaged tail would be worse than showing
+// what was read and saying where the read stopped.
 bool readX(const char* fileName, pnt& tree, std::string& reason) {
   XFileReader reader(fileName);
   pnt read;
   if (reader.parse(read) != 0) {
-    std::cerr << "Error: " << reader.error() << "\n";
-    reason = reader.error();
-    return false;
+    const std::string where = "line " + std::to_string(reader.errorLine()) + ": " + reader.error();
+    const std::size_t kept = countMeshes(read);
+    if (kept == 0) {
+      std::cerr << "Error: " << where << "\n";
+      reason = where;
+      return false;
+    }
+    std::cerr << "Error: " << fileName << ": " << where << " (the read stops there; " << kept
+              << (kept == 1 ? " mesh" : " meshes") << " before it " << (kept == 1 ? "is" : "are") << " kept)\n";
   }
   tree = read;
   return true;
 }
 
 }  // namespace
-
-pnt findMeshNode(const pnt& tree) {
-  pnt node = tree;
-  for (int step = 0; step < kMaxFrameDescent && !node.has("meshes"); ++step) {
-    cNameSpaceArray& frames = node.child("frames").rNsa();
-    if (frames.empty()) raiseError("[%s] is empty", "frames");
-    node = frames[0];
-  }
-  if (!node.has("meshes")) raiseError("[%s] not found", "meshes");
-  return node;
-}
 
 void loadModel(pnt& root, const char* fileName) {
   traceCount(fileName, " name");

@@ -63,6 +63,7 @@ int XFileReader::parse(pnt& root) {
   } catch (...) {
     error_ = "unknown error";
   }
+  if (errorLine_ == 0) errorLine_ = tokens_->line();
   return -1;
 }
 
@@ -107,7 +108,10 @@ void XFileReader::run() {
 
 void XFileReader::collect(const XToken& token) {
   switch (token.type) {
-    case kXNumber: numbers_.push_back(std::strtod(token.text.c_str(), nullptr)); return;
+    case kXNumber:
+      noteNumberLine(token.line);
+      numbers_.push_back(std::strtod(token.text.c_str(), nullptr));
+      return;
     case ';':
     case ',': return;
     case '{': ++frameDepth_; return;
@@ -116,21 +120,45 @@ void XFileReader::collect(const XToken& token) {
 }
 
 void XFileReader::finishOrSkipTemplate(const std::string& name) {
+  const XNumbers numbers(numbers_, templateName(templateCode_));
   try {
-    finishTemplate(name);
+    finishTemplate(name, numbers);
   } catch (const XTooFewNumbers&) {
     // A short template costs only itself: drop it with its nested blocks
     // and keep reading the file.
     printIndent(frameDepth_);
     diag() << "skipped " << templateName(templateCode_) << " " << name << ": too few numbers\n";
     skipToDepth(templateDepth_);
+  } catch (const char*) {
+    const std::optional<std::size_t> at = numbers.failedAt();
+    errorLine_ = at ? lineOfNumber(*at) : templateLine_;
+    throw;
   }
   numbers_.clear();
   templateCode_ = 1;
 }
 
-void XFileReader::finishTemplate(const std::string& name) {
-  const XNumbers numbers(numbers_, templateName(templateCode_));
+void XFileReader::noteNumberLine(int line) {
+  const int gap = line - lastNumberLine_;
+  lastNumberLine_ = line;
+  if (gap < kBigLineGap) {
+    lineGaps_.push_back(static_cast<uint8_t>(gap));
+  } else {
+    lineGaps_.push_back(kBigLineGap);
+    bigLineGaps_.push_back(gap);
+  }
+}
+
+int XFileReader::lineOfNumber(std::size_t position) const {
+  int line = templateLine_;
+  std::size_t big = 0;
+  for (std::size_t i = 0; i <= position && i < lineGaps_.size(); ++i) {
+    line += lineGaps_[i] == kBigLineGap ? bigLineGaps_[big++] : lineGaps_[i];
+  }
+  return line;
+}
+
+void XFileReader::finishTemplate(const std::string& name, const XNumbers& numbers) {
   switch (templateCode_) {
     case kXMaterial: {
       numbers.need(11);
@@ -191,8 +219,11 @@ pnt XFileReader::lastMesh() const {
 }
 
 void XFileReader::dispatch(const XToken& token, std::string& name) {
-  const auto startTemplate = [this](int code, const std::string& outline) {
+  const auto startTemplate = [this, &token](int code, const std::string& outline) {
     numbers_.clear();
+    lineGaps_.clear();
+    bigLineGaps_.clear();
+    templateLine_ = lastNumberLine_ = token.line;
     printIndent(frameDepth_);
     diag() << outline << "\n";
     templateCode_ = code;
@@ -235,6 +266,7 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
         skipTemplateDeclaration();
         break;
       }
+      if (skipUnknownObject(token)) break;
       [[fallthrough]];
     case kXString:
       printIndent(frameDepth_);
@@ -280,6 +312,19 @@ void XFileReader::skipToDepth(int depth) {
     if (type == '{') ++frameDepth_;
     if (type == '}') --frameDepth_;
   }
+}
+
+bool XFileReader::skipUnknownObject(const XToken& identifier) {
+  const int after = tokens_->peek(0).type;
+  const bool named = after == kXIdentifier || isKeyword(after);
+  if (tokens_->peek(named ? 1 : 0).type != '{') return false;
+  const std::string name = named ? tokens_->nextToken().text : std::string();
+  tokens_->nextToken();  // the object's '{'
+  printIndent(frameDepth_);
+  diag() << identifier.text << (named ? " " : "") << name << " (not read)\n";
+  const int depth = frameDepth_++;
+  skipToDepth(depth);
+  return true;
 }
 
 void XFileReader::skipTemplateDeclaration() {

@@ -16,7 +16,10 @@ float toFloat(double d) {
 
 }  // namespace
 
-void XNumbers::fail(const char* what) const { raiseError("%s: %s", name_, what); }
+void XNumbers::fail(std::size_t i, const char* what) const {
+  failedAt_ = i;
+  raiseError("%s: %s", name_, what);
+}
 
 double XNumbers::at(std::size_t i) const {
   need(i + 1);
@@ -29,14 +32,14 @@ void XNumbers::need(std::size_t n) const {
 
 int32_t XNumbers::count(std::size_t i, int64_t limit) const {
   const double d = std::trunc(at(i));
-  if (!(d >= 0.0) || d > static_cast<double>(INT32_MAX)) fail("count out of range");
+  if (!(d >= 0.0) || d > static_cast<double>(INT32_MAX)) fail(i, "count out of range");
   if (d > static_cast<double>(limit)) throw XTooFewNumbers{};
   return static_cast<int32_t>(d);
 }
 
 int32_t XNumbers::index(std::size_t i, int64_t limit) const {
   const double d = std::trunc(at(i));
-  if (!(d >= 0.0) || d >= static_cast<double>(limit)) fail("index out of range");
+  if (!(d >= 0.0) || d >= static_cast<double>(limit)) fail(i, "index out of range");
   return static_cast<int32_t>(d);
 }
 
@@ -58,7 +61,7 @@ void XNumbers::geometry(cArray& points, cArray& triangles, int32_t& declaredFace
   std::vector<int32_t> corners;
   for (int32_t f = 0; f < m; ++f) {
     const int32_t c = count(pos++, static_cast<int64_t>(v_.size()));
-    if (c < 3) fail("a face has fewer than 3 corners");
+    if (c < 3) fail(pos - 1, "a face has fewer than 3 corners");
     need(pos + static_cast<std::size_t>(c));
     const int32_t first = index(pos, n);
     int32_t previous = index(pos + 1, n);
@@ -68,7 +71,7 @@ void XNumbers::geometry(cArray& points, cArray& triangles, int32_t& declaredFace
       previous = next;
     }
     pos += static_cast<std::size_t>(c);
-    if (corners.size() / 3 > INT32_MAX) fail("too many triangles");
+    if (corners.size() / 3 > INT32_MAX) fail(pos - 1, "too many triangles");
   }
   triangles.init(tInt, 3, static_cast<int32_t>(corners.size() / 3), 1);
   std::copy(corners.begin(), corners.end(), triangles.as<int32_t>());

@@ -3,10 +3,12 @@
 // count is checked against the numbers really collected and every index
 // against its array. A count that is negative, not a number or beyond int32,
 // an index out of its array and a face of fewer than 3 corners raise
-// "<template>: <what>"; numbers that do not cover the counts throw
-// XTooFewNumbers, so that the reader can skip that one template.
+// "<template>: <what>" (failedAt() then names the offending number);
+// numbers that do not cover the counts throw XTooFewNumbers, so that the
+// reader can skip that one template.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quorel/carray.h"
@@ -35,11 +37,14 @@ class XNumbers {
   void geometry(cArray& points, cArray& triangles, int32_t& declaredFaces) const;
 
   std::size_t size() const { return v_.size(); }
+  // Position of the number that made the last raise, if a number did.
+  std::optional<std::size_t> failedAt() const { return failedAt_; }
 
  private:
-  [[noreturn]] void fail(const char* what) const;
+  [[noreturn]] void fail(std::size_t i, const char* what) const;
   double at(std::size_t i) const;
 
   const std::vector<double>& v_;
   const char* name_;
+  mutable std::optional<std::size_t> failedAt_;
 };

@@ -37,6 +37,7 @@ char XCharSource::next() {
     if (c == std::char_traits<char>::eof()) throw "End of file";
     if (c == 0) throw "a NUL byte: not a text file";
     if (++delivered_ > kMaxXTextBytes) raiseError("text longer than %lld bytes", kMaxXTextBytes);
+    if (current_ == '\n') ++line_;
     current_ = static_cast<char>(c);
   }
   pushedBack_ = false;
@@ -54,7 +55,7 @@ void XLexer::append(char c) {
 
 XToken XLexer::next() {
   const auto finish = [this](int kind) {
-    XToken token{std::move(text_), kind};
+    XToken token{std::move(text_), kind, tokenLine_};
     text_.clear();
     state_ = kBetween;
     return token;
@@ -65,6 +66,7 @@ XToken XLexer::next() {
     switch (state_) {
       case kBetween:
         if (k == 0 || k == ' ') break;
+        tokenLine_ = source_.line();
         if (k == '"') {
           state_ = kString;
         } else if (k == '#') {
@@ -131,6 +133,15 @@ XToken XTokenStream::nextToken() {
     pending_.pop_front();
     return token;
   }
+  return fromLexer();
+}
+
+const XToken& XTokenStream::peek(std::size_t k) {
+  while (pending_.size() <= k) pending_.push_back(fromLexer());
+  return pending_[k];
+}
+
+XToken XTokenStream::fromLexer() {
   XToken token = lexer_.next();
   switch (token.type) {
     case 'I':

@@ -25,6 +25,7 @@
 struct XToken {
   std::string text;
   int type = 0;
+  int line = 0;  // 1-based line of the token's first byte
 };
 
 enum XTokenCode : int {
@@ -54,12 +55,15 @@ class XCharSource {
   // the end; raises on a NUL byte and beyond kMaxXTextBytes.
   char next();
   void pushBack() { pushedBack_ = true; }
+  // 1-based line of the byte next() returned last (1 before any byte).
+  int line() const { return line_; }
 
  private:
   std::streambuf* in_;
   char current_ = 0;
   bool pushedBack_ = false;
   long long delivered_ = 0;
+  int line_ = 1;
 };
 
 class XLexer {
@@ -69,6 +73,8 @@ class XLexer {
 
   explicit XLexer(std::unique_ptr<std::istream> in);
   XToken next();
+  // 1-based line the scanner has reached.
+  int line() const { return source_.line(); }
   // Class of a byte: the byte itself for " # ( ) * + , . / : ; = [ \ ] { },
   // '1' for digits and '-', 'A' for letters and '_', ' ' for blanks other
   // than the newline, 0 for everything else.
@@ -81,6 +87,7 @@ class XLexer {
   XCharSource source_;
   std::string text_;
   int state_ = 0;
+  int tokenLine_ = 1;
 };
 
 class XTokenStream {
@@ -91,10 +98,18 @@ class XTokenStream {
   explicit XTokenStream(std::unique_ptr<std::istream> in);
 
   XToken nextToken();
+  // 1-based line of the last byte read from the input (tokens put back not
+  // counted): where a read stopped.
+  int line() const { return lexer_.line(); }
   // The next nextToken() returns this token (tokens put back come out oldest first).
   void putBack(XToken token) { pending_.push_back(std::move(token)); }
+  // The token that the (k+1)-th nextToken() from now will return, read
+  // ahead and kept in order.
+  const XToken& peek(std::size_t k);
 
  private:
+  XToken fromLexer();
+
   XLexer lexer_;
   std::deque<XToken> pending_;
 };

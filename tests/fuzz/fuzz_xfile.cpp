@@ -8,7 +8,7 @@
 
 #include "quorel/diag.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/io/model_loading.h"
+#include "mesh/io/mesh_gathering.h"
 #include "mesh/io/x_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
   const int result = reader.parse(root);
   std::cerr.rdbuf(err);
-  if (result != 0) return 0;
+  // A read that stopped early still loads when it completed a mesh.
+  if (result != 0 && countMeshes(root) == 0) return 0;
   try {
     validateModel(findMeshNode(root));
   } catch (const char*) {

@@ -124,6 +124,7 @@ TEST(LoadModel, Table) {
   writeWholeFile(dir.file("noframes.x"), "xof 0302txt 0064\nFrame a { }\n");
   writeWholeFile(dir.file("badindex.x"),
                  "Mesh m { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\nMesh n { 0;; 1; 3;0,1,2;; }\n");
+  writeWholeFile(dir.file("badfirst.x"), "xof 0302txt 0064\nMesh n { 0;; 1; 3;0,1,2;; }\n" + nestedX(1));
   pnt vbo = makeMesh(kTri, {0, 1, 2});
   writeObj(makeRoot({makeMesh(kTri, {0, 1, 2})}), dir.file("mesh.obj"));
   std::filesystem::create_directory(dir.file("folder"));
@@ -141,14 +142,15 @@ TEST(LoadModel, Table) {
       {"mesh.x", ""},
       {"nested3.x", ""},
       {"nested10.x", ""},
+      {"nested11.x", ""},  // meshes at any depth
       {"vbo.ns", ""},
-      {"nested11.x", "[meshes] not found"},
+      {"badindex.x", ""},  // the read stops at mesh n and keeps mesh m
       {"frames.ns", "[frames] not found"},
       {"missing.ns", dir.file("missing.ns") + ": No such file or directory"},
       {"noframes.x", "[frames] not found"},
       // Each reader's reason, and which formats were tried.
-      {"badindex.x", dir.file("badindex.x") + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; "
-                                              ".x: Mesh: index out of range)"},
+      {"badfirst.x", dir.file("badfirst.x") + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; "
+                                              ".x: line 2: Mesh: index out of range)"},
       {"mesh.obj", dir.file("mesh.obj") + ": .obj files are written, not read; no mesh found in it"},
       {"folder", dir.file("folder") + ": is a directory"},
       {"fifo", dir.file("fifo") +
@@ -178,6 +180,99 @@ TEST(LoadModel, Table) {
       EXPECT_EQ(root.child("name").rString(), "previous") << c.file;
     }
   }
+}
+
+// A .x file with a defect after complete meshes loads those meshes and
+// says on the standard error which line stopped the read; a file whose
+// first mesh is bad is not read at all.
+TEST(LoadModel, DefectAfterCompleteMeshesKeepsThem) {
+  TempDir dir;
+  const std::string tri = "Mesh a {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n";             // 6 lines
+  const std::string quad = "Mesh b {\n 4;\n 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;\n 1;\n 4;0,1,2,3;;\n}\n";  // 6 lines
+  const std::string badIndex = "Mesh c {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 3;0,1,5;;\n}\n";        // 6 lines
+  const std::string matrix = "FrameTransformMatrix {\n 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n}\n";        // 3 lines
+  const std::string two = " (the read stops there; 2 meshes before it are kept)";
+  const std::string one = " (the read stops there; 1 mesh before it is kept)";
+  struct Case {
+    const char* file;
+    std::string text;
+    std::vector<std::string> kept;  // empty: the load fails
+    std::string message;            // on the standard error, or the load's error
+  } cases[] = {
+      {"truncated.x",
+       tri + quad + "Mesh c {\n 3;\n 0;0;",
+       {"a", "b"},
+       "line 15: unexpected end of file inside a template" + two},
+      {"second_matrix.x",
+       "Frame f {\n" + matrix + tri + matrix + quad + "}\n",
+       {"a"},
+       "line 11: [ftm] already found" + one},
+      {"bad_index.x", tri + badIndex + quad, {"a"}, "line 11: Mesh: index out of range" + one},
+      {"first_bad.x", badIndex + tri, {}, "line 5: Mesh: index out of range)"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.file(c.file);
+    writeWholeFile(path, c.text);
+    pnt root;
+    CapturedDiag quiet;
+    testing::internal::CaptureStderr();
+    const std::string error = thrown([&] { loadModel(root, path.c_str()); });
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    if (c.kept.empty()) {
+      EXPECT_EQ(error,
+                path + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; .x: " + c.message)
+          << c.file;
+      continue;
+    }
+    ASSERT_EQ(error, "<nothing thrown>") << c.file;
+    EXPECT_NE(stderrText.find("Error: " + path + ": " + c.message + "\n"), std::string::npos) << c.file << "\n"
+                                                                                              << stderrText;
+    const cNameSpaceArray& meshes = root.child("meshes").rNsa();
+    ASSERT_EQ(meshes.size(), c.kept.size()) << c.file;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+      EXPECT_EQ(meshes[i].child("name").rString(), c.kept[i]) << c.file;
+      EXPECT_EQ(meshes[i].child("vert").rCa().ny, c.kept[i] == "a" ? 3 : 4) << c.file;
+      EXPECT_EQ(meshes[i].child("verti").rCa().ny, c.kept[i] == "a" ? 1 : 2) << c.file;
+    }
+  }
+}
+
+// Every mesh of a frame hierarchy loads, among skin weights, vertex
+// duplication indices and animation sets, each placed by its frames.
+TEST(LoadModel, SkinnedCharacterLoadsEveryMesh) {
+  pnt root;
+  CapturedDiag outline;
+  testing::internal::CaptureStderr();
+  loadModel(root, QUOREL_TEST_DATA "/mesh/skinned_character.x");
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stderrText.find("line "), std::string::npos) << stderrText;  // read to its end
+  EXPECT_EQ(outline.str().find("skipped"), std::string::npos) << outline.str();
+  struct Want {
+    const char* name;
+    int32_t vertices, triangles;
+    std::vector<float> lastVertex;
+  } want[] = {
+      {"Sword_mesh", 4, 2, {0, 22, 0}},  // eleven bones deep: y + 10, then + 1 per bone
+      {"Body_mesh", 8, 12, {-1, 1, 6}},  // Body: z + 5
+      {"Head_mesh", 5, 6, {0, 5, 5}},    // Head: scale 2, y + 3; then Body
+      {"Hat_mesh", 3, 1, {0, 6, 5}},     // the second mesh of Head
+  };
+  const cNameSpaceArray& meshes = root.child("meshes").rNsa();
+  ASSERT_EQ(meshes.size(), std::size(want));
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    const pnt& mesh = meshes[i];
+    EXPECT_EQ(mesh.child("name").rString(), want[i].name);
+    EXPECT_EQ(mesh.child("vert").rCa().ny, want[i].vertices) << want[i].name;
+    EXPECT_EQ(mesh.child("verti").rCa().ny, want[i].triangles) << want[i].name;
+    const auto v = floatsOf(mesh, "vert");
+    EXPECT_EQ(std::vector<float>(v.end() - 3, v.end()), want[i].lastVertex) << want[i].name;
+  }
+  const pnt& body = meshes[1];
+  EXPECT_EQ(body.child("norm").rCa().ny, 6);
+  EXPECT_EQ(body.child("normi").rCa().ny, 12);
+  EXPECT_EQ(body.child("text").rCa().ny, 8);
+  EXPECT_EQ(intsOf(body, "texi").size(), 6u);
+  EXPECT_EQ(root.child("material").rNsa().size(), 2u);  // Steel at the top, Skin in Body's material list
 }
 
 TEST(LoadModel, EmptyFramesListRaises) {
@@ -210,7 +305,7 @@ TEST(LoadModel, WeldedAndRenormalledMeshesReload) {
   } cases[] = {
       {"per_vertex.x", weld, 4, 4, false},
       {"per_vertex.x", computeMeshNormals, 6, 6, false},
-      {"per_corner.x", weld, 4, 6, true},
+      {"per_corner.x", weld, 4, 4, false},
       {"per_corner.x", computeMeshNormals, 4, 4, false},
   };
   for (const auto& c : cases) {

@@ -51,6 +51,41 @@ TEST(Weld, UnusedVertexDroppedAndPerVertexArraysFollow) {
   EXPECT_EQ(intsOf(mesh, "verti"), (std::vector<int32_t>{0, 2, 1, 0, 1, 2}));
 }
 
+// Two triangles of a square with their corners unshared, normals stored
+// per corner as .x files do ("normi" naming normal 5 - c for corner c),
+// and .x texture coordinates (2 per vertex).
+TEST(Weld, NormalsFollowNormiAndTextureCoordinatesFollowTheVertices) {
+  pnt mesh = makeMesh({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0}, {0, 1, 2, 3, 4, 5});
+  mesh.addArray("norm", floatArray({0, 0, 10, 0, 0, 11, 0, 0, 12, 0, 0, 13, 0, 0, 14, 0, 0, 15}));
+  mesh.addArray("normi", intArray({5, 4, 3, 2, 1, 0}));
+  mesh.addArray("text", floatArray({0, 0, 1, 0.5f, 2, 1, 3, 1.5f, 4, 2, 5, 2.5f}, 2));
+  CapturedDiag quiet;
+  remove_duplicated_vert(mesh.rNs());
+  // Key order: (0,0,0) first reached by corner 0, (0,1,0) by corner 5,
+  // (1,0,0) by corner 1, (1,1,0) by corner 2.
+  EXPECT_EQ(floatsOf(mesh, "vert"), (std::vector<float>{0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0}));
+  EXPECT_EQ(intsOf(mesh, "verti"), (std::vector<int32_t>{0, 2, 3, 0, 3, 1}));
+  EXPECT_EQ(floatsOf(mesh, "norm"), (std::vector<float>{0, 0, 15, 0, 0, 10, 0, 0, 14, 0, 0, 13}));
+  EXPECT_FALSE(mesh.has("normi"));
+  EXPECT_EQ(floatsOf(mesh, "text"), (std::vector<float>{0, 0, 5, 2.5f, 1, 0.5f, 2, 1}));
+  EXPECT_EQ(mesh.child("text").rCa().nx, 2);
+}
+
+// Normals whose "normi" does not cover the triangles cannot follow: they
+// stay as they are, still indexed by their "normi"; the rest is welded.
+TEST(Weld, NormalsThatFitNoWayStay) {
+  pnt mesh = makeMesh({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 1, 2, 3, 1, 2});
+  mesh.addArray("norm", floatArray({0, 0, 1, 0, 0, 2}));
+  mesh.addArray("normi", intArray({0, 0, 1}));  // one triangle of two
+  mesh.addArray("textc", floatArray({0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+  CapturedDiag quiet;
+  remove_duplicated_vert(mesh.rNs());
+  EXPECT_EQ(mesh.child("vert").rCa().ny, 3);
+  EXPECT_EQ(floatsOf(mesh, "norm"), (std::vector<float>{0, 0, 1, 0, 0, 2}));
+  EXPECT_EQ(intsOf(mesh, "normi"), (std::vector<int32_t>{0, 0, 1}));
+  EXPECT_EQ(floatsOf(mesh, "textc"), (std::vector<float>{0, 0, 0, 2, 2, 2, 1, 1, 1}));
+}
+
 TEST(Weld, RejectsBeforeAnythingChanges) {
   struct Case {
     std::vector<float> vert;

@@ -151,7 +151,8 @@ TEST(XReader, ShortTemplateIsSkippedAndTheRestKept) {
     const Parsed p = parseText(c.text);
     ASSERT_EQ(p.result, 0) << c.what << ": " << p.error;
     EXPECT_NE(p.outline.find(c.skipped), std::string::npos) << c.what << "\n" << p.outline;
-    const pnt node = findMeshNode(p.root);
+    // The node of the reader's tree that holds the mesh: the root or its frame.
+    const pnt node = p.root.has("meshes") ? p.root : p.root.child("frames").item(0);
     const cNameSpaceArray& meshes = node.child("meshes").rNsa();
     ASSERT_EQ(meshes.size(), 1u) << c.what;
     EXPECT_EQ(meshes[0].child("name").rString(), "good") << c.what;
@@ -249,6 +250,69 @@ TEST(XReader, MalformedFilesFailCleanly) {
     EXPECT_EQ(p.error, c.error) << c.what;
     EXPECT_EQ(p.root.child("name").rString(), "ROOT") << c.what;
   }
+}
+
+// A failed read says which line stopped it: the offending number, the
+// template that clashed with the tree, or where the text ran out.
+TEST(XReader, ErrorLines) {
+  const std::string mesh = "Mesh m {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n";  // lines 1..8
+  const std::string matrix = "FrameTransformMatrix {\n 1,0,0,0,0,1,0,0,\n 0,0,1,0,0,0,0,1;;\n}\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* error;
+    int line;
+  } cases[] = {
+      {"bad index", mesh + "Mesh n {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 2;\n 3;0,1,2;,\n 3;0,7,2;;\n}\n",
+       "Mesh: index out of range", 14},
+      {"bad count", "\n\nMesh n {\n -3;\n}\n", "Mesh: count out of range", 4},
+      {"two-corner face", mesh + "Mesh n {\n 3;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1;\n 2;0,1;;\n}\n",
+       "Mesh: a face has fewer than 3 corners", 13},
+      {"second matrix", "Frame f {\n" + matrix + mesh + matrix + "}\n", "[ftm] already found", 14},
+      {"normals before a mesh", "\nMeshNormals {\n 0;\n 0;\n}\n", "[meshes] not found", 2},
+      {"truncated", mesh + "Mesh n {\n 3;\n 0;0;0;,\n", "unexpected end of file inside a template", 11},
+      {"unclosed frame", "Frame f {\n" + mesh + "\n\n", "unexpected end of file inside a template", 11},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parseText(c.text);
+    EXPECT_EQ(p.result, -1) << c.what;
+    EXPECT_EQ(p.error, c.error) << c.what;
+    XFileReader reader(std::make_unique<std::istringstream>(c.text));
+    parse(reader);
+    EXPECT_EQ(reader.errorLine(), c.line) << c.what;
+  }
+  XFileReader clean(std::make_unique<std::istringstream>(mesh));
+  EXPECT_EQ(parse(clean).result, 0);
+  EXPECT_EQ(clean.errorLine(), 0);
+}
+
+// Data objects of templates the reader does not read are passed over whole:
+// a keyword inside one opens nothing, and the braces stay balanced for the
+// frames around them.
+TEST(XReader, UnknownObjectsArePassedOverWhole) {
+  const std::string skin =
+      "  XSkinMeshHeader { 1; 1; 1; }\n"
+      "  SkinWeights { \"bone\"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n"
+      "  DeclData named { MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } { Frame } }\n";
+  const Parsed p = parseText("AnimTicksPerSecond { 4800; }\nFrame f {\n Mesh good { " + kTriangle + "\n" + skin +
+                             " }\n Wrapper { Mesh hidden { " + kTriangle + " } Frame inner { } }\n" +
+                             " FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n}\n" +
+                             "AnimationSet walk { Animation { { f } AnimationKey { 0; 1; 0;4;1,0,0,0;;; } } }\n");
+  ASSERT_EQ(p.result, 0) << p.error;
+  EXPECT_EQ(p.outline.find("skipped"), std::string::npos) << p.outline;
+  for (const char* line : {"XSkinMeshHeader (not read)", "SkinWeights (not read)", "DeclData named (not read)",
+                           "Wrapper (not read)", "AnimationSet walk (not read)", "AnimTicksPerSecond (not read)"}) {
+    EXPECT_NE(p.outline.find(line), std::string::npos) << line << "\n" << p.outline;
+  }
+  ASSERT_EQ(p.root.child("frames").rNsa().size(), 1u);
+  const pnt& frame = p.root.child("frames").item(0);
+  EXPECT_FALSE(frame.has("FRAMETABS"));  // closed by its own brace
+  EXPECT_FALSE(frame.has("frames"));
+  EXPECT_TRUE(frame.has("ftm"));  // read after the skipped objects, in the right frame
+  const cNameSpaceArray& meshes = frame.child("meshes").rNsa();
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes[0].child("name").rString(), "good");
+  EXPECT_FALSE(meshes[0].has("norm"));
 }
 
 TEST(XReader, NestingJustBelowTheLimitReads) {

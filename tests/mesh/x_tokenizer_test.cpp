@@ -78,6 +78,34 @@ TEST(XTokenizer, PutBackAndMissingFile) {
   EXPECT_EQ(thrown([&] { missing.nextToken(); }), "End of file");
 }
 
+// Each token knows the line it starts on; a string keeps the line of its
+// opening quote, and the stream's line is where reading stopped.
+TEST(XTokenizer, LinesOfTokens) {
+  XTokenStream stream(std::make_unique<std::istringstream>("a\r\nb // c\n\n  \"d\ne\" 12\n# x\n{\n"));
+  std::vector<std::pair<std::string, int>> got;
+  const std::string end = thrown([&] {
+    for (;;) {
+      const XToken t = stream.nextToken();
+      got.emplace_back(t.text, t.line);
+    }
+  });
+  EXPECT_EQ(end, "End of file");
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"a", 1}, {"b", 2}, {"d\ne", 4}, {"12", 5}, {"{", 7}}));
+  EXPECT_EQ(stream.line(), 7);
+}
+
+// Looking ahead keeps the order of the tokens and of those put back.
+TEST(XTokenizer, PeekKeepsOrder) {
+  XTokenStream stream(std::make_unique<std::istringstream>("a b c d "));
+  XToken a = stream.nextToken();
+  stream.putBack(a);
+  EXPECT_EQ(stream.peek(2).text, "c");
+  EXPECT_EQ(stream.peek(0).text, "a");
+  std::string order;
+  for (int i = 0; i < 4; ++i) order += stream.nextToken().text;
+  EXPECT_EQ(order, "abcd");
+}
+
 // Blanks without end, as a pipe or a device may deliver them.
 class EndlessBlanks : public std::streambuf {
  protected:
