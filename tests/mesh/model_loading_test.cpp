@@ -238,7 +238,8 @@ TEST(LoadModel, DefectAfterCompleteMeshesKeepsThem) {
 }
 
 // Every mesh of a frame hierarchy loads, among skin weights, vertex
-// duplication indices and animation sets, each placed by its frames.
+// duplication indices and animation sets, each as it stands in its frame
+// (the frames' matrices move no vertex).
 TEST(LoadModel, SkinnedCharacterLoadsEveryMesh) {
   pnt root;
   CapturedDiag outline;
@@ -252,10 +253,10 @@ TEST(LoadModel, SkinnedCharacterLoadsEveryMesh) {
     int32_t vertices, triangles;
     std::vector<float> lastVertex;
   } want[] = {
-      {"Sword_mesh", 4, 2, {0, 22, 0}},  // eleven bones deep: y + 10, then + 1 per bone
-      {"Body_mesh", 8, 12, {-1, 1, 6}},  // Body: z + 5
-      {"Head_mesh", 5, 6, {0, 5, 5}},    // Head: scale 2, y + 3; then Body
-      {"Hat_mesh", 3, 1, {0, 6, 5}},     // the second mesh of Head
+      {"Sword_mesh", 4, 2, {0, 2, 0}},  // eleven bones deep
+      {"Body_mesh", 8, 12, {-1, 1, 1}},
+      {"Head_mesh", 5, 6, {0, 1, 0}},
+      {"Hat_mesh", 3, 1, {0, 1.5f, 0}},  // the second mesh of Head
   };
   const cNameSpaceArray& meshes = root.child("meshes").rNsa();
   ASSERT_EQ(meshes.size(), std::size(want));
