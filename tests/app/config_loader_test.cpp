@@ -94,7 +94,7 @@ TEST(Configuration, WhichTreeEachFileGives) {
     EXPECT_EQ(err.str(), c.report.empty() ? "" : "config: " + path + " " + c.report) << c.what;
     // A missing file: only the declaration reader's own line, as the README says.
     if (c.text == nullptr) {
-      EXPECT_EQ(parserErr.str(), " error=!!!End of file") << c.what;
+      EXPECT_EQ(parserErr.str(), " error=!!!End of file\n") << c.what;
     }
     EXPECT_EQ(treeDifference(tree, c.builtin ? builtinConfig() : menuOnlyTree()), "") << c.what;
   }
