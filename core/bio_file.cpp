@@ -6,23 +6,28 @@
 #include "quorel/atomic_file.h"
 #include "quorel/bio.h"
 #include "quorel/error.h"
+#include "quorel/regular_file.h"
 
 BIOfs::BIOfs(const std::string& fileName, bool writing) : path_(fileName) {
   if (writing) {
     out_ = std::make_unique<AtomicFile>(fileName);
     return;
   }
+  // Checked before the open: opening a FIFO waits for a writer.
+  if (const std::optional<std::string> problem = notRegularFile(fileName))
+    raiseReadError(*problem == kIsDirectory ? std::strerror(EISDIR) : problem->c_str());
   in_ = std::fopen(fileName.c_str(), "rb");
   if (in_ == nullptr) raiseReadError(std::strerror(errno));
   struct stat info {};
   const int statResult = ::fstat(::fileno(in_), &info);
   const int error = errno;
-  if (statResult != 0 || S_ISDIR(info.st_mode)) {
+  if (statResult != 0 || !S_ISREG(info.st_mode)) {
+    // The path was swapped for something else between the check and the open.
     std::fclose(in_);
     in_ = nullptr;
-    raiseReadError(std::strerror(statResult != 0 ? error : EISDIR));
+    raiseReadError(statResult != 0 ? std::strerror(error) : "not a regular file");
   }
-  if (S_ISREG(info.st_mode)) inSize_ = info.st_size;
+  inSize_ = info.st_size;
 }
 
 BIOfs::~BIOfs() {

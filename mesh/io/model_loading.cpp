@@ -14,6 +14,7 @@
 #include "mesh/mesh_tree.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
+#include "quorel/regular_file.h"
 #include "quorel/intern.h"
 #include "quorel/settings.h"
 
@@ -38,13 +39,13 @@ std::string oneLine(std::string_view message) {
 // Each reader gets the file from its start, so the file must be one that
 // can be read again: a regular file.
 void requireRegularFile(const char* fileName) {
-  struct stat info {};
-  if (::stat(fileName, &info) != 0) raiseError("%s: %s", fileName, std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) raiseError("%s: is a directory", fileName);
-  if (!S_ISREG(info.st_mode)) {
+  const std::optional<std::string> problem = notRegularFile(fileName);
+  if (!problem) return;
+  if (*problem == kNotRegularFile) {
     raiseError("%s: not a regular file (the formats are tried one after the other: a seekable file is needed)",
                fileName);
   }
+  raiseError("%s: %s", fileName, problem->c_str());
 }
 
 bool readIntern(const char* fileName, pnt& tree, std::string& reason) {

@@ -1,6 +1,7 @@
 #include "quorel/bio.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,10 @@ TEST(BIOfs, UnopenableInputRaises) {
             "read error: " + dir.file("missing") + ": No such file or directory");
   EXPECT_EQ(thrown([&] { BIOfs in(dir.path().string(), false); }),
             "read error: " + dir.path().string() + ": Is a directory");
+  // A FIFO without a writer would hold the open for ever: refused at once.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(thrown([&] { BIOfs in(fifo, false); }), "read error: " + fifo + ": not a regular file");
 }
 
 TEST(BIOfs, UnclosedSaveKeepsPreviousFile) {

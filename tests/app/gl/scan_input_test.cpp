@@ -2,6 +2,8 @@
 // call, the volume is built at its end and the mesh made and shown; at a
 // debug level the untextured mesh is also written as "debug.obj".
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -98,6 +100,25 @@ TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {
   drainQueue();
   EXPECT_NE(out.str().find("read error"), std::string::npos) << out.str();
   EXPECT_EQ(window->session->storage().storedFrames(), 0);
+}
+
+// A FIFO without a writer used to hold the window for good: it is refused
+// with a message and the window goes on (its Quit still works).
+TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
+  TempDir dir;
+  const std::string fifo = dir.file("scan.ns");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  appSettings().inputPath = fifo;
+  open(builtinTree());
+  drainQueue();
+  EXPECT_NE(out.str().find("read error: " + fifo + ": not a regular file"), std::string::npos) << out.str();
+  EXPECT_FALSE(window->session->storage().busy());
+  frame();
+  click("menu/File");
+  frame();
+  click("menu/File/Quit");
+  drainQueue();
+  EXPECT_TRUE(window->quitRequested());
 }
 
 }  // namespace
