@@ -14,6 +14,7 @@
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
 #include "quorel/glut_window.h"
+#include "quorel/error.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 
@@ -81,6 +82,7 @@ void AppWindow::run() {
     glutMainLoopEvent();
     idleCallback();
   }
+  if (!finishFailure_.empty()) raiseError("QUOREL_FINISH_SCAN: %s", finishFailure_.c_str());
 }
 
 void AppWindow::quit() { quitRequested_ = true; }

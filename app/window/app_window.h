@@ -67,8 +67,11 @@ class AppWindow : public EventHandler {
   // event failure). When QUOREL_FINISH_SCAN names a model file (.obj, .x,
   // .3ds, .ns), the window ends after the first mesh making pass: a new
   // mesh is saved there and shown, the screenshot (if asked for) is taken
-  // of the first frame that shows it, and the program quits (status 0; no
-  // file when no mesh was made).
+  // of the first frame that shows it, and the program quits (status 0).
+  // When the scan stops short (an input that cannot be read, no frame
+  // stored, no volume, no mesh), nothing is saved and run() raises
+  // "QUOREL_FINISH_SCAN: " and the reason once the window has closed, so
+  // the program ends with status 1.
   explicit AppWindow(std::ostream& out);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
@@ -160,6 +163,7 @@ class AppWindow : public EventHandler {
   // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE: the scan's
   // stages (not part of the window).
   void onScanEvent(const pnt& node);
+  void runScanEvent(int32_t type);
   // The scan's settings from the configuration, read anew (at set-up and
   // when a widget changes a value).
   void readScanSettings();
@@ -182,6 +186,9 @@ class AppWindow : public EventHandler {
   // After the mesh making pass with QUOREL_FINISH_SCAN set: save the new
   // mesh there, then quit after the screenshot of the next frame.
   void finishScan(bool made);
+  // With QUOREL_FINISH_SCAN set: the scan cannot end in a mesh; the window
+  // quits and run() raises `reason`.
+  void failScanFinish(const std::string& reason);
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: opens the file dialog over the window;
@@ -212,6 +219,7 @@ class AppWindow : public EventHandler {
   ScanSettingsReader settingsReader_;
   DialogRoute dialogRoute_{*this};
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
+  std::string finishFailure_;      // why the scan asked for did not end in a mesh
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown
   bool quitAfterScreenshot_ = false;
 };

@@ -42,7 +42,22 @@ void AppWindow::readScanSettings() {
 }
 
 void AppWindow::onScanEvent(const pnt& node) {
-  const int32_t type = node.child("eventType").rInt();
+  try {
+    runScanEvent(node.child("eventType").rInt());
+  } catch (const char* message) {
+    failScanFinish(message);  // a scripted scan ends here; the event loop reports the message
+    throw;
+  }
+}
+
+void AppWindow::failScanFinish(const std::string& reason) {
+  if (finishScanPath_.empty()) return;
+  finishScanPath_.clear();
+  finishFailure_ = reason;
+  quit();
+}
+
+void AppWindow::runScanEvent(int32_t type) {
   switch (type) {
     case EVENT_READ:
       readInputFile();
@@ -68,6 +83,7 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
     case ScanStage::Stream:
       break;
     case ScanStage::Volume:
+      if (!done) failScanFinish("no volume was built (no frame of the stream was stored)");
       centreOnCube();
       redisplay();
       break;
@@ -133,11 +149,17 @@ void AppWindow::showMadeMesh(bool made) {
 }
 
 void AppWindow::finishScan(bool made) {
+  if (!made) return failScanFinish("no mesh was made (the volume holds no surface above the threshold)");
   const std::string path = std::exchange(finishScanPath_, {});
-  screenshotPath_ = made ? finishScreenshot_ : std::string();
+  screenshotPath_ = finishScreenshot_;
   quitAfterScreenshot_ = true;
   redisplay();
-  if (made) saveModel(session->storage().result(), path);  // a failure is reported; the window still ends
+  try {
+    saveModel(session->storage().result(), path);
+  } catch (const char* message) {
+    finishFailure_ = message;  // reported by the event loop; the window still ends, with status 1
+    throw;
+  }
 }
 
 void AppWindow::saveRawStream() {

@@ -5,13 +5,19 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/program.h"
 #include "app/ui/ui_context.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
+#include "quorel/bio.h"
 #include "scan/store/image_storage.h"
+#include "scan/store/store_messages.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
 #include "window_fixture.h"
@@ -119,6 +125,49 @@ TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
   click("menu/File/Quit");
   drainQueue();
   EXPECT_TRUE(window->quitRequested());
+}
+
+// Writes `records` one after the other as a saved frame stream.
+void writeStream(const std::string& path, const std::vector<pnt>& records) {
+  BIOfs out(path, true);
+  for (const pnt& record : records) record.write(out);
+  out.close();
+}
+
+// A scripted scan (QUOREL_FINISH_SCAN) of a stream that stores no frame
+// used to wait for ever: it ends with status 1, says why and saves nothing.
+TEST(ScriptedScan, AStreamWithoutFramesEndsWithStatusOneAndNoFile) {
+  TempDir dir;
+  pnt header = newMessage(InitMessage);
+  header.addInt("dataX", 64);
+  header.addInt("dataY", 48);
+  pnt noise = newMessage(DataMessage);
+  cArray samples(tUshort, 64, 48, 1);
+  for (int64_t i = 0; i < samples.count(); ++i) samples.as<uint16_t>()[i] = static_cast<uint16_t>((i * 7919) % 65536);
+  noise.addArray("data", samples);
+  pnt zeroHeader = newMessage(InitMessage);
+  zeroHeader.addInt("dataX", 0);
+  zeroHeader.addInt("dataY", 0);
+  writeStream(dir.file("empty.ns"), {});
+  writeStream(dir.file("zero.ns"), {zeroHeader, newMessage(EndMessage)});
+  writeStream(dir.file("noise.ns"), {header, noise, noise, newMessage(EndMessage)});
+  const std::string noiseBytes = readWholeFile(dir.file("noise.ns"));
+  {
+    std::ofstream cut(dir.file("cut.ns"), std::ios::binary);
+    cut.write(noiseBytes.data(), 16);
+  }
+  for (const char* name : {"empty.ns", "zero.ns", "noise.ns", "cut.ns"}) {
+    const std::string mesh = dir.file(std::string(name) + ".obj");
+    ::setenv("QUOREL_FINISH_SCAN", mesh.c_str(), 1);
+    const std::string input = dir.file(name);
+    const char* argv[] = {"quorel", "-c", "/nonexistent/config.txt", "-in", input.c_str()};
+    std::ostringstream out, err;
+    const int status = quorelMain(5, argv, out, err, runWindow);
+    ::unsetenv("QUOREL_FINISH_SCAN");
+    EXPECT_EQ(status, kExitFailure) << name;
+    EXPECT_NE(out.str().find("QUOREL_FINISH_SCAN: "), std::string::npos) << name << out.str();
+    EXPECT_FALSE(std::filesystem::exists(mesh)) << name;
+  }
 }
 
 }  // namespace
