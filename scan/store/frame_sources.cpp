@@ -111,10 +111,18 @@ bool FrameIntake::pumpFile() {
       record.read(*fileSource_);
       if (i == kFramesPerPump - 1) showFrame_ = true;
       onEvent(record);
+      // A file's stream ends at its first end record: a second stream
+      // appended to it would replace the frames whose build the end queued.
+      if (eventTypeOf(record) == EndMessage && fileSource_->remaining() != 0) {
+        diag() << "frame stream: the records after its end are not read\n";
+        endFile();
+        return false;
+      }
     }
     return true;
   } catch (const char* e) {
     // The end of the file ends the last read; anything else is damage.
+    if (fileSource_ == nullptr) throw;  // raised by endFile above
     if (fileSource_->remaining() != 0) diag() << "frame stream: " << e << "\n";
   }
   endFile();

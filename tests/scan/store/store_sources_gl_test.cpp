@@ -98,6 +98,22 @@ TEST_F(StoreSources, StopEndsAFileStreamKeepingItsFrames) {
   EXPECT_EQ(events_.count(kEventMesh), 1) << trace_.str();
 }
 
+// Two saved streams one after the other: the file's stream ends at its
+// first end, whose build is queued once; the rest is not read.
+TEST_F(StoreSources, AFileEndsAtItsFirstEndRecord) {
+  const std::string path = dir_.file("two.ns");
+  std::vector<pnt> records = orbitStream(3, 40, true);
+  for (const pnt& record : orbitStream(5, 20, true)) records.push_back(record);
+  writeRecords(path, records);
+  storage_->startSource(path);
+  pumpAll();
+  EXPECT_EQ(storage_->storedFrames(), 3);
+  EXPECT_EQ(events_.count(kEventBuild), 1);
+  EXPECT_FALSE(storage_->busy());
+  EXPECT_FALSE(storage_->intake().readingFile());
+  EXPECT_NE(trace_.str().find("frame stream: the records after its end are not read"), std::string::npos);
+}
+
 TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
   const std::string headerOnly = dir_.file("header.ns"), badFrames = dir_.file("bad.ns");
   writeRecords(headerOnly, {lumaHeader(64, 48)});
