@@ -1,5 +1,7 @@
 #include "scan/store/frame_intake.h"
 
+#include <malloc.h>
+
 #include <iostream>
 
 #include "detect/cpu_det.h"
@@ -43,6 +45,10 @@ void FrameIntake::startStream(const pnt& message) {
   frames_.clear();
   detector_.reset();
   hooks_.streamCleared();
+  // A long stream's frames are hundreds of megabytes in blocks the
+  // allocator keeps for reuse once it has seen them freed: give the pages
+  // back, so that a short stream after a long one does not keep its memory.
+  ::malloc_trim(0);
   const StreamShape shape = checkStreamHeader(message);
   auto newDetector = std::make_unique<CpuDet>();
   newDetector->onEvent(message);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 #include <limits>
 
@@ -112,6 +115,31 @@ TEST_F(StoreSources, AFileEndsAtItsFirstEndRecord) {
   EXPECT_FALSE(storage_->busy());
   EXPECT_FALSE(storage_->intake().readingFile());
   EXPECT_NE(trace_.str().find("frame stream: the records after its end are not read"), std::string::npos);
+}
+
+// Resident memory of this process, megabytes.
+double residentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A long stream replaced by a short one gives its memory back: the window
+// kept the 1.25 GB of a 1,500-frame stream after a 36-frame one.
+TEST_F(StoreSources, AShortStreamAfterALongOneDoesNotKeepItsMemory) {
+  const double before = residentMegabytes();
+  storage_->onEvent(lumaHeader(640, 480));
+  for (int i = 0; i < 250; ++i)  // 250 frames of 600 KB in distinct bins
+    storage_->onEvent(frameWith(640, 480, detectionOf(orbitCamera(i * 1.44, 640, 480))));
+  storage_->onEvent(newMessage(0x1004));
+  ASSERT_EQ(storage_->storedFrames(), 250);
+  const double longStream = residentMegabytes();
+  EXPECT_GT(longStream - before, 100.0);
+  for (const pnt& record : orbitStream(36, 10, true)) storage_->onEvent(record);
+  EXPECT_EQ(storage_->storedFrames(), 36);
+  const double shortStream = residentMegabytes();
+  EXPECT_LT(shortStream - before, 30.0) << "before " << before << " MB, long " << longStream << " MB";
 }
 
 TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
