@@ -15,9 +15,13 @@ bool CubePlacement::valid() const {
 
 bool poseIsFinite(const CameraPose& p) {
   for (const float value :  // in floats, as the pose matrices take them
-       {p.angle, p.alpha, p.beta, p.gamma, p.scaleX, p.scaleY, p.translateX, p.translateY, p.translateZ})
+       {p.angle, p.alpha, p.beta, p.gamma, p.scaleX, p.scaleY, p.translateX, p.translateY, p.translateZ, p.centerFact,
+        p.centerX, p.centerY})
     if (!std::isfinite(value)) return false;
-  return true;
+  // A lens beyond these bounds is no lens: its coefficient or centre would
+  // overflow the edge image's arithmetic (a volume flat and empty).
+  return std::fabs(p.centerFact - 0.5) <= kMostLensFactorOffset && std::fabs(p.centerX) <= kMostLensCentre &&
+         std::fabs(p.centerY) <= kMostLensCentre;
 }
 
 PoseMatrix cubeFrameMatrix(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube) {

@@ -26,7 +26,14 @@ struct CubePlacement {
   bool valid() const;
 };
 
-// Every pose field finite.
+// Bounds of a usable lens: the lens factor's distance from 0.5 (no
+// distortion; the coefficient is (factor - 0.5) x -4) and the centre's
+// distance from the frame's corner, pixels.
+inline constexpr double kMostLensFactorOffset = 2.0;
+inline constexpr double kMostLensCentre = 1e5;
+
+// Every pose and lens field finite (as floats), the lens within the bounds
+// above.
 bool poseIsFinite(const CameraPose& pose);
 
 // The pose model of a width x height frame followed by the cube placement:

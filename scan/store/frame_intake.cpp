@@ -95,6 +95,10 @@ bool FrameIntake::addFrame(const pnt& message) {
   pnt detection;
   if (!message.find("detection", detection)) return false;
   lastPose_ = detectionPose(detection);
+  // The lens too: a frame whose lens cannot be undone must not be binned.
+  lastPose_.centerFact = detection.child("centerFact").rFloat();
+  lastPose_.centerX = detection.child("centerX").rFloat();
+  lastPose_.centerY = detection.child("centerY").rFloat();
   const int32_t index = static_cast<int32_t>(frames_.size());
   events_.showFrameIndex(index);
   if (!poseIsFinite(lastPose_) || !cube_.valid()) return false;

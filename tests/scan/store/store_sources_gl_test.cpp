@@ -199,6 +199,22 @@ TEST_F(StoreSources, TheNinthFrameOfABinIsNotStoredButMovesTheSlider) {
   EXPECT_EQ(storage_->intake().bins().usedBins(), 1);
 }
 
+// A lens that is not finite, or far beyond any lens, made the volume flat:
+// such a frame is not binned.
+TEST_F(StoreSources, AFrameWhoseLensIsNoLensIsNotBinned) {
+  storage_->onEvent(lumaHeader(64, 48));
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f,
+                          -3e38f};
+  for (const char* key : {"centerX", "centerY", "centerFact"})
+    for (const float value : values) {
+      pnt detection = detectionOf(orbitCamera(10, 64, 48));
+      detection.child(key).rFloat() = value;
+      EXPECT_FALSE(storage_->addFrame(frameWith(64, 48, detection))) << key << " " << value;
+    }
+  EXPECT_EQ(storage_->storedFrames(), 0);
+  EXPECT_TRUE(storage_->addFrame(frameWith(64, 48, detectionOf(orbitCamera(10, 64, 48)))));
+}
+
 TEST_F(StoreSources, ANonFinitePoseIsNotBinned) {
   storage_->onEvent(lumaHeader(64, 48));
   for (const char* key : {"alpha", "translateZ", "angle"}) {
