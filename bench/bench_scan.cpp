@@ -17,14 +17,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "detect/pose_fit.h"
-#include "quorel/gpu_util.h"
 #include "mesh/io/model_saving.h"
+#include "quorel/gpu_util.h"
 #include "scan/store/store_messages.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/frame_samples.h"
@@ -62,7 +63,7 @@ void BM_WholeScan(benchmark::State& state) {
     StoreSession session(kCubeSize, quiet);
     ImageStorage& storage = session.storage();
     double detect = 0, build = 0, edges = 0, readBack = 0, mesh = 0, save = 0;
-    detect = secondsOf([&] { session.readStream(stream); });
+    detect = secondsOf([&] { session.readStream(stream, std::cerr); });
     if (session.takeEvent() != kEventBuild) state.SkipWithError("the stream did not end");
     build = secondsOf([&] { storage.buildVolume(); });
     if (session.takeEvent() != kEventMesh) state.SkipWithError("no volume was built");

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "scan/capture/cpu_capture.h"
 #include "scan/store/image_storage.h"
 #include "scan/store/store_messages.h"
@@ -37,8 +38,10 @@ void ImageStorage::releaseSources() {
 void ImageStorage::startSource(const std::optional<std::string>& fileName) {
   releaseSources();
   makeNameSpace(endInfo);
+  sourceProblem.clear();
   if (fileName) {
     fileSource = std::make_unique<BIOfs>(*fileName, false);
+    sourcePlace = StreamPlace(*fileName);
     return;
   }
   captureStep = std::make_unique<CpuCapture>();
@@ -98,24 +101,64 @@ bool ImageStorage::pumpCamera(bool stop) {
 }
 
 bool ImageStorage::pumpFile() {
+  for (int i = 0; i < kFramesPerPump; ++i) {
+    if (i == kFramesPerPump - 1) showFrame = true;
+    if (!feedFileRecord()) return endFile();
+  }
+  return true;
+}
+
+bool ImageStorage::feedFileRecord() {
+  if (fileSource->remaining() == 0) return false;  // the end of the file
   try {
-    for (int i = 0; i < kFramesPerPump; ++i) {
-      pnt record;
-      record.read(*fileSource);
-      if (i == kFramesPerPump - 1) showFrame = true;
-      onEvent(record);
+    const pnt record = sourcePlace.read(*fileSource);
+    if (!sourcePlace.headerSeen()) {
+      // Not this file's stream: handed on, it would join the previous stream.
+      eventTypeOf(record);  // raises for a record that is no message, naming the key
+      noteSourceProblem(sourcePlace.problem("skipped: it comes before the stream header"));
+      return true;
     }
+    onEvent(record);
     return true;
   } catch (const char* e) {
-    // The end of the file ends the last read; anything else is damage.
-    if (fileSource->remaining() != 0) diag() << "frame stream: " << e << "\n";
+    noteSourceProblem(sourcePlace.problem(e));
+    return false;
   }
+}
+
+bool ImageStorage::endFile() {
   showFrame = false;
-  if (streaming || !endInfo.has("eventType")) endStream(newMessage(EndMessage));
+  // A file without a header of its own delivered nothing: the previous
+  // stream stays as it was, and no build is queued for it again.
+  const bool delivered = sourcePlace.headerSeen();
+  if (delivered && (streaming || !endInfo.has("eventType"))) endStream(newMessage(EndMessage));
   fileSource.reset();
-  if (frames.empty()) {
+  if (frames.empty() || !delivered) {
     std::cerr << "Image Read Error";
-    throw "No images Error";
+    raiseError("No images Error: %s", whyNoImages().c_str());
   }
   return false;
+}
+
+std::string ImageStorage::whyNoImages() const {
+  if (!sourceProblem.empty()) return sourceProblem;
+  if (!sourcePlace.headerSeen()) return sourcePlace.fileProblem("it holds no stream header");
+  if (sourcePlace.frames() == 0) return sourcePlace.fileProblem("it holds no frames");
+  const std::string none =
+      "none of its " + std::to_string(sourcePlace.frames()) + " frames has a usable checkerboard pose";
+  return sourcePlace.fileProblem(none.c_str());
+}
+
+void ImageStorage::skipFrame(const std::string& problem) {
+  const std::string skipped = "frame skipped: " + problem;
+  if (fileSource == nullptr) {
+    diag() << skipped << "\n";  // a camera frame
+    return;
+  }
+  noteSourceProblem(sourcePlace.problem(skipped.c_str()));
+}
+
+void ImageStorage::noteSourceProblem(const std::string& problem) {
+  diag() << problem << "\n";
+  if (sourceProblem.empty()) sourceProblem = problem;
 }

@@ -110,10 +110,7 @@ void ImageStorage::takeFrame(const pnt& message) {
   ScopeTimer timer("pass");
   streaming = true;
   const std::string problem = frameProblem(message, shape_);
-  if (!problem.empty()) {
-    diag() << "frame skipped: " << problem << "\n";
-    return;
-  }
+  if (!problem.empty()) return skipFrame(problem);
   if (!message.has("detection")) detector->onEvent(message);
   if (showFrame) {
     uploadFrame(message);

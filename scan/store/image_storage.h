@@ -17,8 +17,8 @@
 // the mesh making pass works on the frames, bins and volume slices.
 //
 // Frames taken from a stream are checked first: a header with a frame size
-// outside 2..16384 (or an odd YUYV width) raises "frame size %d x %d outside
-// 2..16384" / "YUYV frames need an even width, not %d"; a frame whose "data"
+// outside 2..4096 (or an odd YUYV width) raises "frame size %d x %d outside
+// 2..4096" / "YUYV frames need an even width, not %d"; a frame whose "data"
 // or "detection" does not fit the header is skipped with a line on diag(),
 // never uploaded or stored.
 
@@ -39,6 +39,7 @@
 #include "scan/store/edge_image.h"
 #include "scan/store/store_events.h"
 #include "scan/store/stream_checks.h"
+#include "scan/stream_place.h"
 
 class CpuDet;
 class CpuCapture;
@@ -76,7 +77,13 @@ class ImageStorage : public cChain {
   // error prints "error11 " and the message and ends the stream as stop
   // does. At the end of a file (or a damaged record) the stream ends as if
   // the file held its end message; when no frame was stored it prints
-  // "Image Read Error" on standard error and raises "No images Error".
+  // "Image Read Error" on standard error and raises "No images Error: "
+  // followed by why: sourceProblem, or that the file holds no header or no
+  // frame with a pose. A damaged record or a skipped frame of a file is
+  // reported on diag() with the file and the record (StreamPlace). Records
+  // of a file before its header are skipped (they would join the previous
+  // stream); a file without a header leaves the previous stream as it was
+  // and raises "No images Error: ..." too.
   bool pumpSource(bool stop);
 
   // Saved frame stream: header, every stored frame, endInfo. Raises "write
@@ -156,6 +163,10 @@ class ImageStorage : public cChain {
   std::unique_ptr<TextureStack> volume;        // 256 slices of 256 x 256 floats
   std::unique_ptr<CpuCapture> captureStep;     // while a camera capture runs
   std::unique_ptr<BIOfs> fileSource;           // while a saved stream is read
+  StreamPlace sourcePlace;                     // of the file source's records
+  // The first damage the last file source met (a record that failed, a frame
+  // skipped), with the file and the record; "" when none.
+  std::string sourceProblem;
 
  private:
   void startStream(const pnt& message);
@@ -165,6 +176,16 @@ class ImageStorage : public cChain {
   void releaseSources();
   bool pumpCamera(bool stop);
   bool pumpFile();
+  // Hands the file's next record to onEvent; false at the end of the file
+  // or when the record failed (reported).
+  bool feedFileRecord();
+  // Ends the file's stream; raises "No images Error: ..." when it stored
+  // no frame.
+  bool endFile();
+  std::string whyNoImages() const;
+  // Reports a frame that does not fit its stream (frameProblem).
+  void skipFrame(const std::string& problem);
+  void noteSourceProblem(const std::string& problem);
   void endCapture();
   void readCubeSize();
   CameraPose readPose(const pnt& detection);

@@ -78,7 +78,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   ImageStorage& storage = session.storage();
   printStage(out, "GL window ready", 0, 0, clock.lap());
 
-  session.readStream(paths[0]);
+  session.readStream(paths[0], err);
   printStage(out, "read the stream: %d frames stored in %d angle bins", storage.frameCount, storage.bins.usedBins(),
              clock.lap());
   if (session.takeEvent() != kEventBuild) throw "scan: the stream did not end";

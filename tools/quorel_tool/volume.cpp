@@ -41,7 +41,7 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const auto start = std::chrono::steady_clock::now();
   StoreSession session(cubeSize, quiet);
   ImageStorage& storage = session.storage();
-  session.readStream(paths[0]);
+  session.readStream(paths[0], err);
   if (session.takeEvent() == kEventBuild) storage.buildVolume();
   storage.writeVolume(paths[1]);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

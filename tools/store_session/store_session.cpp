@@ -31,10 +31,11 @@ StoreSession::StoreSession(float cubeSize, std::ostream& trace)
 
 StoreSession::~StoreSession() = default;
 
-void StoreSession::readStream(const std::string& path) {
+void StoreSession::readStream(const std::string& path, std::ostream& warnings) {
   storage_->startSource(path);
   while (storage_->pumpSource(false)) {
   }
+  if (!storage_->sourceProblem.empty()) warnings << "warning: " << storage_->sourceProblem << "\n";
 }
 
 std::optional<int32_t> StoreSession::takeEvent() {

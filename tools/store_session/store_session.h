@@ -38,8 +38,11 @@ class StoreSession {
   ImageStorage& storage() { return *storage_; }
   // Reads the saved frame stream to its end through the file source, four
   // frames a pump as the window does. Raises "read error" when the file
-  // cannot be opened and "No images Error" when no frame was stored.
-  void readStream(const std::string& path);
+  // cannot be opened and "No images Error: ..." (with the file and why) when
+  // no frame was stored. When frames were stored although the file held
+  // damage, the first damage goes to `warnings` as "warning: <file>:
+  // <record>: <message>" on one line.
+  void readStream(const std::string& path, std::ostream& warnings);
   // The "eventType" of the oldest event the store queued ("EVENT_BP" at
   // the end of a stream, "EVENT_MM" after a build), taken off the queue;
   // nothing when none is queued. The caller runs it.
