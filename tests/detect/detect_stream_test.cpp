@@ -158,12 +158,14 @@ TEST(DetectStreamTest, AModelFileIsNotAFrameStream) {
   pnt model = pnt::make(tNameSpace);
   model.addNsa("meshes", cNameSpaceArray{});
   saveIntern(dir.file("sphere.ns"), model);
-  for (const auto& [path, format] :
-       {std::pair{dir.file("sphere.ns"), std::string("intern tree")},
-        std::pair{std::string(QUOREL_TEST_DATA) + "/mesh/exporter_cube.x", std::string(".x")}}) {
-    BIOfs in(path, false);
-    EXPECT_EQ(thrown([&] { detectStream(in, path, [](const FrameDetection&) {}); }),
-              path + " is a model (" + format + "), not a frame stream");
+  const struct {
+    std::string path, format;
+  } models[] = {{dir.file("sphere.ns"), "intern tree"},
+                {std::string(QUOREL_TEST_DATA) + "/mesh/exporter_cube.x", ".x"}};
+  for (const auto& file : models) {
+    BIOfs in(file.path, false);
+    EXPECT_EQ(thrown([&] { detectStream(in, file.path, [](const FrameDetection&) {}); }),
+              file.path + " is a model (" + file.format + "), not a frame stream");
   }
 }
 
