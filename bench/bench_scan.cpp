@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -62,7 +63,7 @@ void BM_WholeScan(benchmark::State& state) {
     double stages[3] = {0, 0, 0};  // stream, volume, mesh
     bool made = false;
     auto start = std::chrono::steady_clock::now();
-    session.run(stream, ScanStage::Mesh, [&](ScanStage stage, bool done) {
+    session.run(stream, ScanStage::Mesh, std::cerr, [&](ScanStage stage, bool done) {
       const auto now = std::chrono::steady_clock::now();
       stages[static_cast<int>(stage)] = std::chrono::duration<double>(now - start).count();
       start = now;

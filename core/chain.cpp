@@ -23,7 +23,7 @@ void cChain::forward(const pnt& message) const {
 }
 
 void StepBase::onEvent(const pnt& message) {
-  switch (message.child("eventType").rInt()) {
+  switch (message.childAs<int32_t>("eventType")) {
     case EndMessage: flush(message); break;
     case DataMessage: process(message); break;
     case InitMessage:

@@ -1,7 +1,17 @@
+#include <algorithm>
+
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
 void varitype::throwTypeError() { throw "varitype::getv() type error!"; }
+
+void raiseKeyTypeError(std::string_view name, int32_t found, int32_t expected) {
+  // The key is cut so that the types still fit the message.
+  constexpr int kKeyShown = 64;
+  raiseError("varitype::getv() type error! key \"%.*s\" is %s, expected %s",
+             static_cast<int>(std::min<std::size_t>(name.size(), kKeyShown)), name.data(), typeInWords(found),
+             typeInWords(expected));
+}
 
 varitype varitype::withDefault(int32_t code) {
   varitype v;

@@ -11,13 +11,13 @@
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
+#include "quorel/frame_size.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 
 
 namespace {
 
-constexpr int kMaxFrameSide = 4096;       // pixels: bounds what a stream header can make init allocate
 constexpr float kAcceptedError = 0.5f;    // px^2: mean squared reprojection error of an accepted pose
 constexpr int kSobelAperture = 3;
 // A frame without a board is searched once more with both Canny thresholds
@@ -92,9 +92,8 @@ double millisecondsSince(Clock::time_point& mark) {
 CpuDet::CpuDet() : previous_(pnt::make(tNameSpace)) {}
 
 void CpuDet::init(const pnt& header) {
-  const int32_t width = header.child("dataX").rInt(), height = header.child("dataY").rInt();
-  if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
-    raiseError("CpuDet: frame size %d x %d outside 1..%d", width, height, kMaxFrameSide);
+  const int32_t width = header.childAs<int32_t>("dataX"), height = header.childAs<int32_t>("dataY");
+  checkFrameSize(width, height);  // bounds what a stream header can make init allocate
   edgePixels_ = {};  // edges_ comes zero-filled
   edgesScale_ = 1;
   if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
@@ -118,7 +117,7 @@ void CpuDet::readGray(const cArray& samples) {
 void CpuDet::process(const pnt& frame) {
   const Clock::time_point start = Clock::now();
   if (width_ == 0) raiseError("CpuDet: frame before its stream header");
-  const cArray& samples = frame.child("data").rCa();
+  const cArray& samples = frame.childAs<cArray>("data");
   if (samples.type != tUshort || samples.nx != width_ || samples.ny != height_ || samples.nz != 1 ||
       samples.data() == nullptr)
     raiseError("CpuDet: \"data\" is not a %d x %d array of 16-bit samples", width_, height_);

@@ -23,8 +23,10 @@
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
-// "dataX"/"dataY" or with a size outside 1..4096, or a Canny threshold that
-// is NaN: "CpuDet: a Canny threshold is not a number"). Numeric failures
+// "dataX"/"dataY", with a size outside 2..4096 (checkFrameSize: "frame size
+// %d x %d outside 2..4096", the frame store's own limit), or a Canny
+// threshold that is NaN: "CpuDet: a Canny threshold is not a number"). A
+// key of the wrong type raises the type error naming the key. Numeric failures
 // inside one frame (NumericFailure: minimiser limits, projections outside
 // their bins) only mean that the frame gets no detection; lastFailure() tells
 // which. Any other exception passes through: it is a fault, not a frame's bad

@@ -37,7 +37,8 @@ class StepBase : public cChain {
  public:
   // InitMessage: elapsed := 0, then init; DataMessage: process; EndMessage:
   // flush; anything else goes to next (when set). A message without
-  // "eventType" raises "[eventType] not found"; a non-tInt one the type error.
+  // "eventType" raises "[eventType] not found"; a non-tInt one the type error
+  // naming the key.
   void onEvent(const pnt& message) override;
   const char* className() const override { return "StepBase"; }
 

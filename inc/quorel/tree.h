@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -106,6 +107,15 @@ class pnt {
   // is missing or is no map gives `fallback` too.
   template <class T>
   T valueAt(std::initializer_list<std::string_view> path, T fallback) const;
+
+  // Required keys of outside data. The entry `name` of this handle's map as
+  // a T (a payload type: int32_t, float, std::string, cNameSpace, cArray...),
+  // in place. Absent: "[name] not found"; another type: the type error
+  // followed by the key and both types in words, e.g.
+  // "varitype::getv() type error! key "dataX" is a string, expected a 32-bit
+  // integer". This handle must be a map, as for `child`.
+  template <class T>
+  T& childAs(std::string_view name) const;
 
   // Adders into the map held by this handle. Each stores a new value in a
   // new holder under a new entry declared with the value's code and returns
@@ -292,10 +302,27 @@ class varitype {
   const T* getIf() const noexcept {
     return std::get_if<T>(&payload_);
   }
+  template <class T>
+  T* getIf() noexcept {
+    return std::get_if<T>(&payload_);
+  }
+
+  // The type code of the payload type T.
+  template <class T>
+  static constexpr int32_t codeOf() {
+    return indexIn<T>(static_cast<Payload*>(nullptr));
+  }
 
   [[noreturn]] static void throwTypeError();
 
  private:
+  template <class T, class... Alternatives>
+  static constexpr int32_t indexIn(std::variant<Alternatives...>*) {
+    int32_t index = 0;
+    const bool found = ((std::is_same_v<T, Alternatives> || (++index, false)) || ...);
+    return found ? index : -1;
+  }
+
   Payload payload_;
 };
 
@@ -363,4 +390,15 @@ T pnt::valueAt(std::initializer_list<std::string_view> path, T fallback) const {
 template <class T>
 T pnt::valueOr(std::string_view name, T fallback) const {
   return valueAt({name}, std::move(fallback));
+}
+
+// "varitype::getv() type error! key "name" is <found>, expected <expected>".
+[[noreturn]] void raiseKeyTypeError(std::string_view name, int32_t found, int32_t expected);
+
+template <class T>
+T& pnt::childAs(std::string_view name) const {
+  const pnt& entry = child(name);
+  T* v = entry.hasPayload() ? entry.value()->getIf<T>() : nullptr;
+  if (v == nullptr) raiseKeyTypeError(name, entry.type(), varitype::codeOf<T>());
+  return *v;
 }

@@ -33,3 +33,6 @@ int elementSize(int32_t code);
 
 // "tEmpty" ... "tNameSpaceArray"; "tUnknown" for any other code.
 const char* typeName(int32_t code);
+// The type in words for users' messages: "a 32-bit integer", "a string",
+// "a map", "empty" ...; "of unknown type" for any other code.
+const char* typeInWords(int32_t code);

@@ -15,14 +15,13 @@ extern "C" {
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
+#include "quorel/frame_size.h"
 
 namespace {
 
 constexpr const char* kDefaultFormat = "video4linux2";
 constexpr const char* kDefaultDevice = "/dev/video0";
 constexpr const char* kFrameRate = "30000/1001";  // NTSC camera rate
-// Frame sides beyond this are no camera's (and would make huge buffers).
-constexpr int32_t kMaxFrameSide = 16384;
 // The Windows capture device sends its rows bottom-up; no other source does.
 constexpr const char* kBottomUpFormat = "vfwcap";
 
@@ -76,7 +75,9 @@ VideoSource VideoSource::fromEnvironment() {
 VideoInput::VideoInput(const VideoSource& source, int32_t width, int32_t height)
     : owners_(std::make_unique<Owners>()), width_(width), height_(height) {
   // YUYV pairs pixels: the width must be even.
-  if (width < 2 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide || width % 2 != 0) {
+  // The sizes every later stage takes (frame_size.h), checked before a device opens.
+  if (width < kMinFrameEdge || height < kMinFrameEdge || width > kMaxFrameEdge || height > kMaxFrameEdge ||
+      width % 2 != 0) {
     raiseError("cannot open cap file: bad frame size %d x %d", width, height);
   }
   registerDevicesOnce();

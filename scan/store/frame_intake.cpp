@@ -69,10 +69,7 @@ void FrameIntake::takeFrame(const pnt& message) {
   ScopeTimer timer("pass");
   streaming_ = true;
   const std::string problem = frameProblem(message, shape_);
-  if (!problem.empty()) {
-    diag() << "frame skipped: " << problem << "\n";
-    return;
-  }
+  if (!problem.empty()) return skipFrame(problem);
   if (!message.has("detection")) detector_->onEvent(message);
   if (showFrame_) {
     hooks_.showFrame(message);

@@ -11,10 +11,11 @@
 // messages as intern records, header first.
 //
 // Frames taken from a stream are checked first: a header with a frame size
-// outside 2..16384 (or an odd YUYV width) raises "frame size %d x %d outside
-// 2..16384" / "YUYV frames need an even width, not %d"; a frame whose "data"
+// outside 2..4096 (or an odd YUYV width) raises "frame size %d x %d outside
+// 2..4096" / "YUYV frames need an even width, not %d"; a frame whose "data"
 // or "detection" does not fit the header is skipped with a line on diag(),
-// never stored.
+// never stored. A damaged record or a skipped frame of a file is reported
+// with the file and the record (StreamPlace).
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "scan/store/cube_geometry.h"
 #include "scan/store/store_events.h"
 #include "scan/store/stream_checks.h"
+#include "scan/stream_place.h"
 
 class CpuDet;
 class CpuCapture;
@@ -72,8 +74,12 @@ class FrameIntake : public cChain {
   // keeping the frames stored so far (the build is queued). A camera error
   // prints "error11 " and the message and ends the stream as stop does. At
   // the end of a file (or a damaged record) the stream ends as if the file
-  // held its end message; when no frame was stored it prints "Image Read
-  // Error" on standard error and raises "No images Error".
+  // held its end message; a file's stream ends at its first end record.
+  // When no frame was stored it prints "Image Read Error" on standard error
+  // and raises "No images Error: " and why: sourceProblem(), or that the
+  // file holds no header or no frame with a pose. Records of a file before
+  // its header are skipped (they would join the previous stream); a file
+  // without a header leaves the previous stream as it was and raises too.
   bool pumpSource(bool stop);
 
   // Saved frame stream: header, every stored frame, endInfo. Raises "write
@@ -95,6 +101,9 @@ class FrameIntake : public cChain {
   bool capturing() const { return captureStep_ != nullptr; }
   bool readingFile() const { return fileSource_ != nullptr; }
   bool hasDetector() const { return detector_ != nullptr; }
+  // The first damage the last file source met (a record that failed, a
+  // frame skipped), with the file and the record; "" when none.
+  const std::string& sourceProblem() const { return sourceProblem_; }
   // The next frame taken is shown (the pumps ask for every fourth).
   void showNextFrame() { showFrame_ = true; }
 
@@ -105,7 +114,16 @@ class FrameIntake : public cChain {
   void releaseSources();
   bool pumpCamera(bool stop);
   bool pumpFile();
+  // Hands the file's next record to onEvent; false at the end of the file,
+  // after its first end record, or when the record failed (reported).
+  bool feedFileRecord();
+  // Ends the file's stream; raises "No images Error: ..." when it stored no
+  // frame.
   void endFile();
+  std::string whyNoImages() const;
+  // Reports a frame that does not fit its stream (frameProblem).
+  void skipFrame(const std::string& problem);
+  void noteSourceProblem(const std::string& problem);
   void endCapture();
 
   StoreEvents& events_;
@@ -123,4 +141,6 @@ class FrameIntake : public cChain {
   std::unique_ptr<CpuDet> detector_;         // of the current stream
   std::unique_ptr<CpuCapture> captureStep_;  // while a camera capture runs
   std::unique_ptr<BIOfs> fileSource_;        // while a saved stream is read
+  StreamPlace sourcePlace_;                  // of the file source's records
+  std::string sourceProblem_;
 };

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "scan/capture/cpu_capture.h"
 #include "scan/store/frame_intake.h"
 #include "scan/store/store_messages.h"
@@ -37,8 +38,10 @@ void FrameIntake::releaseSources() {
 void FrameIntake::startSource(const std::optional<std::string>& fileName) {
   releaseSources();
   makeNameSpace(endInfo_);
+  sourceProblem_.clear();
   if (fileName) {
     fileSource_ = std::make_unique<BIOfs>(*fileName, false);
+    sourcePlace_ = StreamPlace(*fileName);
     return;
   }
   captureStep_ = std::make_unique<CpuCapture>();
@@ -105,36 +108,72 @@ bool FrameIntake::pumpCamera(bool stop) {
 }
 
 bool FrameIntake::pumpFile() {
+  for (int i = 0; i < kFramesPerPump; ++i) {
+    if (i == kFramesPerPump - 1) showFrame_ = true;
+    if (!feedFileRecord()) {
+      endFile();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool FrameIntake::feedFileRecord() {
+  if (fileSource_->remaining() == 0) return false;  // the end of the file
   try {
-    for (int i = 0; i < kFramesPerPump; ++i) {
-      pnt record;
-      record.read(*fileSource_);
-      if (i == kFramesPerPump - 1) showFrame_ = true;
-      onEvent(record);
-      // A file's stream ends at its first end record: a second stream
-      // appended to it would replace the frames whose build the end queued.
-      if (eventTypeOf(record) == EndMessage && fileSource_->remaining() != 0) {
-        diag() << "frame stream: the records after its end are not read\n";
-        endFile();
-        return false;
-      }
+    const pnt record = sourcePlace_.read(*fileSource_);
+    if (!sourcePlace_.headerSeen()) {
+      // Not this file's stream: handed on, it would join the previous stream.
+      eventTypeOf(record);  // raises for a record that is no message, naming the key
+      noteSourceProblem(sourcePlace_.problem("skipped: it comes before the stream header"));
+      return true;
+    }
+    onEvent(record);
+    // A file's stream ends at its first end record: a second stream
+    // appended to it would replace the frames whose build the end queued.
+    if (eventTypeOf(record) == EndMessage && fileSource_->remaining() != 0) {
+      diag() << sourcePlace_.fileProblem("the records after the end of its stream are not read") << "\n";
+      return false;
     }
     return true;
   } catch (const char* e) {
-    // The end of the file ends the last read; anything else is damage.
-    if (fileSource_ == nullptr) throw;  // raised by endFile above
-    if (fileSource_->remaining() != 0) diag() << "frame stream: " << e << "\n";
+    noteSourceProblem(sourcePlace_.problem(e));
+    return false;
   }
-  endFile();
-  return false;
 }
 
 void FrameIntake::endFile() {
   showFrame_ = false;
-  if (streaming_ || !endInfo_.has("eventType")) endStream(newMessage(EndMessage));
+  // A file without a header of its own delivered nothing: the previous
+  // stream stays as it was, and no build is queued for it again.
+  const bool delivered = sourcePlace_.headerSeen();
+  if (delivered && (streaming_ || !endInfo_.has("eventType"))) endStream(newMessage(EndMessage));
   fileSource_.reset();
-  if (frames_.empty()) {
+  if (frames_.empty() || !delivered) {
     std::cerr << "Image Read Error";
-    throw "No images Error";
+    raiseError("No images Error: %s", whyNoImages().c_str());
   }
+}
+
+std::string FrameIntake::whyNoImages() const {
+  if (!sourceProblem_.empty()) return sourceProblem_;
+  if (!sourcePlace_.headerSeen()) return sourcePlace_.fileProblem("it holds no stream header");
+  if (sourcePlace_.frames() == 0) return sourcePlace_.fileProblem("it holds no frames");
+  const std::string none =
+      "none of its " + std::to_string(sourcePlace_.frames()) + " frames has a usable checkerboard pose";
+  return sourcePlace_.fileProblem(none.c_str());
+}
+
+void FrameIntake::skipFrame(const std::string& problem) {
+  const std::string skipped = "frame skipped: " + problem;
+  if (fileSource_ == nullptr) {
+    diag() << skipped << "\n";  // a camera frame
+    return;
+  }
+  noteSourceProblem(sourcePlace_.problem(skipped.c_str()));
+}
+
+void FrameIntake::noteSourceProblem(const std::string& problem) {
+  diag() << problem << "\n";
+  if (sourceProblem_.empty()) sourceProblem_ = problem;
 }

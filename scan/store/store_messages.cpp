@@ -8,4 +8,4 @@ pnt newEvent(int32_t eventType, const char* name) {
   return event;
 }
 
-int32_t eventTypeOf(const pnt& message) { return message.child("eventType").rInt(); }
+int32_t eventTypeOf(const pnt& message) { return message.childAs<int32_t>("eventType"); }

@@ -21,5 +21,5 @@ inline pnt newMessage(int32_t eventType) { return makeMessage(eventType); }
 // A new map {"eventType" eventType, "eventName" name}.
 pnt newEvent(int32_t eventType, const char* name);
 // The tInt "eventType" of a message; "[eventType] not found" when absent,
-// the type error when it is not a tInt.
+// the type error naming the key when it is not a tInt.
 int32_t eventTypeOf(const pnt& message);

@@ -31,11 +31,9 @@ std::string detectionProblem(const pnt& frame) {
 
 StreamShape checkStreamHeader(const pnt& header) {
   StreamShape shape;
-  shape.width = header.child("dataX").rInt();
-  shape.height = header.child("dataY").rInt();
-  for (const int32_t edge : {shape.width, shape.height})
-    if (edge < kMinFrameEdge || edge > kMaxFrameEdge)
-      raiseError("frame size %d x %d outside %d..%d", shape.width, shape.height, kMinFrameEdge, kMaxFrameEdge);
+  shape.width = header.childAs<int32_t>("dataX");
+  shape.height = header.childAs<int32_t>("dataY");
+  checkFrameSize(shape.width, shape.height);
   shape.yuyv = header.has("VideoFormat");
   if (shape.yuyv && shape.width % 2 != 0) raiseError("YUYV frames need an even width, not %d", shape.width);
   return shape;

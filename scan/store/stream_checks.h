@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "quorel/frame_size.h"
 #include "quorel/tree.h"
-
-// Frame edges the store accepts, pixels.
-inline constexpr int32_t kMinFrameEdge = 2;
-inline constexpr int32_t kMaxFrameEdge = 16384;
 
 struct StreamShape {
   int32_t width = 0;   // "dataX"
@@ -19,9 +16,10 @@ struct StreamShape {
 };
 
 // The shape a stream header announces. Raises "[dataX] not found" (or
-// dataY) or the type error for a missing or non-tInt size, "frame size %d x
-// %d outside 2..16384", and "YUYV frames need an even width, not %d" (a
-// YUYV pixel pair would be cut in two).
+// dataY) or the type error naming the key for a missing or non-tInt size,
+// checkFrameSize's "frame size %d x %d outside 2..4096" (the detection takes
+// every size the store takes), and "YUYV frames need an even width, not %d"
+// (a YUYV pixel pair would be cut in two).
 StreamShape checkStreamHeader(const pnt& header);
 
 // What is wrong with a frame message of a stream of `shape`, or "" when it

@@ -85,7 +85,8 @@ TEST(ChainDispatch, MalformedMessagesRaise) {
   EXPECT_EQ(thrown([&] { step.onEvent(pnt::make(tNameSpace)); }), "[eventType] not found");
   pnt m = pnt::make(tNameSpace);
   m.addFloat("eventType", 4100.0f);
-  EXPECT_EQ(thrown([&] { step.onEvent(m); }), "varitype::getv() type error!");
+  EXPECT_EQ(thrown([&] { step.onEvent(m); }),
+            "varitype::getv() type error! key \"eventType\" is a 32-bit float, expected a 32-bit integer");
 }
 
 TEST(ChainSetNext, ReturnsThisAndClassNames) {

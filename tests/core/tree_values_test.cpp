@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
-#include "support/thrown.h"
 #include "quorel/tree.h"
+#include "support/thrown.h"
 
 namespace {
 
@@ -213,6 +214,52 @@ TEST(ValueAt, NestedPathsFallBackAtEveryMissingStep) {
   EXPECT_EQ(h.valueAt({"a", "b", "c"}, 0), 42);
   EXPECT_EQ(h.valueAt({"a", "b", "c", "d"}, 0), 0);  // past the leaf
   EXPECT_EQ(h.valueAt({"flat"}, 0), h.valueOr("flat", 0));
+}
+
+// Required keys of outside data: a missing key or one of another type is an
+// error that names the key and both types, after the type error's own text.
+TEST(ChildAs, NamesTheKeyAndBothTypesOfAWrongTypedEntry) {
+  pnt h = pnt::make(tNameSpace);
+  h.addInt("dataX", 640);
+  h.addString("name", "grid");
+  h.addArray("data", cArray(tUshort, 4, 3, 1));
+  h.addNameSpace("detection", cNameSpace{});
+  h.rNs().insert("blank", tInt, pnt());
+  h.rNs().add("none", tEmpty);
+  h.addNsa("frames", cNameSpaceArray{});
+
+  // Read in place: a change through the reference is seen in the tree.
+  h.childAs<int32_t>("dataX") += 1;
+  EXPECT_EQ(h.child("dataX").rInt(), 641);
+  EXPECT_EQ(h.childAs<cArray>("data").nx, 4);
+  EXPECT_EQ(h.childAs<std::string>("name"), "grid");
+
+  struct Case {
+    std::function<void()> read;
+    std::string message;
+  };
+  const std::string error = std::string(kTypeError) + " key ";
+  const Case cases[] = {
+      {[&] { h.childAs<int32_t>("name"); }, error + "\"name\" is a string, expected a 32-bit integer"},
+      {[&] { h.childAs<float>("dataX"); }, error + "\"dataX\" is a 32-bit integer, expected a 32-bit float"},
+      {[&] { h.childAs<cArray>("detection"); }, error + "\"detection\" is a map, expected an array"},
+      {[&] { h.childAs<cNameSpace>("data"); }, error + "\"data\" is an array, expected a map"},
+      {[&] { h.childAs<uint16_t>("frames"); },
+       error + "\"frames\" is a list of maps, expected an unsigned 16-bit integer"},
+      {[&] { h.childAs<double>("blank"); }, error + "\"blank\" is empty, expected a 64-bit float"},
+      {[&] { h.childAs<int8_t>("none"); }, error + "\"none\" is empty, expected an 8-bit integer"},
+      {[&] { h.childAs<int32_t>("absent"); }, "[absent] not found"},
+      {[] { pnt::make(tInt).childAs<int32_t>("dataX"); }, kTypeError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(thrown(c.read), c.message);
+  EXPECT_EQ(h.child("dataX").rInt(), 641);  // nothing changed
+
+  // A long key is cut, so that the types still show.
+  const std::string longKey(300, 'k');
+  h.addString(longKey, "x");
+  const std::string message = thrown([&] { h.childAs<int32_t>(longKey); });
+  EXPECT_NE(message.find("\"" + std::string(64, 'k') + "\" is a string, expected a 32-bit integer"), std::string::npos)
+      << message;
 }
 
 }  // namespace

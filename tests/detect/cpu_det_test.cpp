@@ -295,12 +295,24 @@ TEST(CpuDetTest, MalformedFramesRaise) {
   pnt noData = makeMessage(DataMessage);
   EXPECT_EQ(thrown([&] { det.onEvent(noData); }), "[data] not found");
 
-  for (const std::pair<int, int>& size : {std::pair{0, 480}, std::pair{640, -1}, std::pair{100000, 100000}}) {
+  for (const std::pair<int, int>& size :
+       {std::pair{0, 480}, std::pair{640, -1}, std::pair{1, 480}, std::pair{4097, 480}, std::pair{100000, 100000}}) {
     CpuDet bad;
     EXPECT_EQ(thrown([&] { bad.onEvent(header(size.first, size.second)); }),
-              "CpuDet: frame size " + std::to_string(size.first) + " x " + std::to_string(size.second) +
-                  " outside 1..4096");
+              "frame size " + std::to_string(size.first) + " x " + std::to_string(size.second) + " outside 2..4096");
   }
+  CpuDet widest;
+  EXPECT_EQ(thrown([&] { widest.onEvent(header(4096, 48)); }), "<nothing thrown>");
+  // Keys of the wrong type are named.
+  pnt textWidth = makeMessage(InitMessage);
+  textWidth.addString("dataX", "640");
+  textWidth.addInt("dataY", 480);
+  EXPECT_EQ(thrown([&] { CpuDet().onEvent(textWidth); }),
+            "varitype::getv() type error! key \"dataX\" is a string, expected a 32-bit integer");
+  pnt textData = makeMessage(DataMessage);
+  textData.addString("data", "samples");
+  EXPECT_EQ(thrown([&] { det.onEvent(textData); }),
+            "varitype::getv() type error! key \"data\" is a string, expected an array");
   // A NaN threshold would fail inside every frame: the header is refused instead.
   CpuDet nanThreshold;
   pnt h = header();

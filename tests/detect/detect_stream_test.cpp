@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "quorel/chain.h"
+#include "quorel/intern.h"
 #include "quorel/numbers.h"
+#include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "tests/detect/synth_views.h"
 #include "tools/synth/synth_render.h"
@@ -41,7 +46,7 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
     record.write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
-  const StreamSummary s = detectStream(in, [&](const FrameDetection& f) { seen.push_back(f); });
+  const StreamSummary s = detectStream(in, "stream.ns", [&](const FrameDetection& f) { seen.push_back(f); });
   ASSERT_EQ(s.frames, 2);  // the frame after the end record is not read
   EXPECT_EQ(s.accepted, 1);
   ASSERT_EQ(seen.size(), 2u);
@@ -75,7 +80,7 @@ TEST(DetectStreamTest, FramesWithTruthAreMeasuredAgainstIt) {
   synth::endMessage().write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
-  const StreamSummary s = detectStream(in, [&](const FrameDetection& f) { seen.push_back(f); });
+  const StreamSummary s = detectStream(in, "stream.ns", [&](const FrameDetection& f) { seen.push_back(f); });
   ASSERT_EQ(s.frames, 3);
   ASSERT_EQ(s.accepted, 3) << seen[0].failure;
   EXPECT_EQ(s.measured, 3);
@@ -95,24 +100,85 @@ TEST(DetectStreamTest, FramesWithTruthAreMeasuredAgainstIt) {
   EXPECT_GE(s.maxAzimuthDegrees, s.meanAzimuthDegrees);
 }
 
-TEST(DetectStreamTest, MalformedStreamsRaise) {
+// Every damage a user's file can hold is told with the file, the record and,
+// where there is one, the key.
+TEST(DetectStreamTest, DamagedStreamsNameTheFileTheRecordAndTheKey) {
+  pnt small = makeMessage(DataMessage);
+  small.addArray("data", cArray(tUshort, 10, 10, 1));
+  pnt textWidth = makeMessage(InitMessage);
+  textWidth.addString("dataX", "640");
+  textWidth.addInt("dataY", 480);
+  pnt noHeight = makeMessage(InitMessage);
+  noHeight.addInt("dataX", 640);
+  pnt wide = header();
+  wide.child("dataX").rInt() = 4097;
+  pnt textData = makeMessage(DataMessage);
+  textData.addString("data", "samples");
+  pnt mapData = makeMessage(DataMessage);
+  mapData.addNameSpace("data", cNameSpace{});
+  const pnt noData = makeMessage(DataMessage);
+  pnt floatType = pnt::make(tNameSpace);
+  floatType.addFloat("eventType", 4101.0f);
+  pnt textTruth = frame(true);
+  textTruth.addString("truth", "none");
+
   struct Case {
     std::vector<pnt> records;
     bool truncate;
-    std::string message;
+    std::string message;  // after "scan.ns: "
   };
-  pnt small = makeMessage(DataMessage);
-  small.addArray("data", cArray(tUshort, 10, 10, 1));
+  const std::string typeError = "varitype::getv() type error! key ";
   const Case cases[] = {
-      {{frame(false)}, false, "CpuDet: frame before its stream header"},
-      {{header(), small}, false, "CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples"},
-      {{header(), frame(false)}, true, "Read Error"},  // a record cut short
+      {{frame(false)}, false, "frame 0: CpuDet: frame before its stream header"},
+      {{header(), small}, false, "frame 0: CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples"},
+      {{header(), frame(false)}, true, "record 1: Read Error"},  // a record cut short
+      {{textWidth}, false, "header: " + typeError + "\"dataX\" is a string, expected a 32-bit integer"},
+      {{noHeight}, false, "header: [dataY] not found"},
+      {{wide}, false, "header: frame size 4097 x 480 outside 2..4096"},
+      {{header(), frame(false), textData}, false, "frame 1: " + typeError + "\"data\" is a string, expected an array"},
+      {{header(), mapData}, false, "frame 0: " + typeError + "\"data\" is a map, expected an array"},
+      {{header(), noData}, false, "frame 0: [data] not found"},
+      {{header(), floatType},
+       false,
+       "record 1: " + typeError + "\"eventType\" is a 32-bit float, expected a 32-bit integer"},
+      {{header(), textTruth}, false, "frame 0: \"truth\": varitype::getv() type error!"},
   };
   for (const Case& c : cases) {
     BIOBuffer stream;
     for (const pnt& record : c.records) record.write(stream);
     const int size = static_cast<int>(stream.bytes().size()) - (c.truncate ? 1000 : 0);
     BIOM in(stream.bytes().data(), size);
-    EXPECT_EQ(thrown([&] { detectStream(in, [](const FrameDetection&) {}); }), c.message);
+    EXPECT_EQ(thrown([&] { detectStream(in, "scan.ns", [](const FrameDetection&) {}); }), "scan.ns: " + c.message);
   }
+}
+
+// A model given where a stream belongs is named as a model.
+TEST(DetectStreamTest, AModelFileIsNotAFrameStream) {
+  TempDir dir;
+  pnt model = pnt::make(tNameSpace);
+  model.addNsa("meshes", cNameSpaceArray{});
+  saveIntern(dir.file("sphere.ns"), model);
+  const struct {
+    std::string path, format;
+  } models[] = {{dir.file("sphere.ns"), "intern tree"},
+                {std::string(QUOREL_TEST_DATA) + "/mesh/exporter_cube.x", ".x"}};
+  for (const auto& file : models) {
+    BIOfs in(file.path, false);
+    EXPECT_EQ(thrown([&] { detectStream(in, file.path, [](const FrameDetection&) {}); }),
+              file.path + " is a model (" + file.format + "), not a frame stream");
+  }
+}
+
+// The detection replaces whatever "detection" a frame brings, of any type.
+TEST(DetectStreamTest, AStaleDetectionOfAnyTypeIsReplaced) {
+  pnt stale = frame(false);
+  stale.addString("detection", "found");
+  BIOBuffer stream;
+  for (const pnt& record : {header(), stale}) record.write(stream);
+  BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
+  std::vector<FrameDetection> seen;
+  const StreamSummary s = detectStream(in, "scan.ns", [&](const FrameDetection& f) { seen.push_back(f); });
+  EXPECT_EQ(s.frames, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].accepted);
 }

@@ -6,10 +6,13 @@
 #include <cstdint>
 
 #include "detect/cpu_det.h"
+#include "quorel/frame_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const int width = 1 + data[0] % 160, height = 1 + data[1] % 120;
+  constexpr int kMaxWidth = 160, kMaxHeight = 120;
+  const int width = kMinFrameEdge + data[0] % (kMaxWidth - kMinFrameEdge + 1);
+  const int height = kMinFrameEdge + data[1] % (kMaxHeight - kMinFrameEdge + 1);
   pnt header = makeMessage(InitMessage);
   header.addInt("dataX", width);
   header.addInt("dataY", height);

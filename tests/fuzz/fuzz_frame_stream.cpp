@@ -1,5 +1,5 @@
 // The frame store's reading of a saved frame stream, without the GPU: the
-// records are read as intern maps, the header's shape checked, every frame
+// records are read as intern maps (their places named for messages), the header's shape checked, every frame
 // checked against it, and a frame that passes is used the way the store
 // uses it: its detection's pose binned, its edge image made (small frames
 // only, to keep each run fast). Refused input must say so with a message;
@@ -15,6 +15,7 @@
 #include "scan/store/cube_geometry.h"
 #include "scan/store/edge_image.h"
 #include "scan/store/stream_checks.h"
+#include "scan/stream_place.h"
 #include "support/null_stream.h"
 
 namespace {
@@ -51,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   EdgeImageMaker edges;
   StreamShape shape;
   bool started = false;
+  StreamPlace place("fuzz.ns");
   try {
     while (in.remaining() > 0) {
-      pnt record;
-      record.read(in);
+      const pnt record = place.read(in);
       pnt type;
       if (!record.find("eventType", type) || type.type() != tInt) continue;
       if (type.rInt() == 0x1001) {
@@ -64,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         useFrame(record, shape, edges);
       }
     }
-  } catch (const char*) {
-    // Refused input: the message is the answer.
+  } catch (const char* message) {
+    // Refused input: the message, with its place, is the answer.
+    if (place.problem(message).find(message) == std::string::npos) __builtin_trap();
   }
   return 0;
 }

@@ -144,9 +144,10 @@ TEST(TruthMap, DamagedMapsRaiseInsteadOfReadingAstray) {
     const char* message;
   } cases[] = {
       {"missing key", [](const pnt& m) { m.remove("beta"); }, "[beta] not found"},
-      {"float as int", [](const pnt& m) { m.remove("alpha"), m.addInt("alpha", 1); }, "varitype::getv() type error!"},
+      {"float as int", [](const pnt& m) { m.remove("alpha"), m.addInt("alpha", 1); },
+       "varitype::getv() type error! key \"alpha\" is a 32-bit integer, expected a 32-bit float"},
       {"corners not an array", [](const pnt& m) { m.remove("corners"), m.addFloat("corners", 1); },
-       "varitype::getv() type error!"},
+       "varitype::getv() type error! key \"corners\" is a 32-bit float, expected an array"},
       {"corners short", [](const pnt& m) { m.remove("corners"), m.addArray("corners", cArray(tFloat, 2, 12, 6)); },
        "synth: truth array \"corners\" has the wrong shape"},
       {"corners of doubles",

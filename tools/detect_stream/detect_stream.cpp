@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "detect/cpu_det.h"
+#include "quorel/error.h"
+#include "scan/stream_place.h"
 
 namespace {
 
@@ -17,38 +19,55 @@ void addToSummary(const TruthError& e, StreamSummary& s) {
   s.maxAzimuthDegrees = std::max(s.maxAzimuthDegrees, e.azimuthDegrees);
 }
 
+// What the detection made of a frame it has just processed; its truth, when
+// the frame carries one, is outside data: a key of the wrong type raises.
+FrameDetection detectionOf(const CpuDet& det, const pnt& frame, int width, int height) {
+  FrameDetection f;
+  f.milliseconds = det.times().total;
+  f.failure = det.lastFailure();
+  pnt detection;
+  if (!frame.find("detection", detection)) return f;
+  f.accepted = true;
+  f.pose = detectionPose(detection);
+  f.res = detection.child("res").rFloat();
+  f.centerFact = detection.child("centerFact").rFloat();
+  pnt truth;
+  if (!frame.find("truth", truth)) return f;
+  try {
+    f.truthError = truthError(detection, synth::truthFromMap(truth), width, height);
+  } catch (const char* message) {
+    raiseError("\"truth\": %s", message);  // its keys are not the detection's
+  }
+  return f;
+}
+
 }  // namespace
 
-StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetection&)>& onFrame) {
+StreamSummary detectStream(BIO& in, const std::string& name,
+                           const std::function<void(const FrameDetection&)>& onFrame) {
   CpuDet det;
   std::vector<double> times;
   StreamSummary summary;
   int width = 0, height = 0;
+  StreamPlace place(name);
   while (in.remaining() != 0) {
-    pnt record;
-    record.read(in);
-    const int32_t type = record.child("eventType").rInt();
-    if (type == EndMessage) break;
-    det.onEvent(record);
-    if (type == InitMessage) {
-      width = record.child("dataX").rInt();
-      height = record.child("dataY").rInt();
-    }
-    if (type != DataMessage) continue;
     FrameDetection f;
-    f.index = summary.frames++;
-    f.milliseconds = det.times().total;
-    f.failure = det.lastFailure();
-    pnt detection;
-    if (record.find("detection", detection)) {
-      f.accepted = true;
-      f.pose = detectionPose(detection);
-      f.res = detection.child("res").rFloat();
-      f.centerFact = detection.child("centerFact").rFloat();
-      ++summary.accepted;
-      pnt truth;
-      if (record.find("truth", truth)) f.truthError = truthError(detection, synth::truthFromMap(truth), width, height);
+    try {
+      const pnt record = place.read(in);
+      const int32_t type = record.childAs<int32_t>("eventType");
+      if (type == EndMessage) break;
+      det.onEvent(record);
+      if (type == InitMessage) {
+        width = record.childAs<int32_t>("dataX");
+        height = record.childAs<int32_t>("dataY");
+      }
+      if (type != DataMessage) continue;
+      f = detectionOf(det, record, width, height);
+    } catch (const char* message) {
+      raiseError("%s", place.problem(message).c_str());
     }
+    f.index = summary.frames++;
+    if (f.accepted) ++summary.accepted;
     if (f.truthError) addToSummary(*f.truthError, summary);
     times.push_back(f.milliseconds);
     onFrame(f);

@@ -3,8 +3,9 @@
 // records, the header (eventType 0x1001), frames (0x1005) and the end
 // message (0x1004). Reading stops at the end record or the end of the data.
 // Malformed records raise as the intern reader and CpuDet do (a frame
-// before the header, a frame of the wrong size); a frame whose pose cannot
-// be found is reported as not accepted. Frames that carry a synthetic
+// before the header, a frame of the wrong size, a key of the wrong type),
+// with the file and the record before the message; a frame whose pose
+// cannot be found is reported as not accepted. Frames that carry a synthetic
 // "truth" map (tools/synth/frame_truth.h) are also measured against it.
 
 #include <functional>
@@ -37,5 +38,8 @@ struct StreamSummary {
   double meanAzimuthDegrees = 0, maxAzimuthDegrees = 0;
 };
 
-// Calls onFrame for every frame in order; returns the summary.
-StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetection&)>& onFrame);
+// Calls onFrame for every frame in order; returns the summary. `name` (the
+// file's path) labels the messages: any failure while a record is read or
+// used is raised as "<name>: frame 12: <message>" (StreamPlace), or as
+// "<name> is a model (...), not a frame stream".
+StreamSummary detectStream(BIO& in, const std::string& name, const std::function<void(const FrameDetection&)>& onFrame);

@@ -15,7 +15,7 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 2;
   }
   BIOfs in(args[0], false);
-  const StreamSummary summary = detectStream(in, [&out](const FrameDetection& f) {
+  const StreamSummary summary = detectStream(in, args[0], [&out](const FrameDetection& f) {
     char line[256];
     if (f.accepted) {
       std::snprintf(line, sizeof line,

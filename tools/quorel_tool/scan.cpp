@@ -73,7 +73,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   printStage(out, "GL window ready", 0, 0, clock.lap());
 
   bool streamEnded = false, volumeBuilt = false, meshMade = false;
-  session.run(paths[0], ScanStage::Mesh, [&](ScanStage stage, bool done) {
+  session.run(paths[0], ScanStage::Mesh, err, [&](ScanStage stage, bool done) {
     switch (stage) {
       case ScanStage::Stream:
         streamEnded = true;

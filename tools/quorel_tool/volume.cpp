@@ -38,7 +38,7 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::ostream quiet(nullptr);  // the store's trace lines
   const auto start = std::chrono::steady_clock::now();
   StoreSession session(settings, quiet);
-  session.run(paths[0], ScanStage::Volume);
+  session.run(paths[0], ScanStage::Volume, err);
   ImageStorage& storage = session.storage();
   storage.writeVolume(paths[1]);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

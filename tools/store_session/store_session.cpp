@@ -23,13 +23,16 @@ StoreSession::StoreSession(const ScanSettings& settings, std::ostream& trace)
 StoreSession::~StoreSession() { session_.reset(); }
 
 void StoreSession::stageEnded(ScanStage stage, bool done) {
+  const std::string& problem = storage().intake().sourceProblem();
+  if (stage == ScanStage::Stream && done && !problem.empty()) *warnings_ << "warning: " << problem << "\n";
   if (stageHook_) stageHook_(stage, done);
   if (stage == last_) lastEnded_ = true;
 }
 
-void StoreSession::run(const std::string& path, ScanStage last,
+void StoreSession::run(const std::string& path, ScanStage last, std::ostream& warnings,
                        const std::function<void(ScanStage stage, bool done)>& stageEnded) {
   stageHook_ = stageEnded;
+  warnings_ = &warnings;
   last_ = last;
   lastEnded_ = false;
   queued_.clear();

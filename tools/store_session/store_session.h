@@ -31,10 +31,12 @@ class StoreSession : private ScanListener {
 
   // The scan of the saved frame stream at `path`, stage after stage as the
   // window runs them, up to the end of stage `last`; `stageEnded` hears of
-  // every stage that ends. Raises "read error" when the file cannot be
-  // opened, "No images Error" when no frame was stored, and what a stage
-  // raises.
-  void run(const std::string& path, ScanStage last,
+  // every stage that ends. When frames were stored although the file held
+  // damage, the first damage goes to `warnings` as "warning: <file>:
+  // <record>: <message>". Raises "read error" when the file cannot be
+  // opened, "No images Error: ..." (with the file and why) when no frame
+  // was stored, and what a stage raises.
+  void run(const std::string& path, ScanStage last, std::ostream& warnings,
            const std::function<void(ScanStage stage, bool done)>& stageEnded = {});
 
  private:
@@ -56,6 +58,7 @@ class StoreSession : private ScanListener {
   } gpu_;
   std::deque<pnt> queued_;
   std::function<void(ScanStage, bool)> stageHook_;
+  std::ostream* warnings_ = nullptr;
   bool lastEnded_ = false;
   ScanStage last_ = ScanStage::Mesh;
   std::unique_ptr<ScanSession> session_;

@@ -42,7 +42,7 @@ void forEachScalar(Truth& t, Visit visit) {
 }
 
 const cArray& checkedArray(const pnt& map, const char* name, int32_t type, int nx, int ny, int nz) {
-  const cArray& array = map.child(name).rCa();
+  const cArray& array = map.childAs<cArray>(name);
   if (array.type != type || array.nx != nx || array.ny != ny || array.nz != nz || array.data() == nullptr)
     raiseError("synth: truth array \"%s\" has the wrong shape", name);
   return array;
@@ -89,8 +89,8 @@ pnt truthMap(const FrameTruth& t) {
 
 FrameTruth truthFromMap(const pnt& map) {
   FrameTruth t;
-  forEachScalar(t, [&](const char* name, double& value) { value = map.child(name).rFloat(); });
-  t.frame = map.child("frame").rInt();
+  forEachScalar(t, [&](const char* name, double& value) { value = map.childAs<float>(name); });
+  t.frame = map.childAs<int32_t>("frame");
   const cArray& corners = checkedArray(map, "corners", tFloat, 2, kCornerColumns, kCornerRows);
   const cArray& visible = checkedArray(map, "visible", tUchar, kCornerColumns, kCornerRows, 1);
   for (int i = 0; i < kCornerCount; ++i) {

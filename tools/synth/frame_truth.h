@@ -49,7 +49,8 @@ pnt truthMap(const FrameTruth& truth);
 
 // The truth held by such a map (as read from a file: every key, type and
 // array shape is checked). Raises "[name] not found" for a missing key,
-// "varitype::getv() type error!" for a wrong type, and "synth: truth array
+// "varitype::getv() type error! key ..." naming a key of the wrong type
+// (pnt::childAs), and "synth: truth array
 // "name" has the wrong shape" for a "corners" or "visible" array of
 // another element type or size. Floats come back as they were stored.
 FrameTruth truthFromMap(const pnt& map);

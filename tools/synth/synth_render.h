@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "quorel/frame_size.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_object.h"
 
@@ -43,9 +44,6 @@ struct RenderSettings {
   int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
 };
 
-// Largest frame edge the renderer accepts, pixels.
-inline constexpr int kMaxFrameEdge = 4096;
-
 // One frame in full-resolution Y'CbCr (BT.601 full range, as JPEG), planes
 // of width x height bytes, row-major from the top row.
 struct YuvFrame {
@@ -61,7 +59,7 @@ void validateSettings(const RenderSettings& settings);
 Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw);
 
 // Renders one frame. Raises on invalid settings or a frame edge above
-// kMaxFrameEdge.
+// kMaxFrameEdge (quorel/frame_size.h: the largest frame the scanner takes).
 YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const RenderSettings& settings,
                      uint64_t frameIndex);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 
 #include "quorel/settings.h"
@@ -114,7 +115,7 @@ TEST_F(StoreSources, AFileEndsAtItsFirstEndRecord) {
   EXPECT_EQ(events_.count(kEventBuild), 1);
   EXPECT_FALSE(storage_->busy());
   EXPECT_FALSE(storage_->intake().readingFile());
-  EXPECT_NE(trace_.str().find("frame stream: the records after its end are not read"), std::string::npos);
+  EXPECT_NE(trace_.str().find(path + ": the records after the end of its stream are not read"), std::string::npos);
 }
 
 // Resident memory of this process, megabytes.
@@ -142,13 +143,57 @@ TEST_F(StoreSources, AShortStreamAfterALongOneDoesNotKeepItsMemory) {
   EXPECT_LT(shortStream - before, 30.0) << "before " << before << " MB, long " << longStream << " MB";
 }
 
-TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
-  const std::string headerOnly = dir_.file("header.ns"), badFrames = dir_.file("bad.ns");
-  writeRecords(headerOnly, {lumaHeader(64, 48)});
-  // Frames of another size than the header's: skipped with a message.
-  writeRecords(badFrames, {lumaHeader(64, 48), frameWith(32, 48, detectionOf(orbitCamera(0, 32, 48))),
-                           newMessage(0x1004)});
-  for (const std::string& path : {headerOnly, badFrames}) {
+// A file of which no frame could be stored says so, and why: the file, the
+// record and, where there is one, the key; the damage is also traced.
+TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
+  const pnt detection = detectionOf(orbitCamera(0, 64, 48));
+  pnt textWidth = lumaHeader(64, 48);
+  textWidth.remove("dataX");
+  textWidth.addString("dataX", "64");
+  pnt textData = newMessage(0x1005);
+  textData.addString("data", "samples");
+  pnt textDetection = frameWith(64, 48, pnt());
+  textDetection.addString("detection", "found");
+  pnt noAngle = frameWith(64, 48, detection);
+  noAngle.child("detection").remove("angle");
+  pnt floatType = frameWith(64, 48, detection);
+  floatType.remove("eventType");
+  floatType.addFloat("eventType", 4101.0f);
+  pnt model = pnt::make(tNameSpace);
+  model.addNsa("meshes", cNameSpaceArray{});
+  const pnt end = newMessage(0x1004);
+
+  struct Case {
+    const char* file;
+    std::vector<pnt> records;
+    std::string why;  // after "No images Error: " and the path
+  };
+  const std::string typeError = "varitype::getv() type error! key ";
+  const Case cases[] = {
+      {"header.ns", {lumaHeader(64, 48)}, ": it holds no frames"},
+      {"frames.ns", {frameWith(64, 48, detection), end}, ": frame 0: skipped: it comes before the stream header"},
+      {"empty.ns", {}, ": it holds no stream header"},
+      {"small.ns",
+       {lumaHeader(64, 48), frameWith(32, 48, detectionOf(orbitCamera(0, 32, 48))), end},
+       ": frame 0: frame skipped: \"data\" is 32 x 48 x 1 of type 4, not 16-bit 64 x 48"},
+      {"width.ns",
+       {textWidth, frameWith(64, 48, detection), end},
+       ": header: " + typeError + "\"dataX\" is a string, expected a 32-bit integer"},
+      {"data.ns", {lumaHeader(64, 48), textData, end}, ": frame 0: frame skipped: \"data\" is not an array"},
+      {"detection.ns",
+       {lumaHeader(64, 48), frameWith(64, 48, pnt()), textDetection, end},
+       ": frame 1: frame skipped: \"detection\" is not a map"},
+      {"angle.ns",
+       {lumaHeader(64, 48), noAngle, end},
+       ": frame 0: frame skipped: \"detection\" has no float \"angle\""},
+      {"type.ns",
+       {lumaHeader(64, 48), floatType, end},
+       ": record 1: " + typeError + "\"eventType\" is a 32-bit float, expected a 32-bit integer"},
+      {"sphere.ns", {model}, " is a model (intern tree), not a frame stream"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.file(c.file);
+    writeRecords(path, c.records);
     storage_->startSource(path);
     testing::internal::CaptureStderr();
     const std::string message = thrown([&] {
@@ -156,29 +201,88 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImages) {
       }
     });
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Image Read Error") << path;
-    EXPECT_EQ(message, "No images Error") << path;
+    EXPECT_EQ(message, "No images Error: " + path + c.why);
     EXPECT_FALSE(storage_->busy()) << path;
+    if (c.why.starts_with(": frame") || c.why.starts_with(": header") || c.why.starts_with(": record")) {
+      EXPECT_NE(trace_.str().find(path + c.why + "\n"), std::string::npos) << trace_.str();
+    }
   }
-  EXPECT_NE(trace_.str().find("frame skipped: \"data\" is 32 x 48 x 1 of type 4, not 16-bit 64 x 48"),
-            std::string::npos)
-      << trace_.str();
-  EXPECT_EQ(storage_->view().frameTexture()->width, 64);
 }
 
-// A header the store refuses, or one the detection refuses after the store
-// took it (a width above the detection's 4096), ends the file and leaves no
-// half-made stream behind.
+// Damage after stored frames ends the file there; the frames stay and the
+// first damage is kept for the caller to report.
+TEST_F(StoreSources, DamageAfterStoredFramesIsKeptWithItsPlace) {
+  std::vector<pnt> records = orbitStream(3, 40, false);
+  pnt textData = newMessage(0x1005);
+  textData.addString("data", "samples");
+  records.push_back(textData);
+  const std::string path = dir_.file("damaged.ns");
+  writeRecords(path, records);
+  // A truncated file: the last record is cut short.
+  const std::string cut = dir_.file("cut.ns");
+  const std::string whole = readWholeFile(path);
+  writeRecords(cut, orbitStream(3, 40, false));
+  {
+    std::ofstream out(cut, std::ios::binary | std::ios::app);
+    out << whole.substr(readWholeFile(cut).size(), 9);
+  }
+  const struct {
+    std::string path, problem;
+  } cases[] = {
+      {path, path + ": frame 3: frame skipped: \"data\" is not an array"},
+      {cut, cut + ": record 4: end of file"},
+  };
+  for (const auto& c : cases) {
+    storage_->startSource(c.path);
+    pumpAll();
+    EXPECT_EQ(storage_->storedFrames(), 3) << c.path;
+    EXPECT_EQ(storage_->intake().sourceProblem(), c.problem);
+    EXPECT_FALSE(storage_->busy());
+  }
+  // A new source starts without the old damage.
+  storage_->startSource(dir_.file("damaged.ns"));
+  EXPECT_TRUE(storage_->intake().sourceProblem().empty());
+}
+
+// Frames of a file without its own header would join the stream read
+// before: they are skipped, that stream stays whole and is not built again.
+TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {
+  const std::string good = dir_.file("good.ns"), headless = dir_.file("headless.ns");
+  writeRecords(good, orbitStream(3, 40, true));
+  std::vector<pnt> frames = orbitStream(2, 100, true);
+  frames.erase(frames.begin());  // the header
+  writeRecords(headless, frames);
+  storage_->startSource(good);
+  pumpAll();
+  ASSERT_EQ(storage_->storedFrames(), 3);
+  ASSERT_EQ(events_.count(kEventBuild), 1);
+
+  storage_->startSource(headless);
+  testing::internal::CaptureStderr();
+  const std::string message = thrown([&] { pumpAll(); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(message, "No images Error: " + headless + ": frame 0: skipped: it comes before the stream header");
+  EXPECT_EQ(storage_->storedFrames(), 3);
+  EXPECT_EQ(storage_->intake().bins().usedBins(), 3);
+  EXPECT_EQ(events_.count(kEventBuild), 1);
+  EXPECT_FALSE(storage_->busy());
+}
+
+// A header the store refuses ends the file and leaves no half-made stream
+// behind; the store refuses every size the detection would.
 TEST_F(StoreSources, ABadHeaderEndsTheFile) {
   const std::string good = dir_.file("good.ns");
   writeRecords(good, orbitStream(3, 40, true));
-  for (const int32_t width : {20000, 8000}) {
+  for (const int32_t width : {20000, 4097}) {
     storage_->startSource(good);
     pumpAll();
     ASSERT_EQ(storage_->storedFrames(), 3);
     const std::string path = dir_.file("huge.ns");
     writeRecords(path, {lumaHeader(width, 48), frameWith(width, 48, detectionOf(orbitCamera(0, width, 48)))});
     storage_->startSource(path);
-    EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error") << width;
+    const std::string refusal = "frame size " + std::to_string(width) + " x 48 outside 2..4096";
+    EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error: " + path + ": header: " + refusal)
+        << width;
     EXPECT_EQ(storage_->view().frameTexture(), nullptr) << width;
     EXPECT_FALSE(storage_->intake().hasDetector()) << width;
     storage_->processFrame(0);  // the slider finds nothing to show
@@ -186,7 +290,14 @@ TEST_F(StoreSources, ABadHeaderEndsTheFile) {
     storage_->paint();
     EXPECT_FALSE(storage_->busy());
   }
-  EXPECT_NE(trace_.str().find("frame size 20000 x 48 outside 2..16384"), std::string::npos);
+  // The widest frame is taken by the store and its detection alike.
+  const std::string widest = dir_.file("widest.ns");
+  writeRecords(widest, {lumaHeader(4096, 48), frameWith(4096, 48, detectionOf(orbitCamera(0, 4096, 48)))});
+  storage_->startSource(widest);
+  pumpAll();
+  EXPECT_EQ(storage_->intake().shape().width, 4096);
+  EXPECT_EQ(storage_->storedFrames(), 1);
+  EXPECT_TRUE(storage_->intake().sourceProblem().empty()) << storage_->intake().sourceProblem();
 }
 
 TEST_F(StoreSources, TheNinthFrameOfABinIsNotStoredButMovesTheSlider) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "detect/cpu_det.h"
 #include "scan/store/cube_geometry.h"
 #include "scan/store/edge_image.h"
 #include "scan/store/lens_model.h"
@@ -93,15 +94,47 @@ pnt header(int32_t width, int32_t height, bool yuyv) {
 
 TEST(StreamChecks, HeaderSizesAndYuyvWidths) {
   EXPECT_EQ(checkStreamHeader(header(640, 480, true)).width, 640);
-  EXPECT_TRUE(checkStreamHeader(header(2, 16384, false)).height == 16384);
-  EXPECT_EQ(thrown([] { checkStreamHeader(header(1, 480, false)); }), "frame size 1 x 480 outside 2..16384");
-  EXPECT_EQ(thrown([] { checkStreamHeader(header(640, 16385, false)); }), "frame size 640 x 16385 outside 2..16384");
-  EXPECT_EQ(thrown([] { checkStreamHeader(header(-640, 480, false)); }), "frame size -640 x 480 outside 2..16384");
+  EXPECT_TRUE(checkStreamHeader(header(2, 4096, false)).height == 4096);
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(1, 480, false)); }), "frame size 1 x 480 outside 2..4096");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(640, 4097, false)); }), "frame size 640 x 4097 outside 2..4096");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(16384, 480, false)); }), "frame size 16384 x 480 outside 2..4096");
+  EXPECT_EQ(thrown([] { checkStreamHeader(header(-640, 480, false)); }), "frame size -640 x 480 outside 2..4096");
   EXPECT_EQ(thrown([] { checkStreamHeader(header(641, 480, true)); }), "YUYV frames need an even width, not 641");
   EXPECT_EQ(checkStreamHeader(header(641, 480, false)).width, 641);  // luma frames have no pairs
   pnt noHeight = newMessage(0x1001);
   noHeight.addInt("dataX", 8);
   EXPECT_EQ(thrown([&] { checkStreamHeader(noHeight); }), "[dataY] not found");
+  pnt textWidth = newMessage(0x1001);
+  textWidth.addString("dataX", "640");
+  textWidth.addInt("dataY", 480);
+  EXPECT_EQ(thrown([&] { checkStreamHeader(textWidth); }),
+            "varitype::getv() type error! key \"dataX\" is a string, expected a 32-bit integer");
+}
+
+// A stream the store takes, the detection takes too: both refuse the same
+// sizes with the same message, at the header.
+TEST(StreamChecks, TheStoreAndTheDetectionTakeTheSameFrameSizes) {
+  struct Case {
+    int32_t width, height;
+    const char* refusal;  // "" when taken
+  };
+  const Case cases[] = {
+      {4096, 2, ""},
+      {2, 4096, ""},
+      {4097, 480, "frame size 4097 x 480 outside 2..4096"},
+      {640, 4097, "frame size 640 x 4097 outside 2..4096"},
+      {1, 480, "frame size 1 x 480 outside 2..4096"},
+      {640, 0, "frame size 640 x 0 outside 2..4096"},
+      {16384, 16384, "frame size 16384 x 16384 outside 2..4096"},
+  };
+  for (const Case& c : cases) {
+    const pnt h = header(c.width, c.height, false);
+    const std::string store = thrown([&] { checkStreamHeader(h); });
+    const std::string detection = thrown([&] { CpuDet().onEvent(h); });
+    const std::string expected = *c.refusal != '\0' ? c.refusal : "<nothing thrown>";
+    EXPECT_EQ(store, expected) << c.width << " x " << c.height;
+    EXPECT_EQ(detection, expected) << c.width << " x " << c.height;
+  }
 }
 
 TEST(StreamChecks, FramesMustMatchTheHeader) {
