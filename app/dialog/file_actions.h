@@ -1,11 +1,17 @@
 #pragma once
-// What the file dialog's "OK" does with the chosen path (the output path):
-// the pending file action, and the suffix rules of the saves.
+// What the file dialog's "OK" does with the chosen path: the pending file
+// action, run on the path and the objects it acts on, and the suffix rules
+// of the saves.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "quorel/tree.h"
+
+class ImageStorage;
 
 // The pending file action, set by the menu entry that opened the dialog.
 inline constexpr int32_t kActionSaveMesh3ds = 1;
@@ -14,13 +20,29 @@ inline constexpr int32_t kActionSaveRaw = 3;
 inline constexpr int32_t kActionWriteCheckerboard = 4;
 inline constexpr int32_t kActionLoad = 5;
 
-// Position of `suffix` anywhere in the output path, or std::string::npos.
+// Position of `suffix` anywhere in the output path (appSettings), or
+// std::string::npos.
 std::size_t findInOutputPath(std::string_view suffix);
 // The output path followed by `suffix`.
 std::string outputPathPlus(std::string_view suffix);
 
-// The .3ds save's path: the output path as it is when it contains ".3ds" or
-// ".3DS" anywhere, else the output path followed by ".3ds".
-std::string mesh3dsSavePath();
+// The .3ds save's path: `path` as it is when it contains ".3ds" or ".3DS"
+// anywhere, else `path` followed by ".3ds".
+std::string mesh3dsSavePath(const std::string& path);
 // The checkerboard's path: as it is when it contains ".doc", else followed by ".doc".
-std::string checkerboardSavePath();
+std::string checkerboardSavePath(const std::string& path);
+
+// What the file actions act on. An action whose target is missing (null or
+// empty) does nothing.
+struct FileActionTargets {
+  const pnt* model = nullptr;             // the shown mesh tree: saved as .3ds
+  const ImageStorage* storage = nullptr;  // the frame store: its result tree and its raw frames
+  std::function<void(const std::string& path)> load;  // reads `path` as the input file
+};
+
+// Runs `action` (kAction...) on `path`. A path that is an existing directory
+// is refused with "write error: <path>: is a directory" (saves) or "read
+// error: <path>: is a directory" (load), and nothing is written or read.
+// Raises the saves' errors; a failed save keeps the old file. Unknown
+// actions do nothing.
+void performFileAction(int32_t action, const std::string& path, const FileActionTargets& targets);

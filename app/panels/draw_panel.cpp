@@ -11,8 +11,8 @@
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
 #include "app/panels/widget_values.h"
+#include "app/panels/panels.h"
 #include "app/ui/ui_context.h"
-#include "app/window/app_window.h"
 
 namespace {
 constexpr int kBlockFlags = 0x992;  // vertical from the bottom left
@@ -27,7 +27,7 @@ pnt valueEvent(int32_t code, std::string_view key, float value) {
 }
 }  // namespace
 
-void AppWindow::drawPanel(const pnt& map, int depth) {
+void Panels::drawPanel(const pnt& map, int depth) {
   for (const auto& [key, entry] : map.rNs()) {
     const pnt& child = entry.value;
     if (child.type() == tNameSpaceArray) {
@@ -37,9 +37,9 @@ void AppWindow::drawPanel(const pnt& map, int depth) {
     if (child.type() != tNameSpace) continue;  // a block's own "type", numbers
     const std::string& type = child.child("type").rString();
     if (type == "label") {
-      ui->label(key, 0);
+      ui_.label(key, 0);
     } else if (type == "button") {
-      if (ui->button(key, captionOf(key, child))) queueEvent(makeNamedEvent(EVENT_BUTTON, key));
+      if (ui_.button(key, captionOf(key, child))) events_.queueEvent(makeNamedEvent(EVENT_BUTTON, key));
     } else if (type == "slider") {
       drawSliderWidget(key, child);
     } else if (type == "spin") {
@@ -47,73 +47,73 @@ void AppWindow::drawPanel(const pnt& map, int depth) {
     } else if (type == "check") {
       drawCheckWidget(key, child);
     } else if (type == "block") {
-      ui->beginFrame(key, kBlockFlags);
+      ui_.beginFrame(key, kBlockFlags);
       {
-        const UiScope scope(*ui, key);
+        const UiScope scope(ui_, key);
         drawPanel(child, depth + 1);
       }
-      ui->endFrame();
+      ui_.endFrame();
     }
   }
 }
 
-void AppWindow::drawSliderWidget(std::string_view key, const pnt& widget) {
-  ui->beginFrame(key, kLayoutDefault);
+void Panels::drawSliderWidget(std::string_view key, const pnt& widget) {
+  ui_.beginFrame(key, kLayoutDefault);
   float& value = widget.child("value").rFloat();
   const float minimum = widget.child("min").rFloat();
   const float maximum = widget.child("max").rFloat();
-  ui->label(sliderCaption(captionOf(key, widget), value), 1);
+  ui_.label(sliderCaption(captionOf(key, widget), value), 1);
   const SliderScale scale(widget.has("stype"), minimum, maximum, value);
   float position = scale.toSlider(value);
-  if (ui->horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position)) {
+  if (ui_.horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position)) {
     value = scale.fromSlider(position);
-    dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
+    events_.dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
   }
-  ui->endFrame();
+  ui_.endFrame();
 }
 
-void AppWindow::drawSpinWidget(std::string_view key, const pnt& widget) {
-  ui->beginFrame(key, kLayoutDefault);
+void Panels::drawSpinWidget(std::string_view key, const pnt& widget) {
+  ui_.beginFrame(key, kLayoutDefault);
   float& value = widget.child("value").rFloat();
   std::array<char, kSpinTextBytes> text{};
   std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
   int length = 0;
-  if (ui->lineEdit(key, std::span<char>(text), length)) {
+  if (ui_.lineEdit(key, std::span<char>(text), length)) {
     out_ << std::setw(15) << value << " vval\n" << std::setw(15) << length << " cn\n" << std::flush;
     // Only a number is stored: half-typed or foreign text leaves the value.
     if (const auto typed = parseSpinText(std::string_view(text.data(), static_cast<std::size_t>(length)))) {
       value = *typed;
-      redisplay();
-      dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
+      events_.redisplay();
+      events_.dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
     }
   }
-  ui->endFrame();
+  ui_.endFrame();
 }
 
-void AppWindow::drawCheckWidget(std::string_view key, const pnt& widget) {
-  ui->beginGroup(key, kLayoutDefault);
+void Panels::drawCheckWidget(std::string_view key, const pnt& widget) {
+  ui_.beginGroup(key, kLayoutDefault);
   int32_t& value = widget.child("value").rInt();
   bool checked = value != 0;
-  if (ui->checkButton(key, key, checked)) {
+  if (ui_.checkButton(key, key, checked)) {
     value = checked ? 1 : 0;
     pnt node = makeNamedEvent(EVENT_CHECK, key);
     addIntField(node, "value", value);
-    dispatchEvent(node);
+    events_.dispatchEvent(node);
   }
-  ui->endGroup();
+  ui_.endGroup();
 }
 
-void AppWindow::drawListBox(std::string_view key, const pnt& list) {
+void Panels::drawListBox(std::string_view key, const pnt& list) {
   cNameSpaceArray& elements = list.rNsa();
   int32_t& selection = elements.at(0).child("case").rInt();
   std::vector<std::string> items;
   for (std::size_t i = 1; i < elements.size(); ++i) items.push_back(listBoxItem(elements[i].child("string").rString()));
   int selected = selection;
-  if (ui->listBox(key, items, selected)) {
+  if (ui_.listBox(key, items, selected)) {
     selection = selected;
     pnt node = makeNamedEvent(EVENT_CASE, key);
     addIntField(node, "case", selected);
-    queueEvent(node);
-    redisplay();
+    events_.queueEvent(node);
+    events_.redisplay();
   }
 }

@@ -10,9 +10,9 @@
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
 #include "app/panels/help_text.h"
+#include "app/panels/panels.h"
 #include "app/ui/window_pixels.h"
 #include "app/ui/ui_context.h"
-#include "app/window/app_window.h"
 #include "quorel/settings.h"
 
 namespace {
@@ -29,36 +29,35 @@ Imath::Box2f borderBox(int32_t width, int32_t height) {
 }
 }  // namespace
 
-void AppWindow::drawUI() {
-  if (!ui) return;
+void Panels::drawUI(int32_t width, int32_t height, bool helpShown) {
   beginWindowPixels(width, height);
-  UiPass pass(*ui);
+  UiPass pass(ui_);
   if (!pass.open()) return;
   const Imath::Box2f border = borderBox(width, height);
-  ui->beginFrame("border", kLayoutNone, &border);
+  ui_.beginFrame("border", kLayoutNone, &border);
   if (helpShown) {
-    ui->beginGroup("help", kLayoutDefault);
-    ui->beginFrame("helpFrame", kLayoutDefault);
-    ui->label(helpText, 0);
-    ui->endFrame();
-    ui->endGroup();
+    ui_.beginGroup("help", kLayoutDefault);
+    ui_.beginFrame("helpFrame", kLayoutDefault);
+    ui_.label(helpText, 0);
+    ui_.endFrame();
+    ui_.endGroup();
   } else {
     const pnt& root = getRoot();
-    ui->beginGroup("menu", kMenuBarFlags);
+    ui_.beginGroup("menu", kMenuBarFlags);
     drawMenuBar(root);
-    ui->endGroup();
-    ui->beginGroup("panels", kPanelsFlags);
+    ui_.endGroup();
+    ui_.beginGroup("panels", kPanelsFlags);
     {
-      const UiScope scope(*ui, "panel");
+      const UiScope scope(ui_, "panel");
       drawPanel(root, 0);
     }
-    ui->endGroup();
+    ui_.endGroup();
   }
-  ui->endFrame();
+  ui_.endFrame();
   pass.finish();
 }
 
-void AppWindow::drawMenuBar(const pnt& root) {
+void Panels::drawMenuBar(const pnt& root) {
   // The drop-down columns: the entries before the first header, then one
   // per header, numbered across every top-level list.
   struct Column {
@@ -75,30 +74,30 @@ void AppWindow::drawMenuBar(const pnt& root) {
         columns.push_back(Column{&element, {}});
     }
   }
-  const UiScope scope(*ui, "menu");
+  const UiScope scope(ui_, "menu");
   for (std::size_t number = 0; number < columns.size(); ++number) {
     const int32_t header = static_cast<int32_t>(number);
-    ui->beginGroup("column" + std::to_string(number), kMenuColumnFlags);
+    ui_.beginGroup("column" + std::to_string(number), kMenuColumnFlags);
     std::string title;
     if (const pnt* element = columns[number].header) {
       title = element->child("string").rString();
-      if (ui->button(title, title, kMenuHeaderSize)) {
-        openMenu = openMenu == header ? 0 : header;  // a click on the open header closes it
-        redisplay();
+      if (ui_.button(title, title, kMenuHeaderSize)) {
+        openMenu_ = openMenu_ == header ? 0 : header;  // a click on the open header closes it
+        events_.redisplay();
       }
     }
     // Entries are scoped under their header: the header "help" and its
     // entry "help" are different widgets.
-    const UiScope entries(*ui, title);
+    const UiScope entries(ui_, title);
     for (const pnt* element : columns[number].entries) {
       const std::string& text = element->child("string").rString();
-      if (openMenu != header) continue;
-      if (ui->button(text, text)) {
-        openMenu = 0;
-        queueEvent(makeNamedEvent(EVENT_BUTTON, element->child("event").rString()));
-        redisplay();
+      if (openMenu_ != header) continue;
+      if (ui_.button(text, text)) {
+        openMenu_ = 0;
+        events_.queueEvent(makeNamedEvent(EVENT_BUTTON, element->child("event").rString()));
+        events_.redisplay();
       }
     }
-    ui->endGroup();
+    ui_.endGroup();
   }
 }

@@ -6,22 +6,8 @@
 
 #include <functional>
 
-#include "app/scene/view_transform.h"
+#include "app/scene/scene_settings.h"
 #include "mesh/view/mesh_view.h"
-
-// Polygon modes of the mesh view ("view"/"solid" in the configuration).
-enum PolygonMode : int { kSolid = 0, kWire = 1, kPoints = 2 };
-
-// What one frame needs from the window.
-struct SceneSettings {
-  int width = 0;   // window size in pixels
-  int height = 0;
-  ViewTransform transform;
-  int polygonMode = kSolid;  // PolygonMode; other values draw solid
-  bool anaglyph = false;     // red/cyan stereo in two passes
-  Imath::V3f centre{0.0f, 0.0f, 0.0f};               // model point shown at the view's centre
-  float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};  // eye-space light, relative to the dolly
-};
 
 // The frame store's drawing, when there is a frame store: its camera view
 // (given the window size) and its volume cube (drawn under the trackball

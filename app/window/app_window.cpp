@@ -26,10 +26,11 @@ constexpr float kStartDolly = -130.0f;
 constexpr float kStartRotation[4] = {-0.6451690f, 0.0669568f, -0.7589340f, -0.0573811f};  // x, y, z, w
 }  // namespace
 
-AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out_(out) {
-  manip.translateBinding = {1, 2};
-  manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
-  manip.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
+AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedMs, out) {
+  manip_.translateBinding = {1, 2};
+  manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
+  manip_.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
+  trackballMoved();
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
   if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
     finishScanPath_ = path;
@@ -39,14 +40,15 @@ AppWindow::AppWindow(std::ostream& out) : events(*this, glutElapsedMs, out), out
 
 AppWindow::~AppWindow() {
   removeGlutCallbacks();
-  events.setInterceptor(nullptr);
+  events_.setInterceptor(nullptr);
   // The painters' font textures and the view's buffers need the GL
   // context: they go first.
-  openDialog.reset();
-  ui.reset();
-  scene.reset();
-  meshView.reset();
-  session.reset();
+  openDialog_.reset();
+  panels_.reset();
+  ui_.reset();
+  scene_.reset();
+  meshView_.reset();
+  session_.reset();
   if (windowOpen_) releaseGPU();
 }
 
@@ -54,17 +56,18 @@ void AppWindow::setUp() {
   try {
     initGPU(std::make_unique<GlutWindow>());
     windowOpen_ = true;
-    ui = std::make_unique<UiContext>();
-    meshView = std::make_shared<MeshView>();
-    meshView->minTriangles = 0;  // every mesh with a triangle is drawn
-    scene = std::make_unique<Scene>(*meshView);
+    ui_ = std::make_unique<UiContext>();
+    panels_ = std::make_unique<Panels>(*ui_, static_cast<PanelEvents&>(*this), out_);
+    meshView_ = std::make_shared<MeshView>();
+    meshView_->minTriangles = 0;  // every mesh with a triangle is drawn
+    scene_ = std::make_unique<Scene>(*meshView_);
     if (getDebugLevel() != 0) getRoot().dump("getConfig::");
-    session = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
+    session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
-    anaglyph = false;
-    stop = false;
-    polygonMode = 0;
+    view_.anaglyph = false;
+    stop_ = false;
+    view_.polygonMode = kSolid;
     queueEvent(EVENT_READ);
     glutSetWindowTitle("quorel");
   } catch (...) {
@@ -91,4 +94,8 @@ void AppWindow::redisplay() {
   if (windowOpen_) glutPostRedisplay();
 }
 
-void AppWindow::queueEvent(int32_t code) { events.queueEvent(makeEvent(code)); }
+void AppWindow::queueEvent(int32_t code) { events_.queueEvent(makeEvent(code)); }
+
+void AppWindow::trackballMoved() { view_.transform = manip_.viewTransform(); }
+
+int32_t AppWindow::openMenu() const { return panels_ ? panels_->openMenu() : 0; }

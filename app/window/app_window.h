@@ -5,9 +5,11 @@
 // dispatch at once; buttons, menu entries and job steps are queued and
 // handled one per idle call after the first frame.
 //
-// setUp makes the scan (`session`, with the frame store) and the mesh view
-// (`meshView`) with the GL context; the scene draws them (app/scene/), the
-// scan events drive the scan (onScanEvent).
+// setUp makes the scan (`session`, with the frame store), the mesh view
+// (`meshView`) and the panels with the GL context; the scene draws the view
+// state (one SceneSettings the handlers keep) and the mesh view
+// (app/scene/), the panels draw the widgets (app/panels/), the scan events
+// drive the scan (onScanEvent).
 
 #include <cstdint>
 #include <iosfwd>
@@ -16,9 +18,11 @@
 #include <string_view>
 
 #include "app/events/event_loop.h"
+#include "app/panels/panels.h"
+#include "app/scan_settings_reader.h"
+#include "app/scene/scene_settings.h"
 #include "app/window/trackball.h"
 #include "quorel/tree.h"
-#include "app/scan_settings_reader.h"
 #include "scan/store/scan_session.h"
 
 class FileDialog;
@@ -58,7 +62,7 @@ class WindowScanListener : public ScanListener {
   AppWindow& window_;
 };
 
-class AppWindow : public EventHandler {
+class AppWindow : public EventHandler, private PanelEvents {
  public:
   // Catch reports and the start-up failure line go to `out`. Sets the
   // trackball as the view opens. When the environment variable
@@ -87,10 +91,13 @@ class AppWindow : public EventHandler {
   void run();
 
   // --- the event flow (event_loop.h) ---
-  void dispatchEvent(const pnt& node) { events.dispatchEvent(node); }
-  void queueEvent(const pnt& node) { events.queueEvent(node); }
+  void dispatchEvent(const pnt& node) override { events_.dispatchEvent(node); }
+  void queueEvent(const pnt& node) override { events_.queueEvent(node); }
   void queueEvent(int32_t code);
-  void idleCallback() { events.idle(); }
+  void idleCallback() { events_.idle(); }
+  // The idle step without its sleep: handles the oldest queued node once
+  // the first frame was drawn; answers whether it handled one.
+  bool handleQueuedEvent() { return events_.handleOldest(); }
 
   // --- event handling ---
   void onEvent(const pnt& node) override;
@@ -114,37 +121,33 @@ class AppWindow : public EventHandler {
   void renderFrame();
   // The 3-D scene below the widgets (app/scene/).
   void drawScene();
-  // The widget pass: menu bar and panels of the configuration, or the help.
+  // The widget pass (app/panels/): menu bar and panels of the
+  // configuration, or the help.
   void drawUI();
   void drawMenuBar(const pnt& root);
   void drawPanel(const pnt& map, int depth);
   // Asks the window system for a new frame.
-  void redisplay();
+  void redisplay() override;
 
-  // --- state (the fields every part of the application reads) ---
-  EventLoop events;  // the queue and the first-frame flag
-  std::unique_ptr<UiContext> ui;
-  Trackball manip;
-  bool anaglyph = false;
-  bool stop = false;
-  int32_t polygonMode = 0;  // 0 solid, 1 wire, 2 points
-  bool helpShown = false;
-  float centre[3] = {0.0f, 0.0f, 0.0f};
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t savedWidth = 0;
-  int32_t savedHeight = 0;
-  bool fullScreen = false;
-  // Shared pointers, so that this header needs only their declarations.
-  std::shared_ptr<MeshView> meshView;  // made with the GL context
-  std::unique_ptr<Scene> scene;        // draws meshView
-  std::unique_ptr<ScanSession> session;  // made with the GL context
-  float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};
-  int32_t openMenu = 0;  // 1-based number of the open drop-down, 0 none
-  int32_t pendingFileAction = 0;  // kAction... of app/dialog/file_actions.h, 0 none
-  // The open file dialog (null when none): every dispatched event goes to
-  // it; queued events still come to onEvent.
-  std::unique_ptr<FileDialog> openDialog;
+  // --- what the window shows and holds ---
+  const EventLoop& events() const { return events_; }  // the queue and the first-frame flag
+  // The widget context and the mesh view exist from setUp on (null before).
+  const UiContext* ui() const { return ui_.get(); }
+  MeshView* meshView() const { return meshView_.get(); }
+  const ScanSession* session() const { return session_.get(); }
+  // The open file dialog, null when none is open.
+  const FileDialog* openDialog() const { return openDialog_.get(); }
+  // The view state the scene draws with: window size, trackball transform,
+  // polygon mode, anaglyph, centre and light.
+  const SceneSettings& view() const { return view_; }
+  int32_t width() const { return view_.width; }
+  int32_t height() const { return view_.height; }
+  int32_t polygonMode() const { return view_.polygonMode; }  // 0 solid, 1 wire, 2 points
+  const Trackball& trackball() const { return manip_; }
+  int32_t openMenu() const;  // 1-based number of the open drop-down, 0 none
+  bool helpShown() const { return helpShown_; }
+  bool stopRequested() const { return stop_; }  // the running source stops after its next frames
+  int32_t pendingFileAction() const { return pendingFileAction_; }  // kAction... of file_actions.h, 0 none
 
   // --- the file dialog (file_dialog_events.cpp) ---
   // Gives a dispatched node to the open dialog; once it is done, closes it
@@ -157,6 +160,8 @@ class AppWindow : public EventHandler {
  private:
   void onButton(const pnt& node);
   void toggleFullScreen();
+  // The scene takes the trackball's transform after it moved.
+  void trackballMoved();
   // Moves the frame slider "image"/"image" by `step` and handles its
   // EVENT_SLIDER at once.
   void stepFrame(float step);
@@ -199,19 +204,31 @@ class AppWindow : public EventHandler {
   // pending file action. An accepted path in a directories-only dialog
   // becomes the configuration path instead.
   void closeFileDialog();
-  // Runs `action` on `path`. A path that is an existing directory is
-  // refused with "write error: <path>: is a directory" (saves) or "read
-  // error: <path>: is a directory" (load), and nothing is written. Raises
-  // the saves' errors; a failed save keeps the old file.
+  // Runs `action` on `path` (app/dialog/file_actions.h). Raises the
+  // actions' errors; a failed save keeps the old file.
   void runFileAction(int32_t action, const std::string& path);
-  void drawSliderWidget(std::string_view key, const pnt& widget);
-  void drawSpinWidget(std::string_view key, const pnt& widget);
-  void drawCheckWidget(std::string_view key, const pnt& widget);
-  void drawListBox(std::string_view key, const pnt& list);
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
   void saveRequestedScreenshot();
 
   std::ostream& out_;
+  EventLoop events_;  // the queue and the first-frame flag
+  std::unique_ptr<UiContext> ui_;
+  std::unique_ptr<Panels> panels_;  // draws with ui_
+  Trackball manip_;
+  SceneSettings view_;  // what the scene draws with; the handlers keep it
+  bool stop_ = false;
+  bool helpShown_ = false;
+  int32_t savedWidth_ = 0;  // the window size kept while full screen
+  int32_t savedHeight_ = 0;
+  bool fullScreen_ = false;
+  // Shared pointers, so that this header needs only their declarations.
+  std::shared_ptr<MeshView> meshView_;  // made with the GL context
+  std::unique_ptr<Scene> scene_;        // draws meshView_
+  std::unique_ptr<ScanSession> session_;  // made with the GL context
+  int32_t pendingFileAction_ = 0;
+  // Every dispatched event goes to the open dialog; queued events still
+  // come to onEvent.
+  std::unique_ptr<FileDialog> openDialog_;
   bool windowOpen_ = false;
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved

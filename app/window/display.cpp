@@ -1,4 +1,6 @@
-// One frame of the window: the scene, the widgets on top, the swap.
+// One frame of the window: the scene (app/scene/: the frame store's camera
+// view and volume cube, and the mesh view lit under the trackball's
+// transform), the widgets on top (app/panels/), the swap.
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 
@@ -8,10 +10,12 @@
 
 #include "app/dialog/file_dialog.h"
 #include "app/scene/display_frame.h"
+#include "app/scene/scene.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
 #include "quorel/gpu_readback.h"
 #include "quorel/gpu_util.h"
+#include "scan/store/image_storage.h"
 
 namespace {
 // Runs `step`, keeping the first failure for later so that the rest of the
@@ -27,18 +31,43 @@ void keepFirstFailure(std::exception_ptr& failure, Step&& step) {
 
 }  // namespace
 
+void AppWindow::drawScene() {
+  if (!scene_) return;
+  FrameStoreDrawing store;
+  if (session_) {
+    store.cameraView = [this](int w, int h) {
+      session_->storage().setViewSize(w, h);
+      session_->storage().paint();
+    };
+    store.volumeCube = [this] { session_->storage().drawVolume(); };
+  }
+  scene_->drawScene(view_, store);
+}
+
+void AppWindow::drawUI() {
+  if (panels_) panels_->drawUI(width(), height(), helpShown_);
+}
+
+void AppWindow::drawMenuBar(const pnt& root) {
+  if (panels_) panels_->drawMenuBar(root);
+}
+
+void AppWindow::drawPanel(const pnt& map, int depth) {
+  if (panels_) panels_->drawPanel(map, depth);
+}
+
 void AppWindow::saveRequestedScreenshot() {
   // The first frame whose widgets stand where they belong.
-  if (screenshotPath_.empty() || (ui && !ui->layoutSettled())) return;
+  if (screenshotPath_.empty() || (ui_ && !ui_->layoutSettled())) return;
   const std::string path = std::exchange(screenshotPath_, {});
-  saveBottomUpPng(path, width, height, 3, readFramebufferRgb(width, height));
+  saveBottomUpPng(path, width(), height(), 3, readFramebufferRgb(width(), height()));
 }
 
 void AppWindow::renderFrame() {
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] {
     if (GpuContext* gpu = getGPU()) gpu->unsetTarget();
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, width(), height());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -53,10 +82,10 @@ void AppWindow::renderFrame() {
 }
 
 void AppWindow::display() {
-  if (width == 0 || height == 0) return;  // minimised: not counted as shown
+  if (width() == 0 || height() == 0) return;  // minimised: not counted as shown
   // Frames asked for while the file dialog is open (a scan's progress)
   // show the dialog, not the scene under it.
-  if (openDialog) return openDialog->display();
+  if (openDialog_) return openDialog_->display();
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] { renderFrame(); });
   keepFirstFailure(failure, [this] { saveRequestedScreenshot(); });
@@ -64,7 +93,7 @@ void AppWindow::display() {
   if (quitAfterScreenshot_ && screenshotPath_.empty()) quit();
   // Counted even after a failure: queued events wait for the first frame,
   // and a frame that fails every time must not hold them back for ever.
-  events.displayed = true;
-  if (ui && !ui->layoutSettled()) redisplay();
+  events_.displayed = true;
+  if (ui_ && !ui_->layoutSettled()) redisplay();
   if (failure) std::rethrow_exception(failure);
 }

@@ -29,7 +29,7 @@ void AppWindow::onEvent(const pnt& node) {
       onReshape(intField(node, "w"), intField(node, "h"));
       break;
     case EVENT_MOUSE_BUTTON:
-      helpShown = false;
+      helpShown_ = false;
       onMouseButton(intField(node, "button"), intField(node, "state"), intField(node, "mod"), intField(node, "x"),
                     intField(node, "y"));
       break;
@@ -52,7 +52,7 @@ void AppWindow::onEvent(const pnt& node) {
         // The list box of a configuration file may hold more items than
         // there are modes: only solid, wire and points are taken.
         const int32_t mode = intField(node, "case");
-        if (mode >= 0 && mode < kPolygonModes) polygonMode = mode;
+        if (mode >= 0 && mode < kPolygonModes) view_.polygonMode = mode;
         redisplay();
       }
       break;
@@ -69,18 +69,18 @@ void AppWindow::onEvent(const pnt& node) {
 }
 
 void AppWindow::onReshape(int32_t w, int32_t h) {
-  width = w;
-  height = h;
+  view_.width = w;
+  view_.height = h;
   if (w == 0 || h == 0) return;
-  if (ui) ui->reshape(w, h);
-  manip.reshape(w, h);
+  if (ui_) ui_->reshape(w, h);
+  manip_.reshape(w, h);
 }
 
 void AppWindow::onButton(const pnt& node) {
   if (getDebugLevel() != 0) node.dump("event button::");
   const std::string& name = node.child("name").rString();
   if (name == "help") {
-    helpShown = true;
+    helpShown_ = true;
     redisplay();
   } else if (name == "save3d") {
     openFileDialog(kActionSaveMesh3ds);
@@ -97,7 +97,7 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "dsave") {
     saveRawStream();
   } else if (name == "Stop") {
-    stop = true;
+    stop_ = true;
   } else if (name == "bp") {
     queueEvent(EVENT_BP);
   } else if (name == "Make") {

@@ -31,16 +31,16 @@ constexpr int kTrackballButton = 1;  // the left button, in the trackball's code
 }  // namespace
 
 void AppWindow::onKeyboard(const pnt& node) {
-  if (helpShown) {
-    helpShown = false;
+  if (helpShown_) {
+    helpShown_ = false;
     redisplay();
     return;
   }
   const int key = node.child("key").rInt() & 0xFF;
   // A key typed into a line edit is text, never a command: "q" in a file
   // name must not quit and lose the scan.
-  const bool typing = ui->editingText();
-  ui->keyboard(static_cast<unsigned char>(key), node.child("x").rInt(), node.child("y").rInt());
+  const bool typing = ui_->editingText();
+  ui_->keyboard(static_cast<unsigned char>(key), node.child("x").rInt(), node.child("y").rInt());
   // A pass gives the key to the widgets now: GLUT reports no release. A
   // failing pass is reported on its own; the key still acts.
   reportFailure(out_, [this] { drawUI(); });
@@ -57,16 +57,16 @@ void AppWindow::onKeyboard(const pnt& node) {
       toggleFullScreen();
       break;
     case 'G':
-      anaglyph = !anaglyph;
+      view_.anaglyph = !view_.anaglyph;
       redisplay();
       break;
     case 'Q':
       quit();
       break;
     case 'W':
-      polygonMode = (polygonMode + 1) % 3;
+      view_.polygonMode = (view_.polygonMode + 1) % 3;
       // The list box shows the mode it reads from the configuration.
-      getRoot().child("view").child("solid").item(0).child("case").rInt() = polygonMode;
+      getRoot().child("view").child("solid").item(0).child("case").rInt() = view_.polygonMode;
       redisplay();
       break;
     case kCtrlD:
@@ -85,19 +85,19 @@ void AppWindow::onKeyboard(const pnt& node) {
 }
 
 void AppWindow::onSpecialKey(const pnt& node) {
-  if (helpShown) {
-    helpShown = false;
+  if (helpShown_) {
+    helpShown_ = false;
     redisplay();
     return;
   }
   const int key = node.child("key").rInt();
-  const bool typing = ui->editingText();  // arrows move the caret of a line edit
-  ui->specialKey(key, node.child("x").rInt(), node.child("y").rInt());
+  const bool typing = ui_->editingText();  // arrows move the caret of a line edit
+  ui_->specialKey(key, node.child("x").rInt(), node.child("y").rInt());
   reportFailure(out_, [this] { drawUI(); });
   if (typing) return;
   switch (key) {
     case GLUT_KEY_F1:
-      helpShown = !helpShown;
+      helpShown_ = !helpShown_;
       redisplay();
       break;
     case GLUT_KEY_UP:
@@ -123,15 +123,15 @@ void AppWindow::stepFrame(float step) {
 }
 
 void AppWindow::toggleFullScreen() {
-  fullScreen = !fullScreen;
-  if (fullScreen) {
-    savedWidth = width;
-    savedHeight = height;
+  fullScreen_ = !fullScreen_;
+  if (fullScreen_) {
+    savedWidth_ = width();
+    savedHeight_ = height();
     glutFullScreen();
   } else {
-    glutReshapeWindow(savedWidth, savedHeight);
+    glutReshapeWindow(savedWidth_, savedHeight_);
     glutPositionWindow(0, 0);
-    glutReshapeWindow(savedWidth, savedHeight);
+    glutReshapeWindow(savedWidth_, savedHeight_);
   }
   redisplay();
 }
@@ -139,18 +139,21 @@ void AppWindow::toggleFullScreen() {
 void AppWindow::onMouseButton(int button, int state, int modifiers, int x, int y) {
   if (button != GLUT_LEFT_BUTTON) return;
   const bool pressed = state == GLUT_DOWN;
-  ui->mouseButton(button, pressed, uiModifiersOfGlut(modifiers), x, y);
+  ui_->mouseButton(button, pressed, uiModifiersOfGlut(modifiers), x, y);
   // ImGui sees a click only when a pass runs between press and release.
   if (pressed) reportFailure(out_, [this] { drawUI(); });
   // A release always ends a trackball drag.
-  if (!pressed || !ui->holdsMouse(x, y)) manip.mouse(kTrackballButton, trackballModifier(modifiers), pressed, x, y);
+  if (!pressed || !ui_->holdsMouse(x, y)) manip_.mouse(kTrackballButton, trackballModifier(modifiers), pressed, x, y);
   redisplay();
 }
 
 void AppWindow::onMouseMotion(int x, int y) {
-  ui->mouseMotion(x, y);
+  ui_->mouseMotion(x, y);
   // A drag that began on a widget stays with it; a trackball drag goes on
   // over the panels.
-  if (!ui->widgetActive()) manip.motion(x, y);
+  if (!ui_->widgetActive()) {
+    manip_.motion(x, y);
+    trackballMoved();
+  }
   redisplay();
 }

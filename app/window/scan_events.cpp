@@ -38,7 +38,7 @@ void WindowScanListener::showFrameIndex(int32_t index) {
 void WindowScanListener::stageEnded(ScanStage stage, bool done) { window_.onScanStageEnded(stage, done); }
 
 void AppWindow::readScanSettings() {
-  if (session) session->setSettings(settingsReader_.read(getRoot()));
+  if (session_) session_->setSettings(settingsReader_.read(getRoot()));
 }
 
 void AppWindow::onScanEvent(const pnt& node) {
@@ -67,11 +67,11 @@ void AppWindow::runScanEvent(int32_t type) {
       break;
     case EVENT_BP:
     case EVENT_MM:
-      if (session) session->runStage(type);
+      if (session_) session_->runStage(type);
       break;
     case EVENT_CAPTURE:
-      stop = false;
-      if (session) session->start(std::nullopt);  // a running source is released first
+      stop_ = false;
+      if (session_) session_->start(std::nullopt);  // a running source is released first
       break;
     default:
       break;
@@ -98,17 +98,18 @@ void AppWindow::readInputFile() {
   if (!path.empty()) {
     try {
       // Loaded and prepared aside: the shown model changes only on success.
-      if (!meshView) throw "no mesh view";
-      showModelFile(*meshView, path.c_str());
-      manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
-      manip.setRotation(kLoadedModelRotation[0], kLoadedModelRotation[1], kLoadedModelRotation[2],
-                        kLoadedModelRotation[3]);
-      std::copy_n(meshView->center, 3, centre);
+      if (!meshView_) throw "no mesh view";
+      showModelFile(*meshView_, path.c_str());
+      manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
+      manip_.setRotation(kLoadedModelRotation[0], kLoadedModelRotation[1], kLoadedModelRotation[2],
+                         kLoadedModelRotation[3]);
+      trackballMoved();
+      view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
     } catch (const char*) {
       // Not a model: a saved frame stream. A file that cannot be opened
       // raises here, and the event loop reports it.
-      if (session) {
-        session->start(path);
+      if (session_) {
+        session_->start(path);
         return redisplay();
       }
     }
@@ -118,21 +119,19 @@ void AppWindow::readInputFile() {
 }
 
 void AppWindow::pumpFrameSource() {
-  if (!session) return display();
+  if (!session_) return display();
   // A stop is used once: a later source starts unstopped.
-  session->runStage(EVENT_CONT, std::exchange(stop, false));
+  session_->runStage(EVENT_CONT, std::exchange(stop_, false));
   // Also after the last pump, so that the slider reaches its frames.
   if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("max") = static_cast<float>(session->storage().storedFrames());
+    frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
   display();
 }
 
 void AppWindow::centreOnCube() {
-  if (!session) return;
-  const CubePlacement& cube = session->storage().volumeCube();
-  centre[0] = cube.sizeX / 2;
-  centre[1] = cube.sizeY / 2;
-  centre[2] = cube.sizeZ / 2;
+  if (!session_) return;
+  const CubePlacement& cube = session_->storage().volumeCube();
+  view_.centre = Imath::V3f(cube.sizeX / 2, cube.sizeY / 2, cube.sizeZ / 2);
 }
 
 void AppWindow::showMadeMesh(bool made) {
@@ -140,8 +139,9 @@ void AppWindow::showMadeMesh(bool made) {
   if (made) {
     // A mesh the view cannot take raises to the event loop, which reports
     // it; the view keeps the model it had.
-    if (meshView) meshView->showModel(session->storage().result());
-    manip.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
+    if (meshView_) meshView_->showModel(session_->storage().result());
+    manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
+    trackballMoved();
     centreOnCube();
   }
   // Otherwise the pass said why, and the shown mesh stays.
@@ -155,7 +155,7 @@ void AppWindow::finishScan(bool made) {
   quitAfterScreenshot_ = true;
   redisplay();
   try {
-    saveModel(session->storage().result(), path);
+    saveModel(session_->storage().result(), path);
   } catch (const char* message) {
     finishFailure_ = message;  // reported by the event loop; the window still ends, with status 1
     throw;
@@ -163,15 +163,15 @@ void AppWindow::finishScan(bool made) {
 }
 
 void AppWindow::saveRawStream() {
-  if (session) session->storage().saveRaw(kRawSaveFile);
+  if (session_) session_->storage().saveRaw(kRawSaveFile);
   redisplay();
 }
 
 void AppWindow::onFrameSlider(float value) {
   // The slider's value is not limited (keys and the wheel move it freely):
   // only a finite value becomes a frame index, which processFrame clamps.
-  if (session && std::isfinite(value)) {
-    ImageStorage& storage = session->storage();
+  if (session_ && std::isfinite(value)) {
+    ImageStorage& storage = session_->storage();
     const float limited = std::clamp(value, -1.0f, static_cast<float>(storage.storedFrames()));
     storage.processFrame(static_cast<int32_t>(limited));
   }

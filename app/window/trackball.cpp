@@ -94,3 +94,14 @@ Imath::M44f Trackball::transform() const {
 }
 
 void Trackball::applyTransform() const { glMultMatrixf(transform().getValue()); }
+
+ViewTransform Trackball::viewTransform() const {
+  ViewTransform view;
+  view.translation = translation;
+  view.dolly = dolly;
+  view.rotation[0] = rotation.v.x;
+  view.rotation[1] = rotation.v.y;
+  view.rotation[2] = rotation.v.z;
+  view.rotation[3] = rotation.r;
+  return view;
+}

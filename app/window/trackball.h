@@ -14,6 +14,8 @@
 #include <Imath/ImathQuat.h>
 #include <Imath/ImathVec.h>
 
+#include "app/scene/view_transform.h"
+
 struct TrackballBinding {
   int button = 0;
   int modifier = 0;
@@ -47,6 +49,8 @@ class Trackball {
   Imath::M44f transform() const;
   // Multiplies the current GL matrix by transform().
   void applyTransform() const;
+  // Translation, dolly and rotation as the scene applies them.
+  ViewTransform viewTransform() const;
 
  private:
   enum class Drag { none, rotate, translate, zoom };

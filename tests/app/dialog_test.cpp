@@ -57,14 +57,58 @@ TEST(FileActions, SuffixRules) {
   };
   for (const Case& c : cases) {
     appSettings().outputPath = c.output;
-    EXPECT_EQ(mesh3dsSavePath(), c.mesh) << c.output;
-    EXPECT_EQ(checkerboardSavePath(), c.checkerboard) << c.output;
+    EXPECT_EQ(mesh3dsSavePath(appSettings().outputPath), c.mesh) << c.output;
+    EXPECT_EQ(checkerboardSavePath(appSettings().outputPath), c.checkerboard) << c.output;
   }
   appSettings().outputPath = "x.ns";
   EXPECT_EQ(findInOutputPath(".ns"), 1u);
   EXPECT_EQ(findInOutputPath(".3ds"), std::string::npos);
   EXPECT_EQ(outputPathPlus(".obj"), "x.ns.obj");
   appSettings() = AppSettings{};
+}
+
+// The actions use the path they are given, whatever the output path holds.
+TEST(FileActions, ActOnTheGivenPathAndItsTargetsOnly) {
+  const TempDir dir;
+  appSettings().outputPath = dir.file("elsewhere");
+  std::vector<std::string> loaded;
+  FileActionTargets targets;
+  targets.load = [&](const std::string& path) { loaded.push_back(path); };
+
+  performFileAction(kActionWriteCheckerboard, dir.file("page"), targets);
+  EXPECT_EQ(readWholeFile(dir.file("page.doc")).size(), checkerboardDoc().size());
+  performFileAction(kActionLoad, dir.file("scan.ns"), targets);
+  EXPECT_EQ(loaded, (Names{dir.file("scan.ns")}));
+  // Without a mesh or a frame store the saves have nothing to write.
+  for (const int32_t action : {kActionSaveMesh3ds, kActionSaveResult, kActionSaveRaw, 0, 6})
+    EXPECT_EQ(thrown([&] { performFileAction(action, dir.file("out"), targets); }), "<nothing thrown>") << action;
+  EXPECT_EQ(dir.entryCount(), 1u);  // page.doc alone; nothing at the output path
+  appSettings() = AppSettings{};
+}
+
+TEST(FileActions, ADirectoryIsRefusedByEveryActionBeforeItActs) {
+  const TempDir dir;
+  const std::string folder = dir.file("folder");
+  std::filesystem::create_directory(folder);
+  bool loaded = false;
+  FileActionTargets targets;
+  targets.load = [&](const std::string&) { loaded = true; };
+  const pnt model = pnt::make(tNameSpace);
+  targets.model = &model;
+  struct Case {
+    int32_t action;
+    const char* verb;
+  };
+  const Case cases[] = {{kActionSaveMesh3ds, "write"},       {kActionSaveResult, "write"}, {kActionSaveRaw, "write"},
+                        {kActionWriteCheckerboard, "write"}, {kActionLoad, "read"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(thrown([&] { performFileAction(c.action, folder, targets); }),
+              std::string(c.verb) + " error: " + folder + ": is a directory")
+        << c.action;
+  }
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(dir.entryCount(), 1u);  // no "folder.3ds" or "folder.doc" beside it
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST(DirList, ListsSortedDirectoriesAndFilesWithParentAndWithoutDotDirectories) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "app/scene/view_transform.h"
+#include "quorel/numbers.h"
+
 namespace {
 
 using Imath::V3f;
@@ -66,6 +69,42 @@ TEST(Trackball, DragsFollowTheirButtonAndModifier) {
   ball.motion(800, 600);
   EXPECT_EQ(ball.rotation, turned);
   EXPECT_EQ(ball.translation, moved);
+}
+
+// The scene applies the view as translation, dolly and an angle about an
+// axis: that must move points as the trackball's own matrix does.
+TEST(Trackball, TheViewTransformTheSceneDrawsWithMovesPointsAsTheTrackballDoes) {
+  struct Case {
+    float rotation[4];  // x, y, z, w
+    V3f translation;
+    V3f dolly;
+  };
+  const float h = std::sqrt(0.5f);
+  const Case cases[] = {
+      {{0, 0, h, h}, V3f(5, 0, 0), V3f(0, 0, -130)},
+      {{-0.6451690f, 0.0669568f, -0.7589340f, -0.0573811f}, V3f(0, 0, 0), V3f(0, 0, -130)},
+      {{0.627331f, -0.0202916f, -0.0263487f, -0.778037f}, V3f(-3, 2, 1), V3f(0, 0, -60)},
+      {{0, 0, 0, 1}, V3f(1, 2, 3), V3f(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    Trackball ball;
+    ball.setRotation(c.rotation[0], c.rotation[1], c.rotation[2], c.rotation[3]);
+    ball.translation = c.translation;
+    ball.dolly = c.dolly;
+    const ViewTransform view = ball.viewTransform();
+    EXPECT_EQ(view.translation, c.translation);
+    EXPECT_EQ(view.dolly, c.dolly);
+    const AngleAxis turn = rotationAngleAxis(view.rotation);
+    Imath::M44f scene;
+    scene.setAxisAngle(turn.axis, turn.degrees * kPiF / 180.0f);
+    Imath::M44f move;
+    move.setTranslation(view.translation + view.dolly);
+    for (const V3f& p : {V3f(1, 0, 0), V3f(0, 1, 0), V3f(1, 2, 3)}) {
+      V3f drawn;
+      (scene * move).multVecMatrix(p, drawn);
+      expectNear(drawn, transformed(ball, p));
+    }
+  }
 }
 
 }  // namespace

@@ -39,11 +39,11 @@ TEST_F(WindowTest, TheWindowIsTitledQuorelAt1280By960AndWaitsForItsFirstFrame) {
   EXPECT_EQ(found.height, 960);
   // The start-up EVENT_READ was queued and waits for nothing more now; it
   // queues one EVENT_CONT, which queues nothing without a frame source.
-  EXPECT_TRUE(window->events.displayed);
-  EXPECT_TRUE(window->events.handleOldest());
-  EXPECT_EQ(window->events.queue.size(), 1u);
-  EXPECT_TRUE(window->events.handleOldest());
-  EXPECT_TRUE(window->events.queue.empty());
+  EXPECT_TRUE(window->events().displayed);
+  EXPECT_TRUE(window->handleQueuedEvent());
+  EXPECT_EQ(window->events().queue.size(), 1u);
+  EXPECT_TRUE(window->handleQueuedEvent());
+  EXPECT_TRUE(window->events().queue.empty());
   EXPECT_EQ(out.str(), "");
 }
 
@@ -53,32 +53,32 @@ TEST_F(WindowTest, APanelButtonQueuesItsEventAndTheMenuOpensAndCloses) {
   click("panel/capture/Stop");
   EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"Stop"}));
   drainQueue();
-  EXPECT_TRUE(window->stop);
+  EXPECT_TRUE(window->stopRequested());
 
   // Entries show only while their header is open; the header and the entry
   // "help" are two widgets.
-  EXPECT_FALSE(window->ui->widgetBox("menu/help/help").has_value());
+  EXPECT_FALSE(window->ui()->widgetBox("menu/help/help").has_value());
   click("menu/help");
-  EXPECT_EQ(window->openMenu, 2);
+  EXPECT_EQ(window->openMenu(), 2);
   frame();
-  ASSERT_TRUE(window->ui->widgetBox("menu/help/help").has_value());
-  EXPECT_FALSE(window->ui->widgetBox("menu/File/Quit").has_value());
+  ASSERT_TRUE(window->ui()->widgetBox("menu/help/help").has_value());
+  EXPECT_FALSE(window->ui()->widgetBox("menu/File/Quit").has_value());
   click("menu/help/help");
-  EXPECT_EQ(window->openMenu, 0);
+  EXPECT_EQ(window->openMenu(), 0);
   EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"help"}));
-  EXPECT_FALSE(window->helpShown);
+  EXPECT_FALSE(window->helpShown());
   drainQueue();  // the next idle call
-  EXPECT_TRUE(window->helpShown);
+  EXPECT_TRUE(window->helpShown());
 
   // Any key hides the help; a second click on an open header closes it.
   key('x');
-  EXPECT_FALSE(window->helpShown);
+  EXPECT_FALSE(window->helpShown());
   frame();
   click("menu/File");
-  EXPECT_EQ(window->openMenu, 1);
+  EXPECT_EQ(window->openMenu(), 1);
   frame();
   click("menu/File");
-  EXPECT_EQ(window->openMenu, 0);
+  EXPECT_EQ(window->openMenu(), 0);
   // "Quit" ends the main loop on the next idle call.
   click("menu/File");
   frame();
@@ -102,10 +102,10 @@ TEST_F(WindowTest, AMenuOnlyConfigurationShowsItsMenuBarAndScansAtTheBuiltInCube
     frame();
     frame();
   }
-  ASSERT_TRUE(window->session);
-  EXPECT_EQ(window->session->storage().cube().sizeX, 6.5f);
-  EXPECT_TRUE(window->ui->widgetBox("menu/File").has_value());
-  EXPECT_FALSE(window->ui->widgetBox("panel/image/cube_size").has_value());
+  ASSERT_TRUE(window->session());
+  EXPECT_EQ(window->session()->storage().cube().sizeX, 6.5f);
+  EXPECT_TRUE(window->ui()->widgetBox("menu/File").has_value());
+  EXPECT_FALSE(window->ui()->widgetBox("panel/image/cube_size").has_value());
   const std::string text = said.str();
   const std::string notice = "no \"image\"/\"cube_size\"/\"value\" in the configuration";
   ASSERT_NE(text.find(notice), std::string::npos) << text;
@@ -117,8 +117,8 @@ TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheVi
   open(builtinTree());
   const pnt slider = getRoot().child("image").child("cube_size");
   const float before = slider.child("value").rFloat();
-  const Imath::Quatf rotation = window->manip.rotation;
-  const auto box = window->ui->widgetBox("panel/image/cube_size");
+  const Imath::Quatf rotation = window->trackball().rotation;
+  const auto box = window->ui()->widgetBox("panel/image/cube_size");
   ASSERT_TRUE(box.has_value());
   const int y = static_cast<int>(box->center().y);
   std::ostringstream events;
@@ -138,13 +138,13 @@ TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheVi
   EXPECT_NE(events.str().find("event::eventName <tString> = EVENT_SLIDER"), std::string::npos);
   EXPECT_NE(events.str().find("event::name <tString> = cube_size"), std::string::npos);
   // A press on a widget never reaches the trackball.
-  EXPECT_EQ(window->manip.rotation, rotation);
+  EXPECT_EQ(window->trackball().rotation, rotation);
 
   // The same drag on the empty scene turns the view.
   press(400, 600);
   drag(500, 600);
   release(500, 600);
-  EXPECT_NE(window->manip.rotation, rotation);
+  EXPECT_NE(window->trackball().rotation, rotation);
 }
 
 TEST_F(WindowTest, AWidgetWithoutTypeIsReportedEveryFrameAndTheProgramGoesOn) {
@@ -165,10 +165,10 @@ TEST_F(WindowTest, AWidgetWithoutTypeIsReportedEveryFrameAndTheProgramGoesOn) {
   frame();
   EXPECT_EQ(reports(), before + 1);
   // Frames still count: the queued EVENT_READ is handled, and keys act.
-  EXPECT_TRUE(window->events.displayed);
-  EXPECT_TRUE(window->events.handleOldest());
+  EXPECT_TRUE(window->events().displayed);
+  EXPECT_TRUE(window->handleQueuedEvent());
   specialKey(GLUT_KEY_F1);
-  EXPECT_TRUE(window->helpShown);
+  EXPECT_TRUE(window->helpShown());
   const std::size_t withHelp = reports();
   frame();  // the help screen does not read the panels
   EXPECT_EQ(reports(), withHelp);
@@ -184,7 +184,7 @@ TEST_F(WindowTest, TheBorderWidthInsetsTheWidgets) {
     appSettings().borderWidth = border;
     open(builtinTree());
     frame();
-    lit[border == 0 ? 0 : 1] = litPixelsInEdgeStrip(readFrame(), window->width, window->height, kStrip);
+    lit[border == 0 ? 0 : 1] = litPixelsInEdgeStrip(readFrame(), window->width(), window->height(), kStrip);
     window.reset();
   }
   EXPECT_GT(lit[0], 500);  // menu and panels reach the edges
@@ -201,11 +201,11 @@ TEST_F(WindowTest, KeysTypedIntoALineEditAreTextNotCommands) {
   const pnt value = getRoot().child("mesh").child("spin_field").child("value");
   click("panel/mesh/spin_field");
   frame();
-  ASSERT_TRUE(window->ui->editingText());
+  ASSERT_TRUE(window->ui()->editingText());
   // Select the text, then type: "q" and "w" stay in the field.
   for (const unsigned char k : {'q', 'w'}) key(k);
   EXPECT_FALSE(window->quitRequested());
-  EXPECT_EQ(window->polygonMode, 0);
+  EXPECT_EQ(window->polygonMode(), 0);
   EXPECT_EQ(value.rFloat(), 1.5f);  // not a number: nothing stored
   // Numbers are stored: clear the field and type one.
   for (int i = 0; i < 20; ++i) key(8);
@@ -217,9 +217,9 @@ TEST_F(WindowTest, KeysTypedIntoALineEditAreTextNotCommands) {
   press(400, 600);
   release(400, 600);
   frame();
-  EXPECT_FALSE(window->ui->editingText());
+  EXPECT_FALSE(window->ui()->editingText());
   key('w');
-  EXPECT_EQ(window->polygonMode, 1);
+  EXPECT_EQ(window->polygonMode(), 1);
   EXPECT_EQ(getRoot().child("view").child("solid").item(0).child("case").rInt(), 1);
   key('q');
   EXPECT_TRUE(window->quitRequested());
@@ -247,10 +247,42 @@ TEST_F(WindowTest, OnlyTheThreePolygonModesAreTakenFromTheModeListBox) {
     pnt node = makeNamedEvent(EVENT_CASE, "solid");
     addIntField(node, "case", selection);
     window->dispatchEvent(node);
-    EXPECT_EQ(window->polygonMode, 2) << selection;
+    EXPECT_EQ(window->polygonMode(), 2) << selection;
   }
   key('w');  // cycles on from a valid mode
-  EXPECT_EQ(window->polygonMode, 0);
+  EXPECT_EQ(window->polygonMode(), 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+// The scene draws with the view state the handlers keep: trackball drags,
+// keys and reshapes show in it at once.
+TEST_F(WindowTest, TheSceneDrawsWithTheViewStateTheHandlersKeep) {
+  open(builtinTree());
+  drainQueue();
+  expectSceneFollowsTrackball();
+  EXPECT_EQ(window->view().transform.dolly, Imath::V3f(0.0f, 0.0f, -130.0f));
+  const Imath::V3f startTranslation = window->view().transform.translation;
+  const float startW = window->view().transform.rotation[3];
+
+  press(400, 600);  // left drag: turns
+  drag(500, 600);
+  release(500, 600);
+  EXPECT_NE(window->view().transform.rotation[3], startW);
+  expectSceneFollowsTrackball();
+  press(400, 600, GLUT_ACTIVE_CTRL);  // Ctrl + left drag: moves
+  drag(500, 650);
+  release(500, 650, GLUT_ACTIVE_CTRL);
+  EXPECT_NE(window->view().transform.translation, startTranslation);
+  expectSceneFollowsTrackball();
+
+  EXPECT_FALSE(window->view().anaglyph);
+  key('g');
+  EXPECT_TRUE(window->view().anaglyph);
+  key('w');
+  EXPECT_EQ(window->view().polygonMode, 1);
+  window->dispatchEvent(reshapeNode(640, 480));
+  EXPECT_EQ(window->view().width, 640);
+  EXPECT_EQ(window->view().height, 480);
   EXPECT_EQ(out.str(), "");
 }
 

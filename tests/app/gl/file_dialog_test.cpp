@@ -42,20 +42,20 @@ class FileDialogTest : public WindowTest {
 
   // Clicks "File" and then `entry`; the entry's button event opens the
   // dialog on the next idle call. Two frames place its columns.
-  FileDialog& openFromMenu(const std::string& entry) {
+  const FileDialog& openFromMenu(const std::string& entry) {
     click("menu/File");
     frame();
     click("menu/File/" + entry);
     drainQueue();
-    EXPECT_TRUE(window->openDialog) << entry;
-    if (!window->openDialog) throw "no dialog";
+    EXPECT_TRUE(window->openDialog()) << entry;
+    if (!window->openDialog()) throw "no dialog";
     frame();
     frame();
-    return *window->openDialog;
+    return *window->openDialog();
   }
 
   std::optional<Imath::Box2f> dialogBox(const std::string& path) const {
-    return window->openDialog ? window->openDialog->ui.widgetBox(path) : std::nullopt;
+    return window->openDialog() ? window->openDialog()->ui.widgetBox(path) : std::nullopt;
   }
 
   void clickDialog(const std::string& path) {
@@ -102,8 +102,8 @@ TEST_F(FileDialogTest, ListsTheWorkingDirectoryAndAClickOnADirectoryEntersIt) {
   writeWholeFile(dir.file("alpha/inner.ns"), "x");
   openIn(dir.path());
 
-  FileDialog& dialog = openFromMenu("make checkbord file");
-  EXPECT_EQ(window->pendingFileAction, kActionWriteCheckerboard);
+  const FileDialog& dialog = openFromMenu("make checkbord file");
+  EXPECT_EQ(window->pendingFileAction(), kActionWriteCheckerboard);
   EXPECT_EQ(dialog.list.dirs, (Names{"..", "alpha", "beta"}));
   EXPECT_EQ(dialog.list.files, (Names{".hidden", "a.3ds", "b.ns"}));
   EXPECT_EQ(dialog.path, dir.path().string());
@@ -134,10 +134,10 @@ TEST_F(FileDialogTest, ALongListingWrapsIntoColumnsAndLongNamesAreCutButEnteredI
   fs::create_directory(dir.path() / longName);
   fs::create_directory(dir.path() / cutName);
   openIn(dir.path());
-  FileDialog& dialog = openFromMenu("save mesh");
+  const FileDialog& dialog = openFromMenu("save mesh");
 
   // Every button lies above the path line, and the columns stand side by side.
-  const float bottom = static_cast<float>(window->height - getBorderWidth());
+  const float bottom = static_cast<float>(window->height() - getBorderWidth());
   std::set<float> columns;
   for (const std::string& name : dialog.list.dirs) {
     const auto box = dialogBox("dialog/dir/" + name);
@@ -167,9 +167,9 @@ TEST_F(FileDialogTest, OkOnATypedPathWritesTheCheckerboardDocumentAlsoUnderLongP
     openIn(where);
     EXPECT_EQ(openFromMenu("make checkbord file").textLength, static_cast<int32_t>(where.string().size()));
     appendToPath("/page");
-    EXPECT_EQ(window->openDialog->textLength, static_cast<int32_t>(where.string().size() + 5));
+    EXPECT_EQ(window->openDialog()->textLength, static_cast<int32_t>(where.string().size() + 5));
     clickDialog("dialog/OK");
-    EXPECT_FALSE(window->openDialog);
+    EXPECT_FALSE(window->openDialog());
     EXPECT_EQ(appSettings().outputPath, (where / "page").string());
     const std::string written = readWholeFile((where / "page.doc").string());
     const auto doc = checkerboardDoc();
@@ -185,10 +185,10 @@ TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   appSettings().inputPath = dir.file("sphere.ns");
   openIn(dir.path());
   frame();
-  ASSERT_TRUE(window->meshView->root.has("meshes"));
+  ASSERT_TRUE(window->meshView()->root.has("meshes"));
 
   openFromMenu("save mesh");
-  EXPECT_EQ(window->pendingFileAction, kActionSaveMesh3ds);
+  EXPECT_EQ(window->pendingFileAction(), kActionSaveMesh3ds);
   appendToPath("/mesh");
   clickDialog("dialog/OK");
   EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
@@ -205,14 +205,14 @@ TEST_F(FileDialogTest, CancelClosesTheDialogAndDoesNothing) {
   openFromMenu("make checkbord file");
   appendToPath("/page");
   clickDialog("dialog/Cancel");
-  EXPECT_FALSE(window->openDialog);
+  EXPECT_FALSE(window->openDialog());
   EXPECT_TRUE(entriesOf(dir.path()).empty());
-  EXPECT_TRUE(window->events.queue.empty());
+  EXPECT_TRUE(window->events().queue.empty());
   // The window has its events again: the menu opens.
   frame();
   frame();
   click("menu/File");
-  EXPECT_EQ(window->openMenu, 1);
+  EXPECT_EQ(window->openMenu(), 1);
 }
 
 TEST_F(FileDialogTest, ADirectoryPathIsRefusedByEverySaveAndNothingIsWritten) {
@@ -225,7 +225,7 @@ TEST_F(FileDialogTest, ADirectoryPathIsRefusedByEverySaveAndNothingIsWritten) {
     openFromMenu(entry);
     clickDialog("dialog/dir/target");
     clickDialog("dialog/OK");
-    EXPECT_FALSE(window->openDialog);
+    EXPECT_FALSE(window->openDialog());
     const std::string refusal = "write error: " + dir.file("target") + ": is a directory";
     EXPECT_NE(out.str().find(refusal), std::string::npos) << out.str();
     EXPECT_EQ(entriesOf(dir.path()), (Names{"target"}));
@@ -240,7 +240,7 @@ TEST_F(FileDialogTest, AFailedCheckerboardWriteIsReported) {
   openFromMenu("make checkbord file");
   appendToPath("/missing/page");
   clickDialog("dialog/OK");
-  EXPECT_FALSE(window->openDialog);
+  EXPECT_FALSE(window->openDialog());
   EXPECT_NE(out.str().find("\n catch \nwrite error"), std::string::npos) << out.str();
   EXPECT_TRUE(entriesOf(dir.path()).empty());
 }
@@ -250,15 +250,15 @@ TEST_F(FileDialogTest, AClickOnAFileChoosesItAndOkLoadsIt) {
   const float origin[3] = {0, 0, 0};
   saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
   openIn(dir.path());
-  ASSERT_FALSE(window->meshView->root.has("meshes"));
-  FileDialog& dialog = openFromMenu("load intern format");
-  EXPECT_EQ(window->pendingFileAction, kActionLoad);
+  ASSERT_FALSE(window->meshView()->root.has("meshes"));
+  const FileDialog& dialog = openFromMenu("load intern format");
+  EXPECT_EQ(window->pendingFileAction(), kActionLoad);
   clickDialog("dialog/file/sphere.ns");
   EXPECT_EQ(dialog.path, dir.file("sphere.ns"));
   clickDialog("dialog/OK");
   EXPECT_EQ(appSettings().inputPath, dir.file("sphere.ns"));
   drainQueue();
-  EXPECT_TRUE(window->meshView->root.has("meshes"));
+  EXPECT_TRUE(window->meshView()->root.has("meshes"));
   EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
 }
 

@@ -7,6 +7,7 @@
 #include "app/app_settings.h"
 #include "window_fixture.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/view/mesh_view.h"
 #include "support/temp_dir.h"
 #include "tools/model_samples/textured_sphere.h"
 
@@ -45,6 +46,25 @@ TEST_F(WindowTest, InputModelFilesOfEveryKindAreShown) {
     EXPECT_EQ(lit > 20000, model) << lit;
   }
   appSettings().inputPath.clear();
+}
+
+// A loaded model turns the view to the loaded-model rotation about its
+// centre, and the scene draws with that view.
+TEST_F(WindowTest, ALoadedModelSetsTheViewTheSceneDraws) {
+  TempDir dir;
+  const float origin[3] = {4, -2, 7};
+  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
+  appSettings().inputPath = dir.file("sphere.ns");
+  open(builtinTree());
+  drainQueue();
+  appSettings().inputPath.clear();
+  ASSERT_TRUE(window->meshView()->root.has("meshes")) << out.str();
+  const float* centre = window->meshView()->center;
+  EXPECT_EQ(window->view().centre, Imath::V3f(centre[0], centre[1], centre[2]));
+  EXPECT_NEAR(window->view().centre.x, 4.0f, 1.0f);
+  EXPECT_NEAR(window->view().centre.z, 7.0f, 1.0f);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(window->view().transform.rotation[i], kLoadedModelRotation[i]) << i;
+  expectSceneFollowsTrackball();
 }
 
 }  // namespace

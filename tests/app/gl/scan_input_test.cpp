@@ -51,11 +51,11 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   ::unsetenv("QUOREL_FINISH_SCAN");
   drainQueue();  // the stream, the volume build and the mesh pass
   setDebugLevel(0);
-  ASSERT_GT(window->session->storage().storedFrames(), 30) << out.str();
+  ASSERT_GT(window->session()->storage().storedFrames(), 30) << out.str();
   EXPECT_FLOAT_EQ(getRoot().child("image").child("image").child("max").rFloat(),
-                  static_cast<float>(window->session->storage().storedFrames()));
-  ASSERT_TRUE(window->session->storage().result().has("meshes")) << out.str();
-  EXPECT_TRUE(window->meshView->root.sameHolder(window->session->storage().result()));
+                  static_cast<float>(window->session()->storage().storedFrames()));
+  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
+  EXPECT_TRUE(window->meshView()->root.sameHolder(window->session()->storage().result()));
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
 
   frame();
@@ -63,7 +63,7 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   EXPECT_TRUE(window->quitRequested());  // QUOREL_FINISH_SCAN: saved, shown, done
   EXPECT_GT(readWholeFile(dir.file("scan.3ds")).size(), 1000u);
   EXPECT_GT(readWholeFile(dir.file("scan.3ds.jpg")).size(), 1000u);
-  window->meshView->releaseBuffersGuarded();  // the same view without the mesh
+  window->meshView()->releaseBuffersGuarded();  // the same view without the mesh
   frame();
   EXPECT_GT(changedPixels(withMesh, readFrame()), 5000);
 }
@@ -79,19 +79,19 @@ TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
   setDebugLevel(1);
   open(builtinTree());
   drainQueue();
-  ASSERT_GT(window->session->storage().storedFrames(), 0) << out.str();
+  ASSERT_GT(window->session()->storage().storedFrames(), 0) << out.str();
   frame();
   frame();
   setDebugLevel(0);
   const std::vector<uint8_t> rgb = readFrame();
   for (const char* button : {"panel/capture/Capture", "panel/mesh/Make", "menu/File"}) {
-    const auto box = window->ui->widgetBox(button);
+    const auto box = window->ui()->widgetBox(button);
     ASSERT_TRUE(box.has_value()) << button;
     // The caption's white strokes on the button's blue.
     int text = 0, blue = 0;
     for (int y = static_cast<int>(box->min.y); y < static_cast<int>(box->max.y); ++y)
       for (int x = static_cast<int>(box->min.x); x < static_cast<int>(box->max.x); ++x) {
-        const uint8_t* p = &rgb[(static_cast<std::size_t>(window->height - 1 - y) * window->width + x) * 3];
+        const uint8_t* p = &rgb[(static_cast<std::size_t>(window->height() - 1 - y) * window->width() + x) * 3];
         text += p[0] > 200 && p[1] > 200 && p[2] > 200 ? 1 : 0;
         blue += p[2] > p[0] + 40 ? 1 : 0;
       }
@@ -105,7 +105,7 @@ TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {
   open(builtinTree());
   drainQueue();
   EXPECT_NE(out.str().find("read error"), std::string::npos) << out.str();
-  EXPECT_EQ(window->session->storage().storedFrames(), 0);
+  EXPECT_EQ(window->session()->storage().storedFrames(), 0);
 }
 
 // A FIFO without a writer used to hold the window for good: it is refused
@@ -118,7 +118,7 @@ TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
   open(builtinTree());
   drainQueue();
   EXPECT_NE(out.str().find("read error: " + fifo + ": not a regular file"), std::string::npos) << out.str();
-  EXPECT_FALSE(window->session->storage().busy());
+  EXPECT_FALSE(window->session()->storage().busy());
   frame();
   click("menu/File");
   frame();

@@ -30,12 +30,12 @@ void WindowTest::open(pnt config) {
   window = std::make_unique<AppWindow>(out);
   window->setUp();
   // The resize to 1280 x 960 arrives through the window system.
-  for (int i = 0; i < 500 && (window->width != kWindowWidth || window->height != kWindowHeight); ++i) {
+  for (int i = 0; i < 500 && (window->width() != kWindowWidth || window->height() != kWindowHeight); ++i) {
     glutMainLoopEvent();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_EQ(window->width, kWindowWidth);
-  ASSERT_EQ(window->height, kWindowHeight);
+  ASSERT_EQ(window->width(), kWindowWidth);
+  ASSERT_EQ(window->height(), kWindowHeight);
   // Two frames: the first measures the panels, the second places them.
   frame();
   frame();
@@ -51,7 +51,7 @@ void WindowTest::TearDown() {
 void WindowTest::frame() { window->dispatchEvent(makeEvent(EVENT_DISPLAY)); }
 
 std::pair<int, int> WindowTest::centreOf(const std::string& path) {
-  const auto box = window->ui->widgetBox(path);
+  const auto box = window->ui()->widgetBox(path);
   EXPECT_TRUE(box.has_value()) << "no widget " << path;
   if (!box) return {-1, -1};
   const Imath::V2f centre = box->center();
@@ -72,18 +72,26 @@ void WindowTest::click(const std::string& path) {
 }
 
 void WindowTest::drainQueue() {
-  while (window->events.handleOldest()) {
+  while (window->handleQueuedEvent()) {
   }
 }
 
 std::vector<std::string> WindowTest::queuedButtons() const {
   std::vector<std::string> names;
-  for (const pnt& node : window->events.queue)
+  for (const pnt& node : window->events().queue)
     if (node.child("eventType").rInt() == EVENT_BUTTON) names.push_back(node.child("name").rString());
   return names;
 }
 
 std::vector<uint8_t> WindowTest::readFrame() {
   window->renderFrame();
-  return readFramebufferRgb(window->width, window->height);
+  return readFramebufferRgb(window->width(), window->height());
+}
+
+void WindowTest::expectSceneFollowsTrackball() {
+  const ViewTransform& drawn = window->view().transform;
+  const ViewTransform ball = window->trackball().viewTransform();
+  EXPECT_EQ(drawn.translation, ball.translation);
+  EXPECT_EQ(drawn.dolly, ball.dolly);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(drawn.rotation[i], ball.rotation[i]) << i;
 }

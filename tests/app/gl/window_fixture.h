@@ -42,6 +42,8 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> queuedButtons() const;
   // RGB of the frame drawn now (not swapped), bottom row first.
   std::vector<uint8_t> readFrame();
+  // The scene's view transform is the trackball's as it stands now.
+  void expectSceneFollowsTrackball();
 
   HandleTable table;
   std::ostringstream out;  // catch reports
