@@ -1,7 +1,7 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
-void varitype::throwTypeError() { throw "varitype::getv() type error!"; }
+void varitype::throwTypeError() { raiseError("varitype::getv() type error!"); }
 
 varitype varitype::withDefault(int32_t code) {
   varitype v;
