@@ -11,6 +11,7 @@
 #include "quorel/bio.h"
 #include "quorel/decl_parser.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ pnt parse(const std::string& text) {
   DeclParser parser(std::make_unique<std::istringstream>(text));
   pnt root;
   parser.parse(root);
-  if (!parser.complete()) throw "benchmark text does not parse";
+  if (!parser.complete()) raiseError("benchmark text does not parse");
   return root;
 }
 

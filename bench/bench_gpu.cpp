@@ -18,7 +18,7 @@
 #include "quorel/handles.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
-#include "tests/core/gl/accumulate_pass.h"
+#include "tools/gpu_passes/accumulate_pass.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "quorel/bio.h"
 #include "quorel/chain.h"
+#include "quorel/error.h"
 #include "quorel/intern.h"
 
 namespace {
@@ -54,7 +55,7 @@ void readAll(BIO& in) {
     benchmark::DoNotOptimize(frame.value());
     ++read;
   }
-  if (read != kFrames) throw "frame count";
+  if (read != kFrames) raiseError("frame count");
 }
 
 std::string streamFile() {

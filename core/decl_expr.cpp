@@ -7,6 +7,7 @@
 
 #include "core/decl_convert.h"
 #include "quorel/decl_parser.h"
+#include "quorel/error.h"
 #include "quorel/numbers.h"
 
 double DeclParser::parseSum() {
@@ -63,7 +64,7 @@ double DeclParser::parsePrimary() {
 double DeclParser::variableValue(const std::string& name) const {
   if (name == "PI") return kPi;
   const NsEntry* entry = lookup(name);
-  if (entry == nullptr) throw "var not found ";
+  if (entry == nullptr) raiseError("var not found ");
   const pnt& v = entry->value;
   switch (v.type()) {
     case tChar: return v.rChar();
@@ -72,7 +73,7 @@ double DeclParser::variableValue(const std::string& name) const {
     case tHalf: return static_cast<float>(v.rHalf());
     case tFloat: return v.rFloat();
     case tDouble: return v.rDouble();
-    default: throw "Invalid type";
+    default: raiseError("Invalid type");
   }
 }
 

@@ -56,7 +56,7 @@ DeclLexer::CharClass DeclLexer::charClass(char c) { return kClassTable[static_ca
 
 void DeclLexer::append(char c) {
   text_[static_cast<std::size_t>(length_++)] = c;
-  if (length_ > kDeclMaxTokenLength) throw "parser overflow!!!";
+  if (length_ > kDeclMaxTokenLength) raiseError("parser overflow!!!");
 }
 
 DeclToken DeclLexer::emit(int32_t kind) {
@@ -122,7 +122,7 @@ DeclToken DeclLexer::next() {
       case kComment:
         if (cls == kEndOfLine) state_ = kStart;
         break;
-      default: throw "Unknow status!!!";
+      default: raiseError("Unknow status!!!");
     }
   }
 }

@@ -1,6 +1,5 @@
 #include "quorel/diag.h"
 
-#include <iomanip>
 #include <iostream>
 
 namespace {
@@ -16,6 +15,6 @@ DiagRedirect::~DiagRedirect() { current = previous_; }
 void traceValue(double value, const char* label, int significantDigits) {
   std::ostream& out = diag();
   const std::streamsize previous = out.precision(significantDigits);
-  out << std::setw(15) << value << label << "\n";
+  traceCount(out, value, label);
   out.precision(previous);
 }

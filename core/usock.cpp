@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iomanip>
 #include <ostream>
 
 #include "quorel/diag.h"
@@ -16,8 +15,9 @@
 
 namespace {
 
-void trace(const char* value, const char* label) { diag() << std::setw(15) << value << label << std::flush; }
-void trace(int value, const char* label) { diag() << std::setw(15) << value << label << std::flush; }
+// Socket traces are flushed at once: a blocking call may follow them.
+void trace(const char* text) { traceLabel(text) << std::flush; }
+void trace(int value, const char* label) { traceCount(value, label) << std::flush; }
 
 sockaddr_in ipv4Address(in_addr_t address, uint16_t port) {
   sockaddr_in a{};
@@ -57,25 +57,25 @@ bool resolve(const char* host, in_addr& out) {
 }  // namespace
 
 USock::USock(AcceptedSocket accepted) : socket_(accepted.fd), ownsSocket_(true), connected_(accepted.fd >= 0) {
-  trace(socket_, " m_Sock\n");
+  trace(socket_, " m_Sock");
 }
 
 USock::USock(uint16_t port, const char* bindAddress) {
   in_addr address{htonl(INADDR_ANY)};
   if (bindAddress != nullptr && ::inet_pton(AF_INET, bindAddress, &address) != 1) {
-    trace("bind error", " \"bind error\"\n");
+    trace("bind error");
     raiseError("bind error");
   }
   socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   const sockaddr_in local = ipv4Address(address.s_addr, port);
   if (socket_ < 0 || ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
     if (socket_ >= 0) ::close(socket_);
-    trace("bind error", " \"bind error\"\n");
+    trace("bind error");
     raiseError("bind error");
   }
   if (::listen(socket_, 1) != 0) {
     ::close(socket_);
-    trace("listen error", " \"listen error\"\n");
+    trace("listen error");
     raiseError("listen error");
   }
   ownsSocket_ = true;
@@ -90,7 +90,7 @@ USock::USock(const char* host, uint16_t port) {
   ownsSocket_ = true;
   const sockaddr_in remote = ipv4Address(address.s_addr, port);
   const int result = ::connect(socket_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote);
-  trace(result, " res\n");
+  trace(result, " res");
   if (result != 0) {
     std::fputs("Connect Error\n", stderr);
     ::close(socket_);
@@ -102,14 +102,14 @@ USock::USock(const char* host, uint16_t port) {
 }
 
 USock::~USock() {
-  trace("go close socket", " \"go close socket\"\n");
-  trace(socket_, " m_Sock\n");
+  trace("go close socket");
+  trace(socket_, " m_Sock");
   if (ownsSocket_ && socket_ >= 0) ::close(socket_);
 }
 
 AcceptedSocket USock::accept() {
   const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-  trace("accept income", " \"accept income\"\n");
+  trace("accept income");
   return AcceptedSocket{fd};
 }
 

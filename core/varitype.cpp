@@ -3,7 +3,7 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
-void varitype::throwTypeError() { throw "varitype::getv() type error!"; }
+void varitype::throwTypeError() { raiseError("varitype::getv() type error!"); }
 
 void raiseKeyTypeError(std::string_view name, int32_t found, int32_t expected) {
   // The key is cut so that the types still fit the message.

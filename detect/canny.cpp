@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detect/sobel.h"
+#include "quorel/error.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ inline int32_t truncated(short v) { return v; }
 inline int32_t truncatedMagnitude(float v) { return static_cast<int32_t>(v < kGradientLimit ? v : kGradientLimit); }
 
 int64_t flooredThreshold(double v) {
-  if (std::isnan(v)) throw "canny: threshold is not a number";
+  if (std::isnan(v)) raiseError("canny: threshold is not a number");
   return static_cast<int64_t>(std::floor(std::clamp(v, -1.0e12, 1.0e12)));
 }
 
@@ -119,7 +120,7 @@ void gradients(const cImage<T>& src, int aperture, CannyWork<T>& work) {
   const int32_t rows = src.height(), cols = src.width();
   cImage<T>& gx = work.gx;
   cImage<T>& gy = work.gy;
-  if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "canny: allocation failed";
+  if (!gx.create(rows, cols) || !gy.create(rows, cols)) raiseError("canny: allocation failed");
   if (aperture == 3) {  // both in one sweep
     if constexpr (std::is_same_v<T, float>)
       sobelGradients(src, gx, gy, work.sobelRows);

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "quorel/error.h"
+
 using Imath::V2f;
 
 namespace {
@@ -19,7 +21,7 @@ constexpr float kRefineWeightScale = kRefineRadius * kRefineRadius / 2.0f;
 void halveImage(const cImage<float>& src, cImage<float>& dst) {
   assert(src.width() >= 2 && src.height() >= 2 && &src != &dst);
   const int rows = src.height() / 2, cols = src.width() / 2;
-  if (!dst.create(rows, cols)) throw "halveImage: allocation failed";
+  if (!dst.create(rows, cols)) raiseError("halveImage: allocation failed");
   for (int r = 0; r < rows; ++r) {
     const float* top = src[2 * r];
     const float* bottom = src[2 * r + 1];

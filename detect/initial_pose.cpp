@@ -89,16 +89,16 @@ CameraPose FirstPose::parameters(float fov, const V3d& modelPoint0) const {
 std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<V3d, 4>& model,
                                      const std::array<V3d, 4>& image) {
   const double w = width, viewportY = std::trunc((width - height) * -0.5);
-  const double tanHalf = static_cast<float>(std::tan(fov * kPi / 180 / 2));
+  const double tanHalf = static_cast<float>(std::tan(radians(fov) / 2));
   const Angles angles = rotationFromQuad(image, Normaliser{w, viewportY, tanHalf});
 
   Matrix4 projection = identityMatrix();
   perspectiveMulFixed(projection, fov);
   Matrix4 modelView = identityMatrix();
   translateMul(modelView, 0, 0, -100);
-  rotateMulLocal(modelView, static_cast<float>(angles.gamma / kPi * 180), 0, 1);
-  rotateMulLocal(modelView, static_cast<float>(angles.beta / kPi * 180), 1, 0);
-  rotateMulLocal(modelView, static_cast<float>(angles.alpha / kPi * 180), 0, 1);
+  rotateMulLocal(modelView, static_cast<float>(degrees(angles.gamma)), 0, 1);
+  rotateMulLocal(modelView, static_cast<float>(degrees(angles.beta)), 1, 0);
+  rotateMulLocal(modelView, static_cast<float>(degrees(angles.alpha)), 0, 1);
   Matrix4 inv;
   if (!invertMatrix(multiply(projection, modelView), inv)) return std::nullopt;
 

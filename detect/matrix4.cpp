@@ -5,7 +5,9 @@
 
 namespace {
 
-double radians(float degrees) { return degrees / 180.0 * kPi; }
+// Degrees to radians dividing by 180 first (radians() multiplies by pi
+// first): every matrix, and every pose fitted through them, rounds so.
+double stackRadians(float degrees) { return degrees / 180.0 * kPi; }
 
 // A pivot this small next to its row's scale is cancellation noise: the
 // matrix is singular to double precision.
@@ -25,12 +27,12 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
 }
 
 CosSin cosSinOfDegrees(float degrees) {
-  const double a = radians(degrees);
+  const double a = stackRadians(degrees);
   return {std::cos(a), std::sin(a)};
 }
 
 Matrix4 perspectiveMatrix(float fovy, float aspect, float zNear, float zFar) {
-  const double half = radians(fovy) / 2, f = std::cos(half) / std::sin(half);
+  const double half = stackRadians(fovy) / 2, f = std::cos(half) / std::sin(half);
   const double n = zNear, fa = zFar;
   Matrix4 e{};
   element(e, 0, 0) = f / aspect;

@@ -12,8 +12,6 @@
 using Matrix4 = std::array<double, 16>;
 using Vector4 = std::array<double, 4>;
 
-inline constexpr double kDegreesPerRadian = 57.29577951308232;
-
 inline Matrix4 identityMatrix() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 inline double& element(Matrix4& m, int row, int col) { return m[4 * col + row]; }
 inline double element(const Matrix4& m, int row, int col) { return m[4 * col + row]; }

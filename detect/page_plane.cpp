@@ -100,8 +100,8 @@ FitPlanes::FitPlanes(int width, int height, float scaleX, float scaleY)
 
 PagePlane FitPlanes::plane(float angle, float translateZ, float alpha, float beta, float gamma) {
   // The conversions of PoseMatrix::forFrame.
-  const auto degrees = [](float radians) { return static_cast<float>(radians * kDegreesPerRadian); };
-  const float gammaDegrees = degrees(gamma), betaDegrees = degrees(beta), alphaDegrees = degrees(alpha);
+  const auto inDegrees = [](float radians) { return static_cast<float>(degrees(radians)); };
+  const float gammaDegrees = inDegrees(gamma), betaDegrees = inDegrees(beta), alphaDegrees = inDegrees(alpha);
   const auto latest = [](auto& cache, float argument, auto compute) -> const auto& {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(argument);
     if (!cache.valid || cache.bits != bits) cache = {bits, true, compute(argument)};

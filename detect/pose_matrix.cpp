@@ -25,9 +25,9 @@ PoseMatrix PoseMatrix::forFrame(int width, int height, const CameraPose& pose) {
   m.setProjection(projection);
   Matrix4 mv = identityMatrix();
   translateMul(mv, 0, 0, f(pose.translateZ));
-  rotateMul(mv, f(f(pose.gamma) * kDegreesPerRadian), 0, 0, 1);
-  rotateMul(mv, f(f(pose.beta) * kDegreesPerRadian), 1, 0, 0);
-  rotateMul(mv, f(f(pose.alpha) * kDegreesPerRadian), 0, 0, 1);
+  rotateMul(mv, f(degrees(f(pose.gamma))), 0, 0, 1);
+  rotateMul(mv, f(degrees(f(pose.beta))), 1, 0, 0);
+  rotateMul(mv, f(degrees(f(pose.alpha))), 0, 0, 1);
   scaleMul(mv, f(pose.scaleX), f(pose.scaleY), 1);
   translateMul(mv, f(pose.translateX), f(pose.translateY), 0);
   m.setModelView(mv);

@@ -10,6 +10,7 @@
 
 #include "detect/matrix4.h"
 #include "quorel/diag.h"
+#include "quorel/error.h"
 
 using Imath::V2f;
 
@@ -128,7 +129,7 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
     const float theta = static_cast<float>((i - 0.5) * kPi / (angleCount - 1));
     directions_.emplace_back(std::cos(theta), std::sin(theta));
   }
-  if (!peaks_.isValid()) throw "ProjectionHistogram: no memory for the tables";
+  if (!peaks_.isValid()) raiseError("ProjectionHistogram: no memory for the tables");
 }
 
 void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,

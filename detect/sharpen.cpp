@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "quorel/error.h"
+
 namespace {
 
 constexpr float kMaxSigma = 10;
@@ -24,7 +26,7 @@ void unsharpMask(const cImage<float>& src, cImage<float>& dst, float sigma, floa
   assert(src.isValid() && &src != &dst);
   assert(sigma > 0 && sigma <= kMaxSigma);
   const int rows = src.height(), cols = src.width();
-  if (!dst.create(rows, cols)) throw "unsharpMask: allocation failed";
+  if (!dst.create(rows, cols)) raiseError("unsharpMask: allocation failed");
   const std::vector<float> kernel = gaussianKernel(sigma);
   const int radius = static_cast<int>(kernel.size() / 2);
   // Rows blurred into scratch, then columns blurred from scratch into dst.

@@ -35,7 +35,7 @@ void buildKernels(cImage<T>& kx, cImage<T>& ky, int dx, int dy, int ksize, bool 
   assert(sizeX > dx && sizeY > dy);
 
   auto fill = [normalize](cImage<T>& kernel, int size, int order) {
-    if (!kernel.setSize(size, 1)) throw "sobel: kernel allocation failed";
+    if (!kernel.setSize(size, 1)) raiseError("sobel: kernel allocation failed");
     const std::vector<int> c = sobelCoefficients(size, order);
     const double scale = normalize ? 1.0 / static_cast<double>(int64_t{1} << (size - order - 1)) : 1.0;
     const T factor = static_cast<T>(scale);  // truncates to 0 or 1 for short
@@ -83,7 +83,7 @@ void sobelPair3(const cImage<T>& src, cImage<T>& gx, cImage<T>& gy, SobelRows<T>
   assert(src.isValid());
   assert(&src != &gx && &src != &gy && &gx != &gy);
   const int32_t rows = src.height(), cols = src.width();
-  if (!gx.create(rows, cols) || !gy.create(rows, cols)) throw "sepFilter: allocation failed";
+  if (!gx.create(rows, cols) || !gy.create(rows, cols)) raiseError("sepFilter: allocation failed");
   const auto step = static_cast<std::size_t>(cols);
   work.sums.resize((kLength + 1) * step);  // the widened source row, then the ring of gx's rows
   work.values.resize(kLength * step);      // the ring of gy's rows
@@ -139,7 +139,7 @@ void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, 
   assert(&src != &dst);
   using Acc = SobelSum<T>;
   const int32_t rows = src.height(), cols = src.width();
-  if (!dst.create(rows, cols)) throw "sepFilter: allocation failed";
+  if (!dst.create(rows, cols)) raiseError("sepFilter: allocation failed");
   std::vector<Acc> acc(static_cast<std::size_t>(cols));
   const int32_t lengthX = static_cast<int32_t>(kx.size()), radiusX = (lengthX - 1) / 2;
   // The row pass covers columns [first, last); the band keeps the source.
@@ -163,7 +163,7 @@ void separableFilter(const cImage<T>& src, cImage<T>& dst, const cImage<T>& kx, 
   // last lengthY rows, more than a window reaches back.
   const int32_t lengthY = static_cast<int32_t>(ky.size()), radiusY = (lengthY - 1) / 2;
   if (lengthY >= rows - lengthY) return;
-  if (!savedRows.create(lengthY, cols)) throw "sepFilter: allocation failed";
+  if (!savedRows.create(lengthY, cols)) raiseError("sepFilter: allocation failed");
   for (int32_t row = lengthY; row < rows - lengthY; ++row) {
     std::fill(acc.begin(), acc.end(), Acc{});
     for (int32_t k = 0; k < lengthY; ++k) {

@@ -5,8 +5,6 @@
 #include "quorel/error.h"
 #include "mesh/compact.h"
 #include "mesh/mesh_tree.h"
-#include "mesh/io/text_writers.h"
-#include "quorel/diag.h"
 #include "quorel/progress.h"
 #include "mesh/weld.h"
 #include "quorel/scope_timer.h"
@@ -14,15 +12,6 @@
 namespace {
 
 bool isMarked(const pnt& mesh) { return mesh.valueOr("disablePaint", 0) == 1; }
-
-template <class Write>
-void saveMarked(pnt& root, const std::string& path, Write write, std::string_view caption) {
-  pnt marked = pnt::make(tNameSpace);
-  reformatSelected(root, marked);
-  traceLabel("maked");
-  write(marked, path);
-  marked.dump(caption);
-}
 
 }  // namespace
 
@@ -63,13 +52,3 @@ void reformatModel(pnt& src, pnt& dst, bool all) {
 }
 
 void reformatSelected(pnt& src, pnt& dst) { reformatModel(src, dst, false); }
-
-void SaveAsX(pnt& root, const std::string& path) {
-  saveMarked(
-      root, path, [](const pnt& tree, const std::string& p) { writeX(tree, p); }, "SaveAsX::");
-}
-
-void SaveAsObj(pnt& root, const std::string& path) {
-  saveMarked(
-      root, path, [](const pnt& tree, const std::string& p) { writeObj(tree, p); }, "SaveAsObj::");
-}

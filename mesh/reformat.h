@@ -1,10 +1,7 @@
 #pragma once
 // Reformat: copies the marked meshes of a model into a new compact model and
-// welds the large ones; the .x and .obj exports of the marked meshes.
+// welds the large ones (mesh/io/marked_exports.h writes them out).
 // A mesh is marked when its "disablePaint" is 1 (or always, with all).
-
-#include <string>
-#include <string_view>
 
 #include "quorel/tree.h"
 
@@ -25,8 +22,3 @@ cNameSpaceArray compactMeshes(const pnt& src, bool all);
 // leaves both src and dst as they were.
 void reformatModel(pnt& src, pnt& dst, bool all);
 void reformatSelected(pnt& src, pnt& dst);
-
-// Reformat the marked meshes into a new tree and write them with writeX /
-// writeObj; failures raise and leave an existing file untouched.
-void SaveAsX(pnt& root, const std::string& path);
-void SaveAsObj(pnt& root, const std::string& path);

@@ -84,7 +84,7 @@ int32_t VertexMap::find(const float* position) const {
   const int32_t entry = table_[slotOf(quantize(position))];
   if (entry == kEmpty) {
     std::cerr << " " << position[0] << " " << position[1] << " " << position[2] << "not found\n";
-    throw "error";
+    raiseError("error");
   }
   return values_[static_cast<std::size_t>(entry)];
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quorel/diag.h"
+#include "quorel/error.h"
 #include "quorel/scope_timer.h"
 
 using Imath::V3f;
@@ -261,7 +262,7 @@ void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
   traceCount(points.size(), " n");
   triangles.clear();
   for (const V3f& p : points) {
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) throw "rHill: point is not finite";
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) raiseError("rHill: point is not finite");
   }
   if (!points.empty()) {
     HullBuilder builder(points.size());

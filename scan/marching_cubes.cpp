@@ -23,11 +23,11 @@ std::array<float, 16> endTransform(const pnt& end) {
   pnt ftm;
   if (!end.find("ftm", ftm)) return m;
   if (ftm.type() != tArray || ftm.rCa().type != tFloat || ftm.rCa().count() != 16) {
-    throw "CpuXCreate: \"ftm\" must be a tFloat array of 16 values";
+    raiseError("CpuXCreate: \"ftm\" must be a tFloat array of 16 values");
   }
   const float* v = ftm.rCa().as<float>();
   if (!std::all_of(v, v + 16, [](float f) { return std::isfinite(f); })) {
-    throw "CpuXCreate: \"ftm\" holds a value that is not finite";
+    raiseError("CpuXCreate: \"ftm\" holds a value that is not finite");
   }
   std::copy(v, v + 16, m.begin());
   return m;
@@ -71,7 +71,7 @@ void CpuXCreate::init(const pnt& header) {
 }
 
 void CpuXCreate::process(const pnt& slice) {
-  if (caches_[0].empty()) throw "CpuXCreate: slice before the stream header";
+  if (caches_[0].empty()) raiseError("CpuXCreate: slice before the stream header");
   const cArray& data = slice.child("data").rCa();
   if (data.type != tUshort || data.nx != dataX || data.ny != dataY || data.nz != 1) {
     raiseError("CpuXCreate: slice \"data\" must be a tUshort array of %d x %d x 1", dataX, dataY);

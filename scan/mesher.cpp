@@ -70,7 +70,7 @@ void Mesher::init(const pnt& header) {
 }
 
 void Mesher::process(const pnt& slice) {
-  if (!grid_) throw "Mesher: slice before the stream header";
+  if (!grid_) raiseError("Mesher: slice before the stream header");
   const cArray& data = slice.child("data").rCa();
   if (data.type != tUshort || data.nx != dataX || data.ny != dataY || data.nz != 1) {
     raiseError("Mesher: slice \"data\" must be a tUshort array of %d x %d x 1", dataX, dataY);

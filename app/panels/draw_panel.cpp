@@ -2,7 +2,6 @@
 // made from the block's children. Widget values live in the tree itself.
 #include <array>
 #include <cstdio>
-#include <iomanip>
 #include <ostream>
 #include <span>
 #include <string>
@@ -13,6 +12,7 @@
 #include "app/panels/widget_values.h"
 #include "app/panels/panels.h"
 #include "app/ui/ui_context.h"
+#include "quorel/diag.h"
 
 namespace {
 constexpr int kBlockFlags = 0x992;  // vertical from the bottom left
@@ -79,7 +79,8 @@ void Panels::drawSpinWidget(std::string_view key, const pnt& widget) {
   std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
   int length = 0;
   if (ui_.lineEdit(key, std::span<char>(text), length)) {
-    out_ << std::setw(15) << value << " vval\n" << std::setw(15) << length << " cn\n" << std::flush;
+    traceCount(out_, value, " vval");
+    traceCount(out_, length, " cn") << std::flush;
     // Only a number is stored: half-typed or foreign text leaves the value.
     if (const auto typed = parseSpinText(std::string_view(text.data(), static_cast<std::size_t>(length)))) {
       value = *typed;

@@ -11,6 +11,8 @@ AngleAxis rotationAngleAxis(const float q[4]) {
   const float w = std::clamp(q[3], -1.0f, 1.0f);
   const Imath::V3f axis(q[0], q[1], q[2]);
   const float length = axis.length();
+  // Single precision throughout, as glRotatef takes it: degrees() works in
+  // double and rounds a third of these angles differently.
   const float degrees = 2.0f * std::acos(w) * 180.0f / kPiF;
   if (!(degrees != 0.0f && length > 0.0f && std::isfinite(degrees) && std::isfinite(length))) return result;
   result.degrees = degrees;

@@ -3,7 +3,6 @@
 #include <GL/freeglut.h>
 
 #include <cstdlib>
-#include <iomanip>
 #include <ostream>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
+#include "quorel/diag.h"
 #include "quorel/glut_window.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
@@ -71,7 +71,7 @@ void AppWindow::setUp() {
     queueEvent(EVENT_READ);
     glutSetWindowTitle("quorel");
   } catch (...) {
-    out_ << std::setw(15) << "ERRPR" << " \"ERRPR\"\n" << std::flush;
+    traceLabel(out_, "ERRPR") << std::flush;
     throw;
   }
 }

@@ -14,6 +14,7 @@
 #include "app/scene/view_transform.h"
 #include "app/window/app_window.h"
 #include "mesh/io/model_saving.h"
+#include "quorel/error.h"
 #include "quorel/settings.h"
 #include "scan/store/image_storage.h"
 
@@ -98,7 +99,7 @@ void AppWindow::readInputFile() {
   if (!path.empty()) {
     try {
       // Loaded and prepared aside: the shown model changes only on success.
-      if (!meshView_) throw "no mesh view";
+      if (!meshView_) raiseError("no mesh view");
       showModelFile(*meshView_, path.c_str());
       manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
       manip_.setRotation(kLoadedModelRotation[0], kLoadedModelRotation[1], kLoadedModelRotation[2],

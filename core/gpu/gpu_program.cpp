@@ -92,7 +92,7 @@ void gpuProgram::Compile(const char* vertex, const char* fragment) {
   if (!linked) {
     glext::glDeleteObjectARB(program);
     diag() << "gpuProgram::Link Error";
-    throw "gpuProgram::Link Error";
+    raiseError("gpuProgram::Link Error");
   }
   program_ = program;
 }

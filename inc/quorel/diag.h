@@ -8,20 +8,29 @@
 
 std::ostream& diag();
 
-// A trace line on diag(): value right-aligned in 15 columns as the stream
-// formats it, then label (with its own leading blank) and a line feed.
+// Trace lines: a value right-aligned in kTraceWidth columns, then a label
+// and a line feed. Each goes to diag() or to the stream given, and returns
+// that stream, so a caller that must show the line at once can flush it.
+inline constexpr int kTraceWidth = 15;
+
+// value as the stream formats it, then label (with its own leading blank).
 template <class T>
-void traceCount(const T& value, std::string_view label) {
-  diag() << std::setw(15) << value << label << "\n";
+std::ostream& traceCount(std::ostream& out, const T& value, std::string_view label) {
+  return out << std::setw(kTraceWidth) << value << label << "\n";
+}
+template <class T>
+std::ostream& traceCount(const T& value, std::string_view label) {
+  return traceCount(diag(), value, label);
 }
 
-// A labelled trace line on diag(): text right-aligned in 15 columns, then
-// " \"text\"" and a line feed.
-inline void traceLabel(std::string_view text) { diag() << std::setw(15) << text << " \"" << text << "\"\n"; }
+// text, then " \"text\"".
+inline std::ostream& traceLabel(std::ostream& out, std::string_view text) {
+  return out << std::setw(kTraceWidth) << text << " \"" << text << "\"\n";
+}
+inline std::ostream& traceLabel(std::string_view text) { return traceLabel(diag(), text); }
 
-// A trace line on diag(): value right-aligned in 15 columns with at most
-// `significantDigits` significant digits, then label (with its own leading
-// blank) and a line feed. The stream's number format is left as it was.
+// value with at most `significantDigits` significant digits, then label
+// (with its own leading blank). The stream's number format is left as it was.
 void traceValue(double value, const char* label, int significantDigits = 6);
 
 // Redirects diagnostics for the lifetime of the object (tests use it to

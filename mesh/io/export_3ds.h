@@ -22,4 +22,6 @@ std::string textureNameFor(const std::string& path);
 // "vert"/"verti" (validateModel), at most 65535 vertices and faces, names
 // that fit lib3ds; failures raise and leave existing files as they were.
 void saveAs3ds(const pnt& root, const std::string& path);
+
+// The file dialog's save: forwards to saveAs3ds.
 void saveModel3ds(const pnt& root, const std::string& path);

@@ -1,5 +1,5 @@
 #pragma once
-// JPEG images of mesh textures, and the colour helpers of the export.
+// JPEG images of mesh textures, and the angle helper of the .3ds export.
 
 #include <string>
 
@@ -14,14 +14,6 @@ void writeJpeg(const char* path, int quality, int width, int height, bool rgba, 
 
 // The same image as JPEG bytes in memory.
 std::string encodeJpeg(int quality, int width, int height, bool rgba, const float* pixels);
-
-struct Rgba {
-  float r, g, b, a;
-};
-
-// ITU-R BT.601 studio-range YCrCb (0..255 each) to RGB 0..1, clamped to
-// 0..1 (NaN to 0); alpha 1.
-Rgba yuvToRgb(float y, float cr, float cb);
 
 // |a - b| brought into 0..pi (radians).
 float angleDistance(float a, float b);

@@ -14,7 +14,7 @@ void saveModel(const pnt& root, const std::string& path) {
   } else if (path.ends_with(".x")) {
     writeX(root, path);
   } else if (path.ends_with(".3ds") || path.ends_with(".3DS")) {
-    saveModel3ds(root, path);
+    saveAs3ds(root, path);
   } else if (path.ends_with(".ns")) {
     for (const pnt& mesh : writerMeshList(root)) {
       pnt vert;

@@ -34,8 +34,8 @@ enum State { kBetween = 0, kString = 1, kIdentifier = 2, kNumber = 3, kEscape = 
 char XCharSource::next() {
   if (!pushedBack_) {
     const auto c = in_ != nullptr ? in_->sbumpc() : std::char_traits<char>::eof();
-    if (c == std::char_traits<char>::eof()) throw "End of file";
-    if (c == 0) throw "a NUL byte: not a text file";
+    if (c == std::char_traits<char>::eof()) raiseError("End of file");
+    if (c == 0) raiseError("a NUL byte: not a text file");
     if (++delivered_ > kMaxXTextBytes) raiseError("text longer than %lld bytes", kMaxXTextBytes);
     if (current_ == '\n') ++line_;
     current_ = static_cast<char>(c);
@@ -49,7 +49,7 @@ XLexer::XLexer(std::unique_ptr<std::istream> in) : in_(std::move(in)), source_(*
 int XLexer::charClass(unsigned char c) { return kClass[c]; }
 
 void XLexer::append(char c) {
-  if (text_.size() + 1 > kMaxToken) throw "parser overflow!!!";
+  if (text_.size() + 1 > kMaxToken) raiseError("parser overflow!!!");
   text_.push_back(c);
 }
 

@@ -3,8 +3,10 @@
 #include <cassert>
 #include <cmath>
 
+#include "quorel/numbers.h"
+
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPi = 2 * kPi;
 }  // namespace
 
 bool CubePlacement::valid() const {

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "mesh/geometry.h"
-#include "mesh/io/jpeg_texture.h"
+#include "mesh/colour_conversion.h"
 #include "quorel/error.h"
 
 namespace {

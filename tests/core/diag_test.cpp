@@ -15,3 +15,18 @@ TEST(DiagTest, TraceValueRightAlignsAndKeepsTheStreamFormat) {
             "0.333333333333333 third\n"
             "       0.333333 third\n");
 }
+
+TEST(DiagTest, TraceLinesGoToTheStreamGivenOrToDiag) {
+  std::ostringstream diagnostics, other;
+  DiagRedirect redirect(diagnostics);
+  EXPECT_EQ(&traceCount(other, 7, " seven"), &other);
+  EXPECT_EQ(&traceLabel(other, "a label longer than the column"), &other);  // never cut
+  EXPECT_EQ(&traceCount(2.5f, " value"), &diagnostics);
+  EXPECT_EQ(&traceLabel("go"), &diagnostics);
+  EXPECT_EQ(other.str(),
+            "              7 seven\n"
+            "a label longer than the column \"a label longer than the column\"\n");
+  EXPECT_EQ(diagnostics.str(),
+            "            2.5 value\n"
+            "             go \"go\"\n");
+}

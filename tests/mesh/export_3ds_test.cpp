@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <set>
 
+#include "mesh/colour_conversion.h"
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/loader_3ds.h"
 #include "mesh_fixtures.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "mesh/io/marked_exports.h"
 #include "mesh/io/model_saving.h"
-#include "mesh/reformat.h"
 #include "mesh_fixtures.h"
 
 namespace {

@@ -7,10 +7,13 @@
 #include "detect/matrix4.h"
 #include "detect/pose_matrix.h"
 #include "quorel/error.h"
+#include "quorel/numbers.h"
 
 namespace {
 
-double azimuthOf(double dx, double dy) { return std::atan2(dy, dx) * kDegreesPerRadian; }
+// One rounded factor 180 / pi, not degrees() (which divides by pi first and
+// differs in the last bit): the reported azimuths keep this rounding.
+double azimuthOf(double dx, double dy) { return std::atan2(dy, dx) * (180 / kPi); }
 
 // Corner errors under one labelling; corners = 0 when none compare.
 TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const Labelling& labels) {

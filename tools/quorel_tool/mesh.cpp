@@ -89,7 +89,7 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     printCounts(out, "welded", root);
   }
   if (o.decimate) {
-    const auto threshold = static_cast<float>(std::cos(o.decimateDegrees * kPi / 180.0));
+    const auto threshold = static_cast<float>(std::cos(radians(o.decimateDegrees)));
     for (pnt& mesh : meshes) {
       sMesh working(mesh);
       working.decimateByAngle(threshold);

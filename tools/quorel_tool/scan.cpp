@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mesh/io/model_saving.h"
+#include "quorel/error.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_numbers.h"
 #include "tools/store_session/store_session.h"
@@ -90,9 +91,9 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         break;
     }
   });
-  if (!streamEnded) throw "scan: the stream did not end";
-  if (!volumeBuilt) throw "scan: no volume was built";
-  if (!meshMade) throw "scan: no mesh was made (the volume holds no surface above the threshold)";
+  if (!streamEnded) raiseError("scan: the stream did not end");
+  if (!volumeBuilt) raiseError("scan: no volume was built");
+  if (!meshMade) raiseError("scan: no mesh was made (the volume holds no surface above the threshold)");
   saveModel(storage.result(), paths[1]);
   printStage(out, "saved", 0, 0, clock.lap());
   out << "mesh written to " << paths[1] << "\n";

@@ -45,7 +45,7 @@ SurfaceOptions parseOptions(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw "surface: an option lacks its value";
+      if (i + 1 >= args.size()) raiseError("surface: an option lacks its value");
       return args[++i];
     };
     if (a == "--mesher") {
@@ -62,17 +62,17 @@ SurfaceOptions parseOptions(const std::vector<std::string>& args) {
                a == "--start") {
       o.keys.emplace_back(a.substr(2), value());
     } else if (a.starts_with("--")) {
-      throw "surface: unknown option";
+      raiseError("surface: unknown option");
     } else {
       positional.push_back(a);
     }
   }
-  if (o.mesher == o.cubes) throw "surface: give exactly one of --mesher and --cubes";
+  if (o.mesher == o.cubes) raiseError("surface: give exactly one of --mesher and --cubes");
   const bool analytic = o.sphereRadius > 0.0f || o.box;
-  if (o.box && o.sphereRadius > 0.0f) throw "surface: give one shape";
-  if (o.size < 8 || o.size > 1024 || o.size % 8 != 0) throw "surface: --size must be a multiple of 8 in 8..1024";
+  if (o.box && o.sphereRadius > 0.0f) raiseError("surface: give one shape");
+  if (o.size < 8 || o.size > 1024 || o.size % 8 != 0) raiseError("surface: --size must be a multiple of 8 in 8..1024");
   const std::size_t wanted = analytic ? 1 : 2;
-  if (positional.size() > wanted || (!analytic && positional.empty())) throw "surface: expected VOLUME and OUT";
+  if (positional.size() > wanted || (!analytic && positional.empty())) raiseError("surface: expected VOLUME and OUT");
   if (!analytic) o.volumePath = positional[0];
   if (positional.size() == wanted) o.out = positional.back();
   return o;

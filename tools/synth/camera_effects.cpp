@@ -94,7 +94,7 @@ void gaussianBlur(std::vector<float>& plane, int width, int height, double sigma
 }
 
 void motionBlur(std::vector<float>& plane, int width, int height, double length, double degrees) {
-  const double a = degrees * kPi / 180;
+  const double a = radians(degrees);
   const double dx = std::cos(a), dy = std::sin(a);
   // Samples half a pixel apart or closer, so that the smear has no gaps.
   const int samples = 2 * static_cast<int>(std::ceil(length)) + 1;

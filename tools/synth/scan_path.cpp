@@ -4,15 +4,14 @@
 #include <cmath>
 
 #include "quorel/error.h"
-#include "quorel/numbers.h"
 #include "tools/synth/printed_page.h"
+#include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_random.h"
 #include "tools/synth/synth_render.h"
 
 namespace synth {
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 // Jitter amplitudes at jitter 1.
 constexpr double kAzimuthJitter = 1.0;    // degrees
 constexpr double kElevationJitter = 2.0;  // degrees

@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "quorel/error.h"
-#include "quorel/numbers.h"
 
 namespace synth {
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 // Below this sine of the angle between up and the view they count as parallel.
 constexpr double kParallelEpsilon = 1e-9;
 // Below this |sin beta| the outer and inner turns about z are one turn.

@@ -21,11 +21,16 @@
 #include <optional>
 
 #include "detect/camera_pose.h"
+#include "quorel/numbers.h"
 
 namespace synth {
 
 using Imath::V2d;
 using Imath::V3d;
+
+// Radians per degree, one rounded factor: the synthetic scene's angles are
+// multiplied by it, which rounds differently from radians().
+inline constexpr double kDegree = kPi / 180.0;
 
 class SynthCamera {
  public:

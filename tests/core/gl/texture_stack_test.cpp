@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/thrown.h"
-#include "accumulate_pass.h"
+#include "tools/gpu_passes/accumulate_pass.h"
 #include "quorel/gl_entry.h"
 #include "gl_fixture.h"
 #include "quorel/gpu_readback.h"
