@@ -76,8 +76,8 @@ void BM_WholeScan(benchmark::State& state) {
       for (const pnt& frame : storage.intake().frames()) {
         const pnt& d = frame.child("detection");
         const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, detectionPose(d));
-        const LensInverse lens = LensInverse::fromDetection(d.child("centerX").rFloat(), d.child("centerY").rFloat(),
-                                                            d.child("centerFact").rFloat(), shape.width);
+        const LensModel lens(d.child("centerX").rFloat(), d.child("centerY").rFloat(), d.child("centerFact").rFloat(),
+                             shape.width);
         benchmark::DoNotOptimize(maker.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv, pose, lens));
       }
     });

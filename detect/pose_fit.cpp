@@ -7,6 +7,7 @@
 
 #include "detect/initial_pose.h"
 #include "detect/minimize.h"
+#include "geometry/lens_model.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
@@ -100,10 +101,7 @@ float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, c
 }
 
 V2f correctedPixel(int width, int height, float centerFact, V2f raw) {
-  const double centreX = width * 0.5, centreY = height * 0.5;
-  const double k = (centerFact - 0.5f) * -4, dx = raw.x - centreX, dy = raw.y - centreY;
-  const double factor = 1 - k + k * planeLength(dx, dy) * 2 / width;
-  return V2f(static_cast<float>(centreX + dx * factor), static_cast<float>(centreY + dy * factor));
+  return V2f(LensModel::ofFrame(width, height, centerFact).correctedPixel(V2d(raw)));
 }
 
 namespace {
@@ -320,14 +318,14 @@ bool allOnPage(const PagePlane& page, const std::vector<double>& nx, const std::
 }  // namespace
 
 void PoseFitter::takeCorners() {
-  const double centreX = width_ * 0.5, centreY = height_ * 0.5;
+  const V2d centre = LensModel::frameCentre(width_, height_);
   Corners& k = corners_;
   for (std::vector<double>* v : {&k.column, &k.row, &k.dx, &k.dy, &k.length}) v->clear();
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
       const V2f q = okGrid_[r][c];
       if (!isPresent(q)) continue;
-      const double dx = q.x - centreX, dy = q.y - centreY;
+      const double dx = q.x - centre.x, dy = q.y - centre.y;
       k.column.push_back(c);
       k.row.push_back(r);
       k.dx.push_back(dx);
@@ -366,16 +364,15 @@ float PoseFitter::evaluate(std::span<const float> p) {
 }
 
 void PoseFitter::correctLens(float centerFact) {
-  const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
+  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact);
+  const double centreX = lens.centerX(), centreY = lens.centerY();
   const std::array<double, 4> viewport = planes_.viewport();
-  const float k = (centerFact - 0.5f) * -4;
-  const float keep = 1 - k;
   Corners& c = corners_;
   const std::size_t n = c.column.size();
   // Two loops, so that the compiler can check the arrays apart and work on
   // two corners at a time.
   for (std::size_t i = 0; i < n; ++i) {
-    const double factor = c.length[i] * k * 2 / w + keep;
+    const double factor = lens.scaleAt(c.length[i]);
     c.correctedX[i] = centreX + c.dx[i] * factor;
     c.correctedY[i] = centreY + c.dy[i] * factor;
   }

@@ -24,12 +24,12 @@ constexpr int64_t kMaxEdgePixels = 64 * 64;
 void useFrame(const pnt& frame, const StreamShape& shape, EdgeImageMaker& edges) {
   if (!frameProblem(frame, shape).empty()) return;
   CameraPose pose;
-  LensInverse lens = LensInverse::fromDetection(shape.width / 2.0f, shape.height / 2.0f, 0.5f, shape.width);
+  LensModel lens(shape.width / 2.0f, shape.height / 2.0f, 0.5f, shape.width);
   pnt detection;
   if (frame.find("detection", detection)) {
     pose = detectionPose(detection);
-    lens = LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
-                                      detection.child("centerFact").rFloat(), shape.width);
+    lens = LensModel(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
+                     detection.child("centerFact").rFloat(), shape.width);
     const CubePlacement cube;
     if (poseIsFinite(pose)) {
       const std::optional<CameraBin> bin = cameraBin(cubeFrameMatrix(shape.width, shape.height, pose, cube).modelView());

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quorel/bio.h"
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 #include "tools/detect_stream/truth_error.h"
 
 struct FrameDetection {

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "detect/cpu_det.h"
-#include "detect/matrix4.h"
-#include "detect/pose_matrix.h"
+#include "geometry/matrix4.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/error.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "detect/matrix4.h"
+#include "geometry/matrix4.h"
 #include "quorel/bio.h"
 #include "scan/store/store_messages.h"
 

@@ -1,5 +1,5 @@
-// The frame store's CPU parts: angle bins, stream checks, the inverted lens,
-// the edge image and the volume samples.
+// The frame store's CPU parts: angle bins, stream checks, the edge image and
+// the volume samples.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "scan/store/cube_geometry.h"
 #include "scan/store/edge_image.h"
-#include "scan/store/lens_model.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/stream_checks.h"
 #include "scan/store/volume_samples.h"
@@ -137,27 +136,6 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   detection.remove("resultOK");
   detection.addArray("resultOK", cArray(tFloat, 2, 12, 7));
   EXPECT_EQ(frameProblem(frame, shape), "");
-}
-
-// The inverse undoes the detection's correction, also far from the centre;
-// for k = 0 the replaced quadratic term (1e-4) moves the far corners by
-// about 0.03 px.
-TEST(LensInverse, UndoesTheDetectionsCorrection) {
-  for (const float centerFact : {0.35f, 0.45f, 0.5f, 0.55f, 0.65f}) {
-    const LensInverse lens = LensInverse::fromDetection(320, 240, centerFact, 640);
-    const double k = (centerFact - 0.5) * -4;
-    for (const Imath::V2d& raw : {Imath::V2d{10, 12}, Imath::V2d{320, 240}, Imath::V2d{600, 50}, Imath::V2d{321, 240}}) {
-      const double dx = raw[0] - 320, dy = raw[1] - 240;
-      const double rho = std::hypot(dx, dy) * 2 / 640;
-      const double f = (1 - k) + k * rho;
-      const Imath::V2d back = lens.rawPixel({320 + dx * f, 240 + dy * f});
-      EXPECT_NEAR(back[0], raw[0], 0.05) << centerFact;
-      EXPECT_NEAR(back[1], raw[1], 0.05) << centerFact;
-    }
-  }
-  const LensInverse none = LensInverse::fromDetection(320, 240, 0.5f, 640);
-  EXPECT_EQ(none.a, 1e-4);
-  EXPECT_EQ(none.b, 1.0);
 }
 
 int erasedCount(const cImage<short>& e) {

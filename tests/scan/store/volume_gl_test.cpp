@@ -41,9 +41,8 @@ std::vector<float> readStack(TextureStack& stack) {
 BackProjectionFrame frameOf(const synth::SynthCamera& camera, const CubePlacement& cube, float weight) {
   const pnt detection = detectionOf(camera);
   const PoseMatrix m = cubeFrameMatrix(camera.width(), camera.height(), detectionPose(detection), cube);
-  const LensInverse lens =
-      LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
-                                 detection.child("centerFact").rFloat(), camera.width());
+  const LensModel lens(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
+                       detection.child("centerFact").rFloat(), camera.width());
   return {m.product(), m.viewport(), lens, weight};
 }
 
