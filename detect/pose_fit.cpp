@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "detect/detection.h"
 #include "detect/initial_pose.h"
 #include "detect/minimize.h"
 #include "geometry/lens_model.h"
@@ -148,20 +149,6 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
   return start;
 }
 
-CameraPose detectionPose(const pnt& d) {
-  CameraPose p;
-  p.angle = d.child("angle").rFloat();
-  p.alpha = d.child("alpha").rFloat();
-  p.beta = d.child("beta").rFloat();
-  p.gamma = d.child("gamma").rFloat();
-  p.scaleX = d.child("scaleX").rFloat();
-  p.scaleY = d.child("scaleY").rFloat();
-  p.translateX = d.child("translateX").rFloat();
-  p.translateY = d.child("translateY").rFloat();
-  p.translateZ = d.child("translateZ").rFloat();
-  return p;
-}
-
 namespace {
 
 // visit(corners) for the quads (c, r), (c, nR - 1 - r), (nC - 1 - c, nR - 1 - r),
@@ -291,7 +278,9 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
-  start.pose = detectionPose(previous);
+  start.pose = detectionFromMap(previous).pose;
+  // The fits start without distortion, and so does the match to the raw corners.
+  start.pose.centerFact = CameraPose{}.centerFact;
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose), okGrid);
   return start;

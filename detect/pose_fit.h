@@ -29,11 +29,6 @@ struct QuadPoint {
 // as the fit corrects the corners: LensModel::ofFrame's forward map, in floats.
 Imath::V2f correctedPixel(int width, int height, float centerFact, Imath::V2f raw);
 
-// The pose fields of a detection map ("angle", "alpha" ... "translateZ";
-// centerFact, centerX and centerY keep their defaults); a missing or
-// non-float field raises the tree's message.
-CameraPose detectionPose(const pnt& detection);
-
 // Significant digits of the fit results in the debug trace.
 inline constexpr int kFitTraceDigits = 15;
 
@@ -63,10 +58,11 @@ std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid);
 
 // The best-scored quad's first pose (fov firstFov); or, without quads, the previous
 // detection map's pose when there are more than 40 corner points, with
-// okGrid re-matched to it (corners within 7 px, and within half the
-// smallest cell side the pose projects). A frame whose quads all
+// okGrid re-matched to it (raw corners within 7 px, and within half the
+// smallest cell side the pose projects; the start pose has no lens). A frame whose quads all
 // fail to score gets corner count 0: an all-zero pose is not worth fitting.
 // firstFov: the field of view (degrees) the quads' first poses assume.
+// A previous map that is not a whole detection raises as detectionFromMap.
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
                     const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov = 53);
 

@@ -42,12 +42,11 @@ StreamSummary detectStream(BIO& in, const std::function<void(const FrameDetectio
     pnt detection;
     if (record.find("detection", detection)) {
       f.accepted = true;
-      f.pose = detectionPose(detection);
-      f.res = detection.child("res").rFloat();
-      f.centerFact = detection.child("centerFact").rFloat();
+      f.detection = detectionFromMap(detection);
       ++summary.accepted;
       pnt truth;
-      if (record.find("truth", truth)) f.truthError = truthError(detection, synth::truthFromMap(truth), width, height);
+      if (record.find("truth", truth))
+        f.truthError = truthError(f.detection, synth::truthFromMap(truth), width, height);
     }
     if (f.truthError) addToSummary(*f.truthError, summary);
     times.push_back(f.milliseconds);

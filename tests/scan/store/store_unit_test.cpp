@@ -119,7 +119,7 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   notArray.addInt("data", 3);
   EXPECT_NE(frameProblem(notArray, shape), "");
 
-  // A detection map is used as it is: every pose key a float, corners 2 x 12 x 7.
+  // A detection map is used as it is: every entry a float, corners 2 x 12 x 7.
   pnt frame = frameWith(cArray(tUshort, 4, 3, 1));
   const pnt& detection = frame.addNameSpace("detection", cNameSpace{});
   for (const char* key : {"angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX", "translateY",
@@ -135,6 +135,12 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   EXPECT_EQ(frameProblem(frame, shape), "\"resultOK\" is not a float 2 x 12 x 7 array");
   detection.remove("resultOK");
   detection.addArray("resultOK", cArray(tFloat, 2, 12, 7));
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"res\"");
+  detection.addFloat("res", 0.1f);
+  detection.addInt("nres", 1);
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"nres\"");
+  detection.remove("nres");
+  detection.addFloat("nres", 1);
   EXPECT_EQ(frameProblem(frame, shape), "");
 }
 
