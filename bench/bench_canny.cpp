@@ -8,7 +8,7 @@
 #include <random>
 
 #include "detect/canny.h"
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 
 namespace {
 

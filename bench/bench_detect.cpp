@@ -148,7 +148,7 @@ void BM_Detect(benchmark::State& state) {
     pnt detection;
     if (f.message.find("detection", detection)) {
       ++tally.found;
-      if (const std::optional<TruthError> e = truthError(detection, f.truth, kWidth, kHeight)) {
+      if (const std::optional<TruthError> e = truthError(detectionFromMap(detection), f.truth, kWidth, kHeight)) {
         tally.squaredError += e->rmsPixels * e->rmsPixels * e->corners;
         tally.corners += e->corners;
         tally.squaredReprojection += e->reprojectionPixels * e->reprojectionPixels;

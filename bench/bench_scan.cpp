@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
+#include "geometry/lens_model.h"
 #include "quorel/gpu_util.h"
 #include "mesh/io/model_saving.h"
 #include "tools/store_session/store_session.h"
@@ -75,10 +76,9 @@ void BM_WholeScan(benchmark::State& state) {
     const double edges = secondsOf([&] {
       EdgeImageMaker maker;
       for (const pnt& frame : storage.intake().frames()) {
-        const pnt& d = frame.child("detection");
-        const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, detectionPose(d));
-        const LensInverse lens = LensInverse::fromDetection(d.child("centerX").rFloat(), d.child("centerY").rFloat(),
-                                                            d.child("centerFact").rFloat(), shape.width);
+        const Detection d = detectionFromMap(frame.child("detection"));
+        const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, d.pose);
+        const LensModel lens = LensModel::ofPose(d.pose, shape.width);
         benchmark::DoNotOptimize(maker.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv, pose, lens));
       }
     });

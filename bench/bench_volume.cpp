@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/gpu_context.h"
-#include "detect/pose_fit.h"
+#include "geometry/lens_model.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
@@ -32,7 +32,7 @@ constexpr int32_t kSide = 256;  // volume texels per side and slices
 struct Frame {
   cArray samples;
   CameraPose pose;
-  LensInverse lens;
+  LensModel lens;
 };
 
 const Frame& syntheticFrame() {
@@ -43,12 +43,9 @@ const Frame& syntheticFrame() {
     job.render.supersample = 1;
     const synth::SynthFrame rendered = synth::renderScanFrame(job, 1);
     const CameraPose& t = rendered.truth.pose;
-    Frame f;
-    f.samples = synth::frameSamples(rendered.image, synth::SampleFormat::Luma);
-    f.pose = t;  // enters the matrices in floats, as a map stores it
-    f.lens = LensInverse::fromDetection(static_cast<float>(t.centerX), static_cast<float>(t.centerY),
-                                        static_cast<float>(t.centerFact), job.scan.width);
-    return f;
+    // The pose enters the matrices in floats, as a map stores it.
+    return Frame{synth::frameSamples(rendered.image, synth::SampleFormat::Luma), t,
+                 LensModel::ofPose(t, job.scan.width)};
   }();
   return frame;
 }

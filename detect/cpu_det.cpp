@@ -129,20 +129,21 @@ void CpuDet::process(const pnt& frame) {
   gradientsOf_ = nullptr;  // this frame's grey image is new
   latticeFitted_ = false;
   try {
-    pnt map = detect({&gray_, cannyLow_, cannyHigh_});
-    if (!map) map = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
-    if (!map) {
+    std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
+    if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
+    if (!found) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
-      map = detect({&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale,
-                    kSoftImageGaps});
+      found = detect(
+          {&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale, kSoftImageGaps});
     }
-    if (!map && std::min(width_, height_) >= kHalfSizeMinSide) {
+    if (!found && std::min(width_, height_) >= kHalfSizeMinSide) {
       halveImage(gray_, half_);
       unsharpMask(half_, halfSharpened_, kHalfSharpenSigma, kHalfSharpenAmount, sharpenScratch_);
-      map = detect({&halfSharpened_, cannyLow_ * kHalfSizeThresholdScale, cannyHigh_ * kHalfSizeThresholdScale,
-                    kSoftImageGaps, kHalfSizeFamilyAngle, true});
+      found = detect({&halfSharpened_, cannyLow_ * kHalfSizeThresholdScale, cannyHigh_ * kHalfSizeThresholdScale,
+                      kSoftImageGaps, kHalfSizeFamilyAngle, true});
     }
-    if (map) {
+    if (found) {
+      const pnt map = detectionMap(*found);
       frame.addNameSpace("detection", map.rNs());
       previous_.copyFrom(map);
     }
@@ -154,7 +155,7 @@ void CpuDet::process(const pnt& frame) {
   elapsed += std::chrono::duration_cast<std::chrono::microseconds>(spent).count();
 }
 
-pnt CpuDet::detect(const Search& search) {
+std::optional<Detection> CpuDet::detect(const Search& search) {
   const cImage<float>& gray = *search.gray;
   Clock::time_point mark = Clock::now();
   const bool verbose = getDebugLevel() != 0;
@@ -206,53 +207,53 @@ pnt CpuDet::detect(const Search& search) {
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
-  pnt map = fitGrid(findQuads(familyA_, familyB_, clusters_));
+  std::optional<Detection> found = fitGrid(findQuads(familyA_, familyB_, clusters_));
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
   // frame: the later searches find the same corners, only fewer.
-  if (!map && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+  if (!found && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
-    map = fitLattice();
+    found = fitLattice();
   }
   times_.fit += millisecondsSince(mark);
-  return map;
+  return found;
 }
 
-pnt CpuDet::fitLattice() {
+std::optional<Detection> CpuDet::fitLattice() {
   okGrid_ = grid_;
   const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
-  pnt map = fitGrid(quads);
+  std::optional<Detection> found = fitGrid(quads);
   // The lens may be far from plain: a fit from the factor the quads fit best
   // too, and the better of the two stays.
   const CornerGrid usualGrid = okGrid_;
   okGrid_ = grid_;
   const LensStart lens = bestStartLens(width_, height_, quads, okGrid_);
-  const pnt lensMap = fitFrom(quads, lens.fov, lens.centerFact).map;
-  if (lensMap && (!map || lensMap.child("res").rFloat() < map.child("res").rFloat()))
-    map = lensMap;
+  const std::optional<Detection> lensFit = fitFrom(quads, lens.fov, lens.centerFact).detection;
+  if (lensFit && (!found || lensFit->res < found->res))
+    found = lensFit;
   else
     okGrid_ = usualGrid;
-  return map;
+  return found;
 }
 
-pnt CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
+std::optional<Detection> CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
   const CornerGrid snapped = okGrid_;
   const FitAttempt usual = fitFrom(quads, kUsualFov);
-  pnt map = usual.map;
+  std::optional<Detection> found = usual.detection;
   // A lens far from the usual field of view leaves the first fit unconverged
   // (or the grid unmatched): start again from the field of view the quads fit best.
-  if (!quads.empty() && (!map || usual.firstError >= kAcceptedError)) {
+  if (!quads.empty() && (!found || usual.firstError >= kAcceptedError)) {
     const CornerGrid usualGrid = okGrid_;
     okGrid_ = snapped;
     const float fov = bestStartFov(width_, height_, quads, okGrid_);
     const FitAttempt other = fov == kUsualFov ? FitAttempt{} : fitFrom(quads, fov);
-    if (other.map)
-      map = other.map;
+    if (other.detection)
+      found = other.detection;
     else
       okGrid_ = usualGrid;
   }
-  return map;
+  return found;
 }
 
 CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact) {
@@ -271,33 +272,16 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   // a page shifted by whole cells: no detection is better than that one.
   const bool numberedRight = quads.empty() || keepsMostLabels(numbered, okGrid_);
   if (fit.secondError && *fit.secondError < kAcceptedError && numberedRight)
-    attempt.map = buildMap(fit.pose, *fit.secondError);
+    attempt.detection = accepted(fit.pose, *fit.secondError);
   return attempt;
 }
 
-pnt CpuDet::buildMap(const CameraPose& pose, float res) const {
-  pnt map = pnt::make(tNameSpace);
-  map.addFloat("nres", 1.0f);
-  map.addFloat("res", res);
-  cArray corners(tFloat, 2, kGridColumns, kGridRows);
-  float* out = corners.as<float>();
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
-      *out++ = okGrid_[r][c].x;
-      *out++ = okGrid_[r][c].y;
-    }
-  map.addArray("resultOK", corners);
-  map.addFloat("centerX", static_cast<float>(width_ / 2));
-  map.addFloat("centerY", static_cast<float>(height_ / 2));
-  map.addFloat("centerFact", static_cast<float>(pose.centerFact));
-  map.addFloat("alpha", static_cast<float>(pose.alpha));
-  map.addFloat("beta", static_cast<float>(pose.beta));
-  map.addFloat("gamma", static_cast<float>(pose.gamma));
-  map.addFloat("angle", static_cast<float>(pose.angle));
-  map.addFloat("scaleX", static_cast<float>(pose.scaleX));
-  map.addFloat("scaleY", static_cast<float>(pose.scaleY));
-  map.addFloat("translateX", static_cast<float>(pose.translateX));
-  map.addFloat("translateY", static_cast<float>(pose.translateY));
-  map.addFloat("translateZ", static_cast<float>(pose.translateZ));
-  return map;
+Detection CpuDet::accepted(const CameraPose& pose, float res) const {
+  Detection d;
+  d.pose = pose;
+  d.pose.centerX = width_ / 2;
+  d.pose.centerY = height_ / 2;
+  d.res = res;
+  d.corners = okGrid_;
+  return d;
 }

@@ -39,6 +39,7 @@
 #include "quorel/chain.h"
 #include "detect/canny.h"
 #include "detect/corners.h"
+#include "detect/detection.h"
 #include "detect/grid.h"
 #include "detect/image.h"
 #include "detect/line_fit.h"
@@ -95,25 +96,27 @@ class CpuDet : public CPUBase {
     float familyAngle = kFamilyAngle;  // findGridLines
     bool halfSize = false;
   };
-  // One search of the frame; returns the detection map or an empty handle.
+  // One search of the frame; returns the detection, if any.
   // Adds its stage times to times_ and its record to searches_.
-  pnt detect(const Search& search);
+  std::optional<Detection> detect(const Search& search);
   struct FitAttempt {
-    pnt map;                // empty when not accepted
-    float firstError = 0;   // px^2 of the first fit
+    std::optional<Detection> detection;  // when accepted
+    float firstError = 0;                // px^2 of the first fit
   };
   // The fits of okGrid_ from the quads: from the usual field of view, and
   // again from the one the quads fit best when that fails.
-  pnt fitGrid(const std::vector<QuadPoint>& quads);
+  std::optional<Detection> fitGrid(const std::vector<QuadPoint>& quads);
   // The fits of grid_, numbered by corner neighbours: as fitGrid does, and
   // from the lens factor its outer quads fit best; the one with the smaller
   // error.
-  pnt fitLattice();
+  std::optional<Detection> fitLattice();
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   // Not accepted when the fits moved most of the grid's corners to other labels.
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
-  pnt buildMap(const CameraPose& pose, float res) const;
+  // The accepted fit's detection: okGrid_ its corners, the frame's centre
+  // (integer halves) its lens centre.
+  Detection accepted(const CameraPose& pose, float res) const;
 
   int width_ = 0, height_ = 0;
   CornerGrid grid_ = missingGrid();

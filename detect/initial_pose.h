@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 
 struct FirstPose {
   double alpha = 0, beta = 0, gamma = 0;  // radians, for rotate(gamma, z) rotate(beta, x) rotate(alpha, z)

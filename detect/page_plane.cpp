@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "detect/camera_pose.h"
+#include "geometry/camera_pose.h"
 
 PagePlane::PagePlane(const PoseMatrix& m) : PagePlane(m.viewport(), m.product()) {}
 

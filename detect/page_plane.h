@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "detect/matrix4.h"
-#include "detect/pose_matrix.h"
+#include "geometry/matrix4.h"
+#include "geometry/pose_matrix.h"
 
 // Normalised device coordinate of a window coordinate, from the viewport's
 // origin and size along that axis.

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "detect/detection.h"
 #include "detect/initial_pose.h"
 #include "detect/minimize.h"
+#include "geometry/lens_model.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
@@ -100,10 +102,7 @@ float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, c
 }
 
 V2f correctedPixel(int width, int height, float centerFact, V2f raw) {
-  const double centreX = width * 0.5, centreY = height * 0.5;
-  const double k = (centerFact - 0.5f) * -4, dx = raw.x - centreX, dy = raw.y - centreY;
-  const double factor = 1 - k + k * planeLength(dx, dy) * 2 / width;
-  return V2f(static_cast<float>(centreX + dx * factor), static_cast<float>(centreY + dy * factor));
+  return V2f(LensModel::ofFrame(width, height, centerFact).correctedPixel(V2d(raw)));
 }
 
 namespace {
@@ -148,20 +147,6 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
       if (bestQuadPose(width, height, corrected.quads, corrected.grid, fov, best, unused)) start = {fov, lens};
   }
   return start;
-}
-
-CameraPose detectionPose(const pnt& d) {
-  CameraPose p;
-  p.angle = d.child("angle").rFloat();
-  p.alpha = d.child("alpha").rFloat();
-  p.beta = d.child("beta").rFloat();
-  p.gamma = d.child("gamma").rFloat();
-  p.scaleX = d.child("scaleX").rFloat();
-  p.scaleY = d.child("scaleY").rFloat();
-  p.translateX = d.child("translateX").rFloat();
-  p.translateY = d.child("translateY").rFloat();
-  p.translateZ = d.child("translateZ").rFloat();
-  return p;
 }
 
 namespace {
@@ -293,7 +278,9 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
-  start.pose = detectionPose(previous);
+  start.pose = detectionFromMap(previous).pose;
+  // The fits start without distortion, and so does the match to the raw corners.
+  start.pose.centerFact = CameraPose{}.centerFact;
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose), okGrid);
   return start;
@@ -320,14 +307,14 @@ bool allOnPage(const PagePlane& page, const std::vector<double>& nx, const std::
 }  // namespace
 
 void PoseFitter::takeCorners() {
-  const double centreX = width_ * 0.5, centreY = height_ * 0.5;
+  const V2d centre = LensModel::frameCentre(width_, height_);
   Corners& k = corners_;
   for (std::vector<double>* v : {&k.column, &k.row, &k.dx, &k.dy, &k.length}) v->clear();
   for (int r = 0; r < kGridRows; ++r)
     for (int c = 0; c < kGridColumns; ++c) {
       const V2f q = okGrid_[r][c];
       if (!isPresent(q)) continue;
-      const double dx = q.x - centreX, dy = q.y - centreY;
+      const double dx = q.x - centre.x, dy = q.y - centre.y;
       k.column.push_back(c);
       k.row.push_back(r);
       k.dx.push_back(dx);
@@ -366,16 +353,15 @@ float PoseFitter::evaluate(std::span<const float> p) {
 }
 
 void PoseFitter::correctLens(float centerFact) {
-  const double w = width_, h = height_, centreX = w * 0.5, centreY = h * 0.5;
+  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact);
+  const double centreX = lens.centerX(), centreY = lens.centerY();
   const std::array<double, 4> viewport = planes_.viewport();
-  const float k = (centerFact - 0.5f) * -4;
-  const float keep = 1 - k;
   Corners& c = corners_;
   const std::size_t n = c.column.size();
   // Two loops, so that the compiler can check the arrays apart and work on
   // two corners at a time.
   for (std::size_t i = 0; i < n; ++i) {
-    const double factor = c.length[i] * k * 2 / w + keep;
+    const double factor = lens.scaleAt(c.length[i]);
     c.correctedX[i] = centreX + c.dx[i] * factor;
     c.correctedY[i] = centreY + c.dy[i] * factor;
   }

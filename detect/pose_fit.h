@@ -5,10 +5,8 @@
 // then a Powell fit of six numbers (field of view, distance, three angles,
 // one radial lens factor) to the mean squared reprojection error.
 //
-// Lens model: k = (centerFact - 0.5) * -4; a raw pixel q becomes the
-// corrected pixel centre + (q - centre) ((1 - k) + k |q - centre| 2 / width),
-// centre = (width / 2, height / 2). centerFact 0.5 means no distortion.
-// Page points and the pose model: see pose_matrix.h.
+// The corners are lens-corrected about the frame's exact middle
+// (geometry/lens_model.h). Page points and the pose model: see pose_matrix.h.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +16,7 @@
 
 #include "detect/grid.h"
 #include "detect/page_plane.h"
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/tree.h"
 
 // One corner of a marker quad.
@@ -28,14 +26,8 @@ struct QuadPoint {
 };
 
 // The pixel of the frame corrected through the lens factor (0.5: unchanged),
-// as the fit corrects the corners: p = c + (q - c) * ((1 - k) + k * |q - c| *
-// 2 / width) with k = (centerFact - 0.5) * -4 and c the frame's centre.
+// as the fit corrects the corners: LensModel::ofFrame's forward map, in floats.
 Imath::V2f correctedPixel(int width, int height, float centerFact, Imath::V2f raw);
-
-// The pose fields of a detection map ("angle", "alpha" ... "translateZ";
-// centerFact, centerX and centerY keep their defaults); a missing or
-// non-float field raises the tree's message.
-CameraPose detectionPose(const pnt& detection);
 
 // Significant digits of the fit results in the debug trace.
 inline constexpr int kFitTraceDigits = 15;
@@ -66,10 +58,11 @@ std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid);
 
 // The best-scored quad's first pose (fov firstFov); or, without quads, the previous
 // detection map's pose when there are more than 40 corner points, with
-// okGrid re-matched to it (corners within 7 px, and within half the
-// smallest cell side the pose projects). A frame whose quads all
+// okGrid re-matched to it (raw corners within 7 px, and within half the
+// smallest cell side the pose projects; the start pose has no lens). A frame whose quads all
 // fail to score gets corner count 0: an all-zero pose is not worth fitting.
 // firstFov: the field of view (degrees) the quads' first poses assume.
+// A previous map that is not a whole detection raises as detectionFromMap.
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
                     const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov = 53);
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <utility>
 
-#include "detect/matrix4.h"
+#include "geometry/matrix4.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 

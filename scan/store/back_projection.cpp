@@ -93,11 +93,11 @@ void BackProjection::setUniforms(const BackProjectionFrame& frame, int32_t slice
   program_.setUniformFloat("wpy", static_cast<float>(frame.viewport[1]));
   program_.setUniformFloat("wpz", static_cast<float>(frame.viewport[2]));
   program_.setUniformFloat("wpw", static_cast<float>(frame.viewport[3]));
-  program_.setUniformFloat("centerX", static_cast<float>(frame.lens.centerX));
-  program_.setUniformFloat("centerY", static_cast<float>(frame.lens.centerY));
-  program_.setUniformFloat("a", static_cast<float>(frame.lens.a));
-  program_.setUniformFloat("b", static_cast<float>(frame.lens.b));
-  program_.setUniformFloat("invWid", static_cast<float>(frame.lens.invWid));
+  program_.setUniformFloat("centerX", static_cast<float>(frame.lens.centerX()));
+  program_.setUniformFloat("centerY", static_cast<float>(frame.lens.centerY()));
+  program_.setUniformFloat("a", static_cast<float>(frame.lens.a()));
+  program_.setUniformFloat("b", static_cast<float>(frame.lens.b()));
+  program_.setUniformFloat("invWid", static_cast<float>(frame.lens.invWid()));
   program_.setUniformFloat("updateF", frame.weight);
   // (Folded away by the compiler in a program of one slice a pass.)
   if (slicesPerPass_ > 1) program_.setUniformFloat("sliceStep", 1.0f / static_cast<float>(slices));

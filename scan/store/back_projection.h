@@ -15,9 +15,9 @@
 #include <array>
 #include <cstdint>
 
-#include "detect/matrix4.h"
+#include "geometry/lens_model.h"
+#include "geometry/matrix4.h"
 #include "quorel/gpu_program.h"
-#include "scan/store/lens_model.h"
 #include "scan/store/slice_targets.h"
 
 class Texture;
@@ -26,7 +26,7 @@ class TextureStack;
 struct BackProjectionFrame {
   Matrix4 volumeToClip;              // O: projection x model-view x cube placement
   std::array<double, 4> viewport{};  // the pose model's viewport (x, y, width, height), pixels
-  LensInverse lens;
+  LensModel lens;
   float weight = 1;  // "updateF": 1 / the frames of the frame's bin
 };
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gl_entry.h"
@@ -118,9 +118,8 @@ void CameraView::paint(const pnt* frame, const CubePlacement& cube) {
   resetDrawingState();
 
   if (frame == nullptr) return;
-  const pnt& detection = frame->child("detection");
-  const cArray& corners = detection.child("resultOK").rCa();
-  const CameraPose pose = detectionPose(detection);
+  const Detection seen = detectionFromMap(frame->child("detection"));
+  const CameraPose& pose = seen.pose;
   if (!poseIsFinite(pose)) return;
 
   // The cube as the frame's pose sees it; the camera view shows row 0 at
@@ -145,13 +144,11 @@ void CameraView::paint(const pnt* frame, const CubePlacement& cube) {
 
   // Detected corners; missing ones (-1000) land far outside the view.
   glColor3ub(255, 255, 255);
-  const float* xy = corners.as<float>();
-  for (int r = 0; r < 7; ++r)
-    for (int c = 0; c < 12; ++c) {
-      const float* point = xy + 2 * (12 * r + c);
+  for (const auto& row : seen.corners)
+    for (const Imath::V2f& point : row) {
       glPushMatrix();
-      glTranslatef((std::trunc(point[0]) - static_cast<float>(shape_.width / 2)) * 2.0f / static_cast<float>(shape_.width),
-                   (std::trunc(point[1]) - static_cast<float>(shape_.height / 2)) * -2.0f / static_cast<float>(shape_.width),
+      glTranslatef((std::trunc(point.x) - static_cast<float>(shape_.width / 2)) * 2.0f / static_cast<float>(shape_.width),
+                   (std::trunc(point.y) - static_cast<float>(shape_.height / 2)) * -2.0f / static_cast<float>(shape_.width),
                    0);
       drawWireCube(kCornerMarkSize);
       glPopMatrix();
@@ -232,7 +229,7 @@ void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
   clearSlotsToZero(*overlay_, 0, 1);
   overlay_->swap(0);
 
-  const CameraPose pose = detectionPose(detection);
+  const CameraPose pose = detectionFromMap(detection).pose;
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const std::array<double, 4>& viewport = frameMatrix.viewport();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 
 inline constexpr int32_t kAngleBinCount = 256;
 

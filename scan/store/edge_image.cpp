@@ -76,7 +76,7 @@ void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end) {
   }
 }
 
-void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensInverse& lens) {
+void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens) {
   const auto seen = [&](int c, int r) { return lens.rawPixel(pose.project(c, r, 0)); };
   for (int r = kFirstLine; r <= kLastRow; ++r)
     for (int c = kFirstLine; c <= kLastColumn; ++c) {
@@ -106,7 +106,7 @@ void filterEdgeRows(const cImage<short>& edges, cImage<float>& filtered) {
 }
 
 const cImage<float>& EdgeImageMaker::make(const cArray& samples, int32_t width, int32_t height, bool yuyv,
-                                          const PoseMatrix& pose, const LensInverse& lens) {
+                                          const PoseMatrix& pose, const LensModel& lens) {
   assert(samples.type == tUshort && samples.nx == width && samples.ny == height);
   gray_.create(height, width);
   edges_.create(height, width);

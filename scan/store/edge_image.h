@@ -15,9 +15,9 @@
 
 #include "detect/canny.h"
 #include "detect/image.h"
-#include "detect/pose_matrix.h"
+#include "geometry/lens_model.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/carray.h"
-#include "scan/store/lens_model.h"
 
 // Sets the 2 x 2 block at every unit step of the segment start -> end to 0:
 // with d = end - start and n = trunc(max(|d.x|, |d.y|)), the points
@@ -32,7 +32,7 @@ void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end);
 // page points (c, r) .. (c + 1, r) and (c, r) .. (c, r + 1) for columns
 // c = -1 .. 12 and rows r = -1 .. 7, each page point seen through `pose` (its
 // pose model, without the cube) and the inverted lens.
-void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensInverse& lens);
+void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens);
 
 // Steps 4 above: `filtered` gets edges' size.
 void filterEdgeRows(const cImage<short>& edges, cImage<float>& filtered);
@@ -43,7 +43,7 @@ class EdgeImageMaker {
   // The edge image of a frame's samples (a tUshort array of width x height,
   // checked by the caller); valid until the next call.
   const cImage<float>& make(const cArray& samples, int32_t width, int32_t height, bool yuyv, const PoseMatrix& pose,
-                            const LensInverse& lens);
+                            const LensModel& lens);
 
  private:
   cImage<short> gray_, edges_, strongEdges_;

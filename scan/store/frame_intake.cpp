@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "detect/cpu_det.h"
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "quorel/diag.h"
 #include "scan/capture/cpu_capture.h"
 #include "quorel/scope_timer.h"
@@ -91,11 +91,8 @@ void FrameIntake::endStream(const pnt& message) {
 bool FrameIntake::addFrame(const pnt& message) {
   pnt detection;
   if (!message.find("detection", detection)) return false;
-  lastPose_ = detectionPose(detection);
-  // The lens too: a frame whose lens cannot be undone must not be binned.
-  lastPose_.centerFact = detection.child("centerFact").rFloat();
-  lastPose_.centerX = detection.child("centerX").rFloat();
-  lastPose_.centerY = detection.child("centerY").rFloat();
+  // With its lens: a frame whose lens cannot be undone must not be binned.
+  lastPose_ = detectionFromMap(detection).pose;
   const int32_t index = static_cast<int32_t>(frames_.size());
   events_.showFrameIndex(index);
   if (!poseIsFinite(lastPose_) || !cube_.valid()) return false;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "detect/camera_pose.h"
+#include "geometry/camera_pose.h"
 #include "quorel/bio.h"
 #include "quorel/chain.h"
 #include "scan/store/cube_geometry.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
@@ -117,7 +117,7 @@ void ImageStorage::processFrame(int32_t index, float weight) {
   view_.showFrame(frame);
   pnt detection;
   if (!frame.find("detection", detection)) return;
-  const CameraPose pose = detectionPose(detection);
+  const CameraPose pose = detectionFromMap(detection).pose;
   const CubePlacement placement = building_ ? volume_.cube() : cube();
   if (!poseIsFinite(pose) || !placement.valid()) return;
   if (!building_) view_.drawOverlay(frame, volume_);

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <random>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "mesh/geometry.h"
 #include "mesh/io/text_writers.h"
 #include "quorel/bio.h"
@@ -53,7 +53,7 @@ void textureMesh(const pnt& mesh, const CubePlacement& cube, const TextureSource
   for (const int32_t f : chosen) {
     traceCount(f, " Slotsind[stInd][poss]");
     const pnt& detection = source.frames.at(static_cast<std::size_t>(f)).child("detection");
-    cameras.push_back(textureCamera(shape.width, shape.height, detectionPose(detection), cube));
+    cameras.push_back(textureCamera(shape.width, shape.height, detectionFromMap(detection).pose, cube));
   }
   {
     const ScopeTimer timer("meshNormals");

@@ -70,7 +70,7 @@ void main() {
 //
 // gl_Position: the slice texel of (u, v) on a target cleared to -1..1.
 // PixelCoord[k]: the raw camera pixel that sees the point of slice k,
-// through the pose model and the inverted lens (lens_model.h), evaluated per
+// through the pose model and the inverted lens (geometry/lens_model.h), evaluated per
 // grid vertex.
 const char* const kBackProjectionVertexShader = R"(
 uniform mat4 O2Text;

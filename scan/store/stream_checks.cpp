@@ -2,28 +2,19 @@
 
 #include <cstdio>
 
+#include "detect/detection.h"
 #include "quorel/error.h"
 
 namespace {
 
-constexpr const char* kDetectionFloats[] = {"angle",      "alpha",      "beta",       "gamma",   "scaleX",
-                                            "scaleY",     "translateX", "translateY", "translateZ", "centerX",
-                                            "centerY",    "centerFact"};
-
 std::string detectionProblem(const pnt& frame) {
   pnt detection;
   if (!frame.find("detection", detection)) return "";
-  if (detection.type() != tNameSpace) return "\"detection\" is not a map";
-  for (const char* key : kDetectionFloats) {
-    pnt value;
-    if (!detection.find(key, value) || value.type() != tFloat)
-      return std::string("\"detection\" has no float \"") + key + "\"";
+  try {
+    detectionFromMap(detection);
+  } catch (const char* message) {
+    return message;
   }
-  pnt corners;
-  if (!detection.find("resultOK", corners) || corners.type() != tArray) return "\"detection\" has no \"resultOK\"";
-  const cArray& grid = corners.rCa();
-  if (grid.type != tFloat || grid.nx != 2 || grid.ny != 12 || grid.nz != 7)
-    return "\"resultOK\" is not a float 2 x 12 x 7 array";
   return "";
 }
 

@@ -24,6 +24,6 @@ StreamShape checkStreamHeader(const pnt& header);
 
 // What is wrong with a frame message of a stream of `shape`, or "" when it
 // can be used: "data" must be a tUshort array of width x height x 1; a
-// "detection" map, when present, must hold the pose, lens and "resultOK"
-// (a tFloat 2 x 12 x 7 array) entries as tFloat values.
+// "detection" map, when present, must be a whole detection (the message of
+// detectionFromMap, detect/detection.h).
 std::string frameProblem(const pnt& frame, const StreamShape& shape);

@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/tree.h"
 #include "scan/store/cube_geometry.h"
 

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
+#include "geometry/lens_model.h"
 #include "quorel/bio.h"
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
@@ -41,12 +42,9 @@ void VolumeBuilder::begin(const CubePlacement& cube, const StreamShape& shape) {
 }
 
 void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float weight) {
-  const pnt& detection = frame.child("detection");
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, cube_);
-  const LensInverse lens =
-      LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
-                                 detection.child("centerFact").rFloat(), shape_.width);
+  const LensModel lens = LensModel::ofPose(detectionFromMap(frame.child("detection")).pose, shape_.width);
   const cArray& samples = frame.child("data").rCa();
   const cImage<float>& edges = edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens);
   const Texture& edgeTexture = *edges_->slot(0);

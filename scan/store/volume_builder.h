@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "detect/camera_pose.h"
+#include "geometry/camera_pose.h"
 #include "quorel/texture_stack.h"
 #include "quorel/tree.h"
 #include "scan/store/back_projection.h"

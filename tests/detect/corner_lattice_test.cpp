@@ -75,7 +75,7 @@ std::optional<TruthError> freshDetection(const synth::SynthScan& job, int index)
   det.onEvent(frame);
   pnt detection;
   if (!frame.find("detection", detection)) return std::nullopt;
-  return truthError(detection, rendered.truth, kWidth, kHeight);
+  return truthError(detectionFromMap(detection), rendered.truth, kWidth, kHeight);
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ Detected detectIn(CpuDet& det, const View& view) {
   Detected d{synth_views::messageOf(rendered), {}};
   det.onEvent(d.frame);
   pnt detection;
-  if (d.frame.find("detection", detection)) d.error = truthError(detection, rendered.truth, kWidth, kHeight);
+  if (d.frame.find("detection", detection))
+    d.error = truthError(detectionFromMap(detection), rendered.truth, kWidth, kHeight);
   return d;
 }
 

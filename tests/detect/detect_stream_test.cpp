@@ -53,11 +53,11 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   EXPECT_TRUE(seen[0].accepted);
   // The same pose as the truth, up to the equivalent scaleX -1, alpha + pi form.
   const CameraPose truth = synth_views::cameraOf(kView).detectionPose();
-  const double turn = seen[0].pose.scaleX == truth.scaleX ? 0 : kPi;
-  EXPECT_NEAR(std::remainder(seen[0].pose.alpha - truth.alpha - turn, 2 * kPi), 0, 0.01);
-  EXPECT_NEAR(seen[0].pose.beta, truth.beta, 0.01);
+  const double turn = seen[0].detection.pose.scaleX == truth.scaleX ? 0 : kPi;
+  EXPECT_NEAR(std::remainder(seen[0].detection.pose.alpha - truth.alpha - turn, 2 * kPi), 0, 0.01);
+  EXPECT_NEAR(seen[0].detection.pose.beta, truth.beta, 0.01);
   EXPECT_FALSE(seen[0].truthError.has_value());  // the frame carries no truth
-  EXPECT_LT(seen[0].res, 0.5f);
+  EXPECT_LT(seen[0].detection.res, 0.5f);
   EXPECT_FALSE(seen[1].accepted);
   EXPECT_GT(s.p95Milliseconds, 0);
   EXPECT_GE(s.p95Milliseconds, s.meanMilliseconds * 0.5);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "detect/pose_fit.h"
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 
 namespace {
 

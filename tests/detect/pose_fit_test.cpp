@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "detect/detection.h"
 #include "tests/detect/synth_views.h"
 
 namespace {
@@ -149,23 +150,21 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   EXPECT_EQ(startPose(640, 480, quad, empty, points, none).cornerCount, 0);
 
   // No quad: the previous map's pose re-matches the corners within 7 px.
-  pnt previous = pnt::make(tNameSpace);
-  const CameraPose t = cam.detectionPose();
-  for (auto [key, value] : {std::pair{"angle", t.angle},
-                            {"alpha", t.alpha},
-                            {"beta", t.beta},
-                            {"gamma", t.gamma},
-                            {"translateZ", t.translateZ},
-                            {"translateX", t.translateX},
-                            {"translateY", t.translateY},
-                            {"scaleX", t.scaleX},
-                            {"scaleY", t.scaleY}})
-    previous.addFloat(key, static_cast<float>(value));
+  Detection last;
+  last.pose = cam.detectionPose();
+  const CameraPose& t = last.pose;
+  const pnt previous = detectionMap(last);
   CornerGrid rematched = missingGrid();
   const StartPose reused = startPose(640, 480, {}, previous, points, rematched);
   EXPECT_EQ(reused.cornerCount, 84);
   EXPECT_EQ(reused.angle, static_cast<float>(t.angle));
   EXPECT_EQ(rematched[3][4].x, ok[3][4].x);
+  EXPECT_EQ(reused.pose.centerFact, 0.5);
+  // The raw corners match the pose alone, whatever lens the map states: a
+  // strong one would move the inner corners by several pixels.
+  Detection strongLens = last;
+  strongLens.pose.centerFact = 0.4;
+  EXPECT_EQ(startPose(640, 480, {}, detectionMap(strongLens), points, rematched).cornerCount, 84);
   // Without a previous detection, or with 40 corners or fewer: no start.
   EXPECT_EQ(startPose(640, 480, {}, empty, points, rematched).cornerCount, 0);
   const std::vector<Imath::V2f> forty(points.begin(), points.begin() + 40);

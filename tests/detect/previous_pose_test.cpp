@@ -62,7 +62,8 @@ TEST(PreviousPoseTest, CarriesFramesWhoseGridLinesAnObjectHides) {
     ++hidden;
     if (!found) continue;
     ++carried;
-    const std::optional<TruthError> e = truthError(detection, frame.truth, job.scan.width, job.scan.height);
+    const std::optional<TruthError> e =
+        truthError(detectionFromMap(detection), frame.truth, job.scan.width, job.scan.height);
     ASSERT_TRUE(e.has_value()) << "frame " << i;
     EXPECT_LT(e->rmsPixels, 0.2) << "frame " << i;
     EXPECT_LT(e->azimuthDegrees, 0.26) << "frame " << i;

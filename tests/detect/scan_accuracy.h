@@ -59,7 +59,8 @@ inline ScanAccuracy measureScan(const synth::SynthScan& job, int frames,
     pnt detection;
     if (!message.find("detection", detection)) continue;
     ++a.accepted;
-    const std::optional<TruthError> e = truthError(detection, frame.truth, job.scan.width, job.scan.height);
+    const std::optional<TruthError> e =
+        truthError(detectionFromMap(detection), frame.truth, job.scan.width, job.scan.height);
     EXPECT_TRUE(e.has_value()) << "frame " << i;
     if (!e) continue;
     a.worstCorner = std::max(a.worstCorner, e->rmsPixels);

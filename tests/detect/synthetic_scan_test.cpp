@@ -63,7 +63,8 @@ TEST(SyntheticScanTest, EveryCleanFrameOfATurningPageIsFoundAccurately) {
     const pnt& frame = frames[i];
     pnt detection;
     ASSERT_TRUE(frame.find("detection", detection)) << "frame " << i;
-    const std::optional<TruthError> e = truthError(detection, truths[i], job.scan.width, job.scan.height);
+    const std::optional<TruthError> e =
+        truthError(detectionFromMap(detection), truths[i], job.scan.width, job.scan.height);
     ASSERT_TRUE(e.has_value()) << "frame " << i;
     EXPECT_LT(e->rmsPixels, 0.5) << "frame " << i;
     EXPECT_LT(e->azimuthDegrees, 0.5) << "frame " << i;

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
+#include "geometry/lens_model.h"
 #include "quorel/bio.h"
 #include "quorel/diag.h"
 #include "scan/store/cube_geometry.h"
@@ -25,12 +26,11 @@ constexpr int64_t kMaxEdgePixels = 64 * 64;
 void useFrame(const pnt& frame, const StreamShape& shape, EdgeImageMaker& edges) {
   if (!frameProblem(frame, shape).empty()) return;
   CameraPose pose;
-  LensInverse lens = LensInverse::fromDetection(shape.width / 2.0f, shape.height / 2.0f, 0.5f, shape.width);
+  pose.centerX = shape.width / 2.0f;
+  pose.centerY = shape.height / 2.0f;
   pnt detection;
   if (frame.find("detection", detection)) {
-    pose = detectionPose(detection);
-    lens = LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
-                                      detection.child("centerFact").rFloat(), shape.width);
+    pose = detectionFromMap(detection).pose;
     const CubePlacement cube;
     if (poseIsFinite(pose)) {
       const std::optional<CameraBin> bin = cameraBin(cubeFrameMatrix(shape.width, shape.height, pose, cube).modelView());
@@ -38,8 +38,9 @@ void useFrame(const pnt& frame, const StreamShape& shape, EdgeImageMaker& edges)
     }
   }
   if (int64_t{shape.width} * shape.height > kMaxEdgePixels) return;
-  const cImage<float>& image = edges.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv,
-                                          PoseMatrix::forFrame(shape.width, shape.height, pose), lens);
+  const cImage<float>& image =
+      edges.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv,
+                 PoseMatrix::forFrame(shape.width, shape.height, pose), LensModel::ofPose(pose, shape.width));
   if (image.width() != shape.width || image.height() != shape.height) __builtin_trap();
 }
 

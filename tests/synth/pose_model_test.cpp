@@ -12,7 +12,7 @@
 #include <array>
 #include <cmath>
 
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/numbers.h"
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"

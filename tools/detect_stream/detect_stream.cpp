@@ -28,13 +28,11 @@ FrameDetection detectionOf(const CpuDet& det, const pnt& frame, int width, int h
   pnt detection;
   if (!frame.find("detection", detection)) return f;
   f.accepted = true;
-  f.pose = detectionPose(detection);
-  f.res = detection.child("res").rFloat();
-  f.centerFact = detection.child("centerFact").rFloat();
+  f.detection = detectionFromMap(detection);
   pnt truth;
   if (!frame.find("truth", truth)) return f;
   try {
-    f.truthError = truthError(detection, synth::truthFromMap(truth), width, height);
+    f.truthError = truthError(f.detection, synth::truthFromMap(truth), width, height);
   } catch (const char* message) {
     raiseError("\"truth\": %s", message);  // its keys are not the detection's
   }

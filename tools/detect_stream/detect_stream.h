@@ -13,16 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "detect/detection.h"
 #include "quorel/bio.h"
-#include "detect/pose_matrix.h"
 #include "tools/detect_stream/truth_error.h"
 
 struct FrameDetection {
   int index = 0;          // 0-based frame number in the stream
   bool accepted = false;  // the frame got a "detection"
-  CameraPose pose;        // when accepted
-  float res = 0;          // mean squared reprojection error, px^2, when accepted
-  float centerFact = 0.5f;
+  Detection detection;    // when accepted
   double milliseconds = 0;  // detection time of the frame
   std::string failure;      // numeric failure that ended the search, if any
   // Accepted frames with a "truth" map whose visible corners were detected.

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "detect/cpu_det.h"
-#include "detect/matrix4.h"
-#include "detect/pose_matrix.h"
+#include "geometry/lens_model.h"
+#include "geometry/matrix4.h"
+#include "geometry/pose_matrix.h"
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 
@@ -16,13 +16,13 @@ namespace {
 double azimuthOf(double dx, double dy) { return std::atan2(dy, dx) * (180 / kPi); }
 
 // Corner errors under one labelling; corners = 0 when none compare.
-TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const Labelling& labels) {
+TruthError cornerError(const CornerGrid& corners, const synth::FrameTruth& truth, const Labelling& labels) {
   TruthError e;
   e.labels = labels;
   double sum = 0;
   for (int r = 0; r < synth::kCornerRows; ++r)
     for (int c = 0; c < synth::kCornerColumns; ++c) {
-      const float x = xy[(r * synth::kCornerColumns + c) * 2], y = xy[(r * synth::kCornerColumns + c) * 2 + 1];
+      const float x = corners[r][c].x, y = corners[r][c].y;
       if (x == synth::kMissingCorner) continue;
       const int pageColumn = labels.flipColumns ? synth::kCornerColumns - 1 - c : c;
       const int pageRow = labels.flipRows ? synth::kCornerRows - 1 - r : r;
@@ -37,13 +37,10 @@ TruthError cornerError(const float* xy, const synth::FrameTruth& truth, const La
   return e;
 }
 
-// The map's lens model: a raw pixel q becomes centre + (q - centre) ((1 - k)
-// + k |q - centre| 2 / width), k = (centerFact - 0.5) * -4.
-double reprojectionRms(const pnt& detection, const synth::FrameTruth& truth, const Labelling& labels, int width,
+double reprojectionRms(const Detection& detection, const synth::FrameTruth& truth, const Labelling& labels, int width,
                        int height) {
-  const PoseMatrix pose = PoseMatrix::forFrame(width, height, detectionPose(detection));
-  const double cx = detection.child("centerX").rFloat(), cy = detection.child("centerY").rFloat();
-  const double k = (detection.child("centerFact").rFloat() - 0.5) * -4.0;
+  const PoseMatrix pose = PoseMatrix::forFrame(width, height, detection.pose);
+  const LensModel lens = LensModel::ofPose(detection.pose, width);
   double sum = 0;
   int n = 0;
   for (int r = 0; r < synth::kCornerRows; ++r)
@@ -53,9 +50,7 @@ double reprojectionRms(const pnt& detection, const synth::FrameTruth& truth, con
       const int labelColumn = labels.flipColumns ? synth::kCornerColumns - 1 - c : c;
       const int labelRow = labels.flipRows ? synth::kCornerRows - 1 - r : r;
       const Imath::V2d projected = pose.project(labelColumn, labelRow, 0);
-      const double dx = truth.corners[at].x - cx, dy = truth.corners[at].y - cy;
-      const double scale = (1.0 - k) + k * std::hypot(dx, dy) * 2.0 / width;
-      sum += std::pow(cx + dx * scale - projected[0], 2) + std::pow(cy + dy * scale - projected[1], 2);
+      sum += (lens.correctedPixel(truth.corners[at]) - projected).length2();
       ++n;
     }
   return n == 0 ? 0 : std::sqrt(sum / n);
@@ -63,9 +58,9 @@ double reprojectionRms(const pnt& detection, const synth::FrameTruth& truth, con
 
 }  // namespace
 
-double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height) {
+double detectedCameraAzimuth(const Detection& detection, const Labelling& labels, int width, int height) {
   Matrix4 inverse;
-  if (!invertMatrix(PoseMatrix::forFrame(width, height, detectionPose(detection)).modelView(), inverse))
+  if (!invertMatrix(PoseMatrix::forFrame(width, height, detection.pose).modelView(), inverse))
     return std::numeric_limits<double>::quiet_NaN();
   const Vector4 camera = transform(inverse, {0, 0, 0, 1});
   double dx = camera[0] / camera[3] - synth::kPageCentreX, dy = camera[1] / camera[3] - synth::kPageCentreY;
@@ -79,15 +74,11 @@ double trueCameraAzimuth(const synth::FrameTruth& truth) {
   return azimuthOf(truth.camera.x - synth::kPageCentreX, truth.camera.y - synth::kPageCentreY);
 }
 
-std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTruth& truth, int width, int height) {
-  const cArray& resultOK = detection.child("resultOK").rCa();
-  if (resultOK.type != tFloat || resultOK.nx != 2 || resultOK.ny != synth::kCornerColumns ||
-      resultOK.nz != synth::kCornerRows)
-    raiseError("detection \"resultOK\" is not a float 2 x 12 x 7 array");
-  const float* xy = resultOK.as<float>();
+std::optional<TruthError> truthError(const Detection& detection, const synth::FrameTruth& truth, int width,
+                                     int height) {
   std::optional<TruthError> best;
   for (int flip = 0; flip < 4; ++flip) {
-    const TruthError e = cornerError(xy, truth, {(flip & 1) != 0, (flip & 2) != 0});
+    const TruthError e = cornerError(detection.corners, truth, {(flip & 1) != 0, (flip & 2) != 0});
     if (e.corners > 0 && (!best || e.rmsPixels < best->rmsPixels)) best = e;
   }
   if (!best) return std::nullopt;

@@ -11,8 +11,8 @@
 
 #include <optional>
 
+#include "detect/detection.h"
 #include "tools/synth/frame_truth.h"
-#include "quorel/tree.h"
 
 // How a detection's grid labels map onto page corners: label column c is
 // page column 11 - c when flipColumns, label row r page row 6 - r when flipRows.
@@ -28,23 +28,20 @@ struct TruthError {
   double maxPixels = 0;
   double azimuthDegrees = 0;    // |detected - true| camera azimuth about the page centre, 0..180
   // RMS over every page corner visible in the truth of the distance, in
-  // lens-corrected pixels, between the corner projected through the map's
-  // pose ("angle", rotations, translations, scales) and its true raw pixel
-  // corrected through the map's lens ("centerX", "centerY", "centerFact"):
-  // what the back-projection and texturing take from the map.
+  // lens-corrected pixels, between the corner projected through the
+  // detection's pose (field of view, rotations, translations, scales) and
+  // its true raw pixel corrected through the detection's lens (centre and
+  // factor): what the back-projection and texturing take from the map.
   double reprojectionPixels = 0;
 };
 
 // Camera azimuth in degrees about the page centre (kPageCentreX, kPageCentreY),
-// in page axes, for a detection map read through `labels`; frame size in pixels.
-// Raises when a pose key is missing or of the wrong type.
-double detectedCameraAzimuth(const pnt& detection, const Labelling& labels, int width, int height);
+// in page axes, for a detection read through `labels`; frame size in pixels.
+double detectedCameraAzimuth(const Detection& detection, const Labelling& labels, int width, int height);
 
 // Camera azimuth in degrees about the page centre, from the truth.
 double trueCameraAzimuth(const synth::FrameTruth& truth);
 
-// The error of a detection map ("resultOK" and the pose keys) against the
-// truth of its frame; empty when no corner visible in the truth was
-// detected. Raises when "resultOK" is not a float 2 x 12 x 7 array or a pose
-// or lens key is missing.
-std::optional<TruthError> truthError(const pnt& detection, const synth::FrameTruth& truth, int width, int height);
+// The error of a detection (its corners, pose and lens) against the truth
+// of its frame; empty when no corner visible in the truth was detected.
+std::optional<TruthError> truthError(const Detection& detection, const synth::FrameTruth& truth, int width, int height);

@@ -18,11 +18,12 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const StreamSummary summary = detectStream(in, args[0], [&out](const FrameDetection& f) {
     char line[256];
     if (f.accepted) {
+      const CameraPose& pose = f.detection.pose;
       std::snprintf(line, sizeof line,
                     "%5d accepted angle %7.3f alpha %8.5f beta %8.5f gamma %8.5f scale %+.0f %+.0f "
                     "translate %8.4f %8.4f %8.4f lens %.4f res %.5f %8.2f ms",
-                    f.index, f.pose.angle, f.pose.alpha, f.pose.beta, f.pose.gamma, f.pose.scaleX, f.pose.scaleY,
-                    f.pose.translateX, f.pose.translateY, f.pose.translateZ, f.centerFact, f.res, f.milliseconds);
+                    f.index, pose.angle, pose.alpha, pose.beta, pose.gamma, pose.scaleX, pose.scaleY, pose.translateX,
+                    pose.translateY, pose.translateZ, pose.centerFact, f.detection.res, f.milliseconds);
       out << line;
       if (f.truthError) {
         std::snprintf(line, sizeof line, " corners %d rms %.3f px max %.3f px azimuth error %.3f deg",

@@ -8,7 +8,7 @@
 //
 //   "angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX",
 //   "translateY", "translateZ", "centerFact", "centerX", "centerY"
-//        tFloat: the pose (detect/camera_pose.h); the lens centre
+//        tFloat: the pose (geometry/camera_pose.h); the lens centre
 //        is (width / 2, height / 2) exactly
 //   "corners"     tArray tFloat, nx 2, ny 12, nz 7, laid out as the
 //                 detection's "resultOK": element (k, column, row) is the x

@@ -20,7 +20,7 @@
 
 #include <optional>
 
-#include "detect/camera_pose.h"
+#include "geometry/camera_pose.h"
 #include "quorel/numbers.h"
 
 namespace synth {

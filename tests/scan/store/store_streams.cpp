@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "detect/matrix4.h"
+#include "detect/detection.h"
+#include "geometry/matrix4.h"
 #include "quorel/bio.h"
 #include "scan/store/store_messages.h"
 
@@ -16,19 +17,10 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
 }
 
 pnt detectionOf(const CameraPose& p) {
-  pnt d;
-  makeNameSpace(d);
-  const std::pair<const char*, double> values[] = {
-      {"angle", p.angle},           {"alpha", p.alpha},          {"beta", p.beta},
-      {"gamma", p.gamma},           {"scaleX", p.scaleX},        {"scaleY", p.scaleY},
-      {"translateX", p.translateX}, {"translateY", p.translateY}, {"translateZ", p.translateZ},
-      {"centerFact", p.centerFact}, {"centerX", p.centerX},      {"centerY", p.centerY},
-      {"res", 0.1},                 {"nres", 1.0}};
-  for (const auto& [key, value] : values) d.addFloat(key, static_cast<float>(value));
-  cArray corners(tFloat, 2, 12, 7);
-  for (int64_t i = 0; i < corners.count(); ++i) corners.as<float>()[i] = -1000;
-  d.addArray("resultOK", corners);
-  return d;
+  Detection d;
+  d.pose = p;
+  d.res = 0.1f;
+  return detectionMap(d);
 }
 
 pnt renderedFrame(const synth::SynthScan& job, int index) {

@@ -1,5 +1,5 @@
-// The frame store's CPU parts: angle bins, stream checks, the inverted lens,
-// the edge image and the volume samples.
+// The frame store's CPU parts: angle bins, stream checks, the edge image and
+// the volume samples.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "detect/cpu_det.h"
 #include "scan/store/cube_geometry.h"
 #include "scan/store/edge_image.h"
-#include "scan/store/lens_model.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/stream_checks.h"
 #include "scan/store/volume_samples.h"
@@ -153,7 +152,7 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   notArray.addInt("data", 3);
   EXPECT_NE(frameProblem(notArray, shape), "");
 
-  // A detection map is used as it is: every pose key a float, corners 2 x 12 x 7.
+  // A detection map is used as it is: every entry a float, corners 2 x 12 x 7.
   pnt frame = frameWith(cArray(tUshort, 4, 3, 1));
   const pnt& detection = frame.addNameSpace("detection", cNameSpace{});
   for (const char* key : {"angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX", "translateY",
@@ -169,28 +168,13 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   EXPECT_EQ(frameProblem(frame, shape), "\"resultOK\" is not a float 2 x 12 x 7 array");
   detection.remove("resultOK");
   detection.addArray("resultOK", cArray(tFloat, 2, 12, 7));
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"res\"");
+  detection.addFloat("res", 0.1f);
+  detection.addInt("nres", 1);
+  EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"nres\"");
+  detection.remove("nres");
+  detection.addFloat("nres", 1);
   EXPECT_EQ(frameProblem(frame, shape), "");
-}
-
-// The inverse undoes the detection's correction, also far from the centre;
-// for k = 0 the replaced quadratic term (1e-4) moves the far corners by
-// about 0.03 px.
-TEST(LensInverse, UndoesTheDetectionsCorrection) {
-  for (const float centerFact : {0.35f, 0.45f, 0.5f, 0.55f, 0.65f}) {
-    const LensInverse lens = LensInverse::fromDetection(320, 240, centerFact, 640);
-    const double k = (centerFact - 0.5) * -4;
-    for (const Imath::V2d& raw : {Imath::V2d{10, 12}, Imath::V2d{320, 240}, Imath::V2d{600, 50}, Imath::V2d{321, 240}}) {
-      const double dx = raw[0] - 320, dy = raw[1] - 240;
-      const double rho = std::hypot(dx, dy) * 2 / 640;
-      const double f = (1 - k) + k * rho;
-      const Imath::V2d back = lens.rawPixel({320 + dx * f, 240 + dy * f});
-      EXPECT_NEAR(back[0], raw[0], 0.05) << centerFact;
-      EXPECT_NEAR(back[1], raw[1], 0.05) << centerFact;
-    }
-  }
-  const LensInverse none = LensInverse::fromDetection(320, 240, 0.5f, 640);
-  EXPECT_EQ(none.a, 1e-4);
-  EXPECT_EQ(none.b, 1.0);
 }
 
 int erasedCount(const cImage<short>& e) {

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "quorel/numbers.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
@@ -151,7 +151,7 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
   std::vector<TextureCamera> cameras;
   for (int k = 0; k < kTextureFrames; ++k) {
     truth.push_back(orbitCamera(45.0 * k + 10, 640, 480));
-    cameras.push_back(textureCamera(640, 480, detectionPose(detectionOf(truth.back())), cube));
+    cameras.push_back(textureCamera(640, 480, detectionFromMap(detectionOf(truth.back())).pose, cube));
     // The camera position in mesh coordinates is where the camera stands.
     const Imath::V3d p = truth.back().position();
     EXPECT_NEAR(cameras.back().position[0], p.x - corner[0], 1e-3);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/gl/gl_fixture.h"
-#include "detect/pose_fit.h"
+#include "detect/detection.h"
 #include "quorel/settings.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
@@ -39,12 +39,9 @@ std::vector<float> readStack(TextureStack& stack) {
 }
 
 BackProjectionFrame frameOf(const synth::SynthCamera& camera, const CubePlacement& cube, float weight) {
-  const pnt detection = detectionOf(camera);
-  const PoseMatrix m = cubeFrameMatrix(camera.width(), camera.height(), detectionPose(detection), cube);
-  const LensInverse lens =
-      LensInverse::fromDetection(detection.child("centerX").rFloat(), detection.child("centerY").rFloat(),
-                                 detection.child("centerFact").rFloat(), camera.width());
-  return {m.product(), m.viewport(), lens, weight};
+  const CameraPose pose = detectionFromMap(detectionOf(camera)).pose;
+  const PoseMatrix m = cubeFrameMatrix(camera.width(), camera.height(), pose, cube);
+  return {m.product(), m.viewport(), LensModel::ofPose(pose, camera.width()), weight};
 }
 
 // The program's camera pixel of volume point (u, v, w), as its vertex stage

@@ -1,4 +1,4 @@
-#include "detect/matrix4.h"
+#include "geometry/matrix4.h"
 
 #include <cmath>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "detect/pose_matrix.h"
+#include "geometry/pose_matrix.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>

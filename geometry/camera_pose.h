@@ -2,7 +2,7 @@
 // CameraPose: the camera over the printed page as a detection map states it,
 // the one pose record of the detection, its tools and the synthetic scans.
 // The pose model it feeds is described in pose_matrix.h; the lens model in
-// pose_fit.h. Page units are board cells (one cell = 0.75 inch).
+// lens_model.h. Page units are board cells (one cell = 0.75 inch).
 
 struct CameraPose {
   double angle = 53;                      // vertical field of view, degrees

@@ -20,8 +20,8 @@
 #include <array>
 #include <optional>
 
-#include "detect/camera_pose.h"
-#include "detect/matrix4.h"
+#include "geometry/camera_pose.h"
+#include "geometry/matrix4.h"
 
 class PoseMatrix {
  public:

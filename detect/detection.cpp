@@ -1,0 +1,75 @@
+#include "detect/detection.h"
+
+#include <utility>
+
+#include "quorel/error.h"
+
+namespace {
+
+// The lens and pose entries, in the order a map gets them.
+using PoseField = double CameraPose::*;
+constexpr std::pair<const char*, PoseField> kPoseFloats[] = {
+    {"centerX", &CameraPose::centerX},
+    {"centerY", &CameraPose::centerY},
+    {"centerFact", &CameraPose::centerFact},
+    {"alpha", &CameraPose::alpha},
+    {"beta", &CameraPose::beta},
+    {"gamma", &CameraPose::gamma},
+    {"angle", &CameraPose::angle},
+    {"scaleX", &CameraPose::scaleX},
+    {"scaleY", &CameraPose::scaleY},
+    {"translateX", &CameraPose::translateX},
+    {"translateY", &CameraPose::translateY},
+    {"translateZ", &CameraPose::translateZ},
+};
+
+float floatEntry(const pnt& map, const char* key) {
+  pnt value;
+  if (!map.find(key, value) || value.type() != tFloat) raiseError("\"detection\" has no float \"%s\"", key);
+  return value.rFloat();
+}
+
+CornerGrid cornersEntry(const pnt& map) {
+  pnt value;
+  if (!map.find("resultOK", value) || value.type() != tArray) raiseError("\"detection\" has no \"resultOK\"");
+  const cArray& array = value.rCa();
+  if (array.type != tFloat || array.nx != 2 || array.ny != kGridColumns || array.nz != kGridRows ||
+      array.data() == nullptr)
+    raiseError("\"resultOK\" is not a float 2 x 12 x 7 array");
+  CornerGrid corners;
+  const float* in = array.as<float>();
+  for (auto& row : corners)
+    for (Imath::V2f& corner : row) {
+      corner = {in[0], in[1]};
+      in += 2;
+    }
+  return corners;
+}
+
+}  // namespace
+
+pnt detectionMap(const Detection& detection) {
+  pnt map = pnt::make(tNameSpace);
+  map.addFloat("nres", detection.nres);
+  map.addFloat("res", detection.res);
+  cArray corners(tFloat, 2, kGridColumns, kGridRows);
+  float* out = corners.as<float>();
+  for (const auto& row : detection.corners)
+    for (const Imath::V2f& corner : row) {
+      *out++ = corner.x;
+      *out++ = corner.y;
+    }
+  map.addArray("resultOK", corners);
+  for (const auto& [key, field] : kPoseFloats) map.addFloat(key, static_cast<float>(detection.pose.*field));
+  return map;
+}
+
+Detection detectionFromMap(const pnt& map) {
+  if (map.type() != tNameSpace) raiseError("\"detection\" is not a map");
+  Detection detection;
+  for (const auto& [key, field] : kPoseFloats) detection.pose.*field = floatEntry(map, key);
+  detection.corners = cornersEntry(map);
+  detection.res = floatEntry(map, "res");
+  detection.nres = floatEntry(map, "nres");
+  return detection;
+}
