@@ -5,6 +5,8 @@
 #include "app/cmd_line.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 constexpr int32_t kMaxBorderWidth = 200;
 }
@@ -30,3 +32,5 @@ bool parseCommandLine(int argc, const char* const* argv, std::ostream& err) {
   cmd.printUsage(err);
   return false;
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace quorel {
+
 struct AppSettings {
   std::string configPath = "config.txt";  // "-c"
   std::string outputPath = "res.obj";     // "-o"; the file dialog replaces it before any file action
@@ -22,3 +24,5 @@ int32_t getBorderWidth();
 // true; on a bad command line writes the usage table to `err` and returns
 // false.
 bool parseCommandLine(int argc, const char* const* argv, std::ostream& err);
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include "scan/store/scan_settings.h"
 
+namespace quorel {
+
 namespace {
 
 struct Slider {
@@ -112,3 +114,5 @@ pnt builtinConfig() {
 
   return root;
 }
+
+}  // namespace quorel

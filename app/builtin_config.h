@@ -9,7 +9,11 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 inline constexpr int64_t kBuiltinConfigBytes = 2139;
 
 // A new tree each call; the caller owns it and may change it freely.
 pnt builtinConfig();
+
+}  // namespace quorel

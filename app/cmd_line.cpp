@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <ostream>
 
+namespace quorel {
+
 namespace {
 constexpr int kColumn = 20;
 
@@ -93,3 +95,5 @@ void CmdLine::printUsage(std::ostream& out) const {
       << "\n\n";
   for (const auto& row : usage) out << row << " \n";
 }
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorel {
+
 class CmdLine {
  public:
   // argv[0] is the program's name; the rest become args.
@@ -37,3 +39,5 @@ class CmdLine {
   // from args; false when the option is absent or has no value.
   bool takeValue(std::string_view option, std::string& value);
 };
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "quorel/decl_parser.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 pnt fallBack(std::ostream& err, const std::string& path, const std::string& reason) {
   err << "config: " << path << " " << reason << "; using the built-in configuration\n";
@@ -41,3 +43,5 @@ void loadConfiguration(const std::string& path, std::ostream& err) {
   getRoot() = readConfiguration(path, err);
   if (getDebugLevel() != 0) getRoot().dump("config::");
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // The tree of the declaration file at `path`, or the built-in tree
 // (builtin_config.h) when the file cannot be read (a directory, a file that
 // is no text: a NUL byte) or what was read of it has no "menu" list. A file
@@ -18,3 +20,5 @@ pnt readConfiguration(const std::string& path, std::ostream& err);
 // Puts readConfiguration(path) into getRoot() and, at a debug level other
 // than 0, dumps it on diag() with the prefix "config::".
 void loadConfiguration(const std::string& path, std::ostream& err);
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "app/window/app_window.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 namespace {
 // Publishes the registry for the lifetime of the run; modules loaded later
 // share it through set_handles.
@@ -37,3 +39,5 @@ int quorelMain(int argc, const char* const* argv, std::ostream& out, std::ostrea
   });
   return ran ? kExitOk : kExitFailure;
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include <functional>
 #include <iosfwd>
 
+namespace quorel {
+
 // What runs once the command line and the configuration are in place, with
 // the handle registry published: the window in the program, something
 // smaller in tests. It returns when the application ends.
@@ -21,3 +23,5 @@ void runWindow(std::ostream& out);
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+
+}  // namespace quorel

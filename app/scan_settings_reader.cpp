@@ -7,6 +7,8 @@
 #include "quorel/diag.h"
 #include "quorel/type_codes.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kMostHullPasses = 1000.0f;
@@ -48,3 +50,5 @@ ScanSettings ScanSettingsReader::read(const pnt& root) {
   if (scale && offset) settings.slices = SliceDisplay{*scale, *offset};
   return settings;
 }
+
+}  // namespace quorel

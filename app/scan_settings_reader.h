@@ -13,6 +13,8 @@
 #include "quorel/tree.h"
 #include "scan/store/scan_settings.h"
 
+namespace quorel {
+
 class ScanSettingsReader {
  public:
   ScanSettings read(const pnt& root);
@@ -25,3 +27,5 @@ class ScanSettingsReader {
 
   std::set<std::string> reported_;
 };
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "detect/canny.h"
 #include "geometry/pose_matrix.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -76,3 +78,5 @@ void BM_CannyFloatFreshBuffers(benchmark::State& state) {
 BENCHMARK(BM_CannyFloatFreshBuffers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 std::string blocksText() {
@@ -70,3 +72,5 @@ BENCHMARK(BM_DeclParseArray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternReadArray)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace quorel

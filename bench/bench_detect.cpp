@@ -32,6 +32,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFramesPerCategory = 24, kWidth = 640, kHeight = 480;
@@ -231,3 +233,5 @@ BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, conditionCount() - 1)->
 #endif
 
 }  // namespace
+
+}  // namespace quorel

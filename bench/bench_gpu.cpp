@@ -20,6 +20,8 @@
 #include "quorel/texture_stack.h"
 #include "tools/gpu_passes/accumulate_pass.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kSide = 256;    // texels per slot side
@@ -54,3 +56,5 @@ void BM_AccumulationSweep(benchmark::State& state) {
 BENCHMARK(BM_AccumulationSweep)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFrames = 200;
@@ -119,3 +121,5 @@ BENCHMARK(BM_WriteMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include "mesh/io/x_reader.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kSide = 500;  // 500 x 500 cells, two triangles each: 500k triangles
@@ -141,3 +143,5 @@ BENCHMARK(BM_WriteX)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadX)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace quorel

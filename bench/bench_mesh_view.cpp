@@ -21,6 +21,8 @@
 #include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kWidth = 1280;
@@ -63,3 +65,5 @@ void BM_DrawMeshView(benchmark::State& state) {
 BENCHMARK(BM_DrawMeshView)->Arg(kSolid)->Arg(kWire)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
+
+}  // namespace quorel

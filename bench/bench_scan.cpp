@@ -31,6 +31,8 @@
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/scan_files.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFrames = 300;
@@ -102,3 +104,5 @@ void BM_WholeScan(benchmark::State& state) {
 BENCHMARK(BM_WholeScan)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "scan/mesher.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+namespace quorel {
+
 namespace {
 constexpr int32_t kSide = 256;
 constexpr float kMiddle = 127.5f;
@@ -84,3 +86,5 @@ BENCHMARK(MarchingCubesSphere256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarchingCubesNoisyBlob256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherShell256)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherUniform256)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace quorel

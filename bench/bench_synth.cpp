@@ -5,6 +5,8 @@
 
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace {
 
 synth::SynthScan defaultScan(int supersample) {
@@ -39,3 +41,5 @@ void BM_FrameMessage(benchmark::State& state) {
 BENCHMARK(BM_FrameMessage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace quorel

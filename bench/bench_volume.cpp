@@ -25,6 +25,8 @@
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kSide = 256;  // volume texels per side and slices
@@ -95,3 +97,5 @@ BENCHMARK(BM_BackProjectFrame)
     ->MinTime(3.0);
 
 }  // namespace
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 // Made on the first call and kept for the whole run; null without an X
 // display (run GL benchmarks under xvfb-run).
 inline GpuContext* benchGpuContext() {
@@ -20,3 +22,5 @@ inline GpuContext* benchGpuContext() {
   }();
   return gpu;
 }
+
+}  // namespace quorel

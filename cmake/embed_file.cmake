@@ -6,6 +6,6 @@ string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 string(REGEX REPLACE "(0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,0x..,)" "\\1\n" bytes "${bytes}")
-file(WRITE "${OUTPUT}" "#include <cstddef>\n#include <cstdint>\n"
+file(WRITE "${OUTPUT}" "#include <cstddef>\n#include <cstdint>\n\nnamespace quorel {\n\n"
   "extern const uint8_t k${SYMBOL}Bytes[];\nextern const std::size_t k${SYMBOL}Size;\n"
-  "const uint8_t k${SYMBOL}Bytes[] = {\n${bytes}\n};\nconst std::size_t k${SYMBOL}Size = ${size};\n")
+  "const uint8_t k${SYMBOL}Bytes[] = {\n${bytes}\n};\nconst std::size_t k${SYMBOL}Size = ${size};\n\n}  // namespace quorel\n")

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace quorel {
+
 namespace {
 constexpr std::size_t kSlack = kAlignment + sizeof(void*);
 }
@@ -27,3 +29,5 @@ void alignedFree(void* block) noexcept {
   std::memcpy(&start, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
   std::free(start);
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 // Links followed before a save gives up (the kernel's own limit).
 constexpr int kMaxLinkSteps = 40;
@@ -145,3 +147,5 @@ void removeTemporaryFilesOnSignal() {
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 void BIO::write(const char*, int) {}
 void BIO::read(char*, int) {}
 
@@ -18,3 +20,5 @@ void BIOM::read(char* buf, int len) {
 void BIOBuffer::write(const char* buf, int len) {
   if (len > 0) bytes_.append(buf, static_cast<std::size_t>(len));
 }
+
+}  // namespace quorel

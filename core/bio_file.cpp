@@ -8,6 +8,8 @@
 #include "quorel/error.h"
 #include "quorel/regular_file.h"
 
+namespace quorel {
+
 BIOfs::BIOfs(const std::string& fileName, bool writing) : path_(fileName) {
   if (writing) {
     out_ = std::make_unique<AtomicFile>(fileName);
@@ -66,3 +68,5 @@ int64_t BIOfs::remaining() const {
   if (in_ == nullptr || inSize_ < 0) return -1;
   return inSize_ - inPosition_;
 }
+
+}  // namespace quorel

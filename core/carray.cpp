@@ -6,6 +6,8 @@
 #include "quorel/aligned_alloc.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 cArray::cArray(int32_t t, int32_t x, int32_t y, int32_t z) { init(t, x, y, z); }
 
 cArray::cArray(const cArray& other) : nx(other.nx), ny(other.ny), nz(other.nz), type(other.type) {
@@ -82,3 +84,5 @@ void* cArray::at(int32_t x, int32_t y, int32_t z) const {
   const int64_t index = (int64_t{z} * ny + y) * nx + x;
   return static_cast<char*>(data_) + index * elementSize(type);
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/diag.h"
 
+namespace quorel {
+
 pnt makeMessage(int32_t kind) {
   pnt message = pnt::make(tNameSpace);
   message.addInt("eventType", kind);
@@ -49,3 +51,5 @@ void StepBase::printTiming() const {
        << static_cast<float>(static_cast<double>(elapsed) / 1000000.0) << " sec \n";
   diag() << line.str() << std::flush;
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace quorel {
+
 int64_t declTruncate(double v, int64_t lowest, int64_t highest) {
   if (std::isnan(v)) return 0;
   // Compare before converting: the cast of an out-of-range double is undefined.
@@ -87,3 +89,5 @@ void declFillArray(cArray& array, const double* values, std::size_t count) {
     default: varitype::throwTypeError();
   }
 }
+
+}  // namespace quorel

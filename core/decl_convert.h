@@ -15,6 +15,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 int64_t declTruncate(double v, int64_t lowest, int64_t highest);
 
 int8_t declToChar(double v);
@@ -31,3 +33,5 @@ varitype declValue(int32_t code, double v);
 // Writes declToX(values[i]) into element i of `array`, for the first
 // min(count, array.count()) values.
 void declFillArray(cArray& array, const double* values, std::size_t count);
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 double DeclParser::parseSum() {
   double value = parseProduct();
   for (;;) {
@@ -105,3 +107,5 @@ DeclParser::Dims DeclParser::parseDims() {
   if (n == 3) dims.z = sizes[0];
   return dims;
 }
+
+}  // namespace quorel

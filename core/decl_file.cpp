@@ -1,6 +1,8 @@
 #include "quorel/decl_parser.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 pnt readDeclFile(const std::string& path) {
   DeclParser parser(path);
   pnt tree;
@@ -12,3 +14,5 @@ pnt readDeclFile(const std::string& path) {
   if (!parser.skippedArray().empty()) raiseError("%s: %s", path.c_str(), parser.skippedArray().c_str());
   return tree;
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/decl_lexer.h"
 
+namespace quorel {
+
 namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -81,3 +83,5 @@ DeclSymbol DeclInput::next() {
     default: return {token.kind, 0, {}};
   }
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 const char* const kEndOfFile = "End of file";
 
@@ -126,3 +128,5 @@ DeclToken DeclLexer::next() {
     }
   }
 }
+
+}  // namespace quorel

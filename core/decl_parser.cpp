@@ -14,6 +14,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 bool isDirectory(const std::string& fileName) {
   struct stat info {};
@@ -230,3 +232,5 @@ void DeclParser::parseStructArray(const std::string& name) {
   }
   closeStructArray(outer, dims.x);
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 // The array's shape, with an X taken from the value count resolved. Raises
 // on negative sizes, on an X to be taken from the count when Y x Z is 0, and
@@ -61,3 +63,5 @@ void DeclParser::closeStructArray(int32_t outer, int64_t declaredCount) {
   popScopesTo(outer);
   if (declaredCount != -1 && declaredCount != count) diag() << " warn !! x!=size\n" << std::flush;
 }
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "deep_copy.h"
 
+namespace quorel {
+
 pnt deepCopy(const pnt& source) {
   switch (source.type()) {
     case tEmpty: return source.empty() ? pnt() : pnt(varitype());
@@ -20,3 +22,5 @@ cNameSpaceArray deepCopyList(const cNameSpaceArray& source) {
   for (const pnt& element : source) copy.push_back(pnt(varitype(deepCopyMap(element.rNs()))));
   return copy;
 }
+
+}  // namespace quorel

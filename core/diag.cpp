@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+namespace quorel {
+
 namespace {
 std::ostream* current = &std::cout;
 }
@@ -18,3 +20,5 @@ void traceValue(double value, const char* label, int significantDigits) {
   traceCount(out, value, label);
   out.precision(previous);
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace quorel {
+
 namespace {
 // Eight buffers: a handler that raises again (or formats a second message
 // before printing the first) never clobbers the message it is holding.
@@ -21,3 +23,5 @@ void raiseError(const char* format, ...) {
   va_end(args);
   throw static_cast<const char*>(buffer);
 }
+
+}  // namespace quorel

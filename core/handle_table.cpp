@@ -3,6 +3,8 @@
 #include "quorel/error.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 HandleTable::HandleTable() {
   for (int32_t n = 1; n <= kMaxHandle; ++n) freeNumbers_.push_back(n);
 }
@@ -59,3 +61,5 @@ void setGlobal(void* object, int32_t key) { table().setGlobal(object, key); }
 void* getGlobal(int32_t key) { return table().getGlobal(key); }
 void eraseGlobal(int32_t key) { table().eraseGlobal(key); }
 }  // namespace Handle
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include "quorel/handles.h"
 
+namespace quorel {
+
 int unitOfType(const char* typeString) {
   if (typeString == nullptr) return 0;
   if (std::strstr(typeString, "CPU") != nullptr) return 1;
@@ -36,3 +38,5 @@ int formatOfType(const char* typeString) {
   }
   return 0;
 }
+
+}  // namespace quorel

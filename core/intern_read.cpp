@@ -13,6 +13,8 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int64_t kUnbounded = std::numeric_limits<int64_t>::max();
@@ -238,3 +240,5 @@ pnt loadIntern(const std::string& path) {
   tree.read(in);
   return tree;
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 namespace {
 
 // Text up to its first zero byte: what a name or string stores.
@@ -211,3 +213,5 @@ void saveIntern(const std::string& path, const pnt& tree) {
   tree.write(out);
   out.close();
 }
+
+}  // namespace quorel

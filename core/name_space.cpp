@@ -2,6 +2,8 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace {
 [[noreturn]] void notFound(std::string_view name) {
   raiseError("[%.*s] not found", static_cast<int>(name.size()), name.data());
@@ -118,3 +120,5 @@ void cNameSpace::merge(const cNameSpace& other) {
   cNameSpace result = mergedCopy(*this, other);
   entries_.swap(result.entries_);
 }
+
+}  // namespace quorel

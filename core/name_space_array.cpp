@@ -2,6 +2,8 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 cNameSpaceArray& cNameSpaceArray::operator=(const cNameSpaceArray& other) {
   if (this != &other) {
     std::vector<pnt> copy(other.items_);
@@ -28,3 +30,5 @@ void cNameSpaceArray::fill(const cNameSpace& map, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) copies.push_back(pnt(varitype(deepCopyMap(shared))));
   items_.swap(copies);
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // Largest payload of one stored deflate block.
@@ -104,3 +106,5 @@ void savePng(const std::string& path, int32_t width, int32_t height, int32_t cha
   file.write(png.data(), png.size());
   file.commit();
 }
+
+}  // namespace quorel

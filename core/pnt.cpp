@@ -1,6 +1,8 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace {
 const char* const kMustBePnt = "MustBe pnt ";
 const char* const kMustBeNsa = "MustBe nsa ";
@@ -96,3 +98,5 @@ void pnt::dump(std::string_view prefix) const {
     default: break;
   }
 }
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace quorel {
+
 namespace {
 
 ProgressListener& listener() {
@@ -22,3 +24,5 @@ void progressValue(float fraction) {
 ProgressScope::ProgressScope(ProgressListener installed) : previous_(std::exchange(listener(), std::move(installed))) {}
 
 ProgressScope::~ProgressScope() { listener() = std::move(previous_); }
+
+}  // namespace quorel

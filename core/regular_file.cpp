@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace quorel {
+
 std::optional<std::string> notRegularFile(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::string(std::strerror(errno));
@@ -12,3 +14,5 @@ std::optional<std::string> notRegularFile(const std::string& path) {
   if (!S_ISREG(info.st_mode)) return std::string(kNotRegularFile);
   return std::nullopt;
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include "quorel/diag.h"
 
+namespace quorel {
+
 namespace {
 constexpr std::size_t kLabelMax = 255;
 }
@@ -16,3 +18,5 @@ void ScopeTimer::report() const noexcept {
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   diag() << label_ << " time " << ms << " ms\n" << std::flush;
 }
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 int32_t debugLevel = 0;
 }
@@ -12,3 +14,5 @@ pnt& getRoot() {
 int32_t getDebugLevel() { return debugLevel; }
 
 void setDebugLevel(int32_t level) { debugLevel = level; }
+
+}  // namespace quorel

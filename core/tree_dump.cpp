@@ -6,6 +6,8 @@
 #include "quorel/diag.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 void printArray(std::ostream& out, const cArray& array) {
   out << typeName(array.type) << "[" << array.nz << "][" << array.ny << "][" << array.nx << "]";
 }
@@ -57,3 +59,5 @@ void cNameSpaceArray::dump(std::string_view prefix) const {
     items_[i].rNs().dump(prefix);
   }
 }
+
+}  // namespace quorel

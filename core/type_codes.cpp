@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace quorel {
+
 namespace {
 constexpr std::array<int, 10> kElementSizes = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8};
 constexpr std::array<const char*, kTypeCodeCount> kTypeNames = {
@@ -31,3 +33,5 @@ int elementSize(int32_t code) { return isElementType(code) ? kElementSizes[code]
 const char* typeName(int32_t code) { return isTypeCode(code) ? kTypeNames[code] : "tUnknown"; }
 
 const char* typeInWords(int32_t code) { return isTypeCode(code) ? kTypeWords[code] : "of unknown type"; }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // Socket traces are flushed at once: a blocking call may follow them.
@@ -166,3 +168,5 @@ int USock::sendString(const char* text) {
   if (sendAll(reinterpret_cast<const char*>(&len), sizeof len) < 0) return -1;
   return sendAll(text, len);
 }
+
+}  // namespace quorel

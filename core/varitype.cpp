@@ -3,6 +3,8 @@
 #include "quorel/error.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 void varitype::throwTypeError() { raiseError("varitype::getv() type error!"); }
 
 void raiseKeyTypeError(std::string_view name, int32_t found, int32_t expected) {
@@ -41,3 +43,5 @@ varitype& varitype::operator=(const varitype& other) {
   }
   return *this;
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "detect/line_fit.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 // t modulo pi, in [0, pi) for t above -4 pi.
 inline float foldAngle(float t) {
   const float turns = (t + 4 * kPiF) / kPiF;
@@ -29,3 +31,5 @@ inline Imath::V2f alignedAdd(Imath::V2f u, Imath::V2f v) {
 }
 
 inline float angleOf(Imath::V2f v) { return std::atan2(v.y, v.x); }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "detect/sobel.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2 };
@@ -258,3 +260,5 @@ void canny16(const cImage<short>& src, cImage<short>& dst, double low, double hi
              CannyWork<short>& work) {
   cannyEdges(src, dst, low, high, aperture, work);
 }
+
+}  // namespace quorel

@@ -22,6 +22,8 @@
 #include "detect/image.h"
 #include "detect/sobel.h"
 
+namespace quorel {
+
 // Work buffers kept by a caller that runs the detector on frame after frame,
 // so that no call allocates (fresh large blocks cost page faults and zeroing).
 template <class T>
@@ -54,3 +56,5 @@ void cannyEdgeColumns(const CannyWork<float>& work, std::vector<int>& rowStart, 
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture);
 void canny16(const cImage<short>& src, cImage<short>& dst, double low, double high, int aperture,
              CannyWork<short>& work);
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 // The level below which `share` of the counted pixels lie.
@@ -35,3 +37,5 @@ float stretchContrast(cImage<float>& gray) {
   for (int64_t i = 0; i < n; ++i) pixels[i] = stretch(pixels[i]);
   return stretch.gain;
 }
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 
 #include "detect/image.h"
 
+namespace quorel {
+
 inline constexpr double kLowPercentile = 0.02, kHighPercentile = 0.98;
 inline constexpr float kFullContrast = 215;  // grey levels between ink and paper the thresholds were tuned on
 inline constexpr float kMinContrast = 16;
@@ -61,3 +63,5 @@ ContrastStretch chooseStretch(const GrayHistogram& histogram, int64_t n);
 
 // Stretches gray in place; returns the gain applied (1: unchanged).
 float stretchContrast(cImage<float>& gray);
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <deque>
 #include <utility>
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -178,3 +180,5 @@ bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gra
   grid = best;
   return true;
 }
+
+}  // namespace quorel

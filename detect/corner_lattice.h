@@ -19,6 +19,8 @@
 #include "detect/corners.h"
 #include "detect/grid.h"
 
+namespace quorel {
+
 // Linking compares every corner with every other: more corners than this
 // are a pattern of the scene, not the page's 84, and are not linked.
 inline constexpr std::size_t kLatticeMaxCorners = 1000;
@@ -29,3 +31,5 @@ inline constexpr std::size_t kLatticeMaxCorners = 1000;
 // two corners. Otherwise (also for more than kLatticeMaxCorners clusters)
 // false, and grid is unchanged.
 bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid);
+
+}  // namespace quorel

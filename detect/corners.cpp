@@ -7,6 +7,8 @@
 
 #include "detect/angles.h"
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -219,3 +221,5 @@ void orderDirections(std::vector<CornerCluster>& clusters) {
     if (f1 > f2) std::swap(c.dir1, c.dir2);
   }
 }
+
+}  // namespace quorel

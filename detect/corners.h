@@ -11,6 +11,8 @@
 #include "detect/line_fit.h"
 #include "detect/projection_lines.h"
 
+namespace quorel {
+
 // Tiles are 48 x 48 pixels, one every 24 pixels in both directions.
 inline constexpr int kTileSize = 48;
 inline constexpr int kTileStep = 24;
@@ -116,3 +118,5 @@ void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>
 // smaller signed angle from the frame's dominant direction: all dir1 then
 // belong to one family of board lines.
 void orderDirections(std::vector<CornerCluster>& clusters);
+
+}  // namespace quorel

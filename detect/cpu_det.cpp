@@ -15,6 +15,7 @@
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 
+namespace quorel {
 
 namespace {
 
@@ -285,3 +286,5 @@ Detection CpuDet::accepted(const CameraPose& pose, float res) const {
   d.corners = okGrid_;
   return d;
 }
+
+}  // namespace quorel

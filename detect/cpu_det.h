@@ -46,6 +46,8 @@
 #include "detect/numeric_failure.h"
 #include "detect/pose_fit.h"
 
+namespace quorel {
+
 // Wall-clock milliseconds of the stages of the last frame (all its searches).
 struct DetectionTimes {
   double edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
@@ -140,3 +142,5 @@ class CpuDet : public CPUBase {
   std::vector<SearchRecord> searches_;
   std::string lastFailure_;
 };
+
+}  // namespace quorel

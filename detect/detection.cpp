@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // The lens and pose entries, in the order a map gets them.
@@ -73,3 +75,5 @@ Detection detectionFromMap(const pnt& map) {
   detection.nres = floatEntry(map, "nres");
   return detection;
 }
+
+}  // namespace quorel

@@ -19,6 +19,8 @@
 #include "geometry/camera_pose.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct Detection {
   CameraPose pose;  // with the lens; the map holds each value as a float
   float res = 0;    // px^2
@@ -39,3 +41,5 @@ pnt detectionMap(const Detection& detection);
 // \"resultOK\"" when that is missing or not an array, and "\"resultOK\" is
 // not a float 2 x 12 x 7 array".
 Detection detectionFromMap(const pnt& map);
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "detect/angles.h"
 #include "detect/projection_lines.h"
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -239,3 +241,5 @@ void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters
         if (length(m, grid[r][c]) < kSnapDistance) okGrid[r][c] = m;
       }
 }
+
+}  // namespace quorel

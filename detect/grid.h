@@ -12,6 +12,8 @@
 #include "detect/corners.h"
 #include "detect/line_fit.h"
 
+namespace quorel {
+
 inline constexpr int kGridRows = 7;
 inline constexpr int kGridColumns = 12;
 inline constexpr float kMissing = -1000;
@@ -59,3 +61,5 @@ void numberGrid(CornerGrid& grid, const GrayView& gray, std::vector<LineFit>& ro
 
 // okGrid[r][c] := the last accepted corner within 2.5 px of grid[r][c], or missing.
 void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters, CornerGrid& okGrid);
+
+}  // namespace quorel

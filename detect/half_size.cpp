@@ -5,6 +5,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -82,3 +84,5 @@ void cornersToFullSize(std::vector<CornerCluster>& clusters, std::vector<V2f>& c
   }
   clusters.resize(kept);
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "detect/corners.h"
 #include "detect/image.h"
 
+namespace quorel {
+
 // dst := src halved: each pixel the mean of a 2 x 2 block of src (an odd
 // last row or column is dropped). Precondition (asserted): src is at least
 // 2 x 2 and differs from dst. Error (thrown C string): "halveImage:
@@ -38,3 +40,5 @@ std::optional<Imath::V2f> refineXCorner(const cImage<float>& gray, Imath::V2f st
 // of the clusters kept, in order; their directions stay as they are.
 void cornersToFullSize(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>& cornerPoints,
                        const cImage<float>& gray);
+
+}  // namespace quorel

@@ -26,6 +26,8 @@
 
 #include "quorel/aligned_alloc.h"
 
+namespace quorel {
+
 // 64 Mi elements: far above any camera frame, far below the machine's memory.
 inline constexpr int64_t kMaxImageElements = int64_t{1} << 26;
 
@@ -260,5 +262,7 @@ class cImage {
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
+
+}  // namespace quorel
 
 #include "detect/image_ops.h"  // the definitions of the further geometry and filters

@@ -12,6 +12,8 @@
 #include "detect/image.h"
 #include "quorel/atomic_file.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kPgmMaxValue = 32000;
@@ -105,3 +107,5 @@ template class cImage<float>;
 template class cImage<int>;
 template class cImage<short>;
 template class cImage<unsigned short>;
+
+}  // namespace quorel

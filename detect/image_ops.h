@@ -10,6 +10,8 @@
 
 #include "detect/image.h"
 
+namespace quorel {
+
 // Transpose first: it is the step that may fail, and mirroring cannot, so a
 // failed turn leaves the image as it was.
 template <class T>
@@ -142,3 +144,5 @@ bool cImage<T>::boxFilterFrom(const cImage& src, int32_t r) {
   *this = std::move(filtered);
   return true;
 }
+
+}  // namespace quorel

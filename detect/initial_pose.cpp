@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 using Imath::V2d;
 using Imath::V3d;
 
@@ -128,3 +130,5 @@ std::optional<FirstPose> initialPose(int width, int height, float fov, const std
     if (!std::isfinite(b[0]) || !std::isfinite(b[1])) return std::nullopt;
   return pose;
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include "geometry/pose_matrix.h"
 
+namespace quorel {
+
 struct FirstPose {
   double alpha = 0, beta = 0, gamma = 0;  // radians, for rotate(gamma, z) rotate(beta, x) rotate(alpha, z)
   double sx = 0, sy = 0;                  // signed size of one board cell along page x / y at distance 100
@@ -28,3 +30,5 @@ struct FirstPose {
 // quad that leaves the cell size 0 or not finite, or a singular transform.
 std::optional<FirstPose> initialPose(int width, int height, float fov, const std::array<Imath::V3d, 4>& model,
                                      const std::array<Imath::V3d, 4>& image);
+
+}  // namespace quorel

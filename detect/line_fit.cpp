@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -165,3 +167,5 @@ std::optional<V2f> lineCrossing(const LineFit& p, const LineFit& q) {
   if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
   return at;
 }
+
+}  // namespace quorel

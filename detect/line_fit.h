@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+namespace quorel {
+
 // Euclidean length of (dx, dy). Plain sqrt: pixel values cannot overflow, and
 // std::hypot's care costs several times as much in the hot loops.
 inline float planeLength(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
@@ -73,3 +75,5 @@ struct LineFit {
 // Where lines p and q cross; none when they are parallel or the crossing is
 // not finite.
 std::optional<Imath::V2f> lineCrossing(const LineFit& p, const LineFit& q);
+
+}  // namespace quorel

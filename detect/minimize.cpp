@@ -5,6 +5,8 @@
 #include <cmath>
 #include <utility>
 
+namespace quorel {
+
 namespace {
 
 constexpr float kGolden = 1.618034f;         // growth of each bracket expansion
@@ -243,3 +245,5 @@ PowellResult powellFit(std::span<float> point, std::span<float> steps, float fto
   }
   return result;
 }
+
+}  // namespace quorel

@@ -18,6 +18,8 @@
 
 #include "detect/numeric_failure.h"
 
+namespace quorel {
+
 // Objective over a parameter vector (0-based).
 using Objective = std::function<float(std::span<const float>)>;
 // A function of one variable.
@@ -57,3 +59,5 @@ struct PowellResult {
 // steps (in and out) the scale of each final direction along its own axis;
 // a failure leaves both as they were. Sizes must agree (asserted).
 PowellResult powellFit(std::span<float> point, std::span<float> steps, float ftol, const Objective& f);
+
+}  // namespace quorel

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quorel {
+
 // NumericFailure: the documented ways the numbers of one frame can defeat the
 // detection (a minimiser that does not converge or meets NaN, a projection
 // outside its bins). CpuDet turns exactly these into "no detection" for the
@@ -11,3 +14,5 @@ struct NumericFailure {
 };
 
 [[noreturn]] inline void raiseNumericFailure(const char* message) { throw NumericFailure{message}; }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include "geometry/camera_pose.h"
 
+namespace quorel {
+
 PagePlane::PagePlane(const PoseMatrix& m) : PagePlane(m.viewport(), m.product()) {}
 
 PagePlane::PagePlane(const std::array<double, 4>& viewport, const Matrix4& product) : viewport_(viewport) {
@@ -134,3 +136,5 @@ PagePlane FitPlanes::plane(float angle, float translateZ, float alpha, float bet
       Sparse<kDiagonal>{scaleMatrix(scaleX_, scaleY_, 1)} * Sparse<kDiagonal>{translationMatrix(0, 0, 0)};
   return PagePlane(viewport_, (projection * modelView).m);
 }
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "geometry/matrix4.h"
 #include "geometry/pose_matrix.h"
 
+namespace quorel {
+
 // Normalised device coordinate of a window coordinate, from the viewport's
 // origin and size along that axis.
 inline double normalisedDevice(double window, double origin, double size) { return 2 * (window - origin) / size - 1; }
@@ -81,3 +83,5 @@ class FitPlanes {
   Latest<Matrix4> perspective_;
   Latest<CosSin> gamma_, beta_, alpha_;
 };
+
+}  // namespace quorel

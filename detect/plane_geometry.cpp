@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 // z of the cross product of two plane vectors.
 double crossZ(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
@@ -17,3 +19,5 @@ std::optional<Imath::V2d> lineIntersect2d(const Imath::V3d& p1, const Imath::V3d
   if (!std::isfinite(tu.x) || !std::isfinite(tu.y)) return std::nullopt;
   return tu;
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace quorel {
+
 // Euclidean distance between two points.
 inline float pointDistance(const Imath::V2f& a, const Imath::V2f& b) { return (a - b).length(); }
 
@@ -13,3 +15,5 @@ inline float pointDistance(const Imath::V2f& a, const Imath::V2f& b) { return (a
 // None when the lines are parallel in the plane or one has no length there.
 std::optional<Imath::V2d> lineIntersect2d(const Imath::V3d& p1, const Imath::V3d& p2, const Imath::V3d& p3,
                                           const Imath::V3d& p4);
+
+}  // namespace quorel

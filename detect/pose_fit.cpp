@@ -12,6 +12,8 @@
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 using Imath::V2d;
 using Imath::V2f;
 using Imath::V3d;
@@ -461,3 +463,5 @@ FitOutcome fitSequence(int width, int height, const StartPose& start, const std:
   }
   return outcome;
 }
+
+}  // namespace quorel

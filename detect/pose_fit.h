@@ -19,6 +19,8 @@
 #include "geometry/pose_matrix.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // One corner of a marker quad.
 struct QuadPoint {
   int column = 0, row = 0;  // grid indices
@@ -183,3 +185,5 @@ struct FitOutcome {
 // the fits' own traces. Throws NumericFailure as PoseFitter::fit.
 FitOutcome fitSequence(int width, int height, const StartPose& start, const std::vector<Imath::V2f>& cornerPoints,
                        CornerGrid& okGrid);
+
+}  // namespace quorel

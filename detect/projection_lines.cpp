@@ -12,6 +12,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 using Imath::V2f;
 
 namespace {
@@ -209,3 +211,5 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
       if (line.size() >= minRun) lines.push_back(line);
     }
 }
+
+}  // namespace quorel

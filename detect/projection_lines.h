@@ -12,6 +12,8 @@
 #include "detect/line_fit.h"
 #include "detect/numeric_failure.h"
 
+namespace quorel {
+
 // The work tables of one search; sized once, reusable.
 class ProjectionHistogram {
  public:
@@ -50,3 +52,5 @@ class ProjectionHistogram {
 // range on diag().
 void findLinesByProjection(ProjectionHistogram& histogram, std::vector<LineFit>& lines,
                            const std::vector<Imath::V2f>& points, int minVotes, unsigned minRun, float gap);
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kMaxSigma = 10;
@@ -57,3 +59,5 @@ void unsharpMask(const cImage<float>& src, cImage<float>& dst, float sigma, floa
     for (int c = 0; c < cols; ++c) out[c] = original[c] + amount * (original[c] - out[c]);
   }
 }
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 
 #include "detect/image.h"
 
+namespace quorel {
+
 // dst := src + amount (src - G(src)), G the Gaussian blur of standard
 // deviation sigma pixels (kernel radius ceil(3 sigma)), the border pixels
 // repeated outward. dst is sized like src; scratch is work space kept by the
@@ -15,3 +17,5 @@
 // in (0, 10]. Error (thrown C string): "unsharpMask: allocation failed".
 void unsharpMask(const cImage<float>& src, cImage<float>& dst, float sigma, float amount,
                  std::vector<float>& scratch);
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kMaxKernelSize = 31;
@@ -231,3 +233,5 @@ void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int
                        cImage<short>& scratch) {
   derivative(src, dst, dx, dy, ksize, scratch);
 }
+
+}  // namespace quorel

@@ -22,6 +22,8 @@
 
 #include "detect/image.h"
 
+namespace quorel {
+
 // The type sums are formed in: double for float images; uint32 for 16-bit
 // ones, whose modular arithmetic gives the wrapped 16-bit sum without
 // signed overflow.
@@ -65,3 +67,5 @@ struct SobelRows {
 // apart.
 void sobelGradients(const cImage<float>& src, cImage<float>& gx, cImage<float>& gy, SobelRows<float>& scratch);
 void sobelGradients16(const cImage<short>& src, cImage<short>& gx, cImage<short>& gy, SobelRows<short>& scratch);
+
+}  // namespace quorel

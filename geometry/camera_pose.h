@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quorel {
+
 // CameraPose: the camera over the printed page as a detection map states it,
 // the one pose record of the detection, its tools and the synthetic scans.
 // The pose model it feeds is described in pose_matrix.h; the lens model in
@@ -13,3 +16,5 @@ struct CameraPose {
   double centerFact = 0.5;                // lens factor; 0.5: no distortion
   double centerX = 0, centerY = 0;        // lens centre, pixels
 };
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 // Below this |k| the quadratic term is taken as 1e-4 (the root's textbook
@@ -44,3 +46,5 @@ Imath::V2d LensModel::rawPixel(Imath::V2d corrected) const {
   const double f = 2.0 / (b + std::sqrt(b * b + 4.0 * a * r));
   return {xq * f + centerX_, yq * f + centerY_};
 }
+
+}  // namespace quorel

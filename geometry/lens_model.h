@@ -20,6 +20,8 @@
 
 #include "geometry/camera_pose.h"
 
+namespace quorel {
+
 // k of a lens factor.
 float lensCoefficient(float centerFact);
 
@@ -60,3 +62,5 @@ class LensModel {
   float k_;
   double width_;
 };
+
+}  // namespace quorel

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+namespace quorel {
+
 namespace {
 
 // Degrees to radians dividing by 180 first (radians() multiplies by pi
@@ -99,3 +101,5 @@ bool invertMatrix(const Matrix4& m, Matrix4& inverse) {
   inverse = result;
   return true;
 }
+
+}  // namespace quorel

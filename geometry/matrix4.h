@@ -9,6 +9,8 @@
 
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 using Matrix4 = std::array<double, 16>;
 using Vector4 = std::array<double, 4>;
 
@@ -85,3 +87,5 @@ void rotateMulLocal(Matrix4& m, float angle, float x, float z);
 // leaves `inverse` untouched, when m is singular (a zero row or a zero pivot)
 // or the result is not finite.
 bool invertMatrix(const Matrix4& m, Matrix4& inverse);
+
+}  // namespace quorel

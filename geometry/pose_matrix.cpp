@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 using Imath::V2d;
 using Imath::V3d;
 
@@ -99,3 +101,5 @@ std::optional<V3d> PoseMatrix::unprojectToBoard(double windowX, double windowY) 
   if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::nullopt;
   return p;
 }
+
+}  // namespace quorel

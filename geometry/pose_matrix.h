@@ -23,6 +23,8 @@
 #include "geometry/camera_pose.h"
 #include "geometry/matrix4.h"
 
+namespace quorel {
+
 class PoseMatrix {
  public:
   // Zero viewport; identity matrices.
@@ -67,3 +69,5 @@ class PoseMatrix {
   bool inverseValid_ = false;
   bool singular_ = false;
 };
+
+}  // namespace quorel

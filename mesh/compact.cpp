@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace quorel {
+
 CompactMesh compactCorners(const std::vector<int32_t>& corners, const cArray& vertices) {
   std::vector<int32_t> used(corners);
   std::sort(used.begin(), used.end());
@@ -29,3 +31,5 @@ pnt compactMeshMap(CompactMesh&& mesh) {
   map.rNs().insert("verti", tArray, pnt(varitype(std::move(mesh.verti))));
   return map;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct CompactMesh {
   cArray vert;   // tFloat 3 x U: the used vertices in ascending old index
   cArray verti;  // tInt 3 x (corners / 3): the corners renumbered, same order
@@ -19,3 +21,5 @@ CompactMesh compactCorners(const std::vector<int32_t>& corners, const cArray& ve
 
 // A new mesh map holding only "vert" and "verti" of the compacted mesh.
 pnt compactMeshMap(CompactMesh&& mesh);
+
+}  // namespace quorel

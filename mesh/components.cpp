@@ -1,5 +1,7 @@
 #include "mesh/components.h"
 
+namespace quorel {
+
 namespace {
 
 class DisjointSets {
@@ -64,3 +66,5 @@ TriangleComponents findTriangleComponents(const int32_t* triangles, int32_t m, i
   for (int32_t t = 0; t < m; ++t) out.ofTriangle[t] = sets.root(setOf[triangles[3 * static_cast<std::size_t>(t)]]);
   return out;
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorel {
+
 struct TriangleComponents {
   int32_t setCount = 0;             // set ids created (0 .. setCount - 1)
   std::vector<int32_t> ofTriangle;  // component (root id) of each triangle
@@ -29,3 +31,5 @@ std::vector<int32_t> componentsBySize(const std::vector<int64_t>& size, Keep kee
             [&](int32_t a, int32_t b) { return size[a] != size[b] ? size[a] > size[b] : a > b; });
   return ids;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "mesh/mesh_tree.h"
 #include "quorel/diag.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kMinSquaredLength = 1e-6f;
@@ -219,3 +221,5 @@ void sMesh::writeBack(pnt& mesh) const {
   mesh = map;
   traceLabel("OK!");
 }
+
+}  // namespace quorel

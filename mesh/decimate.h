@@ -12,6 +12,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Unit normal (a - b) x (b - c) / sqrt(max(|n|^2, 1e-6)) of the triangle.
 void triangleUnitNormal(const float* a, const float* b, const float* c, float* out);
 // Cosine of the corner angle at a of the triangle (a, b, c); lengths below
@@ -68,3 +70,5 @@ class sMesh {
   std::vector<Tri> triangles_;
   bool passDone_ = false;
 };
+
+}  // namespace quorel

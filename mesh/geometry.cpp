@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quorel {
+
 using Imath::V3f;
 
 namespace {
@@ -139,3 +141,5 @@ void unitFaceNormalSum(const float* points, int n, const int32_t* triangles, int
   }
   for (int i = 0; i < n; ++i) normalizeVector(corner(normals, i));
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace quorel {
+
 // Sets the N normals to the sum of the unnormalised face normals
 // (b - a) x (c - a) of the triangles around each vertex (length = twice the
 // area; points to the side from which a, b, c run counter-clockwise).
@@ -44,3 +46,5 @@ void smoothNeighbourVectors(int n, const int32_t* triangles, int m, float* vecto
 // Every normal becomes the normalised sum of the unit normals
 // (p0 - p1) x (p1 - p2) of its triangles.
 void unitFaceNormalSum(const float* points, int n, const int32_t* triangles, int m, float* normals);
+
+}  // namespace quorel

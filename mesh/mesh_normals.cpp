@@ -4,6 +4,8 @@
 #include "mesh/mesh_tree.h"
 #include "quorel/scope_timer.h"
 
+namespace quorel {
+
 void computeMeshNormals(const pnt& mesh) {
   const cArray& vert = shapedArray(mesh, "vert", tFloat, 3);
   const cArray& verti = shapedArray(mesh, "verti", tInt, 3);
@@ -40,3 +42,5 @@ void prepareModelNormals(const pnt& root) {
     if (mesh.has("vert") && !hasOneNormalPerVertex(mesh)) computeMeshNormals(mesh);
   }
 }
+
+}  // namespace quorel

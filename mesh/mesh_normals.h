@@ -3,6 +3,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Makes "norm" a tFloat 3 x N array (N = ny of the mesh's own "vert"),
 // re-created when it is missing or of another shape, and fills it with
 // accumulateVertexNormals followed by two smoothVertexVectors passes
@@ -17,3 +19,5 @@ void computeMeshNormals(const pnt& mesh);
 // float triple per vertex (normals indexed by "normi"). Nothing for a root
 // without meshes.
 void prepareModelNormals(const pnt& root);
+
+}  // namespace quorel

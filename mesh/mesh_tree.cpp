@@ -6,6 +6,8 @@
 #include "quorel/error.h"
 #include "quorel/scope_timer.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kBoundKeys[] = {"centerX", "centerY", "centerZ", "sizeX", "sizeY", "sizeZ", "maxSize"};
@@ -178,3 +180,5 @@ void xr_objects_info(const pnt& root) {
     for (int i = 0; i < 7; ++i) mesh.addFloat(kBoundKeys[i], values[i]);
   });
 }
+
+}  // namespace quorel

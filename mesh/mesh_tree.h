@@ -16,6 +16,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Mesh keys that hold one item per vertex ("text": .x texture coordinates,
 // 2 x N): whatever renumbers the vertices renumbers these with them.
 inline constexpr const char* kPerVertexKeys[] = {"norm", "textc", "text"};
@@ -62,3 +64,5 @@ void checkFinite(const cArray& values, std::string_view key);
 // A mesh without "verti" raises "[verti] not found"; meshes before it keep
 // their new keys. Reports its time as "xr_objects_info".
 void xr_objects_info(const pnt& root);
+
+}  // namespace quorel

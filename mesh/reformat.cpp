@@ -9,6 +9,8 @@
 #include "mesh/weld.h"
 #include "quorel/scope_timer.h"
 
+namespace quorel {
+
 namespace {
 
 bool isMarked(const pnt& mesh) { return mesh.valueOr("disablePaint", 0) == 1; }
@@ -52,3 +54,5 @@ void reformatModel(pnt& src, pnt& dst, bool all) {
 }
 
 void reformatSelected(pnt& src, pnt& dst) { reformatModel(src, dst, false); }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Meshes of more vertices than this are welded by the reduce phase.
 inline constexpr int32_t kReduceAboveVertices = 3000;
 
@@ -22,3 +24,5 @@ cNameSpaceArray compactMeshes(const pnt& src, bool all);
 // leaves both src and dst as they were.
 void reformatModel(pnt& src, pnt& dst, bool all);
 void reformatSelected(pnt& src, pnt& dst);
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/diag.h"
 #include "quorel/scope_timer.h"
 
+namespace quorel {
+
 namespace {
 
 // Components with this many triangles or fewer leave the model in xr_split_objects.
@@ -120,3 +122,5 @@ void splitObjectsCompact(pnt& root) {
   list = std::move(rebuilt);
   traceCount(list.size(), " root[\"meshes\"].rNsa().size()");
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Mesh 0 keeps its "vert" and other keys but its "verti" becomes the largest
 // component's triangles; every further component of more than 3 triangles
 // becomes a mesh holding only "verti", inserted right after mesh 0 so that by
@@ -19,3 +21,5 @@ void xr_split_objects(pnt& root);
 // mesh ("vert" and "verti" only, vertices in ascending old index), appended
 // in order of falling vertex count; mesh 0 is then removed.
 void splitObjectsCompact(pnt& root);
+
+}  // namespace quorel

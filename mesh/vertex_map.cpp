@@ -7,6 +7,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kGridPerUnit = 10000.0f;
@@ -102,3 +104,5 @@ std::vector<float> VertexMap::renumber() {
   }
   return positions;
 }
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorel {
+
 class VertexMap {
  public:
   using Key = std::array<int64_t, 3>;
@@ -50,3 +52,5 @@ class VertexMap {
   std::vector<Key> keys_;       // entries in insertion order
   std::vector<int32_t> values_;
 };
+
+}  // namespace quorel

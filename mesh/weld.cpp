@@ -9,6 +9,8 @@
 #include "quorel/diag.h"
 #include "mesh/vertex_map.h"
 
+namespace quorel {
+
 namespace {
 
 cArray& checkedArray(cNameSpace& mesh, const char* key, int32_t type) {
@@ -112,3 +114,5 @@ void remove_duplicated_vert(cNameSpace& mesh) {
   if (normalsFollow) mesh.erase("normi");
   for (auto& [key, array] : followers) replaceArray(mesh, key, std::move(array));
 }
+
+}  // namespace quorel

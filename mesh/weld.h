@@ -5,6 +5,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Welds one mesh map in place: "vert" (tFloat 3 x N) becomes the U snapped
 // positions in key order and "verti" (tInt 3 x M) is rewritten to the new
 // numbers (triangles keep their order; none is removed, so a triangle whose
@@ -23,3 +25,5 @@
 // large for a grid key. Prints U (" rmap.mapV.size()") and two progress
 // lines on diag().
 void remove_duplicated_vert(cNameSpace& mesh);
+
+}  // namespace quorel

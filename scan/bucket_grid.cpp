@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace quorel {
+
 namespace {
 constexpr int kCellEdge = 8;                // voxels per cell edge
 constexpr std::size_t kDensityRank = 32;    // index of the 33rd largest value
@@ -191,3 +193,5 @@ std::vector<VoxelPoint> BucketGrid::brightest(std::size_t perCell, std::size_t l
   if (all.size() > limit) all.resize(limit);
   return all;
 }
+
+}  // namespace quorel

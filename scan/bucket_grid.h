@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorel {
+
 struct VoxelPoint {
   int32_t x = 0;
   int32_t y = 0;
@@ -58,3 +60,5 @@ class BucketGrid {
   std::vector<Cell> cells_;
   std::vector<VoxelPoint> gathered_;  // reused neighbourhood buffer
 };
+
+}  // namespace quorel

@@ -9,8 +9,9 @@
 #include "quorel/error.h"
 #include "quorel/scope_timer.h"
 
+namespace quorel {
+
 using Imath::V3f;
-using quorel::Triangle;
 
 namespace {
 constexpr double kInfinity = 1e99;                // the sentinel's coordinates and "no event"
@@ -276,3 +277,5 @@ void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
   }
   traceCount(triangles.size(), " triangl.size()");
 }
+
+}  // namespace quorel

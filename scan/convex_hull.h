@@ -9,6 +9,8 @@
 
 #include "scan/surface_geometry.h"
 
+namespace quorel {
+
 // triangles := the hull triangles of `points`, as indices into `points`,
 // each oriented so that it faces the origin (its normal
 // (P0 - P1) x (P1 - P2) points away from the origin side of the centroid
@@ -22,3 +24,5 @@
 // "rHill: point is not finite". On a raise `triangles` holds no partial
 // result.
 void rHill(const std::vector<Imath::V3f>& points, std::vector<quorel::Triangle>& triangles);
+
+}  // namespace quorel

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-using quorel::Triangle;
+namespace quorel {
 
 int addLinkEdge(EdgeList& link, const Triangle& t, int32_t v) {
   std::pair<int32_t, int32_t> edge;
@@ -36,3 +36,5 @@ void assembleTriangles(const LinkMesh& mesh, std::vector<Triangle>& triangles) {
     }
   }
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include "scan/surface_geometry.h"
 
+namespace quorel {
+
 // The link of one vertex: (e1, e2) pairs in each triangle's cyclic order.
 using EdgeList = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -27,3 +29,5 @@ int addLinkEdge(EdgeList& link, const quorel::Triangle& t, int32_t v);
 // triangles := every triangle recorded in `mesh`, each once whatever the
 // vertex and orientation it was recorded from, in vertex order.
 void assembleTriangles(const LinkMesh& mesh, std::vector<quorel::Triangle>& triangles);
+
+}  // namespace quorel

@@ -10,8 +10,9 @@
 #include "scan/marching_cubes_tables.h"
 #include "scan/mesh_result.h"
 
+namespace quorel {
+
 using Imath::V3f;
-using quorel::Triangle;
 
 namespace {
 constexpr int64_t kMaxSliceSamples = int64_t{1} << 20;  // bounds the weld caches
@@ -197,3 +198,5 @@ void CpuXCreate::flush(const pnt& end) {
   vertices_.clear();
   triangles_.clear();
 }
+
+}  // namespace quorel

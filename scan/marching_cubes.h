@@ -31,6 +31,8 @@
 #include "quorel/chain.h"
 #include "scan/surface_geometry.h"
 
+namespace quorel {
+
 class CpuXCreate : public CPUBase {
  public:
   // typeIn and typeOut empty; create_cxcreate gives the module's strings.
@@ -83,3 +85,5 @@ class CpuXCreate : public CPUBase {
   std::array<std::vector<CacheCell>, 2> caches_;  // by parity of the integer z
   std::vector<RingTriangle> ring_;                // the current slice pair's triangles
 };
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "scan/marching_cubes_tables.h"
 
+namespace quorel {
+
 const std::array<std::array<int8_t, 2>, 12> kCubeEdgeCorners{{
     {0, 1},
     {1, 2},
@@ -304,3 +306,5 @@ const std::array<std::array<int16_t, 16>, 256> kCubeTriangleTable{{
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
 }};
 // clang-format on
+
+}  // namespace quorel

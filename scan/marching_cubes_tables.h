@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quorel {
+
 // Corner pair of every edge, in the order above.
 extern const std::array<std::array<int8_t, 2>, 12> kCubeEdgeCorners;
 // Corner offsets (dx, dy, dz) with dz = 0 for the previous slice.
@@ -18,3 +20,5 @@ extern const std::array<int32_t, 256> kCubeEdgeTable;
 // For every cube index up to five triangles as edge triples, ended by -1
 // (the classic published table).
 extern const std::array<std::array<int16_t, 16>, 256> kCubeTriangleTable;
+
+}  // namespace quorel

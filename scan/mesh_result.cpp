@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+namespace quorel {
+
 using Imath::V3f;
-using quorel::Triangle;
 
 namespace {
 cArray vertexArray(std::span<const V3f> vertices) {
@@ -34,3 +35,5 @@ void addMeshRoot(const pnt& end, std::span<const V3f> vertices, std::span<const 
   mesh.rNs().insert("vert", tArray, pnt(varitype(vertexArray(vertices))));
   mesh.rNs().insert("verti", tArray, pnt(varitype(triangleArray(triangles))));
 }
+
+}  // namespace quorel

@@ -8,7 +8,11 @@
 #include "scan/surface_geometry.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Raises "MustBe pnt " when `end` holds no map and "[name] already found" /
 // "[meshes] already found" when the keys are present (the entries added
 // before the failure stay).
 void addMeshRoot(const pnt& end, std::span<const Imath::V3f> vertices, std::span<const quorel::Triangle> triangles);
+
+}  // namespace quorel

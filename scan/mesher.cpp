@@ -9,8 +9,9 @@
 #include "quorel/settings.h"
 #include "scan/mesh_result.h"
 
+namespace quorel {
+
 using Imath::V3f;
-using quorel::Triangle;
 
 namespace {
 constexpr int32_t kCellEdge = 8;         // voxels per grid cell edge
@@ -117,3 +118,5 @@ void Mesher::flush(const pnt& end) {
   for (V3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
   addMeshRoot(end, vertices, triangles);
 }
+
+}  // namespace quorel

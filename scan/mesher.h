@@ -31,6 +31,8 @@
 #include "scan/bucket_grid.h"
 #include "scan/surface_geometry.h"
 
+namespace quorel {
+
 class Mesher : public CPUBase {
  public:
   // typeIn and typeOut empty; create_mesher gives the module's strings.
@@ -65,3 +67,5 @@ class Mesher : public CPUBase {
 
   std::unique_ptr<BucketGrid> grid_;
 };
+
+}  // namespace quorel

@@ -12,8 +12,9 @@
 #include "scan/link_mesh.h"
 #include "scan/mesher.h"
 
+namespace quorel {
+
 using Imath::V3f;
-using quorel::Triangle;
 
 namespace {
 constexpr float kAxisViewOffset = 200.0f;     // voxels from the centroid
@@ -111,3 +112,5 @@ void Mesher::appendTetrahedra(const std::vector<VoxelPoint>& voxels, std::vector
     triangles.insert(triangles.end(), {{n, n + 1, n + 2}, {n + 1, n + 2, n + 3}, {n + 2, n + 3, n}, {n + 3, n, n + 1}});
   }
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include "mesh/io/model_format.h"
 #include "quorel/chain.h"
 
+namespace quorel {
+
 StreamPlace::StreamPlace(std::string name) : name_(std::move(name)) {}
 
 pnt StreamPlace::read(BIO& in) {
@@ -39,3 +41,5 @@ std::string StreamPlace::fileProblem(const char* message) const {
   const std::string model = notAStream();
   return model.empty() ? name_ + ": " + message : model;
 }
+
+}  // namespace quorel

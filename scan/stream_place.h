@@ -18,6 +18,8 @@
 #include "quorel/bio.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class StreamPlace {
  public:
   // `name` labels the messages: the file's path as the user gave it.
@@ -46,3 +48,5 @@ class StreamPlace {
   int32_t frames_ = 0;
   bool headerSeen_ = false;
 };
+
+}  // namespace quorel

@@ -13,9 +13,8 @@
 #include "mesh/geometry.h"
 
 namespace quorel {
-// Kept out of the global namespace, where GL and other libraries also name a Triangle.
+
 using Triangle = std::array<int32_t, 3>;
-}  // namespace quorel
 
 // The mesh model's normalisation (normalizeVector): a zero vector stays
 // zero and one shorter than 0.001 is scaled by 1000 instead of reaching
@@ -52,3 +51,5 @@ inline float longestEdge(const std::vector<Imath::V3f>& points, const quorel::Tr
   const std::array<float, 3> sides = triangleSides(points, t);
   return *std::max_element(sides.begin(), sides.end());
 }
+
+}  // namespace quorel

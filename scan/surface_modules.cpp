@@ -3,6 +3,8 @@
 #include "scan/marching_cubes.h"
 #include "scan/mesher.h"
 
+namespace quorel {
+
 namespace {
 constexpr const char* kAnyCpuData = "CPU::ANY";
 }
@@ -15,3 +17,5 @@ const char* getTypeOutmesher() { return kAnyCpuData; }
 const char* getTypeIncxcreate() { return kAnyCpuData; }
 const char* getTypeOutcxcreate() { return kAnyCpuData; }
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/chain.h"
 
+namespace quorel {
+
 extern "C" {
 cChain* create_mesher();
 cChain* create_cxcreate();
@@ -13,3 +15,5 @@ const char* getTypeOutmesher();
 const char* getTypeIncxcreate();
 const char* getTypeOutcxcreate();
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 // Defined in the file the build generates from app/resources/checkerboard.doc.
 extern const uint8_t kCheckerboardDocBytes[];
 extern const std::size_t kCheckerboardDocSize;
@@ -19,3 +21,5 @@ void writeCheckerboard(const std::string& path) {
   file.write(bytes.data(), bytes.size());
   file.commit();
 }
+
+}  // namespace quorel

@@ -9,9 +9,13 @@
 #include <span>
 #include <string>
 
+namespace quorel {
+
 std::span<const uint8_t> checkerboardDoc();
 
 // Writes the document to `path`, byte for byte, through a temporary file, so
 // a failed write keeps an existing file. Raises "write error: <path>: is a
 // directory" for a directory, and the save's "write error" messages.
 void writeCheckerboard(const std::string& path);
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -67,3 +69,5 @@ void DirList::enter(const std::string& path) {
   if (::chdir(path.c_str()) != 0) dirError(path, errno);
   list(".");
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 struct DirList {
   std::string cwd;                 // the working directory after the last listing
   std::vector<std::string> roots;  // USERPROFILE when set, else HOME when set; then "/"
@@ -24,3 +26,5 @@ struct DirList {
 // The roots a user can jump to: the profile directory (USERPROFILE when set,
 // else HOME), then "/". There are no drive letters on this platform.
 std::vector<std::string> dialogRoots();
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "quorel/error.h"
 #include "scan/store/image_storage.h"
 
+namespace quorel {
+
 std::size_t findInOutputPath(std::string_view suffix) { return appSettings().outputPath.find(suffix); }
 
 std::string outputPathPlus(std::string_view suffix) { return appSettings().outputPath + std::string(suffix); }
@@ -49,3 +51,5 @@ void performFileAction(int32_t action, const std::string& path, const FileAction
       break;
   }
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class ImageStorage;
 
 // The pending file action, set by the menu entry that opened the dialog.
@@ -46,3 +48,5 @@ struct FileActionTargets {
 // Raises the saves' errors; a failed save keeps the old file. Unknown
 // actions do nothing.
 void performFileAction(int32_t action, const std::string& path, const FileActionTargets& targets);
+
+}  // namespace quorel

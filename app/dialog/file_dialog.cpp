@@ -12,6 +12,8 @@
 #include "app/events/event_codes.h"
 #include "app/ui/window_pixels.h"
 
+namespace quorel {
+
 namespace {
 constexpr int kBorderFlags = kLayoutNone;
 constexpr int kTopRowFlags = 0x554;      // horizontal from the top left: directories, files
@@ -174,3 +176,5 @@ void FileDialog::apply(const Choice& choice) {
   }
   redisplay_();
 }
+
+}  // namespace quorel

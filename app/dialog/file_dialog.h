@@ -21,6 +21,8 @@
 #include "app/events/event_loop.h"
 #include "app/ui/ui_context.h"
 
+namespace quorel {
+
 // What the dialog lists: files and directories (every menu entry), or
 // directories only.
 inline constexpr int32_t kDialogFilesAndDirs = 0;
@@ -74,3 +76,5 @@ class FileDialog : public EventHandler {
 
   std::function<void()> redisplay_;
 };
+
+}  // namespace quorel

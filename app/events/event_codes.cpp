@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+namespace quorel {
+
 namespace {
 constexpr std::array<std::pair<int32_t, const char*>, 16> kNames{{
     {EVENT_DISPLAY, "EVENT_DISPLAY"},
@@ -29,3 +31,5 @@ const char* eventName(int32_t code) {
   const auto* found = std::find_if(kNames.begin(), kNames.end(), [code](const auto& e) { return e.first == code; });
   return found != kNames.end() ? found->second : nullptr;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 inline constexpr int32_t EVENT_DISPLAY = kEventDisplay;
 inline constexpr int32_t EVENT_KEYBOARD = 4099;
 inline constexpr int32_t EVENT_SKEYBOARD = 4101;
@@ -26,3 +28,5 @@ inline constexpr int32_t EVENT_CAPTURE = 4143;
 
 // "EVENT_DISPLAY" ... for the codes above; null for any other code.
 const char* eventName(int32_t code);
+
+}  // namespace quorel

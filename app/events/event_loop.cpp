@@ -9,6 +9,8 @@
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 // The idle callback yields the processor between polls.
 constexpr std::chrono::milliseconds kIdleSleep{1};
@@ -59,3 +61,5 @@ bool EventLoop::handleOldest() {
   reportFailure(out_, [&] { handler_.onEvent(node); });
   return true;
 }
+
+}  // namespace quorel

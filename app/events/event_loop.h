@@ -15,6 +15,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // What handles an event node (the application; the open file dialog).
 class EventHandler {
  public:
@@ -59,3 +61,5 @@ class EventLoop {
 // Runs `step`; a C-string message or a std::exception it throws is written
 // to `out` as "\n catch \n" and the message. Answers whether it succeeded.
 bool reportFailure(std::ostream& out, const std::function<void()>& step);
+
+}  // namespace quorel

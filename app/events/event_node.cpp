@@ -2,6 +2,8 @@
 
 #include "app/events/event_codes.h"
 
+namespace quorel {
+
 void makeMapNode(pnt& holder) { holder = pnt::make(tNameSpace); }
 
 void addEventType(const pnt& node, int32_t code) { node.addInt("eventType", code); }
@@ -30,3 +32,5 @@ pnt makeNamedEvent(int32_t code, std::string_view name) {
   addNameField(node, name);
   return node;
 }
+
+}  // namespace quorel

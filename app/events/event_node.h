@@ -10,6 +10,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // holder := a new empty map.
 void makeMapNode(pnt& holder);
 
@@ -27,3 +29,5 @@ pnt makeEvent(int32_t code);
 // makeEvent(code) with "name" = name: the node of a button, check box,
 // slider or list box.
 pnt makeNamedEvent(int32_t code, std::string_view name);
+
+}  // namespace quorel

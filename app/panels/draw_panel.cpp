@@ -14,6 +14,8 @@
 #include "app/ui/ui_context.h"
 #include "quorel/diag.h"
 
+namespace quorel {
+
 namespace {
 constexpr int kBlockFlags = 0x992;  // vertical from the bottom left
 constexpr std::size_t kSpinTextBytes = 256;
@@ -118,3 +120,5 @@ void Panels::drawListBox(std::string_view key, const pnt& list) {
     events_.redisplay();
   }
 }
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "app/ui/ui_context.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 constexpr int kMenuBarFlags = 0x554;  // horizontal from the top left
 constexpr int kPanelsFlags = 0x664;   // horizontal from the top right
@@ -101,3 +103,5 @@ void Panels::drawMenuBar(const pnt& root) {
     ui_.endGroup();
   }
 }
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "app/panels/help_text.h"
 
+namespace quorel {
+
 const char* const helpText =
     "\t\n"
     "F1\t- help window\n"
@@ -33,3 +35,5 @@ const char* const helpText =
     "cube_size - need remake new Vertex set with \"Make New Cube Data\" - take a long time :(\n"
     "any of Mesh parameters & press \"Make New Mesh\" - several seconds :)\n"
     "\n";
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class UiContext;
 
 // Where the panels' events go: buttons, menu entries and list boxes are
@@ -54,3 +56,5 @@ class Panels {
   std::ostream& out_;
   int32_t openMenu_ = 0;
 };
+
+}  // namespace quorel

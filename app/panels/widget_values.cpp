@@ -5,6 +5,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace quorel {
+
 namespace {
 constexpr int kCaptionPrecision = 3;
 constexpr int kCaptionWidth = 6;
@@ -37,3 +39,5 @@ std::optional<float> parseSpinText(std::string_view text) {
 }
 
 std::string listBoxItem(std::string_view text) { return std::string(text.substr(0, kListItemMax)); }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorel {
+
 // A slider's caption: `caption`, ":", then the value with 3 significant
 // digits right-aligned in at least 6 characters (2200 shows as "2.2e+03",
 // 6.5 as "   6.5").
@@ -31,3 +33,5 @@ std::optional<float> parseSpinText(std::string_view text);
 
 // A list box item: the text cut to 63 bytes.
 std::string listBoxItem(std::string_view text);
+
+}  // namespace quorel

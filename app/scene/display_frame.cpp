@@ -8,6 +8,8 @@
 #include "quorel/diag.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 namespace {
 
 void runReported(const std::function<void()>& step) {
@@ -45,3 +47,5 @@ bool displayFrame(int width, int height, const FrameSteps& steps) {
   if (steps.swapBuffers) steps.swapBuffers();
   return true;
 }
+
+}  // namespace quorel

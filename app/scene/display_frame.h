@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace quorel {
+
 struct FrameSteps {
   std::function<void()> drawScene;
   std::function<void()> drawUI;
@@ -23,3 +25,5 @@ bool displayFrame(int width, int height, const FrameSteps& steps);
 // normals, normalisation, alpha or depth test, colour material; no texture
 // target enabled on any unit, modulate, unit 0 active.
 void resetStateAfterScene();
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 
 // The view frustum: half height at the near plane, near and far distances.
@@ -170,3 +172,5 @@ void Scene::drawMeshPass(const SceneSettings& settings, int pass, int passes) {
   glPopMatrix();
   glPopMatrix();
 }
+
+}  // namespace quorel

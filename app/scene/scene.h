@@ -9,6 +9,8 @@
 #include "app/scene/scene_settings.h"
 #include "mesh/view/mesh_view.h"
 
+namespace quorel {
+
 // The frame store's drawing, when there is a frame store: its camera view
 // (given the window size) and its volume cube (drawn under the trackball
 // transform and the view scale). Either may be empty.
@@ -41,3 +43,5 @@ class Scene {
   MeshView& view_;
   bool scaleReported_ = false;
 };
+
+}  // namespace quorel

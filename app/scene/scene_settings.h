@@ -7,6 +7,8 @@
 
 #include "app/scene/view_transform.h"
 
+namespace quorel {
+
 // Polygon modes of the mesh view ("view"/"solid" in the configuration).
 enum PolygonMode : int { kSolid = 0, kWire = 1, kPoints = 2 };
 
@@ -20,3 +22,5 @@ struct SceneSettings {
   Imath::V3f centre{0.0f, 0.0f, 0.0f};               // model point shown at the view's centre
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};  // eye-space light, relative to the dolly
 };
+
+}  // namespace quorel

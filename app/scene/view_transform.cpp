@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quorel {
+
 AngleAxis rotationAngleAxis(const float q[4]) {
   AngleAxis result;
   const float w = std::clamp(q[3], -1.0f, 1.0f);
@@ -26,3 +28,5 @@ void applyViewTransform(const ViewTransform& transform) {
   const AngleAxis rotation = rotationAngleAxis(transform.rotation);
   if (rotation.degrees != 0.0f) glRotatef(rotation.degrees, rotation.axis.x, rotation.axis.y, rotation.axis.z);
 }
+
+}  // namespace quorel

@@ -3,6 +3,8 @@
 
 #include <Imath/ImathVec.h>
 
+namespace quorel {
+
 // Distance of the camera from the model after start-up and every load.
 inline constexpr float kStartDollyZ = -130.0f;
 
@@ -28,3 +30,5 @@ AngleAxis rotationAngleAxis(const float quaternion[4]);
 // Multiplies the current GL matrix by the manipulator's transform:
 // translate by translation, then by dolly, then rotate.
 void applyViewTransform(const ViewTransform& transform);
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include <cassert>
 #include <chrono>
 
+namespace quorel {
+
 namespace {
 // Index of a GLUT special key in ImGui's key array: after the 256
 // character codes.
@@ -228,3 +230,5 @@ std::optional<Imath::Box2f> UiContext::widgetBox(std::string_view path) const {
   if (found == lastBoxes_.end()) return std::nullopt;
   return found->second;
 }
+
+}  // namespace quorel

@@ -28,6 +28,8 @@
 
 struct ImGuiContext;
 
+namespace quorel {
+
 // Modifier bits of the layer's mouse and key input.
 inline constexpr int kUiShift = 8;
 inline constexpr int kUiAlt = 16;
@@ -175,3 +177,5 @@ class UiScope {
  private:
   UiContext& ui_;
 };
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+namespace quorel {
+
 namespace {
 constexpr int kDirectionMask = 0xF;
 constexpr int kRootFlags = 0x552;
@@ -131,3 +133,5 @@ Imath::Box2f UiLayout::endGroup() {
   addToExtent(box);
   return box;
 }
+
+}  // namespace quorel

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 inline constexpr int kLayoutNone = 0x1;
 inline constexpr int kLayoutVertical = 0x2;
 inline constexpr int kLayoutHorizontal = 0x4;
@@ -82,3 +84,5 @@ class UiLayout {
   std::map<std::string, Imath::V2f> sizes_;
   bool settled_ = true;
 };
+
+}  // namespace quorel

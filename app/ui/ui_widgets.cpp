@@ -10,6 +10,8 @@
 
 #include "app/ui/ui_context.h"
 
+namespace quorel {
+
 namespace {
 // Widths of widgets that do not size themselves, pixels.
 constexpr float kSliderWidth = 200.0f;
@@ -192,3 +194,5 @@ bool UiContext::listBox(std::string_view id, const std::vector<std::string>& ite
   recordWidget(id);
   return changed;
 }
+
+}  // namespace quorel

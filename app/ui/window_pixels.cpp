@@ -4,6 +4,8 @@
 
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 void beginWindowPixels(int width, int height) {
   if (GpuContext* gpu = getGPU()) gpu->unsetTarget();
   glMatrixMode(GL_PROJECTION);
@@ -12,3 +14,5 @@ void beginWindowPixels(int width, int height) {
   glLoadIdentity();
   glViewport(0, 0, width, height);
 }
+
+}  // namespace quorel

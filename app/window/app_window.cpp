@@ -18,6 +18,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 int32_t glutElapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
 
@@ -99,3 +101,5 @@ void AppWindow::queueEvent(int32_t code) { events_.queueEvent(makeEvent(code)); 
 void AppWindow::trackballMoved() { view_.transform = manip_.viewTransform(); }
 
 int32_t AppWindow::openMenu() const { return panels_ ? panels_->openMenu() : 0; }
+
+}  // namespace quorel

@@ -25,6 +25,8 @@
 #include "quorel/tree.h"
 #include "scan/store/scan_session.h"
 
+namespace quorel {
+
 class FileDialog;
 class MeshView;
 class Scene;
@@ -240,3 +242,5 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown
   bool quitAfterScreenshot_ = false;
 };
+
+}  // namespace quorel

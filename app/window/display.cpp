@@ -17,6 +17,8 @@
 #include "quorel/gpu_util.h"
 #include "scan/store/image_storage.h"
 
+namespace quorel {
+
 namespace {
 // Runs `step`, keeping the first failure for later so that the rest of the
 // frame is still drawn.
@@ -97,3 +99,5 @@ void AppWindow::display() {
   if (ui_ && !ui_->layoutSettled()) redisplay();
   if (failure) std::rethrow_exception(failure);
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "app/window/app_window.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 int32_t intField(const pnt& node, std::string_view key) { return node.child(key).rInt(); }
 constexpr int32_t kPolygonModes = 3;  // solid, wire, points
@@ -106,3 +108,5 @@ void AppWindow::onButton(const pnt& node) {
     queueEvent(EVENT_CAPTURE);
   }
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "mesh/view/mesh_view.h"
 #include "scan/store/image_storage.h"
 
+namespace quorel {
+
 void DialogRoute::onEvent(const pnt& node) { window_.onDialogEvent(node); }
 
 void AppWindow::openFileDialog(int32_t action) {
@@ -57,3 +59,5 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
   };
   performFileAction(action, path, targets);
 }
+
+}  // namespace quorel

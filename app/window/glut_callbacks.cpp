@@ -6,6 +6,8 @@
 #include "app/events/event_node.h"
 #include "app/window/app_window.h"
 
+namespace quorel {
+
 namespace {
 // The window the callbacks serve; GLUT callbacks carry no user pointer.
 AppWindow* appWindow = nullptr;
@@ -91,3 +93,5 @@ void installGlutCallbacks(AppWindow& window) {
 void removeGlutCallbacks() {
   appWindow = nullptr;
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class AppWindow;
 
 // Registers the reshape, display, keyboard, special-key, mouse, motion,
@@ -27,3 +29,5 @@ pnt mouseNode(int button, int state, int x, int y, int mod);
 pnt motionNode(int x, int y);
 // {EVENT_RESHAPE, "w", "h"}
 pnt reshapeNode(int w, int h);
+
+}  // namespace quorel

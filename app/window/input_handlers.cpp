@@ -9,6 +9,8 @@
 #include "app/window/app_window.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 constexpr int kKeyEnter = 13;
 constexpr int kKeyEscape = 27;
@@ -157,3 +159,5 @@ void AppWindow::onMouseMotion(int x, int y) {
   }
   redisplay();
 }
+
+}  // namespace quorel

@@ -18,6 +18,8 @@
 #include "quorel/settings.h"
 #include "scan/store/image_storage.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kRawSaveFile = "data.ns";  // "dsave": the frame stream, in the working directory
@@ -178,3 +180,5 @@ void AppWindow::onFrameSlider(float value) {
   }
   redisplay();
 }
+
+}  // namespace quorel

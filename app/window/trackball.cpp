@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 // World units a one-window drag translates by, and dollies by, before the
 // speed factors: the view looks at about 130 units distance.
@@ -105,3 +107,5 @@ ViewTransform Trackball::viewTransform() const {
   view.rotation[3] = rotation.r;
   return view;
 }
+
+}  // namespace quorel

@@ -16,6 +16,8 @@
 
 #include "app/scene/view_transform.h"
 
+namespace quorel {
+
 struct TrackballBinding {
   int button = 0;
   int modifier = 0;
@@ -63,3 +65,5 @@ class Trackball {
   int width_ = 1;
   int height_ = 1;
 };
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 bool glutInitialised = false;
@@ -68,3 +70,5 @@ void GlutWindow::resize(int width, int height) {
   }
   raiseError("GlutWindow: the window stays %d x %d", glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
 }
+
+}  // namespace quorel

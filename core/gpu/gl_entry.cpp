@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace glext {
 
 namespace {
@@ -23,3 +25,5 @@ void* requireEntryPoint(const char* name, ProcResolver resolve) {
 void* lookup(const char* name) { return requireEntryPoint(name, glxResolve); }
 
 }  // namespace glext
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 const char* glErrorName(GLenum code) {
   switch (code) {
     case GL_NO_ERROR: return "NO_ERROR";
@@ -37,3 +39,5 @@ int glCheckError(const char* file, int line) {
   }
   return 0;
 }
+
+}  // namespace quorel

@@ -3,6 +3,8 @@
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 void resetGPGPUState() {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_FALSE);
@@ -51,3 +53,5 @@ void drawFullTargetQuad() {
   glEnd();
   QUOREL_GL_CHECK();
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "quorel/handles.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 namespace {
 
 // The unit setTarget works on, away from the source units 0..2.
@@ -132,3 +134,5 @@ void releaseGPU() {
   Handle::eraseGlobal(kGlobalGpuContext);
   delete context;
 }
+
+}  // namespace quorel

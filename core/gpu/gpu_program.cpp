@@ -9,6 +9,8 @@
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 namespace {
 
 // Shader files are a few kilobytes; anything this large is not a shader.
@@ -148,3 +150,5 @@ void gpuProgram::setUniformFloat(const char* name, GLfloat value) const {
 void gpuProgram::setUniformMatrix4(const char* name, const GLfloat* columnMajor16) const {
   glext::glUniformMatrix4fv(uniformLocation(name), 1, GL_FALSE, columnMajor16);
 }
+
+}  // namespace quorel

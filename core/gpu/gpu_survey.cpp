@@ -9,6 +9,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kProbeValue = 0.5f;  // exact in every format, normalised ones included
@@ -58,3 +60,5 @@ std::string describeDriver() {
   return std::string("OpenGL ") + glString(GL_VERSION) + ", " + glString(GL_RENDERER) + ", 3D texture limit " +
          std::to_string(max3DTextureSize);
 }
+
+}  // namespace quorel

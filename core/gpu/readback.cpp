@@ -10,6 +10,8 @@
 #include "quorel/png_writer.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 namespace {
 
 void setTightPacking() {
@@ -69,3 +71,5 @@ void saveFloatImagePng(const std::string& path, int32_t width, int32_t height, i
   }
   saveBottomUpPng(path, width, height, channels, bytes);
 }
+
+}  // namespace quorel

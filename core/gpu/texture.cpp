@@ -6,6 +6,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 Texture::Texture(int32_t textureType, int32_t textureWidth, int32_t textureHeight) : type(textureType) {
   if (textureWidth < 1 || textureHeight < 1) raiseError("Texture: bad size %d x %d", textureWidth, textureHeight);
   GLint max3DTextureSize = 0;
@@ -83,3 +85,5 @@ CTexture::~CTexture() {
     // The registry was withdrawn before the image: its number went with it.
   }
 }
+
+}  // namespace quorel

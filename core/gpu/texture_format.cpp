@@ -3,6 +3,8 @@
 #include "quorel/texture.h"
 #include "quorel/type_codes.h"
 
+namespace quorel {
+
 namespace {
 
 // Cards above this 3D-texture limit take the ARB float formats; older ones
@@ -57,3 +59,5 @@ std::optional<CpuTextureFormat> cpuTextureFormat(int32_t type) {
     default: return std::nullopt;
   }
 }
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "quorel/gpu_program.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 namespace {
 
 GpuContext& requireGPU() {
@@ -104,3 +106,5 @@ CTexture* CTextureRing::frame(int32_t i) const {
   if (i < 0 || i >= count_) raiseError("CTextureRing: image %d outside 0..%d", i, count_ - 1);
   return frames_[static_cast<std::size_t>(i)].get();
 }
+
+}  // namespace quorel

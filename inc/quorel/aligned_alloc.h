@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace quorel {
+
 inline constexpr std::size_t kAlignment = 32;
 
 // A zero-filled block of `bytes` bytes aligned to 32; null when the heap
@@ -13,3 +15,5 @@ void* alignedAlloc(std::size_t bytes) noexcept;
 
 // Returns a block from alignedAlloc; null is ignored.
 void alignedFree(void* block) noexcept;
+
+}  // namespace quorel

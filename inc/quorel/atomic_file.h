@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <string>
 
+namespace quorel {
+
 class AtomicFile {
  public:
   explicit AtomicFile(std::string target);
@@ -52,3 +54,5 @@ class AtomicFile {
 // in progress before the process ends by the signal as it would have
 // without the handler. Programs call it once at start.
 void removeTemporaryFilesOnSignal();
+
+}  // namespace quorel

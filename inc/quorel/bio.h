@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+namespace quorel {
+
 class AtomicFile;
 
 class BIO {
@@ -89,3 +91,5 @@ class BIOfs : public BIO {
   int64_t inPosition_ = 0;
   std::unique_ptr<AtomicFile> out_;
 };
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "quorel/type_codes.h"
 
+namespace quorel {
+
 class BIO;
 
 class cArray {
@@ -58,3 +60,5 @@ class cArray {
  private:
   void* data_ = nullptr;
 };
+
+}  // namespace quorel

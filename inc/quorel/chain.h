@@ -8,6 +8,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 enum StepMessage : int32_t {
   InitMessage = 0x1001,  // stream header: "dataX", "dataY", the step's parameters
   EndMessage = 0x1004,   // end of the stream
@@ -60,3 +62,5 @@ class CPUBase : public StepBase {
  public:
   const char* className() const override { return "CPUBase"; }
 };
+
+}  // namespace quorel

@@ -25,6 +25,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Token codes the parser sees. Single punctuation characters are their own
 // character codes.
 enum DeclTokenCode : int32_t {
@@ -131,3 +133,5 @@ class DeclInput {
   pnt keywords_;  // keyword -> token code (tInt entries)
   DeclLexer lexer_;
 };
+
+}  // namespace quorel

@@ -32,6 +32,8 @@
 #include "quorel/decl_lexer.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Scope slots: open structures plus the elements of the open arrays of
 // structures must stay below this; beyond it parsing raises.
 inline constexpr int32_t kDeclScopeSlots = 2000;
@@ -130,3 +132,5 @@ class DeclParser {
 // own message) when its block is not complete, and "<path>: line N: array
 // statement skipped: <message>" when an array could not be stored.
 pnt readDeclFile(const std::string& path);
+
+}  // namespace quorel

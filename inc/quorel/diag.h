@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string_view>
 
+namespace quorel {
+
 std::ostream& diag();
 
 // Trace lines: a value right-aligned in kTraceWidth columns, then a label
@@ -45,3 +47,5 @@ class DiagRedirect {
  private:
   std::ostream* previous_;
 };
+
+}  // namespace quorel

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 
+namespace quorel {
+
 // Formats into the next ring buffer (at most kErrorMessageMax - 1 characters,
 // longer text is cut) and throws the buffer's address.
 [[noreturn]] void raiseError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 inline constexpr std::size_t kErrorMessageMax = 256;
+
+}  // namespace quorel

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 
+namespace quorel {
+
 inline constexpr int32_t kMinFrameEdge = 2;     // pixels
 inline constexpr int32_t kMaxFrameEdge = 4096;  // pixels
 
 // Raises "frame size %d x %d outside 2..4096" when either edge is outside
 // kMinFrameEdge..kMaxFrameEdge.
 void checkFrameSize(int32_t width, int32_t height);
+
+}  // namespace quorel

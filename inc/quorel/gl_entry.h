@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace quorel {
+
 namespace glext {
 
 // A procedure lookup: the address of the entry point `name`, or null.
@@ -206,3 +208,5 @@ inline void glDrawBuffers(GLsizei count, const GLenum* buffers) {
 }
 
 }  // namespace glext
+
+}  // namespace quorel

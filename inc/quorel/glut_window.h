@@ -10,6 +10,8 @@
 
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 class GlutWindow : public GlWindow {
  public:
   // Initialises GLUT once per process (argument list "single4"), then makes
@@ -35,3 +37,5 @@ class GlutWindow : public GlWindow {
  private:
   int id_ = 0;
 };
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace quorel {
+
 class gpuProgram {
  public:
   gpuProgram() = default;
@@ -70,3 +72,5 @@ GLint getUniformLocation(GLhandleARB program, const char* name);
 // The whole file as text, or nothing when it cannot be opened or read.
 // Raises "file %s is larger than %lld bytes" above `maxBytes`.
 std::optional<std::string> readTextFile(const char* fileName, long long maxBytes);
+
+}  // namespace quorel

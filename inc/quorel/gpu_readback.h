@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 class Texture;
 
 // Every texel of `texture` as floats: width * height * channels values,
@@ -27,3 +29,5 @@ void saveFloatImagePng(const std::string& path, int32_t width, int32_t height, i
 // Saves bottom-up 8-bit rows (as readFramebufferRgb gives them) as a PNG.
 void saveBottomUpPng(const std::string& path, int32_t width, int32_t height, int32_t channels,
                      std::span<const uint8_t> pixels);
+
+}  // namespace quorel

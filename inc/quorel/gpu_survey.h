@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 struct TextureTypeSupport {
   int32_t type;       // TextureType code 1..15
   bool renders;       // a texture was made, cleared as render target and read back
@@ -18,3 +20,5 @@ std::vector<TextureTypeSupport> surveyTextureTypes();
 
 // "OpenGL <version>, <renderer>, 3D texture limit <n>".
 std::string describeDriver();
+
+}  // namespace quorel

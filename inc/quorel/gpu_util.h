@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace quorel {
+
 class Texture;
 class gpuProgram;
 
@@ -105,3 +107,5 @@ int glCheckError(const char* file, int line);
 const char* glErrorName(GLenum code);
 
 #define QUOREL_GL_CHECK() glCheckError(__FILE__, __LINE__)
+
+}  // namespace quorel

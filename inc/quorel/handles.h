@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 
+namespace quorel {
+
 class cChain;
 
 // value: a GPU texture's GL name (0 for CPU images); data: a CPU image's
@@ -90,3 +92,5 @@ int formatOfType(const char* typeString);
 // Signatures of the exported module functions.
 using StepFactory = cChain* (*)();
 using TypeStringFunction = const char* (*)();
+
+}  // namespace quorel

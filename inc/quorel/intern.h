@@ -51,6 +51,8 @@
 #include "quorel/bio.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 inline constexpr int32_t kMaxInternStringLength = 4095;  // zero byte included
 inline constexpr int kMaxInternDepth = 1000;             // nested maps
 
@@ -66,3 +68,5 @@ pnt loadIntern(const std::string& path);
 // Saves tree as one record, safely (temporary file and rename): a failed
 // save raises and leaves any previous file as it was.
 void saveIntern(const std::string& path, const pnt& tree);
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+namespace quorel {
+
 inline constexpr double kPi = std::numbers::pi;
 inline constexpr float kPiF = std::numbers::pi_v<float>;
 
@@ -14,3 +16,5 @@ inline constexpr float kPiF = std::numbers::pi_v<float>;
 // inputs.
 constexpr double radians(double degrees) { return degrees * kPi / 180; }
 constexpr double degrees(double radians) { return radians / kPi * 180; }
+
+}  // namespace quorel

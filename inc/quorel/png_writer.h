@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 // The PNG file bytes of a width x height image with `channels` 8-bit values
 // per pixel (1 grey, 2 grey + alpha, 3 RGB, 4 RGBA), rows top to bottom.
 // Raises "PNG: bad image %d x %d x %d" for a non-positive size, another
@@ -18,3 +20,5 @@ std::vector<uint8_t> encodePng(int32_t width, int32_t height, int32_t channels, 
 // (AtomicFile), so a failed save leaves an existing file intact; raises as
 // encodePng or "write error: <path>: <reason>" (atomic_file.h).
 void savePng(const std::string& path, int32_t width, int32_t height, int32_t channels, std::span<const uint8_t> pixels);
+
+}  // namespace quorel

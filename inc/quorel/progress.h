@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+namespace quorel {
+
 void progressTitle(std::string_view caption);
 void progressValue(float fraction);
 
@@ -27,3 +29,5 @@ class ProgressScope {
  private:
   ProgressListener previous_;
 };
+
+}  // namespace quorel

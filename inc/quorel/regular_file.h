@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace quorel {
+
 inline constexpr const char* kIsDirectory = "is a directory";
 inline constexpr const char* kNotRegularFile = "not a regular file";
 
@@ -16,3 +18,4 @@ inline constexpr const char* kNotRegularFile = "not a regular file";
 // are followed.
 std::optional<std::string> notRegularFile(const std::string& path);
 
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorel {
+
 class ScopeTimer {
  public:
   // Keeps at most the first 255 characters of the name.
@@ -20,3 +22,5 @@ class ScopeTimer {
   std::chrono::steady_clock::time_point start_;
   std::string label_;
 };
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 
 #include "quorel/carray.h"
 
+namespace quorel {
+
 // Pixel formats: f = float, u = unsigned normalised; channels x bits; a
 // trailing n means nearest filtering instead of linear.
 enum TextureType : int32_t {
@@ -151,3 +153,5 @@ using CTexture4x32n = CTextureOf<kTexF4x32n>;
 using CTexture_u1x16 = CTextureOf<kTexU1x16>;
 using CTexture_u1x16n = CTextureOf<kTexU1x16n>;
 using CTexture_u1x8 = CTextureOf<kTexU1x8>;
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 
 #include "quorel/texture.h"
 
+namespace quorel {
+
 class gpuProgram;
 
 class TextureStack {
@@ -91,3 +93,5 @@ class CTextureRing {
   int32_t width_ = 0;
   int32_t height_ = 0;
 };
+
+}  // namespace quorel

@@ -29,6 +29,8 @@
 #include "quorel/carray.h"
 #include "quorel/type_codes.h"
 
+namespace quorel {
+
 class BIO;
 class varitype;
 class cNameSpace;
@@ -402,3 +404,5 @@ T& pnt::childAs(std::string_view name) const {
   if (v == nullptr) raiseKeyTypeError(name, entry.type(), varitype::codeOf<T>());
   return *v;
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include <iosfwd>
 
+namespace quorel {
+
 class varitype;
 class cArray;
 
@@ -15,3 +17,5 @@ class cArray;
 void printValue(std::ostream& out, const varitype& value);
 // Element type name, then "[nz][ny][nx]", e.g. tFloat[1][480][640].
 void printArray(std::ostream& out, const cArray& array);
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quorel {
+
 enum TypeCode : int32_t {
   tEmpty = 0,
   tChar = 1,
@@ -36,3 +38,5 @@ const char* typeName(int32_t code);
 // The type in words for users' messages: "a 32-bit integer", "a string",
 // "a map", "empty" ...; "of unknown type" for any other code.
 const char* typeInWords(int32_t code);
+
+}  // namespace quorel

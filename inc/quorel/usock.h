@@ -13,6 +13,8 @@
 
 #include "quorel/bio.h"
 
+namespace quorel {
+
 // A connection taken from a listening USock, to be wrapped by a new USock.
 struct AcceptedSocket {
   int fd = -1;
@@ -61,3 +63,5 @@ class USock : public BIO {
   bool ownsSocket_ = false;
   bool connected_ = false;
 };
+
+}  // namespace quorel

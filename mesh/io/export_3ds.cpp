@@ -12,6 +12,8 @@
 #include "quorel/settings.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kJpegQuality = 100;
@@ -131,3 +133,5 @@ void saveAs3ds(const pnt& root, const std::string& path) {
 }
 
 void saveModel3ds(const pnt& root, const std::string& path) { saveAs3ds(root, path); }
+
+}  // namespace quorel

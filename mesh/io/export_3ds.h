@@ -8,6 +8,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // The texture's bare file name for a save path: the path with ".jpg"
 // appended, cut after its last '/' or '\' (d:\x\a.3ds gives a.3ds.jpg).
 std::string textureNameFor(const std::string& path);
@@ -25,3 +27,5 @@ void saveAs3ds(const pnt& root, const std::string& path);
 
 // The file dialog's save: forwards to saveAs3ds.
 void saveModel3ds(const pnt& root, const std::string& path);
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 // libjpeg's largest image side.
@@ -103,3 +105,5 @@ float angleDistance(float a, float b) {
   if (!std::isfinite(c)) return c;
   return std::fabs(c);
 }
+
+}  // namespace quorel

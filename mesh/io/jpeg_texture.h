@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quorel {
+
 // Writes a baseline RGB JPEG of `width` x `height` pixels at `quality`
 // (1..100). `pixels` holds height rows of width samples (grey) or of
 // width x 4 interleaved samples R, G, B, A (rgba; alpha is dropped), each
@@ -17,3 +19,5 @@ std::string encodeJpeg(int quality, int width, int height, bool rgba, const floa
 
 // |a - b| brought into 0..pi (radians).
 float angleDistance(float a, float b);
+
+}  // namespace quorel

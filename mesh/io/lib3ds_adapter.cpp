@@ -8,6 +8,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // A seekable byte stream in memory that lib3ds writes into (it seeks back
@@ -184,3 +186,5 @@ std::string write3ds(Lib3dsFile& file) {
   if (!lib3ds_file_write(&file, io.get()) || stream.failed) raiseError("Saving 3ds file failed");
   return std::move(stream.bytes);
 }
+
+}  // namespace quorel

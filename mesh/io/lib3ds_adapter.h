@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorel {
+
 inline constexpr int64_t kMax3dsItems = 65535;
 // Names lib3ds holds: 63 bytes and the terminator.
 inline constexpr std::size_t kMax3dsName = 63;
@@ -55,3 +57,5 @@ void addCamera3ds(Lib3dsFile& file, std::string_view name, const float position[
 // The whole file as .3ds bytes. Raises "Saving 3ds file failed" when lib3ds
 // reports a failure.
 std::string write3ds(Lib3dsFile& file);
+
+}  // namespace quorel

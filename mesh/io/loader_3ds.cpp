@@ -9,6 +9,8 @@
 #include "quorel/diag.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // Chunk ids of the part of a .3ds file that holds the meshes.
@@ -209,3 +211,5 @@ int Loader3ds::load(pnt& root) const {
   if (in.bad()) throw kLoadFailed;
   return loadBytes(bytes, root);
 }
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Largest .3ds file read (it is read whole): meshes of at most 65535
 // vertices each never come near it.
 inline constexpr long long kMax3dsFileBytes = 1LL << 28;
@@ -37,3 +39,5 @@ class Loader3ds {
  private:
   std::string fileName_;
 };
+
+}  // namespace quorel

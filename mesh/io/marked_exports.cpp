@@ -6,6 +6,8 @@
 #include "mesh/reformat.h"
 #include "quorel/diag.h"
 
+namespace quorel {
+
 namespace {
 
 template <class Write>
@@ -28,3 +30,5 @@ void SaveAsObj(pnt& root, const std::string& path) {
   saveMarked(
       root, path, [](const pnt& tree, const std::string& p) { writeObj(tree, p); }, "SaveAsObj::");
 }
+
+}  // namespace quorel

@@ -6,8 +6,12 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Reformat the marked meshes into a new tree (reformatSelected) and write
 // them with writeX / writeObj; the new tree is dumped under "SaveAsX::" /
 // "SaveAsObj::". Failures raise and leave an existing file untouched.
 void SaveAsX(pnt& root, const std::string& path);
 void SaveAsObj(pnt& root, const std::string& path);
+
+}  // namespace quorel

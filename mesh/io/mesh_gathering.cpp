@@ -6,6 +6,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 // The list under `key`, or an empty handle when absent; anything but a list
@@ -71,3 +73,5 @@ pnt findMeshNode(const pnt& tree) {
   if (!materials.empty()) root.addNsa("material", materials);
   return root;
 }
+
+}  // namespace quorel

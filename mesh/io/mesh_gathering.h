@@ -12,6 +12,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Meshes in `tree`'s "meshes" and in the "meshes" of every frame below it.
 std::size_t countMeshes(const pnt& tree);
 
@@ -29,3 +31,5 @@ std::size_t countMeshes(const pnt& tree);
 // "frames" list is all that the top holds, and "\"frames\" is not a list
 // of maps".
 pnt findMeshNode(const pnt& tree);
+
+}  // namespace quorel

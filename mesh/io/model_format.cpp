@@ -9,6 +9,8 @@
 #include "mesh/io/model_loading.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr std::size_t kSniffedBytes = 12;
@@ -57,3 +59,5 @@ const char* modelFormatOf(const std::string& path) {
   }
   return isInternModel(path) ? "intern tree" : nullptr;
 }
+
+}  // namespace quorel

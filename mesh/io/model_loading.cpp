@@ -18,6 +18,8 @@
 #include "quorel/intern.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 
 // A reader's message on one line, without the .3ds reader's banner.
@@ -131,3 +133,5 @@ void loadModel(pnt& root, const char* fileName) {
   validateModel(node);
   root = node;
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include "mesh/io/mesh_gathering.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Tries the readers in a fixed order, whatever the file name says: the
 // intern format (silently), the .3ds import, then the .x reader (a failed
 // .3ds or .x attempt prints "Error: " and its message on the standard
@@ -28,3 +30,5 @@
 //   "[frames] is empty", or the findMeshNode / validateModel message.
 // Prints the file name (" name") first.
 void loadModel(pnt& root, const char* fileName);
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 void saveModel(const pnt& root, const std::string& path) {
   if (path.ends_with(".obj")) {
     writeObj(root, path);
@@ -34,3 +36,5 @@ bool isModelPath(const std::string& path) {
     if (path.ends_with(suffix)) return true;
   return false;
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // By suffix: .obj and .x (text writers), .3ds / .3DS (with its JPEG texture
 // beside it), .ns (intern). Any other suffix raises before anything is
 // written; so does a mesh whose "vert" holds a NaN or infinite coordinate
@@ -14,3 +16,5 @@ void saveModel(const pnt& root, const std::string& path);
 
 // Whether saveModel knows the suffix of `path`.
 bool isModelPath(const std::string& path);
+
+}  // namespace quorel

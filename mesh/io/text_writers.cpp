@@ -10,6 +10,8 @@
 #include "quorel/error.h"
 #include "mesh/mesh_tree.h"
 
+namespace quorel {
+
 namespace {
 
 using Sink = std::function<void(const char* bytes, std::size_t size)>;
@@ -171,3 +173,5 @@ void writeObj(const pnt& root, std::ostream& out) { writeToStream(root, writeObj
 void writeObj(const pnt& root, const std::string& path) { writeToFile(root, writeObjText, path); }
 void writeX(const pnt& root, std::ostream& out) { writeToStream(root, writeXText, out); }
 void writeX(const pnt& root, const std::string& path) { writeToFile(root, writeXText, path); }
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Groups "g patient<k>", 1-based global indices; faces name normals
 // ("f a//na ...") only for meshes whose "norm" has one normal per vertex,
 // with normal indices that count only the normals written so far.
@@ -25,3 +27,5 @@ void writeObj(const pnt& root, const std::string& path);
 // normal per vertex.
 void writeX(const pnt& root, std::ostream& out);
 void writeX(const pnt& root, const std::string& path);
+
+}  // namespace quorel

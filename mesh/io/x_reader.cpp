@@ -8,6 +8,8 @@
 #include "quorel/error.h"
 #include "mesh/io/x_templates.h"
 
+namespace quorel {
+
 namespace {
 
 // Deepest indentation the outline prints: beyond it every line is indented
@@ -338,3 +340,5 @@ void XFileReader::skipTemplateDeclaration() {
     if (token.type == '}' && --depth <= 0) return;
   }
 }
+
+}  // namespace quorel

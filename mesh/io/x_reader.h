@@ -34,6 +34,8 @@
 #include "mesh/io/x_tokenizer.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class XFileReader {
  public:
   // Frames open at once, the root not counted.
@@ -100,3 +102,5 @@ class XFileReader {
   std::string error_;
   int errorLine_ = 0;
 };
+
+}  // namespace quorel

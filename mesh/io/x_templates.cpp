@@ -6,6 +6,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 float toFloat(double d) {
@@ -77,3 +79,5 @@ void XNumbers::geometry(cArray& points, cArray& triangles, int32_t& declaredFace
   std::copy(corners.begin(), corners.end(), triangles.as<int32_t>());
   declaredFaces = m;
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 
 #include "quorel/carray.h"
 
+namespace quorel {
+
 // The numbers of a template do not cover its counts.
 struct XTooFewNumbers {};
 
@@ -48,3 +50,5 @@ class XNumbers {
   const char* name_;
   mutable std::optional<std::size_t> failedAt_;
 };
+
+}  // namespace quorel

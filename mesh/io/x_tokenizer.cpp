@@ -6,6 +6,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr std::array<std::string_view, 9> kKeywords = {"Header",           "Frame",
@@ -156,3 +158,5 @@ XToken XTokenStream::fromLexer() {
   }
   return token;
 }
+
+}  // namespace quorel

@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+namespace quorel {
+
 struct XToken {
   std::string text;
   int type = 0;
@@ -113,3 +115,5 @@ class XTokenStream {
   XLexer lexer_;
   std::deque<XToken> pending_;
 };
+
+}  // namespace quorel

@@ -3,6 +3,8 @@
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 GlBuffer::GlBuffer() {
   glext::glGenBuffersARB(1, &name_);
   QUOREL_GL_CHECK();
@@ -32,3 +34,5 @@ void GlBuffer::reset() noexcept {
   }
   name_ = 0;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace quorel {
+
 class GlBuffer {
  public:
   // Generates a buffer name; raises a GL error when the driver refuses.
@@ -27,3 +29,5 @@ class GlBuffer {
   void reset() noexcept;
   GLuint name_ = 0;
 };
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "mesh/view/lighting_program.h"
 
+namespace quorel {
+
 const char* const kLightingVertexSource =
     "varying vec3 normal;\n"
     "varying vec3 lightDir;\n"
@@ -43,3 +45,5 @@ const char* const kLightingFragmentSource =
     "  }\n"
     "  gl_FragColor = color * ampl * 0.02 + texture2DRect(image, texCoo).rgba;\n"
     "}\n";
+
+}  // namespace quorel

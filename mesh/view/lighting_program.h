@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quorel {
+
 // The mesh view's GLSL lighting program. Uniforms: "ampl" (float, weight of
 // the lit colour: the fragment is lit colour x ampl x 0.02 + texel),
 // "image" (sampler2DRect, the texture on unit 0, sampled at the texture
@@ -10,3 +13,5 @@ inline constexpr float kLitColourWeight = 0.02f;
 
 extern const char* const kLightingVertexSource;
 extern const char* const kLightingFragmentSource;
+
+}  // namespace quorel

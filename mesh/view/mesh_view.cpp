@@ -10,6 +10,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 
 // The ramp texture: value x / side in column x of every row.
@@ -98,3 +100,5 @@ void MeshView::releaseBuffersGuarded() {
   paintState = 0;
   selected = -1;
 }
+
+}  // namespace quorel

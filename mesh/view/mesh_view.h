@@ -25,6 +25,8 @@
 #include "quorel/texture_stack.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // Side of the view texture made at construction, in texels.
 inline constexpr int32_t kViewTextureSide = 512;
 
@@ -121,3 +123,5 @@ class MeshView {
   std::unique_ptr<TextureStack> texture_;
   std::map<GLuint, GlBuffer> buffers_;  // every buffer made for the model, by GL name
 };
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 namespace {
 
 using Colour = std::array<uint8_t, 3>;
@@ -189,3 +191,5 @@ void MeshView::drawMeshes(const cNameSpaceArray& meshes, bool selectMode) {
   if (amplLocation >= 0) glext::glUniform1fARB(amplLocation, ampl);
   glBindTexture(image->target, image->name());
 }
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 using Imath::M44d;
@@ -165,3 +167,5 @@ void MeshView::isolateSelected() {
     // Stops at the first mesh it cannot read; the flags toggled so far stay.
   }
 }
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "quorel/scope_timer.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 namespace {
 
 // Start of the overall box: the model is expected well inside these bounds.
@@ -103,3 +105,5 @@ ModelPreparation prepareModelTree(const pnt& model, bool scale, bool weld, bool 
   }
   return out;
 }
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "quorel/texture_stack.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct ModelPreparation {
   float center[3] = {0, 0, 0};  // centre of the whole model's box
   float scale[3] = {1, 1, 1};   // extent of the whole model's box
@@ -28,3 +30,5 @@ struct ModelPreparation {
 // dumps the root as "catch::" and keeps the values reached.
 ModelPreparation prepareModelTree(const pnt& root, bool scale, bool weld, bool split, const float center[3],
                                   const float extent[3]);
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include "quorel/error.h"
 #include "scan/capture/cpu_capture.h"
 
+namespace quorel {
+
 namespace {
 
 // Writes every message it receives as one intern record.
@@ -58,3 +60,5 @@ int32_t captureToStream(const std::string& path, const CaptureRequest& request,
   file.close();
   return writer.frames();
 }
+
+}  // namespace quorel

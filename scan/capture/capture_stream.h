@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+namespace quorel {
+
 struct CaptureRequest {
   int32_t dataX = 640;   // frame width, pixels
   int32_t dataY = 480;   // frame height, pixels
@@ -24,3 +26,5 @@ struct CaptureRequest {
 // does (an end message), keeping the frames recorded so far.
 int32_t captureToStream(const std::string& path, const CaptureRequest& request,
                         const std::function<bool()>& stopRequested = {});
+
+}  // namespace quorel

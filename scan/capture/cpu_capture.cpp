@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kTypeIn = "CPU::ANY";
@@ -98,3 +100,5 @@ cChain* create_cavcap() { return new CpuCapture(); }
 const char* getTypeIncavcap() { return kTypeIn; }
 const char* getTypeOutcavcap() { return kTypeOut; }
 }
+
+}  // namespace quorel

@@ -26,6 +26,8 @@
 #include "scan/capture/video_input.h"
 #include "quorel/texture_stack.h"
 
+namespace quorel {
+
 class CpuCapture : public CPUBase {
  public:
   // typeIn "CPU::ANY", typeOut "CPU::u_1x16".
@@ -71,3 +73,5 @@ cChain* create_cavcap();
 const char* getTypeIncavcap();
 const char* getTypeOutcavcap();
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@ extern "C" {
 
 #include "quorel/atomic_file.h"
 
+namespace quorel {
+
 bool saveFramePPM(const AVFrame& picture, int width, int height, int index, const std::filesystem::path& folder) {
   // Rows are read at the picture's stride: the request must lie inside it.
   constexpr int kBytesPerPixel = 3;
@@ -28,3 +30,5 @@ bool saveFramePPM(const AVFrame& picture, int width, int height, int index, cons
     return false;  // AtomicFile left any older file as it was
   }
 }
+
+}  // namespace quorel

@@ -17,6 +17,8 @@ extern "C" {
 #include "quorel/error.h"
 #include "quorel/frame_size.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kDefaultFormat = "video4linux2";
@@ -176,3 +178,5 @@ std::span<const uint8_t> VideoInput::pictureAsYuyv() {
   }
   return yuyv_;
 }
+
+}  // namespace quorel

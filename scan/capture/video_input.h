@@ -17,6 +17,8 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
+namespace quorel {
+
 // Where the camera is: FFmpeg input format (empty: guess from the file) and
 // device or file name.
 struct VideoSource {
@@ -64,3 +66,5 @@ class VideoInput {
   bool finished_ = false;  // the decoder gives no more pictures
   std::vector<uint8_t> yuyv_;
 };
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "scan/store/store_shaders.h"
 #include "scan/store/unit_quad_pass.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kGridCells = 32;  // per side of a slice: the lens term is exact at the grid vertices
@@ -135,3 +137,5 @@ void BackProjection::run(TextureStack& volume, const Texture& edges, const BackP
   program_.unbind();
   gpu.unsetTarget();
 }
+
+}  // namespace quorel

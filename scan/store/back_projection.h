@@ -20,6 +20,8 @@
 #include "quorel/gpu_program.h"
 #include "scan/store/slice_targets.h"
 
+namespace quorel {
+
 class Texture;
 class TextureStack;
 
@@ -63,3 +65,5 @@ class BackProjection {
   int slicesPerPass_ = 1;
   gpuProgram program_;
 };
+
+}  // namespace quorel

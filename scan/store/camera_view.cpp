@@ -22,6 +22,8 @@
 #include "scan/store/store_shaders.h"
 #include "scan/store/unit_quad_pass.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kCornerMarkSize = 0.03f;  // normalised device units
@@ -255,3 +257,5 @@ void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
   getGPU()->unsetTarget();
   resetDrawingState();
 }
+
+}  // namespace quorel

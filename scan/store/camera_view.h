@@ -17,6 +17,8 @@
 #include "scan/store/scan_settings.h"
 #include "scan/store/stream_checks.h"
 
+namespace quorel {
+
 class VolumeBuilder;
 
 class CameraView {
@@ -64,3 +66,5 @@ class CameraView {
   CameraViewLevels levels_;
   std::optional<SliceDisplay> slices_;
 };
+
+}  // namespace quorel

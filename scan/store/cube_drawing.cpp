@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+namespace quorel {
+
 namespace {
 
 // Corner i of the unit cube has coordinates (bit 0, bit 1, bit 2) - 0.5.
@@ -34,3 +36,5 @@ void drawSolidCube(float size) {
   }
   glEnd();
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 constexpr double kTwoPi = 2 * kPi;
 }  // namespace
@@ -72,3 +74,5 @@ int32_t AngleBins::usedBins() const {
   for (const auto& frames : bins_) used += frames.empty() ? 0 : 1;
   return used;
 }
+
+}  // namespace quorel

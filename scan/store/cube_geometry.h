@@ -17,6 +17,8 @@
 
 #include "geometry/pose_matrix.h"
 
+namespace quorel {
+
 inline constexpr int32_t kAngleBinCount = 256;
 
 struct CubePlacement {
@@ -71,3 +73,5 @@ class AngleBins {
  private:
   std::array<std::vector<int32_t>, kAngleBinCount> bins_;
 };
+
+}  // namespace quorel

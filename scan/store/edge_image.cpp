@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 // Canny thresholds of the two passes: faint and strong edges both count,
@@ -122,3 +124,5 @@ const cImage<float>& EdgeImageMaker::make(const cArray& samples, int32_t width, 
   filterEdgeRows(edges_, filtered_);
   return filtered_;
 }
+
+}  // namespace quorel

@@ -19,6 +19,8 @@
 #include "geometry/pose_matrix.h"
 #include "quorel/carray.h"
 
+namespace quorel {
+
 // Sets the 2 x 2 block at every unit step of the segment start -> end to 0:
 // with d = end - start and n = trunc(max(|d.x|, |d.y|)), the points
 // trunc(start + d l / n) for l = 0 .. n - 1 whose block lies inside columns
@@ -50,3 +52,5 @@ class EdgeImageMaker {
   CannyWork<short> work_;
   cImage<float> filtered_;
 };
+
+}  // namespace quorel

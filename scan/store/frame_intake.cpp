@@ -12,6 +12,8 @@
 #include "quorel/settings.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kStartAngle = 40.0f;  // field of view before any frame, degrees
@@ -113,3 +115,5 @@ void FrameIntake::saveRaw(const std::string& fileName) const {
   endInfo_.write(out);
   out.close();
 }
+
+}  // namespace quorel

@@ -31,6 +31,8 @@
 #include "scan/store/stream_checks.h"
 #include "scan/stream_place.h"
 
+namespace quorel {
+
 class CpuDet;
 class CpuCapture;
 
@@ -144,3 +146,5 @@ class FrameIntake : public cChain {
   StreamPlace sourcePlace_;                  // of the file source's records
   std::string sourceProblem_;
 };
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "scan/store/frame_intake.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFramesPerPump = 4;  // the window stays responsive between pumps
@@ -177,3 +179,5 @@ void FrameIntake::noteSourceProblem(const std::string& problem) {
   diag() << problem << "\n";
   if (sourceProblem_.empty()) sourceProblem_ = problem;
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "quorel/settings.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kBinsPerProgressRedraw = 10;
@@ -160,3 +162,5 @@ void ImageStorage::drawOverlay(int32_t index) {
   if (intake_.frames().empty()) return;
   view_.drawOverlay(storedFrame(index), volume_);
 }
+
+}  // namespace quorel

@@ -28,6 +28,8 @@
 #include "scan/store/store_events.h"
 #include "scan/store/volume_builder.h"
 
+namespace quorel {
+
 class ImageStorage : public cChain, private IntakeHooks {
  public:
   // Compiles the frame, slice and back-projection programs and makes the
@@ -116,3 +118,5 @@ class ImageStorage : public cChain, private IntakeHooks {
   int32_t lastBin_ = 0;       // bin of the frame processFrame handled last
   bool building_ = false;     // the volume is being built
 };
+
+}  // namespace quorel

@@ -21,6 +21,8 @@
 #include "scan/store/volume_builder.h"
 #include "scan/surface_modules.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr float kVolumeFieldOfView = 256.0f;  // "rfov_mm": the volume's side in samples
@@ -141,3 +143,5 @@ void MeshPass::save(const std::string& fileName) const {
   result_.write(out);
   out.close();
 }
+
+}  // namespace quorel

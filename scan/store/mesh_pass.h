@@ -14,6 +14,8 @@
 #include "scan/store/scan_settings.h"
 #include "scan/store/stream_checks.h"
 
+namespace quorel {
+
 class VolumeBuilder;
 
 // The header of the Mesher's stream: the volume stream's header with the
@@ -55,3 +57,5 @@ class MeshPass {
  private:
   pnt result_;
 };
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 ScanSession::ScanSession(ScanListener& listener, const ScanSettings& settings)
     : listener_(listener), storage_(listener, settings) {}
 
@@ -34,3 +36,5 @@ bool ScanSession::runStage(int32_t eventType, bool stop) {
       return false;
   }
 }
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "scan/store/scan_settings.h"
 #include "scan/store/store_events.h"
 
+namespace quorel {
+
 enum class ScanStage { Stream, Volume, Mesh };
 
 class ScanListener : public StoreEvents {
@@ -51,3 +53,5 @@ class ScanSession {
   ScanListener& listener_;
   ImageStorage storage_;
 };
+
+}  // namespace quorel

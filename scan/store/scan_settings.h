@@ -9,6 +9,8 @@
 
 #include "scan/store/cube_geometry.h"
 
+namespace quorel {
+
 // The Mesher's settings; a missing one is left out of the Mesher's header so
 // that its own default applies.
 struct MesherSettings {
@@ -38,3 +40,5 @@ struct ScanSettings {
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured
   CameraViewLevels levels;
 };
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 SliceTargets::SliceTargets() {
   GLint drawBuffers = 1;
   GLint attachments = 1;
@@ -59,3 +61,5 @@ void SliceTargets::detachFrom(int first) noexcept {
     glext::glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, static_cast<GLenum>(GL_COLOR_ATTACHMENT0_EXT + i),
                                      GL_TEXTURE_RECTANGLE_ARB, 0, 0);
 }
+
+}  // namespace quorel

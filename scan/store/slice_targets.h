@@ -10,6 +10,8 @@
 
 #include <span>
 
+namespace quorel {
+
 class Texture;
 
 class SliceTargets {
@@ -41,3 +43,5 @@ class SliceTargets {
   int capacity_ = 1;
   int attached_ = 0;
 };
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class StoreEvents {
  public:
   virtual ~StoreEvents() = default;
@@ -17,3 +19,5 @@ class StoreEvents {
   // frames stored before it).
   virtual void showFrameIndex(int32_t index) = 0;
 };
+
+}  // namespace quorel

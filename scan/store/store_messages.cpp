@@ -1,5 +1,7 @@
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 void makeNameSpace(pnt& tree) { tree = pnt(varitype(cNameSpace{})); }
 
 pnt newEvent(int32_t eventType, const char* name) {
@@ -9,3 +11,5 @@ pnt newEvent(int32_t eventType, const char* name) {
 }
 
 int32_t eventTypeOf(const pnt& message) { return message.childAs<int32_t>("eventType"); }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel/chain.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 // The application events of the scan's stages; the application's event
 // codes take these values from here.
 inline constexpr int32_t kEventDisplay = 4097;   // "EVENT_DISPLAY": redraw the window now
@@ -23,3 +25,5 @@ pnt newEvent(int32_t eventType, const char* name);
 // The tInt "eventType" of a message; "[eventType] not found" when absent,
 // the type error naming the key when it is not a tInt.
 int32_t eventTypeOf(const pnt& message);
+
+}  // namespace quorel

@@ -1,5 +1,7 @@
 #include "scan/store/store_shaders.h"
 
+namespace quorel {
+
 const char* const kFrameVertexShader = R"(
 void main() { gl_Position = gl_Vertex; }
 )";
@@ -116,3 +118,5 @@ void main() {
   }
 }
 )";
+
+}  // namespace quorel

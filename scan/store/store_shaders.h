@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quorel {
+
 // The GLSL sources of the frame store's three programs (GLSL 1.10 with
 // rectangle textures, compiled through gpuProgram).
 //
@@ -25,3 +28,5 @@ extern const char* const kSliceVertexShader;
 extern const char* const kSliceFragmentShader;
 extern const char* const kBackProjectionVertexShader;
 extern const char* const kBackProjectionFragmentShader;
+
+}  // namespace quorel

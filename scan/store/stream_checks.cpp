@@ -5,6 +5,8 @@
 #include "detect/detection.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 std::string detectionProblem(const pnt& frame) {
@@ -43,3 +45,5 @@ std::string frameProblem(const pnt& frame, const StreamShape& shape) {
   }
   return detectionProblem(frame);
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "quorel/frame_size.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct StreamShape {
   int32_t width = 0;   // "dataX"
   int32_t height = 0;  // "dataY"
@@ -27,3 +29,5 @@ StreamShape checkStreamHeader(const pnt& header);
 // "detection" map, when present, must be a whole detection (the message of
 // detectionFromMap, detect/detection.h).
 std::string frameProblem(const pnt& frame, const StreamShape& shape);
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "mesh/colour_conversion.h"
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kChoiceStep = kAngleBinCount / kTextureFrames;  // 32 bins between the choices
@@ -138,3 +140,5 @@ void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t
   mesh.addArray("textc", coordinates);
   mesh.addArray("verti", indices);
 }
+
+}  // namespace quorel

@@ -19,6 +19,8 @@
 #include "quorel/tree.h"
 #include "scan/store/cube_geometry.h"
 
+namespace quorel {
+
 inline constexpr int32_t kTextureFrames = 8;  // frames stacked into the texture image
 
 // The frames that texture the mesh: for s = 0, 32, .., 224 the first bin
@@ -68,3 +70,5 @@ int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera
 // is missing, and "texture mapping: bad mesh" when their shapes do not fit
 // (nothing is changed then).
 void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t height);
+
+}  // namespace quorel

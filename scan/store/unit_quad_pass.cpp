@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+namespace quorel {
+
 void beginUnitQuadPass() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -12,3 +14,5 @@ void beginUnitQuadPass() {
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_TEXTURE_RECTANGLE_ARB);
 }
+
+}  // namespace quorel

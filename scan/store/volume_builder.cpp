@@ -15,6 +15,8 @@
 #include "scan/store/store_messages.h"
 #include "scan/store/volume_samples.h"
 
+namespace quorel {
+
 VolumeBuilder::VolumeBuilder() : backProjection_(std::make_unique<BackProjection>()) {
   volume_ = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
   glEnable(GL_TEXTURE_2D);
@@ -88,3 +90,5 @@ void VolumeBuilder::write(const std::string& fileName) {
   if (getDebugLevel() != 0) end.dump("result::");
   out.close();
 }
+
+}  // namespace quorel

@@ -19,6 +19,8 @@
 #include "scan/store/edge_image.h"
 #include "scan/store/stream_checks.h"
 
+namespace quorel {
+
 inline constexpr int32_t kVolumeSide = 256;  // texels per slice side and slices
 
 class VolumeBuilder {
@@ -65,3 +67,5 @@ class VolumeBuilder {
   CubePlacement cube_;
   float sliceScale_ = 1e-4f;
 };
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace quorel {
+
 inline constexpr double kVolumeSampleScale = 16.0;
 inline constexpr double kVolumeSampleZero = 32768.0;
 
@@ -15,3 +17,5 @@ inline uint16_t volumeSample(float v) {
   const double s = std::trunc(kVolumeSampleScale * static_cast<double>(v) + kVolumeSampleZero);
   return static_cast<uint16_t>(s < 0 ? 0 : s > 65535 ? 65535 : s);
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "quorel/bio.h"
 #include "tests/core/tree_equal.h"
 
+namespace quorel {
+
 namespace {
 
 std::string internBytes(const pnt& tree) {
@@ -88,3 +90,5 @@ TEST(BuiltinConfig, Shape) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 #include "tests/core/tree_equal.h"
 
+namespace quorel {
+
 namespace {
 
 struct Outcome {
@@ -119,3 +121,5 @@ TEST(CommandLine, BorderWidthIsClampedWhereItIsUsed) {
 }
 
 }  // namespace
+
+}  // namespace quorel

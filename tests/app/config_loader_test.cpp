@@ -20,6 +20,8 @@
 #include "tests/core/decl_test_util.h"
 #include "tests/core/tree_equal.h"
 
+namespace quorel {
+
 namespace {
 
 class ConfigFile {
@@ -198,3 +200,5 @@ TEST(Configuration, StartUpDumpsTheTreeAtDebugLevels) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -193,3 +195,5 @@ TEST(Checkerboard, WritesTheDocumentAndRefusesADirectoryKeepingWhatWasThere) {
 }
 
 }  // namespace
+
+}  // namespace quorel

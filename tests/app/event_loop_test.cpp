@@ -11,6 +11,8 @@
 #include "app/events/event_node.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 // Records the nodes it handles; throws for the names it is told to.
@@ -130,3 +132,5 @@ TEST(EventNode, CodesHaveTheirNamesAndAddersRefuseWhatTheTreeRefuses) {
 }
 
 }  // namespace
+
+}  // namespace quorel

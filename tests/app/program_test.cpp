@@ -9,6 +9,8 @@
 #include "quorel/handles.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 
 int runWith(const ApplicationRun& run, std::ostringstream& out) {
@@ -42,3 +44,5 @@ TEST(Program, TheApplicationRunsWithTheRegistryAndAStartUpFailureExitsWithOne) {
 }
 
 }  // namespace
+
+}  // namespace quorel

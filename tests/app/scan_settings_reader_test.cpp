@@ -10,6 +10,8 @@
 #include "app/builtin_config.h"
 #include "quorel/diag.h"
 
+namespace quorel {
+
 namespace {
 
 pnt configuration(std::initializer_list<std::pair<const char*, float>> mesh,
@@ -83,3 +85,5 @@ TEST(ScanSettingsReader, TheBuiltInConfigurationGivesTheDefaults) {
 }
 
 }  // namespace
+
+}  // namespace quorel

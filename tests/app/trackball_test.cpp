@@ -7,6 +7,8 @@
 #include "app/scene/view_transform.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 using Imath::V3f;
@@ -108,3 +110,5 @@ TEST(Trackball, TheViewTransformTheSceneDrawsWithMovesPointsAsTheTrackballDoes) 
 }
 
 }  // namespace
+
+}  // namespace quorel

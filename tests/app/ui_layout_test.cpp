@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorel {
+
 namespace {
 
 using Imath::Box2f;
@@ -123,3 +125,5 @@ TEST(UiLayout, AnEmptyFrameStillShowsAndAnEmptyGroupTakesNoRoom) {
 }
 
 }  // namespace
+
+}  // namespace quorel

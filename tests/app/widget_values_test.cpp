@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace quorel {
+
 namespace {
 
 TEST(WidgetValues, SliderCaptionsShowThreeSignificantDigitsInSixColumns) {
@@ -57,3 +59,5 @@ TEST(WidgetValues, ListBoxItemsAreCutTo63Bytes) {
 }
 
 }  // namespace
+
+}  // namespace quorel

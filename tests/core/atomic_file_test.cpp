@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 TEST(AtomicFile, CommitReplacesTargetAndLeavesNoTemporary) {
@@ -202,3 +204,5 @@ TEST(AtomicFile, FullDiskRaisesAndKeepsOldFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 TEST(BIOM, ShortReadIsSilentThenEndOfFile) {
@@ -108,3 +110,5 @@ TEST(BIOfs, UncreatableOutputAndClosedStreamRaise) {
 }
 
 }  // namespace
+
+}  // namespace quorel

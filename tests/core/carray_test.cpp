@@ -10,6 +10,8 @@
 #include "quorel/aligned_alloc.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 bool aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 32 == 0; }
@@ -93,3 +95,5 @@ TEST(CArray, InitReplacesOldDataWithoutLeaking) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "support/thrown.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace {
 
 struct Recorder : CPUBase {
@@ -135,3 +137,5 @@ TEST(ChainTiming, DefaultFlushForwardsAnOverrideOnlyWhenAsked) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 
 #include "decl_test_util.h"
 
+namespace quorel {
+
 namespace {
 
 std::vector<double> elements(const cArray& a) {
@@ -98,3 +100,5 @@ TEST(DeclArrays, NaNSizeIsZero) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+namespace quorel {
+
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -102,3 +104,5 @@ TEST(DeclConvert, ValueAndArrayFillUseTheSameRules) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 std::unique_ptr<std::istream> text(const std::string& s) { return std::make_unique<std::istringstream>(s); }
@@ -125,3 +127,5 @@ TEST(DeclLexer, CountsLines) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 
 #include "decl_test_util.h"
 
+namespace quorel {
+
 namespace {
 
 using namespace std::string_literals;
@@ -130,3 +132,5 @@ TEST(DeclLimits, ArraysTogether) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel/numbers.h"
 #include "tree_equal.h"
 
+namespace quorel {
+
 namespace {
 
 pnt listOfMaps(std::initializer_list<pnt> maps) {
@@ -171,3 +173,5 @@ TEST(DeclParser, PiIsExact) {
 }
 
 }  // namespace
+
+}  // namespace quorel

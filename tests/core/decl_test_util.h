@@ -12,6 +12,8 @@
 #include "quorel/diag.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct DeclOutcome {
   int status = -1;
   bool complete = false;
@@ -54,3 +56,5 @@ inline DeclOutcome parseDecl(const std::string& text) {
   r.err = err.str();
   return r;
 }
+
+}  // namespace quorel

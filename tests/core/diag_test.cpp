@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+namespace quorel {
+
 TEST(DiagTest, TraceValueRightAlignsAndKeepsTheStreamFormat) {
   std::ostringstream out;
   DiagRedirect redirect(out);
@@ -30,3 +32,5 @@ TEST(DiagTest, TraceLinesGoToTheStreamGivenOrToDiag) {
             "            2.5 value\n"
             "             go \"go\"\n");
 }
+
+}  // namespace quorel

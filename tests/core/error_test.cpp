@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace {
 
 const char* raised(const char* format, const char* text) {
@@ -32,3 +34,5 @@ TEST(RaiseError, ASecondRaiseInsideACatchKeepsTheFirstMessage) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 class HandlesTest : public ::testing::Test {
@@ -129,3 +131,5 @@ TEST(TypeStrings, UnitOfType) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "intern_fixture.h"
 #include "tree_equal.h"
 
+namespace quorel {
+
 namespace {
 
 // Turns a native intern record into the other byte order: walks the records
@@ -102,3 +104,5 @@ TEST(InternByteOrder, ReversedTreeOfEveryTypeReadsBackValueForValue) {
 }
 
 }  // namespace
+
+}  // namespace quorel

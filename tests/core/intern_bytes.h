@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace quorel {
+
 class Bytes {
  public:
   explicit Bytes(bool swapped = false) : swapped_(swapped) {}
@@ -47,3 +49,5 @@ class Bytes {
   bool swapped_;
   std::string bytes_;
 };
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 // A stream that cannot tell its length, as a socket: bounds then come from
@@ -233,3 +235,5 @@ TEST(InternWrite, TooDeepTreeRaises) {
 }
 
 }  // namespace
+
+}  // namespace quorel

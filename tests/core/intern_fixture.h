@@ -9,6 +9,8 @@
 #include "quorel/intern.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 inline std::string internBytes(const pnt& tree) {
   BIOBuffer out;
   tree.write(out);
@@ -83,3 +85,5 @@ inline pnt everyTypeTree() {
   t.addArray("default", cArray{});
   return t;
 }
+
+}  // namespace quorel

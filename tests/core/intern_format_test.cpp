@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 const unsigned char kExample[47] = {
@@ -187,3 +189,5 @@ TEST(InternFiles, FailedSaveKeepsPreviousFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "support/thrown.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kTypeError = "varitype::getv() type error!";
@@ -209,3 +211,5 @@ TEST(NameSpaceMerge, UnionWithNestedMapsAndThisWins) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorel {
+
 TEST(AngleConversionTest, QuarterTurnsConvertExactly) {
   struct Case {
     double degrees, radians;
@@ -32,3 +34,5 @@ TEST(AngleConversionTest, MultipliesByPiFirstAndDividesByPiFirst) {
     EXPECT_NE(degrees(r), r * (180 / kPi)) << r;
   }
 }
+
+}  // namespace quorel

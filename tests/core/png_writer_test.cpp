@@ -12,6 +12,8 @@
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 uint32_t bigEndian32(const std::vector<uint8_t>& bytes, std::size_t at) {
@@ -125,3 +127,5 @@ TEST(PngWriter, AFailedSaveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

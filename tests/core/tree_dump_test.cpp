@@ -9,6 +9,8 @@
 #include "quorel/tree.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 std::string dumped(const pnt& tree, std::string_view prefix) {
@@ -101,3 +103,5 @@ TEST(ScopeTimer, PrintsLabelAndMillisecondsEvenOnException) {
 }
 
 }  // namespace
+
+}  // namespace quorel

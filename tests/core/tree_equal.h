@@ -7,6 +7,8 @@
 
 #include "quorel/tree.h"
 
+namespace quorel {
+
 inline std::string treeDifference(const pnt& a, const pnt& b, const std::string& path = "/");
 
 inline std::string valueDifference(const varitype& a, const varitype& b, const std::string& path) {
@@ -63,3 +65,5 @@ inline std::string treeDifference(const pnt& a, const pnt& b, const std::string&
   if (a.empty() || b.empty()) return a.empty() == b.empty() ? "" : path + ": one handle empty";
   return valueDifference(*a.value(), *b.value(), path);
 }
+
+}  // namespace quorel

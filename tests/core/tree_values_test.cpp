@@ -8,6 +8,8 @@
 #include "quorel/tree.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kTypeError = "varitype::getv() type error!";
@@ -263,3 +265,5 @@ TEST(ChildAs, NamesTheKeyAndBothTypesOfAWrongTypedEntry) {
 }
 
 }  // namespace
+
+}  // namespace quorel

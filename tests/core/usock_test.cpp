@@ -10,6 +10,8 @@
 #include "quorel/diag.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 // A server on a free loopback port with one client connected to it and the
@@ -126,3 +128,5 @@ TEST(USock, BindErrors) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kRows = 30, kCols = 32, kStep = 12;  // the step starts at column kStep
@@ -164,3 +166,5 @@ TEST(CannyDeathTest, BadApertureOrDestinationAsserts) {
   cImage<short> src16(10, 10), dst16(10, 10);
   EXPECT_DEATH(canny16(src16, dst16, 50, 300, 4), "aperture");
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace quorel {
+
 namespace {
 
 // A frame of dark and bright halves with a few outliers beyond both.
@@ -44,3 +46,5 @@ TEST(StretchContrast, FullContrastAndFlatFramesStayExactlyAsTheyAre) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "tests/detect/synth_views.h"
 #include "tools/detect_stream/truth_error.h"
 
+namespace quorel {
+
 namespace {
 
 using Imath::V2f;
@@ -195,3 +197,5 @@ TEST(CornerLatticeTest, FitsAGridWhoseOuterQuadsAnObjectHides) {
     EXPECT_LT(e->azimuthDegrees, 0.1) << azimuth;
   }
 }
+
+}  // namespace quorel

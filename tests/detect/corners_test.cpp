@@ -7,6 +7,8 @@
 
 #include "detect/angles.h"
 
+namespace quorel {
+
 namespace {
 
 // A line through (x, y) at `degrees`, as the tile stage would fit it.
@@ -194,3 +196,5 @@ TEST(EdgePixelsTest, TilesHoldExactlyTheirEdgePixels) {
     EXPECT_EQ(got, want) << w[0] << "," << w[1] << " .. " << w[2] << "," << w[3];
   }
 }
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "tools/synth/frame_categories.h"
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace {
 
 using synth_views::View;
@@ -397,3 +399,5 @@ TEST(CpuDetTest, ADistantBoardIsNeverNumberedWrong) {
   // far below that, with room for both builds' floating point.
   expectWithin(measureScan(job, 24), {21, 0.5, 0.3, 1.0}, "distant board");
 }
+
+}  // namespace quorel

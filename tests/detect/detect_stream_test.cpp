@@ -15,6 +15,8 @@
 #include "tests/detect/synth_views.h"
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace {
 
 pnt header() {
@@ -182,3 +184,5 @@ TEST(DetectStreamTest, AStaleDetectionOfAnyTypeIsReplaced) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].accepted);
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 // A detection whose every value differs, some of them not floats exactly.
@@ -158,3 +160,5 @@ TEST(Detection, TheFirstMissingKeyIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include "tests/detect/scan_accuracy.h"
 #include "tools/synth/frame_categories.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFrames = 8;
@@ -55,3 +57,5 @@ TEST(FrameCategories, EveryCategoryIsFoundWithinItsLimits) {
 }
 
 }  // namespace
+
+}  // namespace quorel

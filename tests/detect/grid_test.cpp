@@ -7,6 +7,8 @@
 #include "detect/pose_fit.h"
 #include "geometry/pose_matrix.h"
 
+namespace quorel {
+
 namespace {
 
 // The corner pixels of a board seen at 45 degrees, and the row and column
@@ -165,3 +167,5 @@ TEST(QuadTest, QuadsAreEnumeratedAndNeedThreeSnappedCorners) {
     EXPECT_EQ(q.size(), expected) << found;
   }
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 constexpr int kRows = 48, kCols = 64;
@@ -73,3 +75,5 @@ TEST(HalveImage, MeansOfTwoByTwoBlocksOddEdgeDropped) {
   // The half's pixel centres land on the centres of the blocks they cover.
   EXPECT_EQ(fullSizePosition({1, 0}), Imath::V2f(2.5f, 0.5f));
 }
+
+}  // namespace quorel

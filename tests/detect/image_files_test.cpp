@@ -9,6 +9,8 @@
 #include "detect/image.h"
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 namespace {
 
 template <class T>
@@ -96,3 +98,5 @@ TEST(ImageFilesTest, NothingIsWrittenWithoutDataAndAFailedSaveReportsIt) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
   EXPECT_EQ(dir.entryCount(), 2u);
 }
+
+}  // namespace quorel

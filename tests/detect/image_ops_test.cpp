@@ -7,6 +7,8 @@
 
 #include "detect/image.h"
 
+namespace quorel {
+
 namespace {
 
 template <class T>
@@ -223,3 +225,5 @@ TEST(ImageOpsTest, BoxFilterAlongColumnsMatchesTheRowFilterOfTheTranspose) {
   EXPECT_EQ(rowsOf(byColumns), rowsOf(byRows));
   EXPECT_EQ(byColumns.height(), 7);
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quorel {
+
 namespace {
 
 template <class T>
@@ -138,3 +140,5 @@ TEST(ImageTest, ElementWiseUsesMemoryOrderAndNeedsEqualCounts) {
   a += c;  // different counts: nothing happens
   EXPECT_EQ(a[1][5], 144);
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+namespace quorel {
+
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -118,3 +120,5 @@ TEST(InitialPoseTest, DegenerateQuadsAreUnscored) {
                                          Imath::V3d{300, 240, 0}};
   EXPECT_FALSE(initialPose(kWidth, kHeight, 53, model, nan).has_value());
 }
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "quorel/numbers.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 LineFit lineThrough(std::vector<Imath::V2f> points) {
@@ -226,3 +228,5 @@ TEST(ProjectionLinesTest, ATileMostlyOfEdgePixelsHasNoSegments) {
     EXPECT_EQ(!segments.empty(), c.segments) << c.width << " x 48, " << c.total << " edge pixels";
   }
 }
+
+}  // namespace quorel

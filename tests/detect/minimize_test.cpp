@@ -6,6 +6,8 @@
 
 #include "support/thrown.h"
 
+namespace quorel {
+
 TEST(MinimizeTest, PowellFitFindsQuadraticMinimum) {
   float point[2] = {0, 0};
   float steps[2] = {0.001f, 0.001f};
@@ -126,3 +128,5 @@ TEST(MinimizeTest, ObjectiveMayRunItsOwnMinimisation) {
   });
   EXPECT_NEAR(point[0], 3, 1e-2);
 }
+
+}  // namespace quorel

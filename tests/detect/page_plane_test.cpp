@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace quorel {
+
 namespace {
 
 struct FitPose {
@@ -103,3 +105,5 @@ TEST(PagePlaneTest, FitPlanesAreThePoseMatrixPlanesBitForBit) {
     }
   }
 }
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorel {
+
 using Imath::V2f;
 using Imath::V3d;
 
@@ -39,3 +41,5 @@ TEST(PlaneGeometryTest, ParallelOrPointLikeLinesHaveNoCrossing) {
   EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {0, 0, 9}, {0, 1, 0}, {1, 0, 0}));        // no length in the plane
   EXPECT_FALSE(lineIntersect2d({0, 0, 0}, {1e-310, 0, 0}, {5, -1, 0}, {5, 1, 0}));  // t overflows
 }
+
+}  // namespace quorel

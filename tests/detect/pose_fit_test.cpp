@@ -7,6 +7,8 @@
 #include "detect/detection.h"
 #include "tests/detect/synth_views.h"
 
+namespace quorel {
+
 namespace {
 
 synth::SynthCamera camera(double lensFactor) {
@@ -286,3 +288,5 @@ TEST(PoseFitTest, QuadsOfAGridWithAHiddenCornerAreItsWidestRectangles) {
     }
   EXPECT_TRUE(quadsOfGrid(missingGrid()).empty());
 }
+
+}  // namespace quorel

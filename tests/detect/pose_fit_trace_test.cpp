@@ -8,6 +8,8 @@
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 namespace {
 
 // The corners of the page seen exactly through the pose model.
@@ -87,3 +89,5 @@ TEST_F(PoseFitTraceTest, TracesTheErrorsTheEvaluationsAndTheLensFactor) {
   EXPECT_EQ(static_cast<float>(lines[4].value), static_cast<float>(pose_.centerFact));
   EXPECT_NEAR(lines[4].value, pose_.centerFact, 1e-14);
 }
+
+}  // namespace quorel

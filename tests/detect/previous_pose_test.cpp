@@ -10,6 +10,8 @@
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace {
 
 // A low wall, longer than the board, lying across the page centre; the page
@@ -113,3 +115,5 @@ TEST(PreviousPoseTest, AFitThatMissesLeavesThePreviousPose) {
                         "scaleY", "centerFact", "translateX", "translateY", "translateZ"};
   for (const char* key : keys) EXPECT_EQ(det.previous().child(key).rFloat(), accepted.child(key).rFloat()) << key;
 }
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 struct ScanAccuracy {
   int accepted = 0;
   double worstCorner = 0, worstReprojection = 0, worstAzimuth = 0;  // px, px, degrees
@@ -69,3 +71,5 @@ inline ScanAccuracy measureScan(const synth::SynthScan& job, int frames,
   }
   return a;
 }
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 constexpr int kRows = 20, kCols = 80;
@@ -52,3 +54,5 @@ TEST(UnsharpMask, FlatImageStaysFlat) {
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kCols; ++c) ASSERT_NEAR(*sharp.address(r, c), 93.0f, 1e-3) << r << " " << c;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 namespace {
 
 template <class T>
@@ -161,3 +163,5 @@ TEST(SobelTest, GradientPairIsBothDerivativesBitForBit) {
     EXPECT_EQ(std::memcmp(gy16.dataPtr(), wantY16.dataPtr(), gy16.byteSize()), 0) << shape;
   }
 }
+
+}  // namespace quorel

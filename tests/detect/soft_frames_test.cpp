@@ -8,6 +8,8 @@
 #include "tests/detect/scan_accuracy.h"
 #include "tools/synth/frame_categories.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kFrames = 4;
@@ -60,3 +62,5 @@ TEST(SoftFrames, SharpFrameAfterASoftOneShowsOnlyItsOwnEdges) {
   ASSERT_FALSE(det.searches().back().halfSize);
   EXPECT_EQ(det.edges().sum() / 255, det.searches().back().edgePixels);
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/chain.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace synth_views {
 
 struct View {
@@ -47,3 +49,5 @@ inline synth::SynthFrame frameOf(const View& v) { return synth::renderScanFrame(
 inline pnt messageOf(const synth::SynthFrame& f) { return synth::frameMessage(f, synth::SampleFormat::Luma); }
 
 }  // namespace synth_views
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace {
 
 // Keeps every message the step passes on.
@@ -71,3 +73,5 @@ TEST(SyntheticScanTest, EveryCleanFrameOfATurningPageIsFoundAccurately) {
   }
   EXPECT_NE(timing.str().find("CpuDet time ="), std::string::npos);
 }
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "mesh/io/loader_3ds.h"
 #include "mesh/mesh_tree.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::ostringstream sink;
   static DiagRedirect quiet(sink);
@@ -22,3 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

@@ -21,6 +21,8 @@ extern "C" {
 #include "scan/capture/cpu_capture.h"
 #include "support/null_stream.h"
 
+namespace quorel {
+
 namespace {
 
 class FrameCheck : public cChain {
@@ -77,3 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::remove(path.c_str());
   return 0;
 }
+
+}  // namespace quorel

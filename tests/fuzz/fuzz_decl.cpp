@@ -11,6 +11,8 @@
 #include "quorel/decl_parser.h"
 #include "quorel/diag.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::ostringstream sink;
   sink.str("");
@@ -25,3 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (parser.complete() && status != 1) __builtin_trap();
   return 0;
 }
+
+}  // namespace quorel

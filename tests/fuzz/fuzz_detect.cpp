@@ -8,6 +8,8 @@
 #include "detect/cpu_det.h"
 #include "quorel/frame_size.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   constexpr int kMaxWidth = 160, kMaxHeight = 120;
@@ -27,3 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   det.onEvent(frame);  // a second frame may reuse the first one's pose
   return 0;
 }
+
+}  // namespace quorel

@@ -19,6 +19,8 @@
 #include "scan/stream_place.h"
 #include "support/null_stream.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int64_t kMaxEdgePixels = 64 * 64;
@@ -72,3 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "quorel/intern.h"
 #include "support/null_stream.h"
 
+namespace quorel {
+
 namespace {
 
 std::string written(const pnt& tree) {
@@ -45,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

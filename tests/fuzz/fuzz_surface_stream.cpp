@@ -12,6 +12,8 @@
 #include "quorel/diag.h"
 #include "scan/surface_modules.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
@@ -29,3 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

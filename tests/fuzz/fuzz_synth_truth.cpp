@@ -12,6 +12,8 @@
 #include "support/null_stream.h"
 #include "tools/synth/frame_truth.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   DiagRedirect redirect(nullStream());  // entries of unknown type print "error"
@@ -31,3 +33,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

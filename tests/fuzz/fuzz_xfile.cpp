@@ -11,6 +11,8 @@
 #include "mesh/io/mesh_gathering.h"
 #include "mesh/io/x_reader.h"
 
+namespace quorel {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static std::ostringstream sink;
   static DiagRedirect quiet(sink);
@@ -28,3 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   return 0;
 }
+
+}  // namespace quorel

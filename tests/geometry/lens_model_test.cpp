@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 using Imath::V2d;
@@ -108,3 +110,5 @@ TEST(LensModel, CentresOfFrameAndPose) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <random>
 
+namespace quorel {
+
 namespace {
 
 Vector4 apply(const Matrix4& m, double x, double y, double z) { return transform(m, {x, y, z, 1}); }
@@ -163,3 +165,5 @@ TEST(PoseMatrixTest, SingularProductAndParallelRayAreReported) {
   EXPECT_FALSE(level.unprojectToBoard(50, 50).has_value());
   EXPECT_TRUE(level.unprojectToBoard(50, 90).has_value());
 }
+
+}  // namespace quorel

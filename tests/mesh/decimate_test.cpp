@@ -6,6 +6,8 @@
 
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 // Centre (0,0,0) and the ring (1,0,0), (0,1,0), (-1,0,0), (0,-1,0).
@@ -144,3 +146,5 @@ TEST(Decimate, IcosphereKeepsItsCurvedVertices) {
 }
 
 }  // namespace
+
+}  // namespace quorel

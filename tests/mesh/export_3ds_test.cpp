@@ -17,6 +17,8 @@
 #include "quorel/numbers.h"
 #include "support/jpeg_image.h"
 
+namespace quorel {
+
 namespace {
 
 using Image = JpegImage;
@@ -233,3 +235,5 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 const float kTriangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -106,3 +108,5 @@ TEST(PointHelpers, NeighbourSmoothingAndUnitNormalsAreUnitLength) {
 }
 
 }  // namespace
+
+}  // namespace quorel

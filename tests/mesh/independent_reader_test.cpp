@@ -9,6 +9,8 @@
 #include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kAssimp = "/usr/bin/assimp";
@@ -44,3 +46,5 @@ TEST(IndependentReader, AssimpOpensEveryWrittenFormat) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+namespace quorel {
+
 pnt icosphere(int levels) {
   const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
   std::vector<float> v = {-1, t,  0,  1, t, 0,  -1, -t, 0,  1, -t, 0, 0,  -1, t,  0,  1, t,
@@ -38,3 +40,5 @@ pnt icosphere(int levels) {
   }
   return makeMesh(v, f);
 }
+
+}  // namespace quorel

@@ -16,6 +16,7 @@
 #include "support/thrown.h"
 #include "quorel/tree.h"
 
+namespace quorel {
 
 inline cArray floatArray(const std::vector<float>& values, int32_t nx = 3) {
   cArray a(tFloat, nx, static_cast<int32_t>(values.size() / nx), 1);
@@ -90,3 +91,4 @@ class CapturedDiag {
   DiagRedirect redirect_;
 };
 
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "mesh/io/x_reader.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 pnt readX(const std::string& text) {
@@ -60,3 +62,5 @@ TEST(MeshGathering, WhatIsLeftAsItIsAndWhatRaises) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 struct ToolRun {
@@ -114,3 +116,5 @@ TEST(MeshTool, BadArgumentsAndFiles) {
 }
 
 }  // namespace
+
+}  // namespace quorel

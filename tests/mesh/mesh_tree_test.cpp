@@ -4,6 +4,8 @@
 
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 const std::vector<float> kTri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -133,3 +135,5 @@ TEST(ObjectsInfo, SharedVerticesRerunAndEmptyMesh) {
 }
 
 }  // namespace
+
+}  // namespace quorel

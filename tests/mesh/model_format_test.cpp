@@ -11,6 +11,8 @@
 #include "quorel/chain.h"
 #include "quorel/intern.h"
 
+namespace quorel {
+
 namespace {
 
 void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -60,3 +62,5 @@ TEST(ModelFormat, TellsModelsFromStreamsAndOtherFiles) {
 }
 
 }  // namespace
+
+}  // namespace quorel

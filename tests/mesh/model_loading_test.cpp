@@ -16,6 +16,8 @@
 #include "mesh/weld.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 const std::vector<float> kTri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -343,3 +345,5 @@ TEST(MeshNormals, ShortNormalsAreRecreatedAtFullLength) {
 }
 
 }  // namespace
+
+}  // namespace quorel

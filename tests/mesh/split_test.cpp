@@ -7,6 +7,8 @@
 #include "quorel/progress.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 // Tetrahedron faces over vertices base .. base + 3.
@@ -163,3 +165,5 @@ TEST(Reformat, FailureLeavesSourceAndDestinationAlone) {
 }
 
 }  // namespace
+
+}  // namespace quorel

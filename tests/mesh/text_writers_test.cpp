@@ -9,6 +9,8 @@
 #include "mesh/io/model_saving.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 const std::vector<float> kTri = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -140,3 +142,5 @@ TEST(ModelSaving, NonFiniteCoordinatesAreRefused) {
   EXPECT_EQ(dir.entryCount(), 4u);
 }
 }  // namespace
+
+}  // namespace quorel

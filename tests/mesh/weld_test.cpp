@@ -7,6 +7,8 @@
 #include "mesh/vertex_map.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 TEST(Weld, DuplicatedTrianglesMergeInKeyOrder) {
@@ -172,3 +174,5 @@ TEST(VertexMap, InsertFindAndMiss) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "mesh/io/text_writers.h"
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 struct Parsed {
@@ -359,3 +361,5 @@ TEST(XReader, NamesAndNumbersBetweenTemplates) {
 }
 
 }  // namespace
+
+}  // namespace quorel

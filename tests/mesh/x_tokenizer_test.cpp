@@ -8,6 +8,8 @@
 
 #include "mesh_fixtures.h"
 
+namespace quorel {
+
 namespace {
 
 // Every token of `text` as "code text" until the stream ends.
@@ -143,3 +145,5 @@ TEST(XTokenizer, CharClasses) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace quorel {
+
 namespace {
 // Points of one cell (cell edge 8 voxels), spread over its voxels; beyond
 // 512 points voxels repeat.
@@ -209,3 +211,5 @@ TEST(BucketGrid, UniformlyBrightVolumeKeepsEveryPoint) {
   grid.localMaximaFilter();
   EXPECT_EQ(grid.pointCount(), static_cast<std::size_t>(kSide * kSide * kSide));
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "quorel/handles.h"
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 class CaptureFixture : public ::testing::Test {
  protected:
   void SetUp() override { set_handles(&table_); }
@@ -32,3 +34,5 @@ class CaptureFixture : public ::testing::Test {
   std::ostringstream diagnostics_;
   DiagRedirect quiet_{diagnostics_};
 };
+
+}  // namespace quorel

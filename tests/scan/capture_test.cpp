@@ -18,6 +18,8 @@
 #include "support/intern_records.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 // Keeps every message the step passes on.
@@ -323,3 +325,5 @@ TEST_F(CaptureTest, AFailedCaptureKeepsThePreviousStreamFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 
+namespace quorel {
+
 using Imath::V3f;
 using quorel::Triangle;
 
@@ -190,3 +192,5 @@ TEST(ConvexHull, NonFinitePointsRaise) {
   points[4].y = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(thrown([&] { hullOf(points); }), "rHill: point is not finite");
 }
+
+}  // namespace quorel

@@ -11,6 +11,8 @@ extern "C" {
 
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 namespace {
 
 struct FrameFreer {
@@ -67,3 +69,5 @@ TEST(FramePpmTest, RefusesWhatItCannotReadAndKeepsTheOldFile) {
   EXPECT_EQ(readWholeFile(dir.file("frame1.ppm")), "old");
   EXPECT_EQ(dir.entryCount(), 1u);
 }
+
+}  // namespace quorel

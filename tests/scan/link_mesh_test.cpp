@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorel {
+
 using Imath::V3f;
 using quorel::Triangle;
 
@@ -44,3 +46,5 @@ TEST(LinkMesh, AssembleEmitsEveryTriangleOnce) {
   const std::vector<Triangle> expected{{0, 1, 2}, {3, 4, 1}};
   EXPECT_EQ(triangles, expected);
 }
+
+}  // namespace quorel

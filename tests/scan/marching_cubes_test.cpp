@@ -15,6 +15,8 @@
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+namespace quorel {
+
 using Imath::V3f;
 
 namespace {
@@ -314,3 +316,5 @@ TEST(CpuXCreate, LargeSlicePairsKeepEveryTriangle) {
   EXPECT_GT(triangles, std::size_t{1} << 20);
   EXPECT_EQ(triangles, expected);
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+namespace quorel {
+
 using Imath::V3f;
 using quorel::Triangle;
 
@@ -71,3 +73,5 @@ double signedVolume(const PlainMesh& mesh) {
   }
   return sum / 6.0;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "scan/surface_geometry.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 struct PlainMesh {
   std::vector<Imath::V3f> vertices;
   std::vector<quorel::Triangle> triangles;
@@ -27,3 +29,5 @@ int eulerCharacteristic(const std::vector<quorel::Triangle>& triangles);
 // Volume enclosed by a closed mesh (divergence theorem); positive when the
 // triangles run counter-clockwise seen from outside.
 double signedVolume(const PlainMesh& mesh);
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+namespace quorel {
+
 using Imath::V3f;
 using quorel::Triangle;
 
@@ -255,3 +257,5 @@ TEST(Mesher, EndMessageThatHoldsAResultRaises) {
   EXPECT_EQ(thrown([&] { step.onEvent(end); }), "[name] already found");
   EXPECT_EQ(end.child("name").rString(), "mine");
 }
+
+}  // namespace quorel

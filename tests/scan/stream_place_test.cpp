@@ -9,6 +9,8 @@
 #include "quorel/intern.h"
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 namespace {
 
 std::string bytesOf(const std::vector<pnt>& records) {
@@ -70,3 +72,5 @@ TEST(StreamPlace, AModelFileIsToldAsAModelBeforeAnyHeader) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace quorel {
+
 TEST(SurfaceGeometryTest, TriangleNormalFollowsTheCornerOrderAndTheMeshNormalisation) {
   const struct {
     Imath::V3f a, b, c, normal;
@@ -31,3 +33,5 @@ TEST(SurfaceGeometryTest, EdgesAndDistances) {
   EXPECT_FLOAT_EQ(squaredDistance({1, 2, 3}, {4, 6, 3}), 25);
   EXPECT_FLOAT_EQ(squaredDistance({-1, -1, -1}, {-1, -1, -1}), 0);
 }
+
+}  // namespace quorel

@@ -22,6 +22,8 @@
 #include "support/intern_records.h"
 #include "tools/synth/scan_files.h"
 
+namespace quorel {
+
 namespace {
 
 using SynthCaptureTest = CaptureFixture;
@@ -101,3 +103,5 @@ TEST_F(SynthCaptureTest, CapturedSyntheticVideoKeepsItsPixels) {
     }
   }
 }
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+namespace quorel {
+
 namespace {
 constexpr int32_t kSide = 24;
 const VolumeSize kVolume{kSide, kSide, kSide};
@@ -92,3 +94,5 @@ TEST_F(VolumeStream, DamagedFilesRaiseCleanly) {
   CpuXCreate step;
   EXPECT_EQ(thrown([&] { streamFile(step); }), "CpuXCreate: slice \"data\" must be a tUshort array of 16 x 16 x 1");
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel/bio.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 inline std::vector<pnt> readInternRecords(const std::string& path) {
   BIOfs in(path, false);
   std::vector<pnt> records;
@@ -17,3 +19,5 @@ inline std::vector<pnt> readInternRecords(const std::string& path) {
   }
   return records;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 struct JpegImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;  // height rows of width R, G, B
@@ -32,3 +34,5 @@ inline JpegImage decodeJpeg(const std::string& bytes) {
   jpeg_destroy_decompress(&info);
   return img;
 }
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace quorel {
+
 inline std::ostream& nullStream() {
   struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
@@ -13,3 +15,5 @@ inline std::ostream& nullStream() {
   static std::ostream stream(&buffer);
   return stream;
 }
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorel {
+
 struct Rgb {
   int r, g, b;
 };
@@ -34,3 +36,5 @@ struct RgbImage {
     return count([threshold](Rgb p) { return p.r > threshold || p.g > threshold || p.b > threshold; });
   }
 };
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+namespace quorel {
+
 class TempDir {
  public:
   TempDir() {
@@ -54,3 +56,5 @@ inline std::string readWholeFile(const std::string& path) {
 inline void writeWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
+
+}  // namespace quorel

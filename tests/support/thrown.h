@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace quorel {
+
 template <class F>
 std::string thrown(F&& f) {
   try {
@@ -24,3 +26,5 @@ std::string thrownAs(F&& f) {
   }
   return "<nothing thrown>";
 }
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numeric>
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -96,3 +98,5 @@ TEST(JpegBlocks, FlatAndHighQualityPlanesSurviveAndValuesStayInRange) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_camera.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -182,3 +184,5 @@ TEST(ScanPath, RejectsSettingsOutOfRange) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "tools/synth/synth_options.h"
 #include "tools/synth/y4m_video.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -173,3 +175,5 @@ TEST(SynthOptions, RejectsBadCommandLines) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

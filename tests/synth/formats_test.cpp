@@ -9,6 +9,8 @@
 #include "tools/synth/synth_scan.h"
 #include "tools/synth/y4m_video.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -171,3 +173,5 @@ TEST(TruthMap, DamagedMapsRaiseInsteadOfReadingAstray) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "tools/synth/frame_truth.h"
 #include "tools/synth/scan_path.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -171,3 +173,5 @@ TEST(PoseModel, ScenarioValuesOfTheDefaultView) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

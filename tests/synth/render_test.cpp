@@ -15,6 +15,8 @@
 #include "tools/synth/scan_path.h"
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -372,3 +374,5 @@ TEST(Render, RejectsSettingsOutOfRange) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

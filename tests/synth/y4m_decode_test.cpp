@@ -14,6 +14,8 @@ extern "C" {
 #include "support/temp_dir.h"
 #include "tools/synth/scan_files.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -79,3 +81,5 @@ TEST(Y4mDecode, FfmpegReadsTheRenderedFrames) {
 
 }  // namespace
 }  // namespace synth
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kTestSource =
@@ -92,3 +94,5 @@ TEST(CaptureTool, BadArgumentsAndAMissingCamera) {
 }
 
 }  // namespace
+
+}  // namespace quorel

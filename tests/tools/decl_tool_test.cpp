@@ -11,6 +11,8 @@
 #include "tests/core/tree_equal.h"
 #include "tests/tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 const std::string kBuiltinText = readWholeFile(QUOREL_TEST_DATA "/config/builtin.txt");
@@ -110,3 +112,5 @@ TEST(DumpTool, PrintsADeclarationFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

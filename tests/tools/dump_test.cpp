@@ -8,6 +8,8 @@
 #include "tests/core/intern_fixture.h"
 #include "tests/tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 std::string savedTree() {
@@ -92,3 +94,5 @@ TEST(DumpTool, MissingFileAndUsageErrors) {
 }
 
 }  // namespace
+
+}  // namespace quorel

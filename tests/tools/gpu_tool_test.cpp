@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 #include "tests/tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 // GLUT ends the process when it cannot open the display; the program must
@@ -22,3 +24,5 @@ TEST(GpuTool, WithoutADisplayItSaysSoAndFails) {
 }
 
 }  // namespace
+
+}  // namespace quorel

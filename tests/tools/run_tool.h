@@ -8,6 +8,8 @@
 
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 struct ToolRun {
   int status;
   std::string out, err;
@@ -22,3 +24,5 @@ inline ToolRun runTool(const TempDir& dir, const std::string& args, const std::s
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readWholeFile(out), readWholeFile(err)};
 }
+
+}  // namespace quorel

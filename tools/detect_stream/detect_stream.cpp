@@ -7,6 +7,8 @@
 #include "quorel/error.h"
 #include "scan/stream_place.h"
 
+namespace quorel {
+
 namespace {
 
 // Sums for the means (divided at the end) and the maxima.
@@ -84,3 +86,5 @@ StreamSummary detectStream(BIO& in, const std::string& name,
   }
   return summary;
 }
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "quorel/bio.h"
 #include "tools/detect_stream/truth_error.h"
 
+namespace quorel {
+
 struct FrameDetection {
   int index = 0;          // 0-based frame number in the stream
   bool accepted = false;  // the frame got a "detection"
@@ -41,3 +43,5 @@ struct StreamSummary {
 // used is raised as "<name>: frame 12: <message>" (StreamPlace), or as
 // "<name> is a model (...), not a frame stream".
 StreamSummary detectStream(BIO& in, const std::string& name, const std::function<void(const FrameDetection&)>& onFrame);
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 // One rounded factor 180 / pi, not degrees() (which divides by pi first and
@@ -87,3 +89,5 @@ std::optional<TruthError> truthError(const Detection& detection, const synth::Fr
   best->reprojectionPixels = reprojectionRms(detection, truth, best->labels, width, height);
   return best;
 }
+
+}  // namespace quorel

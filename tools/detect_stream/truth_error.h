@@ -14,6 +14,8 @@
 #include "detect/detection.h"
 #include "tools/synth/frame_truth.h"
 
+namespace quorel {
+
 // How a detection's grid labels map onto page corners: label column c is
 // page column 11 - c when flipColumns, label row r page row 6 - r when flipRows.
 struct Labelling {
@@ -45,3 +47,5 @@ double trueCameraAzimuth(const synth::FrameTruth& truth);
 // The error of a detection (its corners, pose and lens) against the truth
 // of its frame; empty when no corner visible in the truth was detected.
 std::optional<TruthError> truthError(const Detection& detection, const synth::FrameTruth& truth, int width, int height);
+
+}  // namespace quorel

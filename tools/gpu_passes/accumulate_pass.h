@@ -7,6 +7,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/texture_stack.h"
 
+namespace quorel {
+
 inline constexpr const char* kAccumulateVertex = "void main() { gl_Position = gl_Vertex; }\n";
 inline constexpr const char* kAccumulateFragment =
     "#extension GL_ARB_texture_rectangle : enable\n"
@@ -37,3 +39,5 @@ inline void accumulateInto(TextureStack& stack, int32_t j, const Texture& source
   drawFullTargetQuad();
   stack.swap(j);
 }
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include "quorel/settings.h"
 
+namespace quorel {
+
 void setViewScale(float value) {
   pnt scale = pnt::make(tNameSpace);
   scale.addFloat("value", value);
@@ -10,3 +12,5 @@ void setViewScale(float value) {
   getRoot() = pnt::make(tNameSpace);
   getRoot().rNs().insert("view", tNameSpace, view);
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 // Checker cells per texture side, and the grid line width in texels.
@@ -74,3 +76,5 @@ pnt texturedSphere(int32_t rings, int32_t segments, float radius, const float ce
   root.addNsa("meshes", meshes);
   return root;
 }
+
+}  // namespace quorel

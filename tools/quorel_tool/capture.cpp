@@ -16,6 +16,8 @@
 #include "quorel_tool/command.h"
 #include "scan/capture/capture_stream.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool capture [--frames N] OUT.ns\n";
@@ -102,3 +104,5 @@ const ToolCommandRegistrar kCapture{
      runCapture}};
 
 }  // namespace
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace quorel {
+
 struct ToolCommand {
   const char* name;
   const char* usage;    // the command line, e.g. "dump FILE"
@@ -23,3 +25,5 @@ std::vector<ToolCommand>& toolCommands();
 struct ToolCommandRegistrar {
   explicit ToolCommandRegistrar(const ToolCommand& command) { toolCommands().push_back(command); }
 };
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel/intern.h"
 #include "quorel_tool/command.h"
 
+namespace quorel {
+
 namespace {
 int runCompile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) {
@@ -22,3 +24,5 @@ const ToolCommandRegistrar kCompile{{"compile", "compile IN OUT",
                                      "parse the declaration file IN and save its tree as the intern file OUT",
                                      runCompile}};
 }  // namespace
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 #include "quorel_tool/command.h"
 #include "tools/detect_stream/detect_stream.h"
 
+namespace quorel {
+
 namespace {
 
 int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -58,3 +60,5 @@ const ToolCommandRegistrar kDetect{
     {"detect", "detect STREAM", "run the checkerboard detection over a saved frame stream", runDetect}};
 
 }  // namespace
+
+}  // namespace quorel

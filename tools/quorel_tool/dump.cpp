@@ -16,6 +16,8 @@
 #include "quorel/tree.h"
 #include "quorel_tool/command.h"
 
+namespace quorel {
+
 namespace {
 
 // An intern record starts with its 8-byte size, which always holds a zero
@@ -83,3 +85,5 @@ const ToolCommandRegistrar kDump{{"dump", "dump FILE",
                                   runDump}};
 
 }  // namespace
+
+}  // namespace quorel

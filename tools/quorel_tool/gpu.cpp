@@ -20,6 +20,8 @@
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_gpu.h"
 
+namespace quorel {
+
 namespace {
 
 // Frames (8), float images and the volume (2), the model texture (6).
@@ -53,3 +55,5 @@ const ToolCommandRegistrar kGpu{
     {"gpu", "gpu", "report the OpenGL driver and which texture types render (needs an X display)", runGpu}};
 
 }  // namespace
+
+}  // namespace quorel

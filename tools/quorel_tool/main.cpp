@@ -7,7 +7,9 @@
 #include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
 
-std::vector<ToolCommand>& toolCommands() {
+using namespace quorel;
+
+std::vector<ToolCommand>& quorel::toolCommands() {
   static std::vector<ToolCommand> commands;
   return commands;
 }

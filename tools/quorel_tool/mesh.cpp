@@ -16,6 +16,8 @@
 #include "quorel_tool/command.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace {
 
 struct MeshOptions {
@@ -109,3 +111,5 @@ const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angl
                                   runMesh}};
 
 }  // namespace
+
+}  // namespace quorel

@@ -24,6 +24,8 @@
 #include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kSampleSphere = "--sample-sphere";
@@ -106,3 +108,5 @@ const ToolCommandRegistrar kRender{
      "draw a model as the window shows it after a load and save a PNG (needs an X display)", runRender}};
 
 }  // namespace
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "quorel_tool/tool_numbers.h"
 #include "tools/store_session/store_session.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
@@ -107,3 +109,5 @@ const ToolCommandRegistrar kScan{
      runScan}};
 
 }  // namespace
+
+}  // namespace quorel

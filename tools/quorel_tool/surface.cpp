@@ -13,6 +13,8 @@
 #include "scan/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
+namespace quorel {
+
 namespace {
 constexpr float kDistanceSlope = 100.0f;  // sample units per voxel of an analytic distance volume
 constexpr float kShellPeak = 3000.0f;     // brightness of an analytic shell for the Mesher
@@ -160,3 +162,5 @@ const ToolCommandRegistrar kSurface{
     {"surface", "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--thresh T ...] [OUT]",
      "extract a mesh from a saved volume stream or an analytic shape (.obj, .x, .3ds or .ns)", runSurface}};
 }  // namespace
+
+}  // namespace quorel

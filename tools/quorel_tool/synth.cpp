@@ -10,6 +10,8 @@
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"
 
+namespace quorel {
+
 namespace {
 
 int runSynth(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -42,3 +44,5 @@ const ToolCommandRegistrar kSynth{{"synth", "synth [options] OUT.ns|OUT.y4m",
                                    runSynth}};
 
 }  // namespace
+
+}  // namespace quorel

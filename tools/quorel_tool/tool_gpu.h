@@ -4,6 +4,8 @@
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 // Publishes a handle registry for the command's duration; on the way out,
 // also on an error, releases the GL context the command made (initGPU) and
 // withdraws the registry.
@@ -20,3 +22,5 @@ class ToolGpu {
  private:
   HandleTable handles_;
 };
+
+}  // namespace quorel

@@ -14,6 +14,8 @@
 #include "quorel_tool/tool_numbers.h"
 #include "tools/store_session/store_session.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr const char* kUsage = "usage: quorel-tool volume [--cube SIZE] STREAM OUT.ns\n";
@@ -57,3 +59,5 @@ const ToolCommandRegistrar kVolume{
      runVolume}};
 
 }  // namespace
+
+}  // namespace quorel

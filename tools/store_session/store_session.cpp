@@ -6,6 +6,8 @@
 #include "quorel/gpu_util.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 StoreSession::Process::Process() { set_handles(&handles); }
 
 StoreSession::Process::~Process() { set_handles(nullptr); }
@@ -43,3 +45,5 @@ void StoreSession::run(const std::string& path, ScanStage last, std::ostream& wa
     session_->runStage(eventTypeOf(event));
   }
 }
+
+}  // namespace quorel

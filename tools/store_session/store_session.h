@@ -18,6 +18,8 @@
 #include "quorel/handles.h"
 #include "scan/store/scan_session.h"
 
+namespace quorel {
+
 class StoreSession : private ScanListener {
  public:
   // The store's trace lines go to `trace`. Raises the window's "cannot open
@@ -63,3 +65,5 @@ class StoreSession : private ScanListener {
   ScanStage last_ = ScanStage::Mesh;
   std::unique_ptr<ScanSession> session_;
 };
+
+}  // namespace quorel

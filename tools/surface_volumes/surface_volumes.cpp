@@ -6,6 +6,8 @@
 
 #include "quorel/bio.h"
 
+namespace quorel {
+
 namespace {
 constexpr float kZeroLevel = 32768.0f;
 
@@ -123,3 +125,5 @@ SampleFunction noisyBlobVolume(float cx, float cy, float cz, float radius, float
     return toSample(slope * (radius + bumps - d) + noise * (hashNoise(x, y, z) - 0.5f));
   };
 }
+
+}  // namespace quorel

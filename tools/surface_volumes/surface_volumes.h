@@ -13,6 +13,8 @@
 
 #include "quorel/chain.h"
 
+namespace quorel {
+
 using SampleFunction = std::function<uint16_t(int32_t x, int32_t y, int32_t z)>;
 
 struct VolumeSize {
@@ -55,3 +57,5 @@ SampleFunction shellVolume(SignedDistance distance, float peak, float width);
 // A sphere distance volume with a deterministic bumpy radius and sample
 // noise (the benchmark's "noisy blob").
 SampleFunction noisyBlobVolume(float cx, float cy, float cz, float radius, float slope, float noise);
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -136,3 +138,5 @@ void jpegBlocks(std::vector<uint8_t>& plane, int width, int height, int quality,
 }
 
 }  // namespace synth
+
+}  // namespace quorel

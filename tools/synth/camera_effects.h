@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace quorel {
+
 namespace synth {
 
 // Gaussian blur of standard deviation sigma pixels (> 0); samples beyond the
@@ -25,3 +27,5 @@ void motionBlur(std::vector<float>& plane, int width, int height, double length,
 void jpegBlocks(std::vector<uint8_t>& plane, int width, int height, int quality, uint8_t lo, uint8_t hi);
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -1,5 +1,6 @@
 #include "tools/synth/frame_categories.h"
 
+namespace quorel {
 
 namespace synth {
 namespace {
@@ -43,3 +44,5 @@ std::vector<FrameCategory> frameCategories(int frames) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -9,6 +9,8 @@
 
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace synth {
 
 struct FrameCategory {
@@ -25,3 +27,5 @@ struct FrameCategory {
 std::vector<FrameCategory> frameCategories(int frames);
 
 }  // namespace synth
+
+}  // namespace quorel

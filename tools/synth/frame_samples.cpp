@@ -1,5 +1,7 @@
 #include "tools/synth/frame_samples.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -32,3 +34,5 @@ cArray frameSamples(const YuvFrame& frame, SampleFormat format) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 #include "quorel/carray.h"
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace synth {
 
 enum class SampleFormat { Luma, Yuyv };
@@ -17,3 +19,5 @@ enum class SampleFormat { Luma, Yuyv };
 cArray frameSamples(const YuvFrame& frame, SampleFormat format);
 
 }  // namespace synth
+
+}  // namespace quorel

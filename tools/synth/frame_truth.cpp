@@ -4,6 +4,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -101,3 +103,5 @@ FrameTruth truthFromMap(const pnt& map) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

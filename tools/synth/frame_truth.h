@@ -28,6 +28,8 @@
 #include "tools/synth/synth_object.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace synth {
 
 // The system's marker of a missing corner position.
@@ -56,3 +58,5 @@ pnt truthMap(const FrameTruth& truth);
 FrameTruth truthFromMap(const pnt& map);
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quorel {
+
 namespace synth {
 
 PageSurface pageSurfaceAt(double x, double y) {
@@ -25,3 +27,5 @@ Imath::V3d surfaceColour(PageSurface surface) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+namespace quorel {
+
 namespace synth {
 
 inline constexpr int kCornerColumns = 12;
@@ -46,3 +48,5 @@ PageSurface pageSurfaceAt(double x, double y);
 Imath::V3d surfaceColour(PageSurface surface);
 
 }  // namespace synth
+
+}  // namespace quorel

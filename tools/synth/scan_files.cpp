@@ -5,6 +5,8 @@
 #include "quorel/intern.h"
 #include "tools/synth/y4m_video.h"
 
+namespace quorel {
+
 namespace synth {
 
 void writeFrameStream(const SynthScan& job, SampleFormat format, const std::string& path) {
@@ -37,3 +39,5 @@ void writeVideo(const SynthScan& job, const std::string& videoPath, const std::s
 }
 
 }  // namespace synth
+
+}  // namespace quorel

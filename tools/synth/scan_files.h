@@ -9,6 +9,8 @@
 
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace synth {
 
 // A saved frame stream (intern records): the stream header, one frame
@@ -22,3 +24,5 @@ void writeFrameStream(const SynthScan& job, SampleFormat format, const std::stri
 void writeVideo(const SynthScan& job, const std::string& videoPath, const std::string& truthPath);
 
 }  // namespace synth
+
+}  // namespace quorel

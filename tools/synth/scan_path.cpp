@@ -9,6 +9,8 @@
 #include "tools/synth/synth_random.h"
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -74,3 +76,5 @@ FramePose framePose(const ScanSettings& s, int index) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 
 #include "tools/synth/synth_camera.h"
 
+namespace quorel {
+
 namespace synth {
 
 struct ScanSettings {
@@ -45,3 +47,5 @@ struct FramePose {
 FramePose framePose(const ScanSettings& scan, int index);
 
 }  // namespace synth
+
+}  // namespace quorel

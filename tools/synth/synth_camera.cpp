@@ -5,6 +5,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -111,3 +113,5 @@ CameraPose SynthCamera::detectionPose() const {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -23,6 +23,8 @@
 #include "geometry/camera_pose.h"
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace synth {
 
 using Imath::V2d;
@@ -75,3 +77,5 @@ class SynthCamera {
 };
 
 }  // namespace synth
+
+}  // namespace quorel

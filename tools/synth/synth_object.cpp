@@ -7,6 +7,8 @@
 #include "quorel/error.h"
 #include "tools/synth/printed_page.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -94,3 +96,5 @@ std::optional<SurfaceHit> intersectObject(const ObjectShape& shape, const V3d& o
 }
 
 }  // namespace synth
+
+}  // namespace quorel

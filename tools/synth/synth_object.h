@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace quorel {
+
 namespace synth {
 
 using Imath::V3d;
@@ -37,3 +39,5 @@ std::optional<SurfaceHit> intersectObject(const ObjectShape& shape, const V3d& o
 void validateShape(const ObjectShape& shape);
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -7,6 +7,8 @@
 
 #include "quorel/error.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -142,3 +144,5 @@ SynthOptions parseSynthOptions(const std::vector<std::string>& args) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

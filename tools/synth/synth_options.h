@@ -8,6 +8,8 @@
 
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 namespace synth {
 
 struct SynthOptions {
@@ -27,3 +29,5 @@ extern const char* const kSynthOptionHelp;
 SynthOptions parseSynthOptions(const std::vector<std::string>& args);
 
 }  // namespace synth
+
+}  // namespace quorel

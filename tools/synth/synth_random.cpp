@@ -4,6 +4,8 @@
 
 #include "quorel/numbers.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -38,3 +40,5 @@ double SynthRandom::gaussian() {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <random>
 
+namespace quorel {
+
 namespace synth {
 
 class SynthRandom {
@@ -24,3 +26,5 @@ class SynthRandom {
 };
 
 }  // namespace synth
+
+}  // namespace quorel

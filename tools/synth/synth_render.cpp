@@ -10,6 +10,8 @@
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_random.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -143,3 +145,5 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
 }
 
 }  // namespace synth
+
+}  // namespace quorel

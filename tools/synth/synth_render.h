@@ -27,6 +27,8 @@
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_object.h"
 
+namespace quorel {
+
 namespace synth {
 
 enum class Look : uint8_t { Camera, Ideal };
@@ -64,3 +66,5 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
                      uint64_t frameIndex);
 
 }  // namespace synth
+
+}  // namespace quorel

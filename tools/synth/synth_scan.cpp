@@ -4,6 +4,8 @@
 
 #include "quorel/chain.h"
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -91,3 +93,5 @@ pnt frameMessage(const SynthFrame& frame, SampleFormat format) {
 pnt endMessage() { return makeMessage(EndMessage); }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -8,6 +8,8 @@
 #include "tools/synth/synth_render.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 namespace synth {
 
 struct SynthScan {
@@ -46,3 +48,5 @@ pnt frameMessage(const SynthFrame& frame, SampleFormat format);
 pnt endMessage();
 
 }  // namespace synth
+
+}  // namespace quorel

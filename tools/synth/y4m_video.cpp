@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace quorel {
+
 namespace synth {
 namespace {
 
@@ -36,3 +38,5 @@ std::vector<uint8_t> y4mFrame(const YuvFrame& frame) {
 }
 
 }  // namespace synth
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 
 #include "tools/synth/synth_render.h"
 
+namespace quorel {
+
 namespace synth {
 
 std::string y4mHeader(int width, int height);
@@ -17,3 +19,5 @@ std::string y4mHeader(int width, int height);
 std::vector<uint8_t> y4mFrame(const YuvFrame& frame);
 
 }  // namespace synth
+
+}  // namespace quorel

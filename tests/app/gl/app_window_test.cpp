@@ -16,6 +16,8 @@
 #include "window_fixture.h"
 #include "x_window_query.h"
 
+namespace quorel {
+
 namespace {
 
 // Lit pixels (any channel above 16) of a bottom-up RGB frame inside the
@@ -287,3 +289,5 @@ TEST_F(WindowTest, TheSceneDrawsWithTheViewStateTheHandlersKeep) {
 }
 
 }  // namespace
+
+}  // namespace quorel

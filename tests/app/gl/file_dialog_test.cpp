@@ -24,6 +24,8 @@
 #include "tools/model_samples/textured_sphere.h"
 #include "window_fixture.h"
 
+namespace quorel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -263,3 +265,5 @@ TEST_F(FileDialogTest, AClickOnAFileChoosesItAndOkLoadsIt) {
 }
 
 }  // namespace
+
+}  // namespace quorel

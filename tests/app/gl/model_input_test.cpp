@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "tools/model_samples/textured_sphere.h"
 
+namespace quorel {
+
 namespace {
 
 // Lit pixels of the middle 200 x 200 of the 1280 x 960 window, where no
@@ -68,3 +70,5 @@ TEST_F(WindowTest, ALoadedModelSetsTheViewTheSceneDraws) {
 }
 
 }  // namespace
+
+}  // namespace quorel

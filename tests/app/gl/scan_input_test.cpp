@@ -22,6 +22,8 @@
 #include "tools/run_tool.h"
 #include "window_fixture.h"
 
+namespace quorel {
+
 namespace {
 
 // Pixels that differ by more than a little between two frames.
@@ -171,3 +173,5 @@ TEST(ScriptedScan, AStreamWithoutFramesEndsWithStatusOneAndNoFile) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "quorel/gpu_readback.h"
 #include "quorel/settings.h"
 
+namespace quorel {
+
 pnt builtinTree() { return builtinConfig(); }
 
 void WindowTest::SetUp() {
@@ -95,3 +97,5 @@ void WindowTest::expectSceneFollowsTrackball() {
   EXPECT_EQ(drawn.dolly, ball.dolly);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(drawn.rotation[i], ball.rotation[i]) << i;
 }
+
+}  // namespace quorel

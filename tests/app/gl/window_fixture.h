@@ -16,6 +16,8 @@
 #include "quorel/handles.h"
 #include "quorel/tree.h"
 
+namespace quorel {
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -52,3 +54,5 @@ class WindowTest : public ::testing::Test {
 
 // A deep copy of the built-in configuration.
 pnt builtinTree();
+
+}  // namespace quorel

@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+namespace quorel {
+
 namespace {
 XWindowFound search(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
@@ -33,3 +35,5 @@ XWindowFound findXWindow(const std::string& title) {
   XCloseDisplay(display);
   return found;
 }
+
+}  // namespace quorel

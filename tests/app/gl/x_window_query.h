@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace quorel {
+
 struct XWindowFound {
   bool found = false;
   int width = 0;
@@ -11,3 +13,5 @@ struct XWindowFound {
 };
 
 XWindowFound findXWindow(const std::string& title);
+
+}  // namespace quorel

@@ -23,6 +23,8 @@
 #include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kWidth = 160;
@@ -200,3 +202,5 @@ TEST(ViewTransform, QuaternionAngleNeverBecomesNaN) {
 }
 
 }  // namespace
+
+}  // namespace quorel

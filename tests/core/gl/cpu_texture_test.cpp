@@ -8,6 +8,8 @@
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
 
+namespace quorel {
+
 namespace {
 
 class CpuTextureTest : public ::testing::Test {
@@ -124,3 +126,5 @@ TEST(CpuTextureWithoutRegistry, AnImageOutlivingTheRegistryIsDestroyedQuietly) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -16,6 +16,8 @@
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
 
+namespace quorel {
+
 namespace {
 
 using GpuContextTest = GlTest;
@@ -171,3 +173,5 @@ TEST_F(GpuContextTest, ReleaseAndInitAgain) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "gl_fixture.h"
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kSide = 4, kSlices = 2, kTexels = kSide * kSide;
@@ -123,3 +125,5 @@ TEST_F(GlEntryTest, ProgramParametersReachTheDriver) {
 }
 
 }  // namespace
+
+}  // namespace quorel

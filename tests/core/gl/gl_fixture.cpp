@@ -7,6 +7,8 @@
 #include "quorel/handles.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 void GlTest::SetUp() {
   static HandleTable table;
   set_handles(&table);
@@ -43,3 +45,5 @@ void resizeTestWindow(int width, int height) {
     FAIL() << message;
   }
 }
+
+}  // namespace quorel

@@ -10,6 +10,8 @@
 
 #include "quorel/gpu_util.h"
 
+namespace quorel {
+
 class GlTest : public ::testing::Test {
  protected:
   // Makes the registry and, when missing, the context; leaves drawing to the
@@ -28,3 +30,5 @@ int nextHandleNumber();
 
 // Resizes the test window (the context's GLUT window) to width x height.
 void resizeTestWindow(int width, int height);
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "quorel/gl_entry.h"
 #include "gl_fixture.h"
 
+namespace quorel {
+
 namespace {
 
 using GpuProgramTest = GlTest;
@@ -140,3 +142,5 @@ TEST_F(GpuProgramTest, TheFreeUniformLookupReportsAMissingNameAndChecksForGlErro
     EXPECT_NE(message.find("glError in file"), std::string::npos) << message;
   }
 }
+
+}  // namespace quorel

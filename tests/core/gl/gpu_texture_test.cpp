@@ -13,6 +13,8 @@
 #include "quorel/png_writer.h"
 #include "quorel/texture.h"
 
+namespace quorel {
+
 namespace {
 
 using GpuTextureTest = GlTest;
@@ -185,3 +187,5 @@ TEST_F(GpuTextureTest, SurveyMatchesWhatTheDriverTakes) {
 }
 
 }  // namespace
+
+}  // namespace quorel

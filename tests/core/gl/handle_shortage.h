@@ -6,6 +6,8 @@
 #include "support/thrown.h"
 #include "quorel/handles.h"
 
+namespace quorel {
+
 // Takes every free number but `left`; gives them back at the end.
 class HandleShortage {
  public:
@@ -33,3 +35,5 @@ inline int freeHandleCount() {
   for (const int number : taken) Handle::free(number);
   return static_cast<int>(taken.size());
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include "quorel/texture.h"
 #include "quorel/type_codes.h"
 
+namespace quorel {
+
 namespace {
 
 struct GpuRow {
@@ -100,3 +102,5 @@ TEST(GlEntryPoint, AMissingEntryPointRaisesInsteadOfCallingNull) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -11,6 +11,8 @@
 #include "quorel/gpu_readback.h"
 #include "handle_shortage.h"
 
+namespace quorel {
+
 namespace {
 
 using TextureStackTest = GlTest;
@@ -129,3 +131,5 @@ TEST_F(TextureStackTest, DestroyingAStackWhoseTextureIsTheTargetLeavesNoStaleTar
 }
 
 }  // namespace
+
+}  // namespace quorel

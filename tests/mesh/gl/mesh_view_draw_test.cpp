@@ -4,6 +4,8 @@
 
 #include "mesh/gl/view_fixture.h"
 
+namespace quorel {
+
 namespace {
 
 // A 2 x 2 RGBA texture: row 0 red, green; row 1 blue, white.
@@ -225,3 +227,5 @@ TEST_F(MeshViewTest, ReleaseBuffersGuardedEmptiesTheView) {
 }
 
 }  // namespace
+
+}  // namespace quorel

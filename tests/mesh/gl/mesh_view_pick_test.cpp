@@ -2,6 +2,8 @@
 
 #include "mesh/gl/view_fixture.h"
 
+namespace quorel {
+
 namespace {
 
 TEST_F(MeshViewTest, PickReturnsTheNearerMeshAndItsHitPoint) {
@@ -113,3 +115,5 @@ TEST_F(MeshViewTest, ShowModelKeepsTheShownModelWhenPreparationFails) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -3,6 +3,8 @@
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_readback.h"
 
+namespace quorel {
+
 void MeshViewTest::SetUp() {
   GlTest::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -49,3 +51,5 @@ int liveBufferCount() {
   for (GLuint name = 1; name <= kNamesChecked; ++name) n += isBuffer(name) ? 1 : 0;
   return n;
 }
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "mesh/view/mesh_view.h"
 #include "support/pixels.h"
 
+namespace quorel {
+
 class MeshViewTest : public GlTest {
  protected:
   static constexpr int kSide = 64;  // window pixels; 16 pixels per unit
@@ -34,3 +36,5 @@ void setColour(const pnt& mesh, int r, int g, int b);
 
 // The number of GL buffer names in use (glIsBuffer over the low names).
 int liveBufferCount();
+
+}  // namespace quorel

@@ -12,6 +12,8 @@
 #include "store_fixture.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kViewWidth = 128, kViewHeight = 96;
@@ -125,3 +127,5 @@ TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
 }
 
 }  // namespace
+
+}  // namespace quorel

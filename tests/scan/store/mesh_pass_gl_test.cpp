@@ -14,6 +14,8 @@
 #include "scan/store/store_messages.h"
 #include "store_fixture.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kSide = 256;
@@ -134,3 +136,5 @@ TEST_F(MeshPass, AFailedPassKeepsThePreviousMesh) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 // The synthetic sphere (tools/synth): radius 2 cells resting on the page at
@@ -84,3 +86,5 @@ TEST(ScanTool, RefusesAnOutputItCannotWriteBeforeScanning) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quorel {
+
 namespace {
 
 using V3 = Imath::V3d;
@@ -74,3 +76,5 @@ SphereFit fitToSphere(const std::vector<float>& vertices, const std::vector<int>
   fit.upperCoverage = static_cast<double>(covered) / samples;
   return fit;
 }
+
+}  // namespace quorel

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+namespace quorel {
+
 struct SphereFit {
   double medianDistance = 0;  // same units as the mesh
   double upperCoverage = 0;   // 0 .. 1
@@ -16,3 +18,5 @@ struct SphereFit {
 // half: a point is covered when a triangle lies within `tolerance` of it.
 SphereFit fitToSphere(const std::vector<float>& vertices, const std::vector<int>& triangles,
                       const std::array<double, 3>& centre, double radius, double tolerance, int samples = 2000);
+
+}  // namespace quorel

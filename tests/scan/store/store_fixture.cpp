@@ -3,6 +3,8 @@
 #include "quorel/settings.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 void StoreTest::SetUp() {
   GlTest::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
@@ -37,3 +39,5 @@ std::vector<pnt> StoreTest::orbitStream(int frames, double step, bool withEnd, i
   if (withEnd) records.push_back(newMessage(0x1004));
   return records;
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "store_streams.h"
 #include "support/temp_dir.h"
 
+namespace quorel {
+
 class StoreTest : public GlTest {
  protected:
   void SetUp() override;
@@ -33,3 +35,5 @@ class StoreTest : public GlTest {
   RecordingEvents events_;
   std::unique_ptr<ImageStorage> storage_;
 };
+
+}  // namespace quorel

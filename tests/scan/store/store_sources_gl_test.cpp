@@ -18,6 +18,8 @@
 #include "support/thrown.h"
 #include "tools/synth/scan_files.h"
 
+namespace quorel {
+
 namespace {
 
 using StoreSources = StoreTest;
@@ -451,3 +453,5 @@ TEST_F(StoreSources, SaveResultWritesTheResultTree) {
 }
 
 }  // namespace
+
+}  // namespace quorel

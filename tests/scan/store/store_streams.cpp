@@ -7,6 +7,8 @@
 #include "quorel/bio.h"
 #include "scan/store/store_messages.h"
 
+namespace quorel {
+
 synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, double lensFactor, double elevation,
                                double distance) {
   const double a = azimuth * kPi / 180, e = elevation * kPi / 180;
@@ -80,3 +82,5 @@ int RecordingEvents::count(int32_t eventType) const {
   for (const pnt& event : queued) n += eventTypeOf(event) == eventType ? 1 : 0;
   return n;
 }
+
+}  // namespace quorel

@@ -13,6 +13,8 @@
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_scan.h"
 
+namespace quorel {
+
 // A camera `distance` cells from the page centre at `azimuth` degrees around
 // it and `elevation` degrees above the page, looking at the centre.
 synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, double lensFactor = 0.5,
@@ -56,3 +58,5 @@ class RecordingEvents : public StoreEvents {
   const char* failSlider = nullptr;
   const char* failDisplay = nullptr;
 };
+
+}  // namespace quorel

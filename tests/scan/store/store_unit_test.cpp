@@ -15,6 +15,8 @@
 #include "support/thrown.h"
 #include "tools/synth/synth_camera.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -246,3 +248,5 @@ TEST(VolumeSamples, SixteenStepsPerUnitAroundTheMiddle) {
 }
 
 }  // namespace
+
+}  // namespace quorel

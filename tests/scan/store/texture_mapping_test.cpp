@@ -18,6 +18,8 @@
 #include "store_streams.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int32_t kW = 64, kH = 48;
@@ -238,3 +240,5 @@ TEST(MesherHeader, FixedKeysFirstAndEachSettingOnItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace quorel

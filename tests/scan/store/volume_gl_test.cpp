@@ -21,6 +21,8 @@
 #include "support/intern_records.h"
 #include "support/thrown.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kGrid = 32;  // the slice grid of the back-projection program
@@ -293,3 +295,5 @@ TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
 }
 
 }  // namespace
+
+}  // namespace quorel

@@ -15,6 +15,8 @@
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
 
+namespace quorel {
+
 namespace {
 
 constexpr int kSide = 256;
@@ -88,3 +90,5 @@ TEST(VolumeTool, WithoutADisplayItSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace quorel
