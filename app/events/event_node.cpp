@@ -4,7 +4,6 @@
 
 namespace quorel {
 
-void makeMapNode(pnt& holder) { holder = pnt::make(tNameSpace); }
 
 void addEventType(const pnt& node, int32_t code) { node.addInt("eventType", code); }
 void addEventName(const pnt& node, std::string_view name) { node.addString("eventName", name); }
@@ -21,7 +20,7 @@ void addMapField(const pnt& node, std::string_view key, const cNameSpace& map) {
 
 pnt makeEvent(int32_t code) {
   pnt node;
-  makeMapNode(node);
+  node = pnt::make(tNameSpace);
   addEventType(node, code);
   if (const char* name = eventName(code)) addEventName(node, name);
   return node;

@@ -12,9 +12,6 @@
 
 namespace quorel {
 
-// holder := a new empty map.
-void makeMapNode(pnt& holder);
-
 void addEventType(const pnt& node, int32_t code);         // "eventType"
 void addEventName(const pnt& node, std::string_view name);  // "eventName"
 void addNameField(const pnt& node, std::string_view name);  // "name" (string)

@@ -21,8 +21,8 @@ constexpr float kStartAngle = 40.0f;  // field of view before any frame, degrees
 }  // namespace
 
 FrameIntake::FrameIntake(StoreEvents& events, IntakeHooks& hooks) : events_(events), hooks_(hooks) {
-  makeNameSpace(header_);
-  makeNameSpace(endInfo_);
+  header_ = pnt::make(tNameSpace);
+  endInfo_ = pnt::make(tNameSpace);
   lastPose_.angle = kStartAngle;
 }
 
@@ -57,10 +57,10 @@ void FrameIntake::startStream(const pnt& message) {
   hooks_.streamStarted(shape);
 
   pnt copy;
-  makeNameSpace(copy);
+  copy = pnt::make(tNameSpace);
   copy.copyFrom(message);
   header_ = copy;
-  makeNameSpace(endInfo_);  // the end of an earlier stream is not this one's
+  endInfo_ = pnt::make(tNameSpace);  // the end of an earlier stream is not this one's
   shape_ = shape;
   cube_ = nextCube_;
   detector_ = std::move(newDetector);
@@ -84,7 +84,7 @@ void FrameIntake::endStream(const pnt& message) {
   if (detector_ != nullptr) detector_->onEvent(message);
   streaming_ = false;
   pnt copy;
-  makeNameSpace(copy);
+  copy = pnt::make(tNameSpace);
   copy.copyFrom(message);
   endInfo_ = copy;
   events_.queueEvent(newEvent(kEventBuild, "EVENT_BP"));

@@ -20,7 +20,7 @@ constexpr int32_t kCameraWidth = 640, kCameraHeight = 480;
 constexpr int32_t kCameraMaxFrames = 4000;
 
 pnt cameraHeader() {
-  pnt header = newMessage(InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", kCameraWidth);
   header.addInt("dataY", kCameraHeight);
   const pnt& capture = header.addNameSpace("capture", cNameSpace{});
@@ -39,7 +39,7 @@ void FrameIntake::releaseSources() {
 
 void FrameIntake::startSource(const std::optional<std::string>& fileName) {
   releaseSources();
-  makeNameSpace(endInfo_);
+  endInfo_ = pnt::make(tNameSpace);
   sourceProblem_.clear();
   if (fileName) {
     fileSource_ = std::make_unique<BIOfs>(*fileName, false);
@@ -75,11 +75,11 @@ bool FrameIntake::pumpSource(bool stop) {
 void FrameIntake::endCapture() {
   std::unique_ptr<CpuCapture> step = std::move(captureStep_);
   try {
-    step->onEvent(newMessage(EndMessage));
+    step->onEvent(makeMessage(EndMessage));
   } catch (const char* e) {
     diag() << "error11 " << e;
   }
-  if (streaming_ || !endInfo_.has("eventType")) endStream(newMessage(EndMessage));
+  if (streaming_ || !endInfo_.has("eventType")) endStream(makeMessage(EndMessage));
 }
 
 bool FrameIntake::pumpCamera(bool stop) {
@@ -87,7 +87,7 @@ bool FrameIntake::pumpCamera(bool stop) {
     endCapture();
     return false;
   }
-  const pnt request = newMessage(DataMessage);
+  const pnt request = makeMessage(DataMessage);
   try {
     for (int i = 0; i < kFramesPerPump; ++i) {
       if (i == kFramesPerPump - 1) showFrame_ = true;
@@ -104,7 +104,7 @@ bool FrameIntake::pumpCamera(bool stop) {
   } catch (const char* e) {
     diag() << "error11 " << e;
     if (captureStep_ != nullptr) endCapture();
-    else if (streaming_) endStream(newMessage(EndMessage));
+    else if (streaming_) endStream(makeMessage(EndMessage));
     return false;
   }
 }
@@ -149,7 +149,7 @@ void FrameIntake::endFile() {
   // A file without a header of its own delivered nothing: the previous
   // stream stays as it was, and no build is queued for it again.
   const bool delivered = sourcePlace_.headerSeen();
-  if (delivered && (streaming_ || !endInfo_.has("eventType"))) endStream(newMessage(EndMessage));
+  if (delivered && (streaming_ || !endInfo_.has("eventType"))) endStream(makeMessage(EndMessage));
   fileSource_.reset();
   if (frames_.empty() || !delivered) {
     std::cerr << "Image Read Error";

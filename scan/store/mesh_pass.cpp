@@ -77,7 +77,7 @@ void textureMesh(const pnt& mesh, const CubePlacement& cube, const TextureSource
 }  // namespace
 
 pnt volumeStreamHeader(const CubePlacement& cube) {
-  pnt header = newMessage(InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", kVolumeSide);
   header.addInt("dataY", kVolumeSide);
   const pnt& bp = header.addNameSpace("bp", cNameSpace{});
@@ -103,12 +103,12 @@ pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings) {
   return header;
 }
 
-MeshPass::MeshPass() { makeNameSpace(result_); }
+MeshPass::MeshPass() { result_ = pnt::make(tNameSpace); }
 
 bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture) {
   traceLabel("makeMesh0");
   const ScopeTimer timer("makeMesh0");
-  const pnt made = newMessage(EndMessage);
+  const pnt made = makeMessage(EndMessage);
   const pnt header = mesherHeader(volume.cube(), settings);
   if (getDebugLevel() != 0) header.dump("MInit::");
   resetGPGPUState();

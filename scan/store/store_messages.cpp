@@ -2,10 +2,8 @@
 
 namespace quorel {
 
-void makeNameSpace(pnt& tree) { tree = pnt(varitype(cNameSpace{})); }
-
 pnt newEvent(int32_t eventType, const char* name) {
-  pnt event = newMessage(eventType);
+  pnt event = makeMessage(eventType);
   event.addString("eventName", name);
   return event;
 }

@@ -16,10 +16,6 @@ inline constexpr int32_t kEventContinue = 4129;  // "EVENT_CONT": feed the runni
 inline constexpr int32_t kEventBuild = 4130;     // "EVENT_BP": build the volume
 inline constexpr int32_t kEventMesh = 4131;      // "EVENT_MM": make the mesh
 
-// `tree` refers to a new empty map afterwards (other handles keep the old value).
-void makeNameSpace(pnt& tree);
-// A new map {"eventType" eventType}: the store's name for makeMessage.
-inline pnt newMessage(int32_t eventType) { return makeMessage(eventType); }
 // A new map {"eventType" eventType, "eventName" name}.
 pnt newEvent(int32_t eventType, const char* name);
 // The tInt "eventType" of a message; "[eventType] not found" when absent,

@@ -60,7 +60,7 @@ void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float 
 }
 
 void VolumeBuilder::forEachSlice(const std::function<void(const pnt& slice)>& use) {
-  const pnt slice = newMessage(DataMessage);
+  const pnt slice = makeMessage(DataMessage);
   cArray& data = slice.addArray("data", cArray(tUshort, kVolumeSide, kVolumeSide, 1)).rCa();
   std::vector<float> values(volume_->floatsPerSlot());
   for (int32_t j = 0; j < kVolumeSide; ++j) {
@@ -85,7 +85,7 @@ void VolumeBuilder::write(const std::string& fileName) {
   resetGPGPUState();
   forEachSlice([&](const pnt& slice) { slice.write(out); });
 
-  const pnt end = newMessage(EndMessage);
+  const pnt end = makeMessage(EndMessage);
   end.write(out);
   if (getDebugLevel() != 0) end.dump("result::");
   out.close();

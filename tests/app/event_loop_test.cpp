@@ -119,7 +119,7 @@ TEST(EventNode, CodesHaveTheirNamesAndAddersRefuseWhatTheTreeRefuses) {
   EXPECT_EQ(node.child("name").rString(), "image");
   pnt empty;
   EXPECT_EQ(thrown([&] { addIntField(empty, "x", 1); }), "MustBe pnt ");
-  makeMapNode(empty);
+  empty = pnt::make(tNameSpace);
   addIntField(empty, "x", 1);
   EXPECT_EQ(empty.child("x").rInt(), 1);
 

@@ -140,19 +140,19 @@ void writeStream(const std::string& path, const std::vector<pnt>& records) {
 // used to wait for ever: it ends with status 1, says why and saves nothing.
 TEST(ScriptedScan, AStreamWithoutFramesEndsWithStatusOneAndNoFile) {
   TempDir dir;
-  pnt header = newMessage(InitMessage);
+  pnt header = makeMessage(InitMessage);
   header.addInt("dataX", 64);
   header.addInt("dataY", 48);
-  pnt noise = newMessage(DataMessage);
+  pnt noise = makeMessage(DataMessage);
   cArray samples(tUshort, 64, 48, 1);
   for (int64_t i = 0; i < samples.count(); ++i) samples.as<uint16_t>()[i] = static_cast<uint16_t>((i * 7919) % 65536);
   noise.addArray("data", samples);
-  pnt zeroHeader = newMessage(InitMessage);
+  pnt zeroHeader = makeMessage(InitMessage);
   zeroHeader.addInt("dataX", 0);
   zeroHeader.addInt("dataY", 0);
   writeStream(dir.file("empty.ns"), {});
-  writeStream(dir.file("zero.ns"), {zeroHeader, newMessage(EndMessage)});
-  writeStream(dir.file("noise.ns"), {header, noise, noise, newMessage(EndMessage)});
+  writeStream(dir.file("zero.ns"), {zeroHeader, makeMessage(EndMessage)});
+  writeStream(dir.file("noise.ns"), {header, noise, noise, makeMessage(EndMessage)});
   const std::string noiseBytes = readWholeFile(dir.file("noise.ns"));
   {
     std::ofstream cut(dir.file("cut.ns"), std::ios::binary);

@@ -101,7 +101,7 @@ TEST_F(CameraView, TheVolumeIsAWireBoxWithoutDebugging) {
     storage_->drawVolume();
   };
   EXPECT_EQ(countPixels(drawn(drawVolume), 1, 1, 1, 0.01f), 0);  // not while a stream runs
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   const int box = countPixels(drawn(drawVolume), 1, 1, 1, 0.01f);
   EXPECT_GT(box, 100);                                 // twelve edges of about 6.5 / 16 of the view
   EXPECT_LT(box, kViewWidth * kViewHeight / 5);         // lines, not faces
@@ -118,7 +118,7 @@ TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(64, 48));
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   storage_->buildVolume();
   storage_->setViewSize(kViewWidth, kViewHeight);
   EXPECT_EQ(thrown([&] { storage_->drawVolume(); }), "<nothing thrown>");

@@ -36,7 +36,7 @@ std::vector<pnt> StoreTest::orbitStream(int frames, double step, bool withEnd, i
   std::vector<pnt> records{lumaHeader(width, height)};
   for (int i = 0; i < frames; ++i)
     records.push_back(frameWith(width, height, detectionOf(orbitCamera(i * step, width, height))));
-  if (withEnd) records.push_back(newMessage(0x1004));
+  if (withEnd) records.push_back(makeMessage(0x1004));
   return records;
 }
 

@@ -135,7 +135,7 @@ TEST_F(StoreSources, AShortStreamAfterALongOneDoesNotKeepItsMemory) {
   storage_->onEvent(lumaHeader(640, 480));
   for (int i = 0; i < 250; ++i)  // 250 frames of 600 KB in distinct bins
     storage_->onEvent(frameWith(640, 480, detectionOf(orbitCamera(i * 1.44, 640, 480))));
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   ASSERT_EQ(storage_->storedFrames(), 250);
   const double longStream = residentMegabytes();
   EXPECT_GT(longStream - before, 100.0);
@@ -152,7 +152,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
   pnt textWidth = lumaHeader(64, 48);
   textWidth.remove("dataX");
   textWidth.addString("dataX", "64");
-  pnt textData = newMessage(0x1005);
+  pnt textData = makeMessage(0x1005);
   textData.addString("data", "samples");
   pnt textDetection = frameWith(64, 48, pnt());
   textDetection.addString("detection", "found");
@@ -163,7 +163,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
   floatType.addFloat("eventType", 4101.0f);
   pnt model = pnt::make(tNameSpace);
   model.addNsa("meshes", cNameSpaceArray{});
-  const pnt end = newMessage(0x1004);
+  const pnt end = makeMessage(0x1004);
 
   struct Case {
     const char* file;
@@ -215,7 +215,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
 // first damage is kept for the caller to report.
 TEST_F(StoreSources, DamageAfterStoredFramesIsKeptWithItsPlace) {
   std::vector<pnt> records = orbitStream(3, 40, false);
-  pnt textData = newMessage(0x1005);
+  pnt textData = makeMessage(0x1005);
   textData.addString("data", "samples");
   records.push_back(textData);
   const std::string path = dir_.file("damaged.ns");
@@ -340,7 +340,7 @@ TEST_F(StoreSources, ANonFinitePoseIsNotBinned) {
   storage_->buildVolume();
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(10, 64, 48))));
   EXPECT_EQ(storage_->storedFrames(), 1);  // binned with the size read at construction
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   EXPECT_EQ(thrown([&] { storage_->buildVolume(); }), "ImageStorage: bad cube size 0");
   EXPECT_FALSE(storage_->busy());
 }

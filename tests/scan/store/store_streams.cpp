@@ -27,21 +27,21 @@ pnt detectionOf(const CameraPose& p) {
 
 pnt renderedFrame(const synth::SynthScan& job, int index) {
   const synth::SynthFrame frame = synth::renderScanFrame(job, index);
-  pnt f = newMessage(0x1005);
+  pnt f = makeMessage(0x1005);
   f.addArray("data", synth::frameSamples(frame.image, synth::SampleFormat::Luma));
   f.addNameSpace("detection", detectionOf(frame.truth.pose).rNs());
   return f;
 }
 
 pnt lumaHeader(int32_t width, int32_t height) {
-  pnt h = newMessage(0x1001);
+  pnt h = makeMessage(0x1001);
   h.addInt("dataX", width);
   h.addInt("dataY", height);
   return h;
 }
 
 pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t sample) {
-  pnt f = newMessage(0x1005);
+  pnt f = makeMessage(0x1005);
   cArray& data = f.addArray("data", cArray(tUshort, width, height, 1)).rCa();
   for (int64_t i = 0; i < data.count(); ++i) data.as<uint16_t>()[i] = sample;
   if (!detection.empty()) f.addNameSpace("detection", detection.rNs());

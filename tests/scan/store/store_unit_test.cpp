@@ -86,7 +86,7 @@ TEST(AngleBins, ABadPoseOrCubeGivesNoBin) {
 }
 
 pnt header(int32_t width, int32_t height, bool yuyv) {
-  pnt h = newMessage(0x1001);
+  pnt h = makeMessage(0x1001);
   h.addInt("dataX", width);
   h.addInt("dataY", height);
   if (yuyv) h.addString("VideoFormat", "YUYV16");
@@ -102,10 +102,10 @@ TEST(StreamChecks, HeaderSizesAndYuyvWidths) {
   EXPECT_EQ(thrown([] { checkStreamHeader(header(-640, 480, false)); }), "frame size -640 x 480 outside 2..4096");
   EXPECT_EQ(thrown([] { checkStreamHeader(header(641, 480, true)); }), "YUYV frames need an even width, not 641");
   EXPECT_EQ(checkStreamHeader(header(641, 480, false)).width, 641);  // luma frames have no pairs
-  pnt noHeight = newMessage(0x1001);
+  pnt noHeight = makeMessage(0x1001);
   noHeight.addInt("dataX", 8);
   EXPECT_EQ(thrown([&] { checkStreamHeader(noHeight); }), "[dataY] not found");
-  pnt textWidth = newMessage(0x1001);
+  pnt textWidth = makeMessage(0x1001);
   textWidth.addString("dataX", "640");
   textWidth.addInt("dataY", 480);
   EXPECT_EQ(thrown([&] { checkStreamHeader(textWidth); }),
@@ -141,16 +141,16 @@ TEST(StreamChecks, TheStoreAndTheDetectionTakeTheSameFrameSizes) {
 TEST(StreamChecks, FramesMustMatchTheHeader) {
   const StreamShape shape{4, 3, false};
   const auto frameWith = [](const cArray& data) {
-    pnt f = newMessage(0x1005);
+    pnt f = makeMessage(0x1005);
     f.addArray("data", data);
     return f;
   };
   EXPECT_EQ(frameProblem(frameWith(cArray(tUshort, 4, 3, 1)), shape), "");
-  EXPECT_NE(frameProblem(newMessage(0x1005), shape), "");
+  EXPECT_NE(frameProblem(makeMessage(0x1005), shape), "");
   EXPECT_NE(frameProblem(frameWith(cArray(tUshort, 3, 4, 1)), shape), "");
   EXPECT_NE(frameProblem(frameWith(cArray(tUshort, 4, 3, 2)), shape), "");
   EXPECT_NE(frameProblem(frameWith(cArray(tFloat, 4, 3, 1)), shape), "");
-  pnt notArray = newMessage(0x1005);
+  pnt notArray = makeMessage(0x1005);
   notArray.addInt("data", 3);
   EXPECT_NE(frameProblem(notArray, shape), "");
 

@@ -86,7 +86,7 @@ TEST(TextureTexels, YuyvPairsGiveBt601ColoursAndGreyIsUnlimited) {
 }
 
 pnt frameOf(uint16_t value) {
-  pnt frame = newMessage(0x1005);
+  pnt frame = makeMessage(0x1005);
   cArray data(tUshort, kW, kH, 1);
   for (int64_t i = 0; i < data.count(); ++i) data.as<uint16_t>()[i] = value;
   frame.addArray("data", data);
@@ -133,7 +133,7 @@ pnt inwardSphere(const Imath::V3d& centre, double radius, int bands = 12, int se
       triangles.insert(triangles.end(), {a, c, b, b, c, d});  // clockwise seen from outside
     }
   pnt mesh;
-  makeNameSpace(mesh);
+  mesh = pnt::make(tNameSpace);
   cArray vert(tFloat, 3, static_cast<int32_t>(vertices.size() / 3), 1), norm = vert;
   std::copy(vertices.begin(), vertices.end(), vert.as<float>());
   std::copy(normals.begin(), normals.end(), norm.as<float>());

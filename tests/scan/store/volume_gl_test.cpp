@@ -208,7 +208,7 @@ class VolumeBuild : public StoreTest {
   std::vector<float> buildFrom(const std::vector<pnt>& frames) {
     storage_->onEvent(lumaHeader(160, 120));
     for (const pnt& f : frames) storage_->onEvent(f);
-    storage_->onEvent(newMessage(0x1004));
+    storage_->onEvent(makeMessage(0x1004));
     storage_->buildVolume();
     return readVolume();
   }
@@ -254,7 +254,7 @@ TEST_F(VolumeBuild, AFailedBuildDoesNotStayBusy) {
   const synth::SynthScan job = sphereScan(1, 0);
   storage_->onEvent(lumaHeader(160, 120));
   storage_->onEvent(renderedFrame(job, 0));
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   events_.failDisplay = "display gone";  // the first progress redraw fails
   EXPECT_EQ(thrown([&] { storage_->buildVolume(); }), "display gone");
   EXPECT_FALSE(storage_->busy());
@@ -283,7 +283,7 @@ TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
   storage_->setSettings(withoutSlices);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "<nothing thrown>");
   storage_->onEvent(renderedFrame(sphereScan(1, 0), 0));
-  storage_->onEvent(newMessage(0x1004));
+  storage_->onEvent(makeMessage(0x1004));
   storage_->buildVolume();
   EXPECT_EQ(storage_->volume().sliceScale(), 256.0f);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "[scale] not found");
