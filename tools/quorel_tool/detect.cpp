@@ -53,6 +53,11 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
                   summary.meanAzimuthDegrees, summary.maxAzimuthDegrees);
     out << line;
   }
+  // A stream without a frame is no success, whatever it held instead.
+  if (summary.frames == 0) {
+    err << "quorel-tool detect: " << args[0] << ": no frame was read\n";
+    return 1;
+  }
   return 0;
 }
 
