@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <string>
 
@@ -157,6 +159,14 @@ TEST(TruthMap, DamagedMapsRaiseInsteadOfReadingAstray) {
        "synth: truth array \"corners\" has the wrong shape"},
       {"visible empty", [](const pnt& m) { m.remove("visible"), m.addArray("visible", cArray(tUchar, 0, 7, 1)); },
        "synth: truth array \"visible\" has the wrong shape"},
+      {"NaN scalar", [](const pnt& m) { m.child("alpha").rFloat() = std::nanf(""); },
+       "synth: truth \"alpha\" is not finite"},
+      {"NaN visible corner",
+       [](const pnt& m) {
+         m.child("visible").rCa().as<uint8_t>()[5] = 1;
+         m.child("corners").rCa().as<float>()[11] = std::nanf("");
+       },
+       "synth: truth corner 5 is not finite"},
   };
   for (const auto& c : cases) {
     const pnt map = truthMap(truth);

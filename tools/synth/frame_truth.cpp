@@ -1,5 +1,6 @@
 #include "tools/synth/frame_truth.h"
 
+#include <cmath>
 #include <utility>
 
 #include "quorel/error.h"
@@ -91,13 +92,20 @@ pnt truthMap(const FrameTruth& t) {
 
 FrameTruth truthFromMap(const pnt& map) {
   FrameTruth t;
-  forEachScalar(t, [&](const char* name, double& value) { value = map.childAs<float>(name); });
+  // A truth that is not finite would measure as "rms nan ... max 0": it is
+  // said instead.
+  forEachScalar(t, [&](const char* name, double& value) {
+    value = map.childAs<float>(name);
+    if (!std::isfinite(value)) raiseError("synth: truth \"%s\" is not finite", name);
+  });
   t.frame = map.childAs<int32_t>("frame");
   const cArray& corners = checkedArray(map, "corners", tFloat, 2, kCornerColumns, kCornerRows);
   const cArray& visible = checkedArray(map, "visible", tUchar, kCornerColumns, kCornerRows, 1);
   for (int i = 0; i < kCornerCount; ++i) {
     t.corners[i] = V2d(corners.as<float>()[2 * i], corners.as<float>()[2 * i + 1]);
     t.visible[i] = visible.as<uint8_t>()[i] != 0;
+    if (t.visible[i] && !(std::isfinite(t.corners[i].x) && std::isfinite(t.corners[i].y)))
+      raiseError("synth: truth corner %d is not finite", i);
   }
   return t;
 }
