@@ -3,7 +3,9 @@
 // four frames per idle call, its end builds the volume, the build queues the
 // mesh making, and the new mesh is shown.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +27,14 @@ namespace {
 constexpr const char* kRawSaveFile = "data.ns";  // "dsave": the frame stream, in the working directory
 
 float& frameSliderKey(const char* key) { return getRoot().child("image").child("image").child(key).rFloat(); }
+
+// A suffix of the model formats the loader reads (.3ds, .x) or knows
+// (.obj, which it names in its message).
+bool namesModelFormat(const std::string& path) {
+  std::string suffix = std::filesystem::path(path).extension().string();
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+  return suffix == ".3ds" || suffix == ".x" || suffix == ".obj";
+}
 
 }  // namespace
 
@@ -109,6 +119,9 @@ void AppWindow::readInputFile() {
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
     } catch (const char*) {
+      // A file named as a model is one that failed: its reader says why
+      // (read as a stream it would only say "No images Error").
+      if (namesModelFormat(path)) throw;
       // Not a model: a saved frame stream. A file that cannot be opened
       // raises here, and the event loop reports it.
       if (session_) {

@@ -50,6 +50,8 @@ void requireRegularFile(const char* fileName) {
   raiseError("%s: %s", fileName, problem->c_str());
 }
 
+bool is3dsName(std::string_view fileName) { return fileName.ends_with(".3ds") || fileName.ends_with(".3DS"); }
+
 bool readIntern(const char* fileName, pnt& tree, std::string& reason) {
   try {
     pnt read = loadIntern(fileName);
@@ -123,6 +125,9 @@ void loadModel(pnt& root, const char* fileName) {
   } catch (const char*) {
     // .obj text reads as an .x file without templates: say what it is.
     if (obj) raiseError("%s: %sno mesh found in it", fileName, objNote);
+    // A damaged .3ds can read as an .x file without templates: the reader
+    // its name asks for says why it is no model.
+    if (!threeDs.empty() && is3dsName(fileName)) raiseError("%s: .3ds: %s", fileName, threeDs.c_str());
     throw;
   }
   for (pnt& mesh : node.child("meshes").rNsa()) {

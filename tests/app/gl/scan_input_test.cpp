@@ -110,6 +110,23 @@ TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {
   EXPECT_EQ(window->session()->storage().storedFrames(), 0);
 }
 
+// A damaged model named as one is reported with its reader's message, not
+// read as a frame stream that says only "No images Error".
+TEST_F(WindowTest, ADamagedModelIsReportedByItsReader) {
+  TempDir dir;
+  const std::string path = dir.file("cut.3ds");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "MM\x40\x00\x00\x00\x02\x00\x0a\x00";  // a primary chunk cut short
+  }
+  appSettings().inputPath = path;
+  open(builtinTree());
+  drainQueue();
+  EXPECT_NE(out.str().find(path + ": .3ds: "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find("No images Error"), std::string::npos) << out.str();
+  EXPECT_EQ(window->session()->storage().storedFrames(), 0);
+}
+
 // A FIFO without a writer used to hold the window for good: it is refused
 // with a message and the window goes on (its Quit still works).
 TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
