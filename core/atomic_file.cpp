@@ -97,7 +97,10 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   constexpr int kAttempts = 100;
   int fd = -1;
   for (int i = 0; i < kAttempts && fd < 0; ++i) {
-    temporary_ = destination_ + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(temporaryCounter++);
+    // A short name beside the target: the target's own name may already be
+    // near the file system's 255-byte limit.
+    temporary_ = directoryOf(destination_) + ".quorel-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(temporaryCounter++) + ".tmp";
     fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

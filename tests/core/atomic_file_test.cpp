@@ -46,6 +46,21 @@ TEST(AtomicFile, UncommittedSaveKeepsOldFileAndRemovesTemporary) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+// A name near the 255-byte limit is legal: the temporary beside it must not
+// pass the limit.
+TEST(AtomicFile, ATargetOfTwoHundredFiftyBytesIsSaved) {
+  TempDir dir;
+  const std::string target = dir.file(std::string(250, 'n'));
+  {
+    AtomicFile out(target);
+    EXPECT_LT(std::filesystem::path(out.temporaryPath()).filename().string().size(), 40u);
+    out.write("bytes", 5);
+    out.commit();
+  }
+  EXPECT_EQ(readWholeFile(target), "bytes");
+  EXPECT_EQ(dir.entryCount(), 1u);
+}
+
 TEST(AtomicFile, UncreatableTemporaryRaisesNamingFileAndReason) {
   TempDir dir;
   EXPECT_EQ(thrown([&] { AtomicFile out(dir.file("missing/dir/scan.ns")); }),

@@ -47,8 +47,8 @@ TEST(CaptureTool, SignalEndsAnEndlessRecordingAndKeepsItsFrames) {
     // exists); a watchdog ends the tool should the signal be lost.
     const std::string script =
         std::string(kTestSource) + QUOREL_BINARY_DIR "/tools/quorel-tool capture --frames -1 " + out + " >" +
-        dir.file("stdout.txt") + " 2>/dev/null & pid=$!; i=0; " + "while [ $i -lt 200 ] && ! ls " + out +
-        ".tmp.* >/dev/null 2>&1; do sleep 0.05; " + "i=$((i+1)); done; sleep 0.2; kill -" + signal + " $pid; " +
+        dir.file("stdout.txt") + " 2>/dev/null & pid=$!; i=0; " + "while [ $i -lt 200 ] && ! ls " + dir.path().string() +
+        "/.quorel-*.tmp >/dev/null 2>&1; do sleep 0.05; " + "i=$((i+1)); done; sleep 0.2; kill -" + signal + " $pid; " +
         "(sleep 30; kill -KILL $pid) >/dev/null 2>&1 & dog=$!; wait $pid; status=$?; kill $dog; exit $status";
     const int raw = std::system(("sh -c '" + script + "'").c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << signal;
