@@ -8,7 +8,9 @@ namespace quorel {
 
 namespace {
 // Eight buffers: a handler that raises again (or formats a second message
-// before printing the first) never clobbers the message it is holding.
+// before printing the first) never clobbers the message it is holding. The
+// buffers are fixed, so a message held past eight more raises reads other
+// text but never freed memory.
 constexpr std::size_t kRingSize = 8;
 std::array<std::array<char, kErrorMessageMax>, kRingSize> ring;
 std::size_t nextSlot = 0;

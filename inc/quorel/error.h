@@ -11,6 +11,10 @@ namespace quorel {
 // longer text is cut) and throws the buffer's address.
 [[noreturn]] void raiseError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-inline constexpr std::size_t kErrorMessageMax = 256;
+// Room for a whole message: a path (at most 4096 bytes) or a name the
+// readers accept (declaration tokens up to 16382 bytes) several times over,
+// with the text around them, so the reason at the end of a message about a
+// long path is never cut away. Only text beyond any such input is cut.
+inline constexpr std::size_t kErrorMessageMax = 64 * 1024;
 
 }  // namespace quorel

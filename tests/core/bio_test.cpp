@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -86,6 +87,26 @@ TEST(BIOfs, UnopenableInputRaises) {
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(thrown([&] { BIOfs in(fifo, false); }), "read error: " + fifo + ": not a regular file");
+}
+
+// Under a deep folder the reason came after the 255th character and was
+// cut away: "read error: /tmp/.../aaaa" said nothing about what went wrong.
+TEST(BIOfs, MessagesAboutLongPathsKeepTheirReason) {
+  TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (int level = 0; level < 6; ++level) deep /= std::string(250, static_cast<char>('a' + level));
+  std::filesystem::create_directories(deep);
+  const std::string missing = (deep / "missing.ns").string(), folder = (deep / "no" / "out.ns").string();
+  ASSERT_GT(missing.size(), 1500u);
+  const struct {
+    std::function<void()> open;
+    std::string message;
+  } cases[] = {
+      {[&] { BIOfs in(missing, false); }, "read error: " + missing + ": No such file or directory"},
+      {[&] { BIOfs in(deep.string(), false); }, "read error: " + deep.string() + ": Is a directory"},
+      {[&] { BIOfs out(folder, true); }, "write error: " + folder + ": No such file or directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(thrown(c.open), c.message);
 }
 
 TEST(BIOfs, UnclosedSaveKeepsPreviousFile) {

@@ -19,8 +19,16 @@ const char* raised(const char* format, const char* text) {
 
 TEST(RaiseError, FormatsAndBoundsTheMessage) {
   EXPECT_STREQ(raised("[%s] not found", "abc"), "[abc] not found");
-  const std::string longName(1000, 'z');
+  const std::string longName(2 * kErrorMessageMax, 'z');
   EXPECT_EQ(std::string(raised("[%s] not found", longName.c_str())).size(), kErrorMessageMax - 1);
+}
+
+// The reason comes after the path: a message about the longest path the
+// system takes keeps both whole.
+TEST(RaiseError, AMessageAboutTheLongestPathKeepsItsReason) {
+  const std::string path = "/" + std::string(4094, 'p');
+  EXPECT_EQ(std::string(raised("read error: %s: No such file or directory", path.c_str())),
+            "read error: " + path + ": No such file or directory");
 }
 
 TEST(RaiseError, ASecondRaiseInsideACatchKeepsTheFirstMessage) {

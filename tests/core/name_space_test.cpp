@@ -64,12 +64,16 @@ TEST(NameSpaceErrors, MessagesAreExactAndTheMapIsUnchanged) {
   }
 }
 
-TEST(NameSpaceErrors, LongNameIsCutTo255Characters) {
+// A long name used to be cut at 255 characters, and with it whatever the
+// message said after the name.
+TEST(NameSpaceErrors, LongNameIsKeptWhole) {
   pnt m = newMap();
-  const std::string name(300, 'n');
-  const std::string message = thrown([&] { m.child(name); });
-  EXPECT_EQ(message.size(), 255u);
-  EXPECT_EQ(message.substr(0, 5), "[nnnn");
+  for (const std::size_t length : {300, 4096, 16382}) {
+    const std::string name(length, 'n');
+    const std::string message = thrown([&] { m.child(name); });
+    EXPECT_EQ(message, "[" + name + "] not found") << length;
+    EXPECT_EQ(message.substr(0, 5), "[nnnn");
+  }
 }
 
 TEST(NameSpaceRemove, WithoutMustExistAnAbsentNameDoesNothing) {
