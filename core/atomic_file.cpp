@@ -143,6 +143,12 @@ void AtomicFile::commit() {
   if (error != 0) raiseWriteError(destination_, error);
 }
 
+void checkSaveTarget(const std::string& target) {
+  // The same steps as a real save, up to its first byte: a temporary file
+  // made beside the destination and removed again.
+  const AtomicFile probe(target);
+}
+
 void removeTemporaryFilesOnSignal() {
   struct sigaction action {};
   action.sa_handler = removeTemporariesAndEnd;

@@ -50,6 +50,12 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
 };
 
+// Checks, before a long job whose result goes to `target`, that the save
+// can start: the folder exists and takes a new file, and the target is no
+// folder, device, FIFO or socket. Raises what AtomicFile's constructor
+// raises ("write error: <path>: <reason>"); leaves nothing behind.
+void checkSaveTarget(const std::string& target);
+
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the saves
 // in progress before the process ends by the signal as it would have
 // without the handler. Programs call it once at start.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -155,6 +156,38 @@ TEST(AtomicFile, RefusesATargetThatIsNoRegularFile) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
   EXPECT_EQ(dir.entryCount(), entries);
+}
+
+// A long job checks its output first: the refusals of a real save, and
+// nothing made or changed where the save could start.
+TEST(CheckSaveTarget, RefusesWhatASaveWouldAndLeavesNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  std::filesystem::create_directory(dir.file("read-only"));
+  std::filesystem::permissions(dir.file("read-only"), std::filesystem::perms(0555));
+  writeWholeFile(dir.file("old.ns"), "old content");
+  const struct {
+    std::string target, message;  // "" when the save can start
+  } cases[] = {
+      {dir.file("new.ns"), ""},
+      {dir.file("old.ns"), ""},
+      {dir.file("missing/out.ns"), ": No such file or directory"},
+      {dir.file("old.ns/out.ns"), ": Not a directory"},
+      {dir.file("folder"), ": not a regular file, not replaced"},
+      {"/dev/null", ": not a regular file, not replaced"},
+      // The kernel's own folders take no files, even from root.
+      {"/sys/quorel-out.ns", ": Permission denied"},
+      // Root writes into any folder: the permission bits say no to others.
+      {dir.file("read-only/out.ns"), ::geteuid() == 0 ? "" : ": Permission denied"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected = c.message.empty() ? "<nothing thrown>" : "write error: " + c.target + c.message;
+    EXPECT_EQ(thrown([&] { checkSaveTarget(c.target); }), expected) << c.target;
+  }
+  EXPECT_EQ(readWholeFile(dir.file("old.ns")), "old content");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.ns")));
+  EXPECT_EQ(dir.entryCount(), 3u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("read-only")));
 }
 
 TEST(AtomicFile, KeepsThePermissionBitsOfTheFileItReplaces) {

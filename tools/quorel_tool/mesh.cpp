@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "mesh/decimate.h"
 #include "mesh/io/model_loading.h"
@@ -68,6 +69,7 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
 
 int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   const MeshOptions o = parseOptions(args);
+  checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
   loadModel(loaded, o.in.c_str());
   // The writers and the weld need each mesh's own vertices: compact meshes

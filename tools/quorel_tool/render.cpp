@@ -12,6 +12,7 @@
 #include "app/scene/display_frame.h"
 #include "app/scene/scene.h"
 #include "app/scene/show_model_file.h"
+#include "quorel/atomic_file.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/glut_window.h"
@@ -76,6 +77,7 @@ RenderOptions parse(const std::vector<std::string>& args) {
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   RenderOptions o = parse(args);
+  checkSaveTarget(o.out);  // before the GL set-up and the model's load
   std::ostringstream trace;  // loading and drawing trace lines
   DiagRedirect quiet(trace);
   const ToolGpu gpuSession;

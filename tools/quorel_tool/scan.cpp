@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "mesh/io/model_saving.h"
+#include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_numbers.h"
@@ -69,6 +70,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << kUsage << "OUT ends in .obj, .x, .3ds or .ns\n";
     return 2;
   }
+  checkSaveTarget(paths[1]);  // minutes before the save, not after
   std::ostream quiet(nullptr);  // the store's trace lines
   StageClock clock;
   StoreSession session(settings, quiet);

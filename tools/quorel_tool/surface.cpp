@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "mesh/io/model_saving.h"
 #include "quorel_tool/command.h"
@@ -136,6 +137,7 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
         << "       [--thresh T] [--iters N] [--line L] [--intes D] [--zreduction N] [--start Z] [OUT]\n";
     return 2;
   }
+  checkSaveTarget(o.out);  // before a volume's read and extraction
   const std::unique_ptr<cChain> step(o.mesher ? create_mesher() : create_cxcreate());
   pnt end;
   if (o.volumePath.empty()) {
