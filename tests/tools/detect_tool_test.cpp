@@ -6,19 +6,13 @@
 #include <fstream>
 #include <string>
 
-#include "quorel/bio.h"
 #include "quorel/chain.h"
 #include "run_tool.h"
+#include "support/intern_records.h"
 
 namespace quorel {
 
 namespace {
-
-void writeStream(const std::string& path, const std::vector<pnt>& records) {
-  BIOfs out(path, true);
-  for (const pnt& record : records) record.write(out);
-  out.close();
-}
 
 TEST(DetectTool, AStreamWithoutFramesExitsOne) {
   TempDir dir;

@@ -15,9 +15,9 @@
 #include "app/ui/ui_context.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
-#include "quorel/bio.h"
 #include "scan/store/image_storage.h"
 #include "scan/store/store_messages.h"
+#include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
 #include "window_fixture.h"
@@ -144,13 +144,6 @@ TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
   click("menu/File/Quit");
   drainQueue();
   EXPECT_TRUE(window->quitRequested());
-}
-
-// Writes `records` one after the other as a saved frame stream.
-void writeStream(const std::string& path, const std::vector<pnt>& records) {
-  BIOfs out(path, true);
-  for (const pnt& record : records) record.write(out);
-  out.close();
 }
 
 // A scripted scan (QUOREL_FINISH_SCAN) of a stream that stores no frame
