@@ -19,8 +19,8 @@ TEST(ToolOutput, AnOutputThatCannotBeSavedEndsTheToolBeforeItsRun) {
   writeWholeFile(dir.file("in.ns"), "");
   std::filesystem::create_directory(dir.file("folder.obj"));
   ASSERT_EQ(::mkfifo(dir.file("fifo.obj").c_str(), 0600), 0);
-  const std::string missing = dir.file("missing/out.obj"), folder = dir.file("folder.obj"),
-                    fifo = dir.file("fifo.obj"), kernel = "/sys/quorel-out.obj";  // refused even to root
+  const std::string missing = dir.file("missing/out.obj"), folder = dir.file("folder.obj");
+  const std::string fifo = dir.file("fifo.obj"), kernel = "/sys/quorel-out.obj";  // refused even to root
   const std::string noFolder = "No such file or directory", notRegular = "not a regular file, not replaced";
   // Checked first, the output is what each command names: the input is an
   // empty file, and without a display scan, volume and render would stop at
@@ -42,8 +42,7 @@ TEST(ToolOutput, AnOutputThatCannotBeSavedEndsTheToolBeforeItsRun) {
   for (const auto& c : cases) {
     const ToolRun run = runTool(dir, c.command + " " + c.target, "env -u DISPLAY ");
     EXPECT_EQ(run.status, 1) << c.command << " " << c.target;
-    EXPECT_NE(run.err.find("write error: " + c.target + ": " + c.reason), std::string::npos)
-        << c.command << "\n" << run.err;
+    EXPECT_NE(run.err.find("write error: " + c.target + ": " + c.reason), std::string::npos) << run.err;
   }
   EXPECT_EQ(dir.entryCount(), entries + 2);  // the tool's own stdout.txt and stderr.txt only
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder.obj")));

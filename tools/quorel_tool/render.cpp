@@ -77,7 +77,7 @@ RenderOptions parse(const std::vector<std::string>& args) {
 
 int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   RenderOptions o = parse(args);
-  checkSaveTarget(o.out);  // before the GL set-up and the model's load
+  checkSaveTarget(o.out);    // before the GL set-up and the model's load
   std::ostringstream trace;  // loading and drawing trace lines
   DiagRedirect quiet(trace);
   const ToolGpu gpuSession;

@@ -70,7 +70,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << kUsage << "OUT ends in .obj, .x, .3ds or .ns\n";
     return 2;
   }
-  checkSaveTarget(paths[1]);  // minutes before the save, not after
+  checkSaveTarget(paths[1]);    // minutes before the save, not after
   std::ostream quiet(nullptr);  // the store's trace lines
   StageClock clock;
   StoreSession session(settings, quiet);

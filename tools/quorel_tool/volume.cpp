@@ -38,7 +38,7 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << kUsage;
     return 2;
   }
-  checkSaveTarget(paths[1]);  // minutes before the save, not after
+  checkSaveTarget(paths[1]);    // minutes before the save, not after
   std::ostream quiet(nullptr);  // the store's trace lines
   const auto start = std::chrono::steady_clock::now();
   StoreSession session(settings, quiet);
