@@ -20,7 +20,10 @@ pnt StreamPlace::read(BIO& in) {
       headerSeen_ = true;
       break;
     case DataMessage: place_ = "frame " + std::to_string(frames_++); break;
-    case EndMessage: place_ = "end record"; break;
+    case EndMessage:
+      place_ = "end record";
+      endSeen_ = true;
+      break;
     default: break;
   }
   return record;

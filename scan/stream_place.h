@@ -36,6 +36,7 @@ class StreamPlace {
 
   const std::string& name() const { return name_; }
   bool headerSeen() const { return headerSeen_; }
+  bool endSeen() const { return endSeen_; }   // an end record was read
   int32_t frames() const { return frames_; }  // frame records read
 
  private:
@@ -47,6 +48,7 @@ class StreamPlace {
   int32_t records_ = 0;
   int32_t frames_ = 0;
   bool headerSeen_ = false;
+  bool endSeen_ = false;
 };
 
 }  // namespace quorel

@@ -106,6 +106,17 @@ class FrameIntake : public cChain {
   // The first damage the last file source met (a record that failed, a
   // frame skipped), with the file and the record; "" when none.
   const std::string& sourceProblem() const { return sourceProblem_; }
+  // Frames of the last file source passed over as damaged (a frame that
+  // does not fit its stream, or one before the stream header).
+  int32_t skippedFrames() const { return readDamage_.skippedFrames; }
+  // What the last file's read passed over, a warning each, for its reader
+  // to see once the read has ended (the window traces them, the tools print
+  // them on standard error); none for a clean file or one stopped by the
+  // user:
+  //   "warning: <first skipped record's problem> (3 of 120 frames skipped)"
+  //   "warning: <the damage that ended the read> (reading stopped there, after 120 frames)"
+  //   "warning: <file>: no end record after 120 frames: the file may be cut short"
+  std::vector<std::string> readWarnings() const;
   // The next frame taken is shown (the pumps ask for every fourth).
   void showNextFrame() { showFrame_ = true; }
 
@@ -125,6 +136,8 @@ class FrameIntake : public cChain {
   std::string whyNoImages() const;
   // Reports a frame that does not fit its stream (frameProblem).
   void skipFrame(const std::string& problem);
+  // A record of the file passed over: traced, counted and kept when first.
+  void noteSkippedRecord(const std::string& problem, bool isFrame);
   void noteSourceProblem(const std::string& problem);
   void endCapture();
 
@@ -145,6 +158,12 @@ class FrameIntake : public cChain {
   std::unique_ptr<BIOfs> fileSource_;        // while a saved stream is read
   StreamPlace sourcePlace_;                  // of the file source's records
   std::string sourceProblem_;
+  struct ReadDamage {  // of the file source, for readWarnings
+    int32_t skippedFrames = 0;
+    std::string firstSkip;     // the first record passed over
+    std::string stopProblem;   // the damage that ended the read
+    bool noEndRecord = false;  // the file ended after its header without an end record
+  } readDamage_;
 };
 
 }  // namespace quorel

@@ -41,6 +41,7 @@ void FrameIntake::startSource(const std::optional<std::string>& fileName) {
   releaseSources();
   endInfo_ = pnt::make(tNameSpace);
   sourceProblem_.clear();
+  readDamage_ = {};
   if (fileName) {
     fileSource_ = std::make_unique<BIOfs>(*fileName, false);
     sourcePlace_ = StreamPlace(*fileName);
@@ -121,13 +122,16 @@ bool FrameIntake::pumpFile() {
 }
 
 bool FrameIntake::feedFileRecord() {
-  if (fileSource_->remaining() == 0) return false;  // the end of the file
+  if (fileSource_->remaining() == 0) {  // the end of the file
+    readDamage_.noEndRecord = sourcePlace_.headerSeen() && !sourcePlace_.endSeen();
+    return false;
+  }
   try {
     const pnt record = sourcePlace_.read(*fileSource_);
     if (!sourcePlace_.headerSeen()) {
       // Not this file's stream: handed on, it would join the previous stream.
-      eventTypeOf(record);  // raises for a record that is no message, naming the key
-      noteSourceProblem(sourcePlace_.problem("skipped: it comes before the stream header"));
+      const bool isFrame = eventTypeOf(record) == DataMessage;  // raises for a record that is no message
+      noteSkippedRecord(sourcePlace_.problem("skipped: it comes before the stream header"), isFrame);
       return true;
     }
     onEvent(record);
@@ -139,7 +143,8 @@ bool FrameIntake::feedFileRecord() {
     }
     return true;
   } catch (const char* e) {
-    noteSourceProblem(sourcePlace_.problem(e));
+    readDamage_.stopProblem = sourcePlace_.problem(e);
+    noteSourceProblem(readDamage_.stopProblem);
     return false;
   }
 }
@@ -151,6 +156,7 @@ void FrameIntake::endFile() {
   const bool delivered = sourcePlace_.headerSeen();
   if (delivered && (streaming_ || !endInfo_.has("eventType"))) endStream(makeMessage(EndMessage));
   fileSource_.reset();
+  for (const std::string& line : readWarnings()) diag() << line << "\n";
   if (frames_.empty() || !delivered) {
     std::cerr << "Image Read Error";
     raiseError("No images Error: %s", whyNoImages().c_str());
@@ -172,7 +178,28 @@ void FrameIntake::skipFrame(const std::string& problem) {
     diag() << skipped << "\n";  // a camera frame
     return;
   }
-  noteSourceProblem(sourcePlace_.problem(skipped.c_str()));
+  noteSkippedRecord(sourcePlace_.problem(skipped.c_str()), true);
+}
+
+void FrameIntake::noteSkippedRecord(const std::string& problem, bool isFrame) {
+  noteSourceProblem(problem);
+  if (isFrame) ++readDamage_.skippedFrames;
+  if (readDamage_.firstSkip.empty()) readDamage_.firstSkip = problem;
+}
+
+std::vector<std::string> FrameIntake::readWarnings() const {
+  const std::string frames = std::to_string(sourcePlace_.frames()) + " frames";
+  std::vector<std::string> lines;
+  if (!readDamage_.firstSkip.empty())
+    lines.push_back("warning: " + readDamage_.firstSkip + " (" + std::to_string(readDamage_.skippedFrames) + " of " +
+                    frames + " skipped)");
+  if (!readDamage_.stopProblem.empty())
+    lines.push_back("warning: " + readDamage_.stopProblem + " (reading stopped there, after " + frames + ")");
+  if (readDamage_.noEndRecord) {
+    const std::string cut = "no end record after " + frames + ": the file may be cut short";
+    lines.push_back("warning: " + sourcePlace_.fileProblem(cut.c_str()));
+  }
+  return lines;
 }
 
 void FrameIntake::noteSourceProblem(const std::string& problem) {

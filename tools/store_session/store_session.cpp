@@ -25,8 +25,9 @@ StoreSession::StoreSession(const ScanSettings& settings, std::ostream& trace)
 StoreSession::~StoreSession() { session_.reset(); }
 
 void StoreSession::stageEnded(ScanStage stage, bool done) {
-  const std::string& problem = storage().intake().sourceProblem();
-  if (stage == ScanStage::Stream && done && !problem.empty()) *warnings_ << "warning: " << problem << "\n";
+  if (stage == ScanStage::Stream && done) {
+    for (const std::string& line : storage().intake().readWarnings()) *warnings_ << line << "\n";
+  }
   if (stageHook_) stageHook_(stage, done);
   if (stage == last_) lastEnded_ = true;
 }

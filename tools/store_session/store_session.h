@@ -34,8 +34,11 @@ class StoreSession : private ScanListener {
   // The scan of the saved frame stream at `path`, stage after stage as the
   // window runs them, up to the end of stage `last`; `stageEnded` hears of
   // every stage that ends. When frames were stored although the file held
-  // damage, the first damage goes to `warnings` as "warning: <file>:
-  // <record>: <message>". Raises "read error" when the file cannot be
+  // damage, `warnings` is told at the end of the read, a line each
+  // (FrameIntake::readWarnings): "warning: <file>: <record>: <message> (3 of
+  // 120 frames skipped)", "... (reading stopped there, after 120 frames)" or
+  // that the file has no end record. Such a scan goes on with the frames it
+  // stored. Raises "read error" when the file cannot be
   // opened, "No images Error: ..." (with the file and why) when no frame
   // was stored, and what a stage raises.
   void run(const std::string& path, ScanStage last, std::ostream& warnings,

@@ -246,6 +246,83 @@ TEST_F(StoreSources, DamageAfterStoredFramesIsKeptWithItsPlace) {
   EXPECT_TRUE(storage_->intake().sourceProblem().empty());
 }
 
+// Skipped frames and a cut file used to pass with the first damage alone:
+// the end of the read tells how many frames were passed over and whether
+// the reading stopped early, a line each; a clean file and a stop by the
+// user tell nothing.
+TEST_F(StoreSources, TheEndOfAReadCountsWhatItPassedOver) {
+  pnt textData = makeMessage(0x1005);
+  textData.addString("data", "samples");
+  const std::vector<pnt> stream = orbitStream(3, 40, true);  // header, 3 frames, end
+  const std::string whole = dir_.file("whole.ns");
+  writeRecords(whole, stream);
+  writeRecords(dir_.file("header.ns"), {stream[0]});
+  // The first bytes of a frame record: a file that ends with them is cut
+  // inside that record.
+  const std::string frameStart = readWholeFile(whole).substr(readWholeFile(dir_.file("header.ns")).size(), 9);
+  struct Case {
+    const char* file;
+    std::vector<pnt> records;
+    bool cut;  // ends with frameStart
+    int stored, skipped;
+    std::vector<std::string> warnings;  // after the file's path
+  };
+  const Case cases[] = {
+      {"clean.ns", stream, false, 3, 0, {}},
+      {"skipped.ns",
+       {stream[0], stream[1], textData, stream[2], textData, stream[3], stream[4]},
+       false,
+       3,
+       2,
+       {": frame 1: frame skipped: \"data\" is not an array (2 of 5 frames skipped)"}},
+      {"before.ns",
+       {stream[1], stream[0], stream[2], stream[3], stream[4]},
+       false,
+       2,
+       1,
+       {": frame 0: skipped: it comes before the stream header (1 of 3 frames skipped)"}},
+      {"cut.ns",
+       {stream[0], stream[1], stream[2], stream[3]},
+       true,
+       3,
+       0,
+       {": record 4: end of file (reading stopped there, after 3 frames)"}},
+      {"no-end.ns",
+       {stream[0], stream[1], stream[2], stream[3]},
+       false,
+       3,
+       0,
+       {": no end record after 3 frames: the file may be cut short"}},
+      {"both.ns",
+       {stream[0], stream[1], textData, stream[2]},
+       true,
+       2,
+       1,
+       {": frame 1: frame skipped: \"data\" is not an array (1 of 3 frames skipped)",
+        ": record 4: end of file (reading stopped there, after 3 frames)"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.file(c.file);
+    writeRecords(path, c.records);
+    if (c.cut) std::ofstream(path, std::ios::binary | std::ios::app) << frameStart;
+    trace_.str("");
+    storage_->startSource(path);
+    pumpAll();
+    EXPECT_EQ(storage_->storedFrames(), c.stored) << c.file;
+    EXPECT_EQ(storage_->intake().skippedFrames(), c.skipped) << c.file;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.warnings) expected.push_back("warning: " + path + line);
+    EXPECT_EQ(storage_->intake().readWarnings(), expected) << c.file;
+    for (const std::string& line : expected)  // the window's trace shows them too
+      EXPECT_NE(trace_.str().find(line + "\n"), std::string::npos) << trace_.str();
+  }
+  // Stopped by the user before its end: nothing was passed over.
+  storage_->startSource(whole);
+  ASSERT_TRUE(storage_->pumpSource(false));
+  EXPECT_FALSE(storage_->pumpSource(true));
+  EXPECT_TRUE(storage_->intake().readWarnings().empty());
+}
+
 // Frames of a file without its own header would join the stream read
 // before: they are skipped, that stream stays whole and is not built again.
 TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -74,6 +75,44 @@ TEST(VolumeTool, TheBrightestVoxelsOfASphereScanLieOnItsShell) {
   // voxels must crowd into it.
   EXPECT_GT(onShell, static_cast<int>(kBrightest * 0.7));
   EXPECT_LT(inside, static_cast<int>(kBrightest * 0.05));
+}
+
+// A stream with damaged frames or cut short still gives its volume (the
+// frames before the damage are good), and exit status 0; standard error
+// tells how many frames were skipped and where the reading stopped.
+TEST(VolumeTool, DamageInTheStreamIsCountedAndTheVolumeStillWritten) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
+  TempDir dir;
+  const std::string scan = dir.file("scan.ns");
+  ASSERT_EQ(runTool(dir, "synth -frames 12 -size 320x240 " + scan).status, 0);
+  std::vector<pnt> records = readInternRecords(scan);
+  ASSERT_EQ(records.size(), 14u);  // header, 12 frames, end
+  for (const std::size_t frame : {4, 7}) {
+    records[frame + 1].remove("data");
+    records[frame + 1].addString("data", "samples");
+  }
+  const std::string damaged = dir.file("damaged.ns"), cut = dir.file("cut.ns");
+  writeStream(damaged, records);
+  const std::string whole = readWholeFile(scan);
+  writeWholeFile(cut, whole.substr(0, whole.size() - 1000));  // inside the last frame
+  const struct {
+    std::string path, first, last;
+  } cases[] = {
+      {damaged, "warning: " + damaged + ": frame 4: frame skipped: \"data\" is not an array",
+       " (2 of 12 frames skipped)"},
+      {cut, "warning: " + cut + ": record 12: ", " (reading stopped there, after 11 frames)"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runTool(dir, "volume " + c.path + " " + dir.file("volume.ns"));
+    EXPECT_EQ(run.status, 0) << c.path << run.err;
+    const std::size_t at = run.err.find(c.first);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_TRUE(line.ends_with(c.last)) << line;
+    EXPECT_EQ(readInternRecords(dir.file("volume.ns")).size(), 2u + kSide) << c.path;
+    std::filesystem::remove(dir.file("volume.ns"));
+  }
 }
 
 TEST(VolumeTool, WithoutADisplayItSaysSo) {
