@@ -26,7 +26,7 @@ using StoreSources = StoreTest;
 
 TEST_F(StoreSources, ASavedStreamIsReadFourRecordsAPump) {
   const std::string path = dir_.file("ten.ns");
-  writeRecords(path, orbitStream(10, 30, true));
+  writeStream(path, orbitStream(10, 30, true));
   storage_->startSource(path);
   for (int pump = 1; pump <= 3; ++pump) {
     EXPECT_TRUE(storage_->pumpSource(false)) << pump;
@@ -46,7 +46,7 @@ TEST_F(StoreSources, ASavedStreamIsReadFourRecordsAPump) {
 
 TEST_F(StoreSources, SaveRawThenReplayGivesTheSameRecords) {
   const std::string first = dir_.file("first.ns"), second = dir_.file("second.ns");
-  writeRecords(first, orbitStream(6, 50, true));
+  writeStream(first, orbitStream(6, 50, true));
   storage_->startSource(first);
   pumpAll();
   storage_->saveRaw(second);
@@ -72,8 +72,8 @@ TEST_F(StoreSources, SaveRawBeforeAnyStreamWritesEmptyHeaderAndEnd) {
 // one that had its end (an earlier end message must not stand in for it).
 TEST_F(StoreSources, AFileWithoutItsEndStillEndsAndQueuesTheBuild) {
   const std::string complete = dir_.file("complete.ns"), cut = dir_.file("cut.ns");
-  writeRecords(complete, orbitStream(3, 40, true));
-  writeRecords(cut, orbitStream(5, 40, false));
+  writeStream(complete, orbitStream(3, 40, true));
+  writeStream(cut, orbitStream(5, 40, false));
   storage_->startSource(complete);
   pumpAll();
   ASSERT_EQ(events_.count(kEventBuild), 1);
@@ -89,7 +89,7 @@ TEST_F(StoreSources, AFileWithoutItsEndStillEndsAndQueuesTheBuild) {
 // read so far stay, the build is queued and can run.
 TEST_F(StoreSources, StopEndsAFileStreamKeepingItsFrames) {
   const std::string path = dir_.file("twelve.ns");
-  writeRecords(path, orbitStream(12, 25, true));
+  writeStream(path, orbitStream(12, 25, true));
   storage_->startSource(path);
   ASSERT_TRUE(storage_->pumpSource(false));
   EXPECT_TRUE(storage_->busy());
@@ -110,7 +110,7 @@ TEST_F(StoreSources, AFileEndsAtItsFirstEndRecord) {
   const std::string path = dir_.file("two.ns");
   std::vector<pnt> records = orbitStream(3, 40, true);
   for (const pnt& record : orbitStream(5, 20, true)) records.push_back(record);
-  writeRecords(path, records);
+  writeStream(path, records);
   storage_->startSource(path);
   pumpAll();
   EXPECT_EQ(storage_->storedFrames(), 3);
@@ -195,7 +195,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
   };
   for (const Case& c : cases) {
     const std::string path = dir_.file(c.file);
-    writeRecords(path, c.records);
+    writeStream(path, c.records);
     storage_->startSource(path);
     testing::internal::CaptureStderr();
     const std::string message = thrown([&] {
@@ -219,11 +219,11 @@ TEST_F(StoreSources, DamageAfterStoredFramesIsKeptWithItsPlace) {
   textData.addString("data", "samples");
   records.push_back(textData);
   const std::string path = dir_.file("damaged.ns");
-  writeRecords(path, records);
+  writeStream(path, records);
   // A truncated file: the last record is cut short.
   const std::string cut = dir_.file("cut.ns");
   const std::string whole = readWholeFile(path);
-  writeRecords(cut, orbitStream(3, 40, false));
+  writeStream(cut, orbitStream(3, 40, false));
   {
     std::ofstream out(cut, std::ios::binary | std::ios::app);
     out << whole.substr(readWholeFile(cut).size(), 9);
@@ -255,8 +255,8 @@ TEST_F(StoreSources, TheEndOfAReadCountsWhatItPassedOver) {
   textData.addString("data", "samples");
   const std::vector<pnt> stream = orbitStream(3, 40, true);  // header, 3 frames, end
   const std::string whole = dir_.file("whole.ns");
-  writeRecords(whole, stream);
-  writeRecords(dir_.file("header.ns"), {stream[0]});
+  writeStream(whole, stream);
+  writeStream(dir_.file("header.ns"), {stream[0]});
   // The first bytes of a frame record: a file that ends with them is cut
   // inside that record.
   const std::string frameStart = readWholeFile(whole).substr(readWholeFile(dir_.file("header.ns")).size(), 9);
@@ -303,7 +303,7 @@ TEST_F(StoreSources, TheEndOfAReadCountsWhatItPassedOver) {
   };
   for (const Case& c : cases) {
     const std::string path = dir_.file(c.file);
-    writeRecords(path, c.records);
+    writeStream(path, c.records);
     if (c.cut) std::ofstream(path, std::ios::binary | std::ios::app) << frameStart;
     trace_.str("");
     storage_->startSource(path);
@@ -327,10 +327,10 @@ TEST_F(StoreSources, TheEndOfAReadCountsWhatItPassedOver) {
 // before: they are skipped, that stream stays whole and is not built again.
 TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {
   const std::string good = dir_.file("good.ns"), headless = dir_.file("headless.ns");
-  writeRecords(good, orbitStream(3, 40, true));
+  writeStream(good, orbitStream(3, 40, true));
   std::vector<pnt> frames = orbitStream(2, 100, true);
   frames.erase(frames.begin());  // the header
-  writeRecords(headless, frames);
+  writeStream(headless, frames);
   storage_->startSource(good);
   pumpAll();
   ASSERT_EQ(storage_->storedFrames(), 3);
@@ -351,13 +351,13 @@ TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {
 // behind; the store refuses every size the detection would.
 TEST_F(StoreSources, ABadHeaderEndsTheFile) {
   const std::string good = dir_.file("good.ns");
-  writeRecords(good, orbitStream(3, 40, true));
+  writeStream(good, orbitStream(3, 40, true));
   for (const int32_t width : {20000, 4097}) {
     storage_->startSource(good);
     pumpAll();
     ASSERT_EQ(storage_->storedFrames(), 3);
     const std::string path = dir_.file("huge.ns");
-    writeRecords(path, {lumaHeader(width, 48), frameWith(width, 48, detectionOf(orbitCamera(0, width, 48)))});
+    writeStream(path, {lumaHeader(width, 48), frameWith(width, 48, detectionOf(orbitCamera(0, width, 48)))});
     storage_->startSource(path);
     const std::string refusal = "frame size " + std::to_string(width) + " x 48 outside 2..4096";
     EXPECT_EQ(thrown([&] { storage_->pumpSource(false); }), "No images Error: " + path + ": header: " + refusal)
@@ -371,7 +371,7 @@ TEST_F(StoreSources, ABadHeaderEndsTheFile) {
   }
   // The widest frame is taken by the store and its detection alike.
   const std::string widest = dir_.file("widest.ns");
-  writeRecords(widest, {lumaHeader(4096, 48), frameWith(4096, 48, detectionOf(orbitCamera(0, 4096, 48)))});
+  writeStream(widest, {lumaHeader(4096, 48), frameWith(4096, 48, detectionOf(orbitCamera(0, 4096, 48)))});
   storage_->startSource(widest);
   pumpAll();
   EXPECT_EQ(storage_->intake().shape().width, 4096);
@@ -424,8 +424,8 @@ TEST_F(StoreSources, ANonFinitePoseIsNotBinned) {
 
 TEST_F(StoreSources, StartingASourceReleasesTheRunningOne) {
   const std::string first = dir_.file("first.ns"), second = dir_.file("second.ns");
-  writeRecords(first, orbitStream(10, 30, true));
-  writeRecords(second, orbitStream(3, 30, true));
+  writeStream(first, orbitStream(10, 30, true));
+  writeStream(second, orbitStream(3, 30, true));
   storage_->startSource(first);
   ASSERT_TRUE(storage_->pumpSource(false));
   ASSERT_TRUE(storage_->streaming());
@@ -505,7 +505,7 @@ TEST_F(StoreSources, ACameraThatCannotStartIsReported) {
 // A save that fails leaves the previous file as it was.
 TEST_F(StoreSources, AFailedSaveKeepsTheOldFile) {
   const std::string path = dir_.file("kept.ns");
-  writeRecords(path, orbitStream(2, 90, true));
+  writeStream(path, orbitStream(2, 90, true));
   const std::string before = readWholeFile(path);
   storage_->startSource(path);
   pumpAll();

@@ -4,7 +4,6 @@
 
 #include "detect/detection.h"
 #include "geometry/matrix4.h"
-#include "quorel/bio.h"
 #include "scan/store/store_messages.h"
 
 namespace quorel {
@@ -46,12 +45,6 @@ pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t samp
   for (int64_t i = 0; i < data.count(); ++i) data.as<uint16_t>()[i] = sample;
   if (!detection.empty()) f.addNameSpace("detection", detection.rNs());
   return f;
-}
-
-void writeRecords(const std::string& path, const std::vector<pnt>& records) {
-  BIOfs out(path, true);
-  for (const pnt& record : records) record.write(out);
-  out.close();
 }
 
 ScanSettings storeSettings(float cubeSize) {

@@ -35,9 +35,6 @@ pnt lumaHeader(int32_t width, int32_t height);
 // is not empty.
 pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t sample = 32768);
 
-// Writes the records one after the other as a saved frame stream.
-void writeRecords(const std::string& path, const std::vector<pnt>& records);
-
 // The store's settings with the cube size, and the slice display at scale
 // 1 and offset 0.
 ScanSettings storeSettings(float cubeSize);

@@ -240,7 +240,7 @@ TEST_F(VolumeBuild, BrowsingFramesLeavesTheVolume) {
   storage_->processFrame(1);
   EXPECT_EQ(storage_->currentFrame(), 1);
   const std::string path = dir_.file("running.ns");
-  writeRecords(path, orbitStream(10, 30, true));
+  writeStream(path, orbitStream(10, 30, true));
   storage_->startSource(path);
   ASSERT_TRUE(storage_->pumpSource(false));
   ASSERT_TRUE(storage_->busy());
