@@ -23,8 +23,9 @@ TEST(ToolOutput, AnOutputThatCannotBeSavedEndsTheToolBeforeItsRun) {
   const std::string fifo = dir.file("fifo.obj"), kernel = "/sys/quorel-out.obj";  // refused even to root
   const std::string noFolder = "No such file or directory", notRegular = "not a regular file, not replaced";
   // Checked first, the output is what each command names: the input is an
-  // empty file, and without a display scan, volume and render would stop at
-  // their GL window.
+  // empty file, without a display scan, volume and render would stop at
+  // their GL window, and five seconds of processor time end a run that
+  // starts (synth's 500 frames take far longer).
   const std::string in = dir.file("in.ns");
   const struct {
     std::string command, target, reason;
@@ -37,10 +38,12 @@ TEST(ToolOutput, AnOutputThatCannotBeSavedEndsTheToolBeforeItsRun) {
       {"mesh " + in, folder, notRegular},
       {"render --sample-sphere", missing, noFolder},
       {"surface " + in + " --cubes", fifo, notRegular},
+      // The video is written as it renders; the truth beside it only at the end.
+      {"synth -frames 500 " + dir.file("scan.y4m") + " -truth", missing, noFolder},
   };
   const std::size_t entries = dir.entryCount();
   for (const auto& c : cases) {
-    const ToolRun run = runTool(dir, c.command + " " + c.target, "env -u DISPLAY ");
+    const ToolRun run = runTool(dir, c.command + " " + c.target, "ulimit -t 5; env -u DISPLAY ");
     EXPECT_EQ(run.status, 1) << c.command << " " << c.target;
     EXPECT_NE(run.err.find("write error: " + c.target + ": " + c.reason), std::string::npos) << run.err;
   }

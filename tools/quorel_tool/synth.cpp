@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"
@@ -26,6 +27,8 @@ int runSynth(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "quorel-tool synth: " << message << "\n" << synth::kSynthOptionHelp;
     return 2;
   }
+  // The truth is saved after every frame is rendered.
+  if (options.video) checkSaveTarget(options.truth);
   const auto start = std::chrono::steady_clock::now();
   if (options.video)
     synth::writeVideo(options.job, options.output, options.truth);
