@@ -62,13 +62,6 @@ class StatusLineTest : public WindowTest {
   TempDir dir;
 };
 
-// The built-in configuration with the mesh threshold of a small scan.
-pnt smallScanConfig() {
-  pnt config = builtinTree();
-  config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;
-  return config;
-}
-
 TEST_F(StatusLineTest, TheStartScreenShowsUntilFramesArrive) {
   openWithScan(12, builtinTree());
   EXPECT_TRUE(window->nothingLoaded());
