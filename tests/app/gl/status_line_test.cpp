@@ -172,6 +172,28 @@ TEST_F(StatusLineTest, ACameraThatCannotBeOpenedIsNamed) {
   EXPECT_TRUE(window->nothingLoaded());
 }
 
+// A camera (a synthetic scan's video as the capture device): its frames and
+// the frames the board was found in, and the ring while it runs.
+TEST_F(StatusLineTest, TheCameraCountsItsFramesAndThoseWithTheBoard) {
+  ASSERT_EQ(runTool(dir, "synth -frames 12 -size 320x240 " + dir.file("scan.y4m")).status, 0);
+  ::setenv("QUOREL_CAPTURE_FORMAT", "", 1);
+  ::setenv("QUOREL_CAPTURE_DEVICE", dir.file("scan.y4m").c_str(), 1);
+  open(builtinTree());
+  drainQueue();
+  click("panel/capture/Capture");
+  const bool taken = handleUntil([&] { return intake().count().frames >= 8; });
+  ::unsetenv("QUOREL_CAPTURE_FORMAT");
+  ::unsetenv("QUOREL_CAPTURE_DEVICE");
+  ASSERT_TRUE(taken) << out.str();
+  ASSERT_TRUE(intake().capturing());
+  const StreamCount& count = intake().count();
+  EXPECT_GT(count.posed, 0);
+  EXPECT_EQ(window->status().line(), cameraText(count));
+  EXPECT_EQ(window->status().line().rfind("Camera: 8 frames, board found in ", 0), 0u) << window->status().line();
+  frame();
+  EXPECT_GT(frameColour(kRingEmptyColour), 1000);
+}
+
 // The ring's segments are the store's bins: each is drawn in the colour of
 // its fill, mid-stream.
 TEST_F(StatusLineTest, TheCoverageRingShowsTheStoresBinsWhileTheStreamRuns) {
