@@ -79,9 +79,11 @@ void AppWindow::showStageStatus(ScanStage stage, bool done) {
     case ScanStage::Stream:
       break;
     case ScanStage::Volume:
-      // A failure already shown (a stream that stored nothing) says more.
+      // Not built with frames stored: a stream still runs, and its line
+      // stays. A failure already shown (a stream that stored nothing) says
+      // more than that there is nothing to build.
       if (done) status_.show(kMakingMeshText);
-      else if (!status_.isError()) status_.showError(kNothingToBuildText);
+      else if (!framesStored && !status_.isError()) status_.showError(kNothingToBuildText);
       break;
     case ScanStage::Mesh:
       if (done && meshView_) status_.show(meshText(triangleCount(meshView_->root)));

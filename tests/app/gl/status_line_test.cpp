@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/events/event_codes.h"
 #include "app/status/coverage_ring.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
@@ -155,6 +156,20 @@ TEST_F(StatusLineTest, ButtonsWithNothingToActOnSaySo) {
     EXPECT_EQ(window->status().line(), c.words) << c.button;
     EXPECT_TRUE(window->status().isError()) << c.button;
   }
+}
+
+// The volume is not built while frames stream in: that is no failure, and
+// the stream's line stays.
+TEST_F(StatusLineTest, BuildingWhileAStreamRunsKeepsTheStreamsLine) {
+  openWithScan(36, builtinTree());
+  ASSERT_TRUE(handleUntil([&] { return window->session()->storage().storedFrames() >= 4; })) << out.str();
+  click("panel/image/bp");
+  ASSERT_TRUE(handleUntil([&] { return window->events().queue.empty() || !intake().readingFile() ||
+                                       window->events().queue.front().child("eventType").rInt() == EVENT_BP; }));
+  ASSERT_TRUE(intake().readingFile());
+  window->handleQueuedEvent();  // EVENT_BP, refused while the stream runs
+  EXPECT_FALSE(window->status().isError());
+  EXPECT_EQ(window->status().line().rfind("Reading scan.ns: frame ", 0), 0u) << window->status().line();
 }
 
 TEST_F(StatusLineTest, ACameraThatCannotBeOpenedIsNamed) {
