@@ -6,6 +6,7 @@
 //   BM_StreamFrame/0    one frame of the window mid-stream without the
 //                       status line, the start screen and the coverage ring
 //   BM_StreamFrame/1    the same frame with them, as the window draws it
+//   BM_StreamOverlays   the status line and the ring alone
 // The ratio of the two BM_StreamFrame times is what the overlays cost.
 // A 120-frame synthetic scan (sample_scan.h) is rendered first. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_window
@@ -125,6 +126,19 @@ void BM_StreamFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StreamFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StreamOverlays(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  StreamingWindow streaming;
+  AppWindow& window = streaming.window();
+  for (auto _ : state) {
+    window.drawViewGuides();
+    window.drawStatusLine();
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StreamOverlays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

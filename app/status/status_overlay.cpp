@@ -80,22 +80,24 @@ void drawStartScreen(int32_t width, int32_t height) {
 
 void drawCoverageRing(const CoverageRing& coverage, const RingPlacement& ring, int32_t width, int32_t height) {
   beginOverlay(width, height);
+  // One batch of quads for the whole ring: a draw call per segment costs
+  // a software renderer more than the pixels do.
+  glBegin(GL_QUADS);
   for (int32_t b = 0; b < kAngleBinCount; ++b) {
     switch (fillOf(coverage.frames[static_cast<std::size_t>(b)])) {
       case BinFill::Empty: colour(kRingEmptyColour); break;
       case BinFill::Partial: colour(kRingPartialColour); break;
       case BinFill::Full: colour(kRingFullColour); break;
     }
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int s = 0; s <= kSegmentSteps; ++s) {
-      const float position = static_cast<float>(b) + static_cast<float>(s) / kSegmentSteps;
-      const Imath::V2f in = ringPoint(ring, position, ring.inner);
-      const Imath::V2f out = ringPoint(ring, position, ring.outer);
-      glVertex2f(in.x, in.y);
-      glVertex2f(out.x, out.y);
+    for (int s = 0; s < kSegmentSteps; ++s) {
+      const float from = static_cast<float>(b) + static_cast<float>(s) / kSegmentSteps;
+      const float to = static_cast<float>(b) + static_cast<float>(s + 1) / kSegmentSteps;
+      for (const Imath::V2f& p : {ringPoint(ring, from, ring.inner), ringPoint(ring, from, ring.outer),
+                                  ringPoint(ring, to, ring.outer), ringPoint(ring, to, ring.inner)})
+        glVertex2f(p.x, p.y);
     }
-    glEnd();
   }
+  glEnd();
   if (coverage.currentBin < 0) return;
   const float middle = static_cast<float>(coverage.currentBin) + 0.5f;
   const Imath::V2f from = ringPoint(ring, middle, ring.inner);
