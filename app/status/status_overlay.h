@@ -25,7 +25,7 @@ struct Rgb {
 inline constexpr Rgb kStatusColour{38, 38, 44};        // the strip
 inline constexpr Rgb kStatusErrorColour{150, 24, 24};  // the strip of a failure
 inline constexpr Rgb kStatusDoneColour{40, 84, 140};   // the part of a phase done
-inline constexpr Rgb kStartScreenColour{28, 38, 58};   // the box of the start screen
+inline constexpr Rgb kStartScreenColour{14, 18, 28};   // the box of the start screen: dark, the view is empty
 inline constexpr Rgb kRingEmptyColour{90, 90, 90};     // a bin without a frame
 inline constexpr Rgb kRingPartialColour{40, 170, 70};  // a bin with some frames
 inline constexpr Rgb kRingFullColour{150, 235, 160};   // a full bin
