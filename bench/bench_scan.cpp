@@ -29,7 +29,7 @@
 #include "mesh/io/model_saving.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/frame_samples.h"
-#include "tools/synth/scan_files.h"
+#include "sample_scan.h"
 
 namespace quorel {
 
@@ -45,14 +45,7 @@ double secondsOf(const std::function<void()>& step) {
 
 // The sample scan, rendered once per run into the temporary folder.
 const std::string& scanFile() {
-  static const std::string path = [] {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quorel-bench-scan.ns";
-    synth::SynthScan job;
-    job.scan.frames = kFrames;
-    job.object.kind = synth::ObjectKind::Sphere;
-    synth::writeFrameStream(job, synth::SampleFormat::Yuyv, file.string());
-    return file.string();
-  }();
+  static const std::string path = writeSampleScan("quorel-bench-scan.ns", kFrames);
   return path;
 }
 

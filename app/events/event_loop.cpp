@@ -17,9 +17,12 @@ constexpr std::chrono::milliseconds kIdleSleep{1};
 constexpr int32_t kEventDumpLevel = 5;  // above it every dispatched event is dumped
 }  // namespace
 
-bool reportFailure(std::ostream& out, const std::function<void()>& step) {
-  const auto report = [&out](const char* message) {
-    out << "\n catch \n" << (message != nullptr ? message : "") << std::flush;
+bool reportFailure(std::ostream& out, const std::function<void()>& step,
+                   const std::function<void(const char* message)>& failed) {
+  const auto report = [&out, &failed](const char* message) {
+    const char* text = message != nullptr ? message : "";
+    out << "\n catch \n" << text << std::flush;
+    if (failed) failed(text);
   };
   try {
     step();
@@ -43,7 +46,7 @@ void EventLoop::dispatchEvent(const pnt& node) {
       diag() << "\n";
     }
     (interceptor_ != nullptr ? *interceptor_ : handler_).onEvent(node);
-  });
+  }, failed);
 }
 
 void EventLoop::queueEvent(const pnt& node) { queue.push_back(node); }
@@ -58,7 +61,7 @@ bool EventLoop::handleOldest() {
   const pnt node = queue.front();
   if (getDebugLevel() != 0) node.dump("eeeee");
   queue.pop_front();
-  reportFailure(out_, [&] { handler_.onEvent(node); });
+  reportFailure(out_, [&] { handler_.onEvent(node); }, failed);
   return true;
 }
 

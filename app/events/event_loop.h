@@ -50,6 +50,8 @@ class EventLoop {
 
   std::deque<pnt> queue;   // pending nodes, oldest first
   bool displayed = false;  // the first frame has been drawn
+  // Told the message of every failure reported (the window's status line).
+  std::function<void(const char* message)> failed;
 
  private:
   EventHandler& handler_;
@@ -59,7 +61,9 @@ class EventLoop {
 };
 
 // Runs `step`; a C-string message or a std::exception it throws is written
-// to `out` as "\n catch \n" and the message. Answers whether it succeeded.
-bool reportFailure(std::ostream& out, const std::function<void()>& step);
+// to `out` as "\n catch \n" and the message, and handed to `failed` when
+// set. Answers whether it succeeded.
+bool reportFailure(std::ostream& out, const std::function<void()>& step,
+                   const std::function<void(const char* message)>& failed = {});
 
 }  // namespace quorel

@@ -9,6 +9,7 @@
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
 #include "app/scene/scene.h"
+#include "app/status/status_texts.h"
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
@@ -33,6 +34,8 @@ AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedM
   manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
   manip_.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
   trackballMoved();
+  status_.changed = [this] { redisplay(); };
+  events_.failed = [this](const char* message) { status_.showError(userMessage(message)); };
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
   if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
     finishScanPath_ = path;

@@ -21,7 +21,9 @@
 #include "app/panels/panels.h"
 #include "app/scan_settings_reader.h"
 #include "app/scene/scene_settings.h"
+#include "app/status/status_model.h"
 #include "app/window/trackball.h"
+#include "quorel/progress.h"
 #include "quorel/tree.h"
 #include "scan/store/scan_session.h"
 
@@ -130,6 +132,11 @@ class AppWindow : public EventHandler, private PanelEvents {
   void drawPanel(const pnt& map, int depth);
   // Asks the window system for a new frame.
   void redisplay() override;
+  // Over the scene, under the widgets: the start screen while nothing is
+  // loaded, the coverage ring while frames stream in (status_display.cpp).
+  void drawViewGuides();
+  // The status line, on top of everything.
+  void drawStatusLine();
 
   // --- what the window shows and holds ---
   const EventLoop& events() const { return events_; }  // the queue and the first-frame flag
@@ -150,6 +157,12 @@ class AppWindow : public EventHandler, private PanelEvents {
   bool helpShown() const { return helpShown_; }
   bool stopRequested() const { return stop_; }  // the running source stops after its next frames
   int32_t pendingFileAction() const { return pendingFileAction_; }  // kAction... of file_actions.h, 0 none
+  // The status line: the scan's stage and progress, results and failures.
+  const StatusModel& status() const { return status_; }
+  StatusModel& status() { return status_; }
+  // Nothing to show yet: no frame has come and no mesh is shown (the start
+  // screen is drawn then).
+  bool nothingLoaded() const;
 
   // --- the file dialog (file_dialog_events.cpp) ---
   // Gives a dispatched node to the open dialog; once it is done, closes it
@@ -211,8 +224,21 @@ class AppWindow : public EventHandler, private PanelEvents {
   void runFileAction(int32_t action, const std::string& path);
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
   void saveRequestedScreenshot();
+  // The status line after a pump of the frame source: the frames read (of
+  // the file's) or taken by the camera, and how many have a pose.
+  void showStreamStatus();
+  // The status line after a camera start: its frames, or why it did not open.
+  void showCaptureStatus();
+  // The status line after a stage of the scan ended.
+  void showStageStatus(ScanStage stage, bool done);
+  // The status line after a file action ran: what was saved, and its size.
+  void showSavedStatus(int32_t action, const std::string& path);
 
   std::ostream& out_;
+  StatusModel status_;  // before the loop and the listener that feed it
+  // Every phase a long operation announces goes to the status line.
+  ProgressScope statusProgress_{{[this](std::string_view caption) { status_.phase(caption); },
+                                 [this](float fraction) { status_.progress(fraction); }}};
   EventLoop events_;  // the queue and the first-frame flag
   std::unique_ptr<UiContext> ui_;
   std::unique_ptr<Panels> panels_;  // draws with ui_
@@ -241,6 +267,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::string finishFailure_;      // why the scan asked for did not end in a mesh
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown
   bool quitAfterScreenshot_ = false;
+  std::string streamName_;  // the file the running stream is read from; "" the camera
 };
 
 }  // namespace quorel

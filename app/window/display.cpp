@@ -78,8 +78,13 @@ void AppWindow::renderFrame() {
   // A failing scene must not hide the widgets: they are the way out.
   keepFirstFailure(failure, [this] {
     resetStateAfterScene();
+    drawViewGuides();
+  });
+  keepFirstFailure(failure, [this] {
+    resetStateAfterScene();
     drawUI();
   });
+  keepFirstFailure(failure, [this] { drawStatusLine(); });
   if (failure) std::rethrow_exception(failure);
 }
 

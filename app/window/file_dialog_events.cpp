@@ -9,8 +9,10 @@
 #include "app/dialog/file_actions.h"
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
+#include "app/status/status_texts.h"
 #include "app/window/app_window.h"
 #include "mesh/view/mesh_view.h"
+#include "quorel/error.h"
 #include "scan/store/image_storage.h"
 
 namespace quorel {
@@ -51,13 +53,17 @@ void AppWindow::closeFileDialog() {
 
 void AppWindow::runFileAction(int32_t action, const std::string& path) {
   FileActionTargets targets;
-  if (meshView_) targets.model = &meshView_->root;
+  const bool meshShown = meshView_ && triangleCount(meshView_->root) > 0;
+  if (meshShown) targets.model = &meshView_->root;
   if (session_) targets.storage = &session_->storage();
   targets.load = [this](const std::string& input) {
     appSettings().inputPath = input;
     queueEvent(EVENT_READ);
   };
   performFileAction(action, path, targets);
+  // Without a mesh the save wrote nothing: said, not passed over in silence.
+  if (action == kActionSaveMesh3ds && !meshShown) raiseError("%s", std::string(kNoMeshToSaveText).c_str());
+  showSavedStatus(action, path);
 }
 
 }  // namespace quorel

@@ -14,6 +14,7 @@
 #include "app/events/event_codes.h"
 #include "app/scene/show_model_file.h"
 #include "app/scene/view_transform.h"
+#include "app/status/status_texts.h"
 #include "app/window/app_window.h"
 #include "mesh/io/model_saving.h"
 #include "quorel/error.h"
@@ -80,11 +81,17 @@ void AppWindow::runScanEvent(int32_t type) {
       break;
     case EVENT_BP:
     case EVENT_MM:
-      if (session_) session_->runStage(type);
+      if (!session_) break;
+      if (type == EVENT_MM) status_.phase(kMakingMeshText);
+      else if (session_->storage().storedFrames() > 0 && !session_->storage().busy()) status_.phase(kBuildingVolumeText);
+      session_->runStage(type);
       break;
     case EVENT_CAPTURE:
       stop_ = false;
-      if (session_) session_->start(std::nullopt);  // a running source is released first
+      if (!session_) break;
+      session_->start(std::nullopt);  // a running source is released first
+      streamName_.clear();
+      showCaptureStatus();
       break;
     default:
       break;
@@ -104,6 +111,7 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
       showMadeMesh(done);
       break;
   }
+  showStageStatus(stage, done);
 }
 
 void AppWindow::readInputFile() {
@@ -118,6 +126,7 @@ void AppWindow::readInputFile() {
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
+      status_.show(loadedText(path, triangleCount(meshView_->root)));
     } catch (const char*) {
       // A file named as a model is one that failed: its reader says why
       // (read as a stream it would only say "No images Error").
@@ -126,6 +135,8 @@ void AppWindow::readInputFile() {
       // raises here, and the event loop reports it.
       if (session_) {
         session_->start(path);
+        streamName_ = path;
+        showStreamStatus();
         return redisplay();
       }
     }
@@ -136,8 +147,11 @@ void AppWindow::readInputFile() {
 
 void AppWindow::pumpFrameSource() {
   if (!session_) return display();
+  const FrameIntake& intake = session_->storage().intake();
+  const bool sourceRan = intake.capturing() || intake.readingFile();
   // A stop is used once: a later source starts unstopped.
   session_->runStage(EVENT_CONT, std::exchange(stop_, false));
+  if (sourceRan) showStreamStatus();
   // Also after the last pump, so that the slider reaches its frames.
   if (getRoot().has("image") && getRoot().child("image").has("image"))
     frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());

@@ -62,6 +62,8 @@ void FrameIntake::startStream(const pnt& message) {
   header_ = copy;
   endInfo_ = pnt::make(tNameSpace);  // the end of an earlier stream is not this one's
   shape_ = shape;
+  count_ = {};
+  frameBytesRead_ = 0;
   cube_ = nextCube_;
   detector_ = std::move(newDetector);
 }
@@ -70,9 +72,11 @@ void FrameIntake::takeFrame(const pnt& message) {
   if (detector_ == nullptr) return;  // no header yet: nothing to read the frame with
   ScopeTimer timer("pass");
   streaming_ = true;
+  ++count_.frames;
   const std::string problem = frameProblem(message, shape_);
   if (!problem.empty()) return skipFrame(problem);
   if (!message.has("detection")) detector_->onEvent(message);
+  if (message.has("detection")) ++count_.posed;
   if (showFrame_) {
     hooks_.showFrame(message);
     showFrame_ = false;

@@ -29,6 +29,7 @@
 #include "scan/store/cube_geometry.h"
 #include "scan/store/store_events.h"
 #include "scan/store/stream_checks.h"
+#include "scan/store/stream_count.h"
 #include "scan/stream_place.h"
 
 namespace quorel {
@@ -98,13 +99,16 @@ class FrameIntake : public cChain {
   const StreamShape& shape() const { return shape_; }
   const pnt& header() const { return header_; }    // deep copy of the last stream header
   const pnt& endInfo() const { return endInfo_; }  // deep copy of the current stream's end
+  // How far the current stream has come (emptied by its header).
+  const StreamCount& count() const { return count_; }
   const CameraPose& lastPose() const { return lastPose_; }  // of the frame read last (field of view 40 at first)
   bool streaming() const { return streaming_; }
   bool capturing() const { return captureStep_ != nullptr; }
   bool readingFile() const { return fileSource_ != nullptr; }
   bool hasDetector() const { return detector_ != nullptr; }
   // The first damage the last file source met (a record that failed, a
-  // frame skipped), with the file and the record; "" when none.
+  // frame skipped), with the file and the record, or why the camera did
+  // not open; "" when none.
   const std::string& sourceProblem() const { return sourceProblem_; }
   // Frames of the last file source passed over as damaged (a frame that
   // does not fit its stream, or one before the stream header).
@@ -140,6 +144,9 @@ class FrameIntake : public cChain {
   void noteSkippedRecord(const std::string& problem, bool isFrame);
   void noteSourceProblem(const std::string& problem);
   void endCapture();
+  // A frame record of `bytes` was read from the file: the estimate of its
+  // frames follows.
+  void countFileFrame(int64_t bytes);
 
   StoreEvents& events_;
   IntakeHooks& hooks_;
@@ -164,6 +171,8 @@ class FrameIntake : public cChain {
     std::string stopProblem;   // the damage that ended the read
     bool noEndRecord = false;  // the file ended after its header without an end record
   } readDamage_;
+  StreamCount count_;
+  int64_t frameBytesRead_ = 0;  // by the frame records of the file source
 };
 
 }  // namespace quorel

@@ -54,6 +54,7 @@ void FrameIntake::startSource(const std::optional<std::string>& fileName) {
   } catch (const char* e) {
     captureStep_.reset();
     diag() << "error capture" << e;
+    sourceProblem_ = e;  // the window tells the user there is no camera
   }
 }
 
@@ -127,6 +128,7 @@ bool FrameIntake::feedFileRecord() {
     return false;
   }
   try {
+    const int64_t before = fileSource_->remaining();
     const pnt record = sourcePlace_.read(*fileSource_);
     if (!sourcePlace_.headerSeen()) {
       // Not this file's stream: handed on, it would join the previous stream.
@@ -135,6 +137,7 @@ bool FrameIntake::feedFileRecord() {
       return true;
     }
     onEvent(record);
+    if (eventTypeOf(record) == DataMessage) countFileFrame(before - fileSource_->remaining());
     // A file's stream ends at its first end record: a second stream
     // appended to it would replace the frames whose build the end queued.
     if (eventTypeOf(record) == EndMessage && fileSource_->remaining() != 0) {
@@ -147,6 +150,11 @@ bool FrameIntake::feedFileRecord() {
     noteSourceProblem(readDamage_.stopProblem);
     return false;
   }
+}
+
+void FrameIntake::countFileFrame(int64_t bytes) {
+  frameBytesRead_ += bytes;
+  count_.expected = expectedFrames(count_.frames, frameBytesRead_, fileSource_->remaining());
 }
 
 void FrameIntake::endFile() {

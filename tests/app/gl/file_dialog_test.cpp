@@ -17,6 +17,7 @@
 #include "app/dialog/file_actions.h"
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_node.h"
+#include "app/status/status_texts.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
@@ -195,10 +196,25 @@ TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   clickDialog("dialog/OK");
   EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
   EXPECT_EQ(entriesOf(dir.path()), (Names{"mesh.3ds", "mesh.3ds.jpg", "sphere.ns"}));
+  EXPECT_EQ(window->status().line(),
+            "Saved mesh.3ds (" + fileSizeText(static_cast<int64_t>(fs::file_size(dir.file("mesh.3ds")))) + ")");
   pnt back;
   loadModel(back, dir.file("mesh.3ds").c_str());
   EXPECT_EQ(back.child("meshes").rNsa().size(), 1u);
   EXPECT_EQ(readWholeFile(dir.file("mesh.3ds.jpg")).substr(0, 2), "\xFF\xD8");
+}
+
+// With no mesh shown, "save mesh" used to pass without a word.
+TEST_F(FileDialogTest, SaveMeshWithoutAMeshWritesNothingAndSaysSo) {
+  const TempDir dir;
+  openIn(dir.path());
+  openFromMenu("save mesh");
+  appendToPath("/mesh");
+  clickDialog("dialog/OK");
+  EXPECT_TRUE(entriesOf(dir.path()).empty());
+  EXPECT_EQ(window->status().line(), kNoMeshToSaveText);
+  EXPECT_TRUE(window->status().isError());
+  EXPECT_NE(out.str().find(std::string(kNoMeshToSaveText)), std::string::npos) << out.str();
 }
 
 TEST_F(FileDialogTest, CancelClosesTheDialogAndDoesNothing) {
@@ -230,6 +246,8 @@ TEST_F(FileDialogTest, ADirectoryPathIsRefusedByEverySaveAndNothingIsWritten) {
     EXPECT_FALSE(window->openDialog());
     const std::string refusal = "write error: " + dir.file("target") + ": is a directory";
     EXPECT_NE(out.str().find(refusal), std::string::npos) << out.str();
+    EXPECT_EQ(window->status().line(), "Cannot save to " + dir.file("target") + ": it is a folder");
+    EXPECT_TRUE(window->status().isError());
     EXPECT_EQ(entriesOf(dir.path()), (Names{"target"}));
     EXPECT_TRUE(entriesOf(dir.path() / "target").empty());
     fs::current_path(dir.path());

@@ -34,14 +34,6 @@ int changedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
   return n;
 }
 
-// The built-in configuration with the mesh threshold of a small scan (36
-// frames fill a seventh of the angle bins of a full one).
-pnt smallScanConfig() {
-  pnt config = builtinTree();
-  config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;
-  return config;
-}
-
 TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   TempDir dir;
   ASSERT_EQ(runTool(dir, "synth -frames 36 " + dir.file("scan.ns")).status, 0);

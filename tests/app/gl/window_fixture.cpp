@@ -19,6 +19,12 @@ namespace quorel {
 
 pnt builtinTree() { return builtinConfig(); }
 
+pnt smallScanConfig() {
+  pnt config = builtinTree();
+  config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;
+  return config;
+}
+
 void WindowTest::SetUp() {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";

@@ -54,5 +54,8 @@ class WindowTest : public ::testing::Test {
 
 // A deep copy of the built-in configuration.
 pnt builtinTree();
+// The built-in configuration with the mesh threshold of a small scan (36
+// frames fill a seventh of the angle bins of a full one).
+pnt smallScanConfig();
 
 }  // namespace quorel

@@ -11,6 +11,7 @@
 #include "scan/store/edge_image.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/stream_checks.h"
+#include "scan/store/stream_count.h"
 #include "scan/store/volume_samples.h"
 #include "support/thrown.h"
 #include "tools/synth/synth_camera.h"
@@ -245,6 +246,26 @@ TEST(VolumeSamples, SixteenStepsPerUnitAroundTheMiddle) {
       {3e38f, 65535},
   };
   for (const auto& [v, s] : cases) EXPECT_EQ(volumeSample(v), s) << v;
+}
+
+// The frames of a file, estimated from its size for the status line.
+TEST(StreamCount, FramesOfAFileFromItsSize) {
+  struct Case {
+    int32_t read;
+    int64_t bytesRead, bytesLeft;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 5000, 0},               // no frame read yet: unknown
+      {4, 4000, 0, 4},               // at the end
+      {4, 4000, 252 * 1000 + 40, 256},  // frames of one size and a small end record
+      {3, 3000, 999, 3},             // less than a frame left: the end record
+      {2, 2001, 1000, 3},            // sizes that vary: the mean
+      {1, 1, int64_t{1} << 40, std::numeric_limits<int32_t>::max()},  // bounded, never wrapped
+      {5, 5000, -1, 5},              // a stream that cannot tell what is left
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(expectedFrames(c.read, c.bytesRead, c.bytesLeft), c.expected) << c.read << " " << c.bytesLeft;
 }
 
 }  // namespace

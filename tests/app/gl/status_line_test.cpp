@@ -1,0 +1,248 @@
+// What the window tells the user beside the scene: the start screen while
+// nothing is loaded, the status line through every stage of a scan and
+// with every failure the user caused, and the coverage ring of the angle
+// bins while frames stream in. Pixels are counted by colour, never compared
+// with a stored image.
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/events/event_codes.h"
+#include "app/status/coverage_ring.h"
+#include "app/status/status_overlay.h"
+#include "app/status/status_texts.h"
+#include "mesh/view/mesh_view.h"
+#include "quorel/progress.h"
+#include "scan/store/image_storage.h"
+#include "support/temp_dir.h"
+#include "tools/run_tool.h"
+#include "window_fixture.h"
+
+namespace quorel {
+
+namespace {
+
+bool isColour(const uint8_t* p, const Rgb& c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
+
+// Pixels of colour `c` in rows [y0, y1) of an RGB frame, bottom row first.
+int countColour(const std::vector<uint8_t>& rgb, int width, int y0, int y1, const Rgb& c) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < width; ++x) n += isColour(&rgb[(static_cast<std::size_t>(y) * width + x) * 3], c) ? 1 : 0;
+  return n;
+}
+
+class StatusLineTest : public WindowTest {
+ protected:
+  // A synthetic scan of `frames` frames, given as "-in".
+  void openWithScan(int frames, pnt config) {
+    ASSERT_EQ(runTool(dir, "synth -frames " + std::to_string(frames) + " -size 320x240 " + dir.file("scan.ns")).status, 0);
+    appSettings().inputPath = dir.file("scan.ns");
+    open(std::move(config));
+  }
+  // Handles queued events until `done` holds; false when the queue ran dry first.
+  template <class Done>
+  bool handleUntil(Done done) {
+    while (!done())
+      if (!window->handleQueuedEvent()) return false;
+    return true;
+  }
+  const FrameIntake& intake() const { return window->session()->storage().intake(); }
+  int frameColour(const Rgb& c) {
+    const std::vector<uint8_t> rgb = readFrame();
+    return countColour(rgb, window->width(), 0, window->height(), c);
+  }
+  int stripColour(const Rgb& c) {
+    const std::vector<uint8_t> rgb = readFrame();
+    return countColour(rgb, window->width(), 0, kStatusStripHeight, c);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(StatusLineTest, TheStartScreenShowsUntilFramesArrive) {
+  openWithScan(12, builtinTree());
+  EXPECT_TRUE(window->nothingLoaded());
+  const int boxPixels = frameColour(kStartScreenColour);
+  EXPECT_GT(boxPixels, 40000);  // a box of several lines across the middle
+  ASSERT_TRUE(handleUntil([&] { return intake().count().frames > 0; })) << out.str();
+  frame();
+  EXPECT_FALSE(window->nothingLoaded());
+  EXPECT_EQ(frameColour(kStartScreenColour), 0);
+}
+
+TEST_F(StatusLineTest, TheStartScreenStaysWithoutAnInput) {
+  open(builtinTree());
+  drainQueue();
+  frame();
+  EXPECT_TRUE(window->nothingLoaded());
+  EXPECT_GT(frameColour(kStartScreenColour), 40000);
+}
+
+TEST_F(StatusLineTest, ShowsEachStageOfAScanInOrder) {
+  openWithScan(36, smallScanConfig());
+  std::vector<std::string> lines;
+  StatusModel& status = window->status();
+  status.changed = [&] { lines.push_back(status.line()); };
+  drainQueue();  // the stream, the volume build and the mesh pass
+  const int64_t triangles = triangleCount(window->meshView()->root);
+  ASSERT_GT(triangles, 0) << out.str();
+  const StreamCount& count = intake().count();
+  EXPECT_EQ(count.frames, 36);
+  EXPECT_EQ(count.expected, 36);  // the file's size told the total from the first frames on
+  const auto at = [&lines](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) - lines.begin();
+  };
+  const auto reading = at("Reading scan.ns: frame 3 of 36 (" + std::to_string(std::min(count.posed, 3)) + " posed)");
+  const auto lastRead = at("Reading scan.ns: frame 36 of 36 (" + std::to_string(count.posed) + " posed)");
+  const auto building = at(std::string(kBuildingVolumeText));
+  const auto making = at(std::string(kMakingMeshText));
+  const auto mesh = at(meshText(triangles));
+  const std::string seen = ::testing::PrintToString(lines);
+  EXPECT_LT(reading, lastRead) << seen;
+  EXPECT_LT(lastRead, building) << seen;
+  EXPECT_LT(building, making) << seen;
+  EXPECT_LT(making, mesh) << seen;
+  EXPECT_LT(mesh, static_cast<std::ptrdiff_t>(lines.size())) << seen;
+  EXPECT_EQ(status.line(), meshText(triangles));
+  EXPECT_FALSE(status.isError());
+  // The strip across the bottom, in its own colour with the text on it.
+  frame();
+  const int strip = stripColour(kStatusColour);
+  EXPECT_GT(strip, window->width() * kStatusStripHeight / 2);
+  EXPECT_LT(strip, window->width() * kStatusStripHeight);
+  EXPECT_GT(stripColour(Rgb{255, 255, 255}), 100);
+}
+
+TEST_F(StatusLineTest, AnnouncedProgressShowsWithItsPercent) {
+  open(builtinTree());
+  progressTitle("Building volume");
+  progressValue(0.4f);
+  EXPECT_EQ(window->status().line(), "Building volume: 40 %");
+  frame();
+  // The part done is drawn in its own colour over 40 % of the strip.
+  const int done = stripColour(kStatusDoneColour);
+  EXPECT_GT(done, window->width() * kStatusStripHeight * 30 / 100);
+  EXPECT_LE(done, window->width() * kStatusStripHeight * 40 / 100);
+}
+
+TEST_F(StatusLineTest, AMissingInputFileIsNamedInTheStatusLine) {
+  appSettings().inputPath = "/nonexistent/scan.ns";
+  open(builtinTree());
+  drainQueue();
+  const StatusModel& status = window->status();
+  EXPECT_TRUE(status.isError());
+  EXPECT_EQ(status.line().rfind("Cannot read /nonexistent/scan.ns: ", 0), 0u) << status.line();
+  EXPECT_NE(out.str().find("read error"), std::string::npos);  // the terminal line stays
+  frame();
+  EXPECT_GT(stripColour(kStatusErrorColour), window->width() * kStatusStripHeight / 2);
+  EXPECT_EQ(stripColour(kStatusColour), 0);
+}
+
+TEST_F(StatusLineTest, ButtonsWithNothingToActOnSaySo) {
+  open(builtinTree());
+  drainQueue();
+  struct Case {
+    const char* button;
+    std::string_view words;
+  };
+  for (const Case& c : {Case{"panel/image/bp", kNothingToBuildText}, Case{"panel/mesh/Make", kNothingToMeshText}}) {
+    window->status().show("");
+    click(c.button);
+    drainQueue();
+    EXPECT_EQ(window->status().line(), c.words) << c.button;
+    EXPECT_TRUE(window->status().isError()) << c.button;
+  }
+}
+
+// The volume is not built while frames stream in: that is no failure, and
+// the stream's line stays.
+TEST_F(StatusLineTest, BuildingWhileAStreamRunsKeepsTheStreamsLine) {
+  openWithScan(36, builtinTree());
+  ASSERT_TRUE(handleUntil([&] { return window->session()->storage().storedFrames() >= 4; })) << out.str();
+  click("panel/image/bp");
+  ASSERT_TRUE(handleUntil([&] { return window->events().queue.empty() || !intake().readingFile() ||
+                                       window->events().queue.front().child("eventType").rInt() == EVENT_BP; }));
+  ASSERT_TRUE(intake().readingFile());
+  window->handleQueuedEvent();  // EVENT_BP, refused while the stream runs
+  EXPECT_FALSE(window->status().isError());
+  EXPECT_EQ(window->status().line().rfind("Reading scan.ns: frame ", 0), 0u) << window->status().line();
+}
+
+TEST_F(StatusLineTest, ACameraThatCannotBeOpenedIsNamed) {
+  ::setenv("QUOREL_CAPTURE_FORMAT", "video4linux2", 1);
+  ::setenv("QUOREL_CAPTURE_DEVICE", "/nonexistent/video9", 1);
+  open(builtinTree());
+  drainQueue();
+  click("panel/capture/Capture");
+  drainQueue();
+  ::unsetenv("QUOREL_CAPTURE_FORMAT");
+  ::unsetenv("QUOREL_CAPTURE_DEVICE");
+  EXPECT_TRUE(window->status().isError());
+  EXPECT_EQ(window->status().line().rfind("No camera: cannot open /nonexistent/video9 (", 0), 0u)
+      << window->status().line();
+  EXPECT_TRUE(window->nothingLoaded());
+}
+
+// A camera (a synthetic scan's video as the capture device): its frames and
+// the frames the board was found in, and the ring while it runs.
+TEST_F(StatusLineTest, TheCameraCountsItsFramesAndThoseWithTheBoard) {
+  ASSERT_EQ(runTool(dir, "synth -frames 12 -size 320x240 " + dir.file("scan.y4m")).status, 0);
+  ::setenv("QUOREL_CAPTURE_FORMAT", "", 1);
+  ::setenv("QUOREL_CAPTURE_DEVICE", dir.file("scan.y4m").c_str(), 1);
+  open(builtinTree());
+  drainQueue();
+  click("panel/capture/Capture");
+  const bool taken = handleUntil([&] { return intake().count().frames >= 8; });
+  ::unsetenv("QUOREL_CAPTURE_FORMAT");
+  ::unsetenv("QUOREL_CAPTURE_DEVICE");
+  ASSERT_TRUE(taken) << out.str();
+  ASSERT_TRUE(intake().capturing());
+  const StreamCount& count = intake().count();
+  EXPECT_GT(count.posed, 0);
+  EXPECT_EQ(window->status().line(), cameraText(count));
+  EXPECT_EQ(window->status().line().rfind("Camera: 8 frames, board found in ", 0), 0u) << window->status().line();
+  frame();
+  EXPECT_GT(frameColour(kRingEmptyColour), 1000);
+}
+
+// The ring's segments are the store's bins: each is drawn in the colour of
+// its fill, mid-stream.
+TEST_F(StatusLineTest, TheCoverageRingShowsTheStoresBinsWhileTheStreamRuns) {
+  openWithScan(36, builtinTree());
+  ASSERT_TRUE(handleUntil([&] { return window->session()->storage().storedFrames() >= 12; })) << out.str();
+  ASSERT_TRUE(intake().readingFile());
+  frame();
+  const std::vector<uint8_t> rgb = readFrame();
+  const std::optional<RingPlacement> ring = ringPlacement(window->width(), window->height(), kStatusStripHeight);
+  ASSERT_TRUE(ring.has_value());
+  const AngleBins& bins = intake().bins();
+  int seen = 0, empty = 0, matched = 0, checked = 0;
+  for (int32_t b = 0; b < kAngleBinCount; ++b) {
+    const Imath::V2f p = ringPoint(*ring, static_cast<float>(b) + 0.5f, (ring->inner + ring->outer) / 2);
+    const uint8_t* pixel = &rgb[(static_cast<std::size_t>(p.y) * window->width() + static_cast<std::size_t>(p.x)) * 3];
+    if (isColour(pixel, kRingCameraColour)) continue;  // the camera's mark
+    ++checked;
+    const BinFill fill = fillOf(static_cast<int32_t>(bins[b].size()));
+    const Rgb expected = fill == BinFill::Empty ? kRingEmptyColour : fill == BinFill::Full ? kRingFullColour : kRingPartialColour;
+    matched += isColour(pixel, expected) ? 1 : 0;
+    (fill == BinFill::Empty ? empty : seen) += 1;
+  }
+  EXPECT_GT(checked, kAngleBinCount - 4);
+  EXPECT_EQ(matched, checked);
+  EXPECT_GE(seen, 10);   // the frames read so far, each from its own side
+  EXPECT_GT(empty, 200);  // most of the turn is still to come
+  // Once the stream has ended, the ring goes.
+  ASSERT_TRUE(handleUntil([&] { return !intake().readingFile(); }));
+  const std::vector<uint8_t> after = readFrame();
+  const Imath::V2f p = ringPoint(*ring, 100.5f, (ring->inner + ring->outer) / 2);
+  EXPECT_FALSE(isColour(&after[(static_cast<std::size_t>(p.y) * window->width() + static_cast<std::size_t>(p.x)) * 3],
+                        kRingEmptyColour));
+}
+
+}  // namespace
+
+}  // namespace quorel
