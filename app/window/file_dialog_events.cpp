@@ -2,6 +2,7 @@
 // events it takes while open, and the file action run when it closes.
 #include <GL/freeglut.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -18,7 +19,7 @@ namespace quorel {
 void DialogRoute::onEvent(const pnt& node) { window_.onDialogEvent(node); }
 
 void AppWindow::openFileDialog(int32_t action) {
-  auto dialog = std::make_unique<FileDialog>(out_, [this] { redisplay(); });
+  auto dialog = std::make_unique<FileDialog>(out_, [this] { redisplay(); }, dialogPurposeOf(action));
   dialog->reshape(width(), height());
   openDialog_ = std::move(dialog);
   events_.setInterceptor(&dialogRoute_);
@@ -58,6 +59,9 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
     queueEvent(EVENT_READ);
   };
   performFileAction(action, path, targets);
+  if (action != kActionSaveMesh3ds) return;
+  // The user typed a suffix that was not written: say where the mesh went.
+  if (const std::string note = meshSaveNote(path); !note.empty()) out_ << "\n" << note << "\n" << std::flush;
 }
 
 }  // namespace quorel
