@@ -87,7 +87,8 @@ class UiContext {
   // Answers the box the group covered.
   Imath::Box2f endGroup();
   void beginFrame(std::string_view key, int flags, const Imath::Box2f* rect = nullptr);
-  void endFrame();
+  // Answers the box the frame covered.
+  Imath::Box2f endFrame();
   void pushScope(std::string_view name);
   void popScope();
   // Widgets drawn until popClip() show, and take the mouse, only inside

@@ -101,7 +101,7 @@ void UiContext::beginFrame(std::string_view key, int flags, const Imath::Box2f* 
                 std::max(style.FrameBorderSize, 1.0f));
 }
 
-void UiContext::endFrame() { layout_.endGroup(); }
+Imath::Box2f UiContext::endFrame() { return layout_.endGroup(); }
 
 void UiContext::label(std::string_view text, int style, std::string_view id) {
   const std::string shown = expandTabs(text);

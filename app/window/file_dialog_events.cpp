@@ -2,6 +2,7 @@
 // events it takes while open, and the file action run when it closes.
 #include <GL/freeglut.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -15,8 +16,6 @@
 #include "scan/store/image_storage.h"
 
 namespace quorel {
-
-void DialogRoute::onEvent(const pnt& node) { window_.onDialogEvent(node); }
 
 void AppWindow::openFileDialog(int32_t action) {
   auto dialog = std::make_unique<FileDialog>(out_, [this] { redisplay(); }, dialogPurposeOf(action));
@@ -34,6 +33,8 @@ void AppWindow::onDialogEvent(const pnt& node) {
 }
 
 void AppWindow::closeFileDialog() {
+  // What waited for this save goes with the dialog, saved or not.
+  const std::function<void()> afterSave = std::exchange(afterSave_, {});
   const bool filesAndDirs = openDialog_->mode == kDialogFilesAndDirs;
   const std::string chosen = openDialog_->accepted ? openDialog_->path : std::string();
   appSettings().outputPath = filesAndDirs ? chosen : std::string();
@@ -42,7 +43,11 @@ void AppWindow::closeFileDialog() {
   redisplay();
   if (chosen.empty()) return;
   if (filesAndDirs) {
-    runFileAction(pendingFileAction_, chosen);
+    runFileAction(pendingFileAction_, chosen);  // a failed save raises: nothing more happens
+    if (pendingFileAction_ == kActionSaveMesh3ds || pendingFileAction_ == kActionSaveResult) {
+      meshUnsaved_ = false;
+      if (afterSave) afterSave();
+    }
   } else {
     appSettings().configPath = chosen;
     glutSetCursor(GLUT_CURSOR_INHERIT);

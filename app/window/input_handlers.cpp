@@ -64,7 +64,7 @@ void AppWindow::onKeyboard(const pnt& node) {
       redisplay();
       break;
     case 'Q':
-      quit();
+      unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
       break;
     case 'W':
       view_.polygonMode = (view_.polygonMode + 1) % 3;

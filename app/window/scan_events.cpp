@@ -118,6 +118,7 @@ void AppWindow::readInputFile() {
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
+      meshUnsaved_ = false;  // the shown model is the file
     } catch (const char*) {
       // A file named as a model is one that failed: its reader says why
       // (read as a stream it would only say "No images Error").
@@ -156,6 +157,7 @@ void AppWindow::showMadeMesh(bool made) {
     // A mesh the view cannot take raises to the event loop, which reports
     // it; the view keeps the model it had.
     if (meshView_) meshView_->showModel(session_->storage().result());
+    meshUnsaved_ = true;
     manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     trackballMoved();
     centreOnCube();
