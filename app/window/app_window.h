@@ -173,6 +173,12 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Gives a dispatched node to the open question (display and reshape go
   // to the window); once answered, closes it and acts on the answer.
   void onQuestionEvent(const pnt& node);
+  // The window manager closed the window; GLUT ends the process after this
+  // and nothing can be asked. An unsaved mesh is kept as
+  // "quorel-unsaved.ns" in the working directory ("quorel-unsaved-2.ns",
+  // ... when taken: nothing is overwritten), and `out` says where. A failed
+  // save is reported there too.
+  void onWindowClosed();
 
  private:
   void onButton(const pnt& node);

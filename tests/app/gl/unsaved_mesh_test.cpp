@@ -13,6 +13,7 @@
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
+#include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
 #include "scan/store/image_storage.h"
@@ -203,6 +204,22 @@ TEST_F(UnsavedMeshTest, ADebugRunQuitsAtOnceOverAnUnsavedMesh) {
   key('q');
   EXPECT_FALSE(window->question());
   EXPECT_TRUE(window->quitRequested());
+}
+
+// The window manager's close cannot be refused under GLUT: the mesh is
+// kept beside the work instead, never over an existing file.
+TEST_F(UnsavedMeshTest, ClosingTheWindowKeepsAnUnsavedMeshInAFreshFile) {
+  openWithMadeMesh();
+  writeWholeFile(dir_.file("quorel-unsaved.ns"), "older");
+  window->onWindowClosed();
+  EXPECT_EQ(readWholeFile(dir_.file("quorel-unsaved.ns")), "older");
+  pnt kept;
+  loadModel(kept, dir_.file("quorel-unsaved-2.ns").c_str());
+  EXPECT_EQ(kept.child("meshes").rNsa().size(), window->meshView()->root.child("meshes").rNsa().size());
+  EXPECT_NE(out.str().find("it is kept in " + dir_.file("quorel-unsaved-2.ns")), std::string::npos) << out.str();
+  EXPECT_FALSE(window->meshUnsaved());
+  window->onWindowClosed();  // saved now: nothing more is written
+  EXPECT_FALSE(fs::exists(dir_.file("quorel-unsaved-3.ns")));
 }
 
 TEST_F(WindowTest, WithoutAMeshOrWithALoadedModelQQuitsAtOnce) {
