@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/dialog/modal_input.h"
 #include "app/events/event_codes.h"
 #include "app/ui/window_pixels.h"
 
@@ -101,15 +102,10 @@ void FileDialog::onEvent(const pnt& node) {
     case EVENT_RESHAPE:
       reshape(intField(node, "w"), intField(node, "h"));
       break;
-    case EVENT_MOUSE_BUTTON: {
-      const bool pressed = intField(node, "state") == GLUT_DOWN;
-      ui.mouseButton(intField(node, "button"), pressed, uiModifiersOfGlut(intField(node, "mod")), intField(node, "x"),
-                     intField(node, "y"));
-      // A click counts only when a pass saw the press before the release.
-      if (pressed) drawWidgets();
+    case EVENT_MOUSE_BUTTON:
+      if (giveMouseButton(ui, node)) drawWidgets();
       redisplay_();
       break;
-    }
     case EVENT_MOUSE_MOTION:
       ui.mouseMotion(intField(node, "x"), intField(node, "y"));
       drawWidgets();

@@ -1,10 +1,9 @@
 #include "app/dialog/unsaved_question.h"
 
-#include <GL/freeglut.h>
-
 #include <cctype>
 #include <utility>
 
+#include "app/dialog/modal_input.h"
 #include "app/events/event_codes.h"
 
 namespace quorel {
@@ -60,14 +59,9 @@ void UnsavedQuestion::onEvent(const pnt& node) {
     case EVENT_KEYBOARD:
       answer = answerOfKey(intField(node, "key") & 0xFF);
       break;
-    case EVENT_MOUSE_BUTTON: {
-      const bool pressed = intField(node, "state") == GLUT_DOWN;
-      ui.mouseButton(intField(node, "button"), pressed, uiModifiersOfGlut(intField(node, "mod")), intField(node, "x"),
-                     intField(node, "y"));
-      // A click counts only when a pass saw the press before the release.
-      if (pressed) drawWidgets();
+    case EVENT_MOUSE_BUTTON:
+      if (giveMouseButton(ui, node)) drawWidgets();
       break;
-    }
     case EVENT_MOUSE_MOTION:
       ui.mouseMotion(intField(node, "x"), intField(node, "y"));
       break;

@@ -82,6 +82,16 @@ class FileDialogTest : public WindowTest {
     }
   }
 
+  // Opens the window in `dir` showing a textured sphere loaded from there.
+  void openOnSphere(const TempDir& dir) {
+    const float origin[3] = {0, 0, 0};
+    saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
+    appSettings().inputPath = dir.file("sphere.ns");
+    openIn(dir.path());
+    frame();
+    ASSERT_TRUE(window->meshView()->root.has("meshes"));
+  }
+
   void TearDown() override {
     WindowTest::TearDown();
     workIn_.reset();
@@ -184,12 +194,7 @@ TEST_F(FileDialogTest, OkOnATypedPathWritesTheCheckerboardDocumentAlsoUnderLongP
 
 TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   const TempDir dir;
-  const float origin[3] = {0, 0, 0};
-  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
-  appSettings().inputPath = dir.file("sphere.ns");
-  openIn(dir.path());
-  frame();
-  ASSERT_TRUE(window->meshView()->root.has("meshes"));
+  openOnSphere(dir);
 
   openFromMenu("save mesh");
   EXPECT_EQ(window->pendingFileAction(), kActionSaveMesh3ds);
@@ -421,12 +426,7 @@ TEST_F(FileDialogTest, ALongNameEndsInAnEllipsisAndShowsInFullWhileThePointerRes
 
 TEST_F(FileDialogTest, SaveMeshWritesTheFormatOfTheTypedSuffixAndNamesAnUnknownOne) {
   const TempDir dir;
-  const float origin[3] = {0, 0, 0};
-  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
-  appSettings().inputPath = dir.file("sphere.ns");
-  openIn(dir.path());
-  frame();
-  ASSERT_TRUE(window->meshView()->root.has("meshes"));
+  openOnSphere(dir);
   for (const char* typed : {"/x.obj", "/y.unknownformat"}) {
     openFromMenu("save mesh");
     appendToPath(typed);
