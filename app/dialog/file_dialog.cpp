@@ -29,8 +29,7 @@ constexpr std::string_view kCutMark = "...";
 // Room at the right of the path line for "OK" and "Cancel", pixels.
 constexpr float kButtonsRoom = 160.0f;
 constexpr float kMinPathWidth = 100.0f;
-// Inset of the items of a frame, as the widget layer draws frames, pixels.
-constexpr float kFramePadding = 4.0f;
+constexpr float kFramePadding = UiContext::kFramePadding;
 constexpr float kScrollBarHeight = 14.0f;
 constexpr float kGrey = 0.3f;
 

@@ -40,6 +40,9 @@ int uiModifiersOfGlut(int glutModifiers);
 
 class UiContext {
  public:
+  // Inset of a frame's children from its border, pixels.
+  static constexpr float kFramePadding = 4.0f;
+
   UiContext();
   ~UiContext();
   UiContext(const UiContext&) = delete;

@@ -18,8 +18,6 @@ namespace {
 constexpr float kSliderWidth = 200.0f;
 constexpr float kLineEditWidth = 160.0f;
 constexpr float kListBoxWidth = 120.0f;
-// Inset of a frame's children from its border, pixels.
-constexpr float kFramePadding = 4.0f;
 constexpr int kTabColumns = 8;
 // ImGui's float slider refuses bounds beyond half the float range.
 constexpr float kSliderLimit = std::numeric_limits<float>::max() / 4.0f;
