@@ -14,7 +14,6 @@
 
 #include "app/dialog/file_dialog.h"
 #include "bench/gpu_context.h"
-#include "quorel/glut_window.h"
 
 namespace quorel {
 
@@ -23,14 +22,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 960;
 
-GpuContext* context() {
-  static GpuContext* gpu = [] {
-    GpuContext* made = benchGpuContext();
-    if (made != nullptr) dynamic_cast<GlutWindow*>(made->window())->resize(kWidth, kHeight);
-    return made;
-  }();
-  return gpu;
-}
+GpuContext* context() { return benchGpuContextOfSize(kWidth, kHeight); }
 
 // A fresh folder of `count` empty files, removed with everything in it.
 class FolderOfFiles {
