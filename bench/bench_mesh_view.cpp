@@ -14,7 +14,6 @@
 #include "app/scene/display_frame.h"
 #include "app/scene/scene.h"
 #include "bench/gpu_context.h"
-#include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
 #include "quorel/handles.h"
 #include "quorel/settings.h"
@@ -30,14 +29,7 @@ constexpr int kHeight = 960;
 constexpr int32_t kRings = 500;  // 2 x 500 x 500 = 500 000 triangles
 constexpr int32_t kSegments = 500;
 
-GpuContext* context() {
-  static GpuContext* gpu = [] {
-    GpuContext* made = benchGpuContext();
-    if (made != nullptr) dynamic_cast<GlutWindow*>(made->window())->resize(kWidth, kHeight);
-    return made;
-  }();
-  return gpu;
-}
+GpuContext* context() { return benchGpuContextOfSize(kWidth, kHeight); }
 
 void BM_DrawMeshView(benchmark::State& state) {
   if (context() == nullptr) {

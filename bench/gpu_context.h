@@ -23,4 +23,14 @@ inline GpuContext* benchGpuContext() {
   return gpu;
 }
 
+// The same, its window resized to width x height pixels on the first call.
+inline GpuContext* benchGpuContextOfSize(int width, int height) {
+  static GpuContext* gpu = [&] {
+    GpuContext* made = benchGpuContext();
+    if (made != nullptr) dynamic_cast<GlutWindow*>(made->window())->resize(width, height);
+    return made;
+  }();
+  return gpu;
+}
+
 }  // namespace quorel

@@ -1,15 +1,51 @@
 #include "app/dialog/file_actions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
 
 #include "app/app_settings.h"
 #include "app/dialog/checkerboard.h"
 #include "mesh/io/export_3ds.h"
+#include "mesh/io/model_saving.h"
 #include "quorel/error.h"
 #include "scan/store/image_storage.h"
 
 namespace quorel {
+
+namespace {
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool hasSuffix(const std::string& name, std::initializer_list<std::string_view> suffixes) {
+  return std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view s) { return name.ends_with(s); });
+}
+}  // namespace
+
+DialogPurpose dialogPurposeOf(int32_t action) {
+  const auto internFiles = [](const std::string& name) { return hasSuffix(name, {".ns"}); };
+  switch (action) {
+    case kActionSaveMesh3ds:
+      return {"Save mesh", "Only mesh files", [](const std::string& name) { return isModelPath(name); }};
+    case kActionSaveResult:
+      return {"Save the mesh in the intern format", "Only .ns files", internFiles};
+    case kActionSaveRaw:
+      return {"Save the raw frames in the intern format", "Only .ns files", internFiles};
+    case kActionWriteCheckerboard:
+      return {"Save the checkerboard page", "Only .doc files",
+              [](const std::string& name) { return hasSuffix(name, {".doc"}); }};
+    case kActionLoad:
+      // The loader goes by the content; these are the names it reads.
+      return {"Load a scan or model", "Only scans and models",
+              [](const std::string& name) { return hasSuffix(lowerCase(name), {".ns", ".3ds", ".x"}); }};
+    default:
+      return {};
+  }
+}
 
 std::size_t findInOutputPath(std::string_view suffix) { return appSettings().outputPath.find(suffix); }
 
@@ -25,6 +61,16 @@ std::string checkerboardSavePath(const std::string& path) {
   return path + ".doc";
 }
 
+std::string meshSavePath(const std::string& path) { return isModelPath(path) ? path : mesh3dsSavePath(path); }
+
+std::string meshSaveNote(const std::string& path) {
+  const std::string suffix = std::filesystem::path(path).extension().string();
+  const std::string saved = meshSavePath(path);
+  // A path the .3ds rule keeps as it is was meant as a .3ds file.
+  if (suffix.empty() || saved == path) return {};
+  return path + ": " + suffix + " is not a format quorel writes; saved as " + saved;
+}
+
 void performFileAction(int32_t action, const std::string& path, const FileActionTargets& targets) {
   // A save must not turn "<dir>" into "<dir>.doc" beside it, nor a load
   // read a directory as a frame stream.
@@ -33,7 +79,11 @@ void performFileAction(int32_t action, const std::string& path, const FileAction
     raiseError("%s error: %s: is a directory", action == kActionLoad ? "read" : "write", path.c_str());
   switch (action) {
     case kActionSaveMesh3ds:
-      if (targets.model) saveModel3ds(*targets.model, mesh3dsSavePath(path));
+      if (!targets.model) break;
+      if (isModelPath(path))
+        saveModel(*targets.model, path);
+      else
+        saveModel3ds(*targets.model, mesh3dsSavePath(path));
       break;
     case kActionSaveResult:
       if (targets.storage) targets.storage->saveResult(path);

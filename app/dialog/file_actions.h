@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/dialog/dialog_purpose.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -22,6 +23,12 @@ inline constexpr int32_t kActionSaveRaw = 3;
 inline constexpr int32_t kActionWriteCheckerboard = 4;
 inline constexpr int32_t kActionLoad = 5;
 
+// The dialog's title and file types for `action`: "Save mesh" (the formats
+// the model saver writes), "Save the mesh in the intern format" and "Save the
+// raw frames in the intern format" (.ns), "Save the checkerboard page"
+// (.doc), "Load a scan or model" (.ns, .3ds, .x in any case).
+DialogPurpose dialogPurposeOf(int32_t action);
+
 // Position of `suffix` anywhere in the output path (appSettings), or
 // std::string::npos.
 std::size_t findInOutputPath(std::string_view suffix);
@@ -33,6 +40,15 @@ std::string outputPathPlus(std::string_view suffix);
 std::string mesh3dsSavePath(const std::string& path);
 // The checkerboard's path: as it is when it contains ".doc", else followed by ".doc".
 std::string checkerboardSavePath(const std::string& path);
+
+// "save mesh": a path whose suffix names a format the model saver writes
+// (isModelPath: .obj, .x, .3ds, .ns, ...) is saved in that format as it
+// stands; any other path keeps the .3ds rule (mesh3dsSavePath).
+std::string meshSavePath(const std::string& path);
+// What a user who typed a suffix the saver does not write is told: the
+// suffix and the .3ds file written instead ("x.stl: .stl is not a format
+// quorel writes; saved as x.stl.3ds"), or empty when the path needs no word.
+std::string meshSaveNote(const std::string& path);
 
 // What the file actions act on. An action whose target is missing (null or
 // empty) does nothing.

@@ -45,6 +45,22 @@ void mapKeys(ImGuiIO& io) {
   io.KeyMap[ImGuiKey_Enter] = '\r';
   io.KeyMap[ImGuiKey_Escape] = 27;
   io.KeyMap[ImGuiKey_KeyPadEnter] = '\r';
+  // Ctrl+letter arrives from GLUT as a control code; keyboard() presses the
+  // letter's index instead, so that the edit shortcuts see the letter.
+  io.KeyMap[ImGuiKey_A] = 'a';
+  io.KeyMap[ImGuiKey_C] = 'c';
+  io.KeyMap[ImGuiKey_V] = 'v';
+  io.KeyMap[ImGuiKey_X] = 'x';
+  io.KeyMap[ImGuiKey_Y] = 'y';
+  io.KeyMap[ImGuiKey_Z] = 'z';
+}
+
+constexpr unsigned char kLastControlLetter = 26;  // Ctrl+Z
+
+void setModifiers(ImGuiIO& io, int modifiers) {
+  io.KeyShift = (modifiers & kUiShift) != 0;
+  io.KeyAlt = (modifiers & kUiAlt) != 0;
+  io.KeyCtrl = (modifiers & kUiCtrl) != 0;
 }
 
 // GLUT numbers the middle button 1 and the right 2; ImGui the other way.
@@ -91,13 +107,15 @@ void UiContext::reshape(int width, int height) {
 
 void UiContext::makeCurrent() const { ImGui::SetCurrentContext(context_); }
 
-void UiContext::keyboard(unsigned char key, int x, int y) {
+void UiContext::keyboard(unsigned char key, int x, int y, int modifiers) {
   makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  setModifiers(io, modifiers);
   // Ctrl turns letters into control codes; the edit keys arrive as codes too.
   if (key >= ' ' && key != 127) io.AddInputCharacter(key);
-  pressKey(key);
+  const bool ctrlLetter = io.KeyCtrl && key >= 1 && key <= kLastControlLetter;
+  pressKey(ctrlLetter ? 'a' + key - 1 : key);
 }
 
 void UiContext::pressKey(int index) {
@@ -109,10 +127,11 @@ void UiContext::pressKey(int index) {
   passKeys_.push_back(index);
 }
 
-void UiContext::specialKey(int glutKey, int x, int y) {
+void UiContext::specialKey(int glutKey, int x, int y, int modifiers) {
   makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  setModifiers(io, modifiers);
   const int index = kSpecialKeyBase + glutKey;
   if (index < 0 || index >= static_cast<int>(IM_ARRAYSIZE(io.KeysDown))) return;
   pressKey(index);
@@ -122,9 +141,7 @@ void UiContext::mouseButton(int glutButton, bool pressed, int modifiers, int x, 
   makeCurrent();
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
-  io.KeyShift = (modifiers & kUiShift) != 0;
-  io.KeyAlt = (modifiers & kUiAlt) != 0;
-  io.KeyCtrl = (modifiers & kUiCtrl) != 0;
+  setModifiers(io, modifiers);
   const int button = imguiButton(glutButton);
   if (button >= 0 && button < static_cast<int>(IM_ARRAYSIZE(io.MouseDown))) io.MouseDown[button] = pressed;
 }
@@ -176,8 +193,10 @@ bool UiContext::beginPass() {
   canvasMoveId_ = ImGui::GetCurrentWindow()->MoveId;
   layout_.reset(Imath::Box2f(Imath::V2f(0.0f), Imath::V2f(static_cast<float>(width_), static_cast<float>(height_))));
   scopes_.clear();
+  clips_.clear();
   passBoxes_.clear();
   passEditing_ = false;
+  passTooltip_.clear();
   return true;
 }
 
@@ -189,6 +208,7 @@ void UiContext::endPass() {
   ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   lastBoxes_.swap(passBoxes_);
   editingText_ = passEditing_;
+  shownTooltip_ = passTooltip_;
   layoutSettled_ = layout_.settled();
   releasePassKeys();
 }
@@ -198,6 +218,7 @@ void UiContext::abandonPass() noexcept {
   ImGui::ErrorCheckEndFrameRecover(ignoreRecoveryMessage);
   ImGui::EndFrame();
   scopes_.clear();
+  clips_.clear();
   layoutSettled_ = layout_.settled();
   releasePassKeys();
 }

@@ -40,6 +40,9 @@ int uiModifiersOfGlut(int glutModifiers);
 
 class UiContext {
  public:
+  // Inset of a frame's children from its border, pixels.
+  static constexpr float kFramePadding = 4.0f;
+
   UiContext();
   ~UiContext();
   UiContext(const UiContext&) = delete;
@@ -48,10 +51,13 @@ class UiContext {
   // --- input ---
   void reshape(int width, int height);
   // A character key (0..255) as GLUT delivers it; held down for the next
-  // pass only (GLUT reports no key release).
-  void keyboard(unsigned char key, int x, int y);
-  // A GLUT special key (F1..F12, arrows, page keys, Home, End, Insert).
-  void specialKey(int glutKey, int x, int y);
+  // pass only (GLUT reports no key release). `modifiers` of kUiShift,
+  // kUiAlt, kUiCtrl: with Ctrl, a control code is its letter (Ctrl+A
+  // selects all of a line edit; C, V, X, Y, Z copy, paste, cut, redo, undo).
+  void keyboard(unsigned char key, int x, int y, int modifiers = 0);
+  // A GLUT special key (F1..F12, arrows, page keys, Home, End, Insert);
+  // with kUiShift the caret keys select.
+  void specialKey(int glutKey, int x, int y, int modifiers = 0);
   // GLUT button 0 left, 1 middle, 2 right; `modifiers` of kUiShift,
   // kUiAlt, kUiCtrl. A press and its release need a pass between them for
   // the click to count: the caller runs one after a press.
@@ -81,17 +87,35 @@ class UiContext {
   // `key` names the group's remembered size within the current scope;
   // `rect` (window pixels) is used by groups without layout.
   void beginGroup(std::string_view key, int flags, const Imath::Box2f* rect = nullptr);
-  void endGroup();
+  // Answers the box the group covered.
+  Imath::Box2f endGroup();
   void beginFrame(std::string_view key, int flags, const Imath::Box2f* rect = nullptr);
-  void endFrame();
+  // Answers the box the frame covered.
+  Imath::Box2f endFrame();
   void pushScope(std::string_view name);
   void popScope();
+  // Widgets drawn until popClip() show, and take the mouse, only inside
+  // `box` (within any enclosing clip); their remembered boxes are cut to
+  // it, and a widget wholly outside is not remembered. Use UiClip.
+  void pushClip(const Imath::Box2f& box);
+  void popClip();
 
   // --- widgets ---
   // style 0 plain text, 1 text on a framed background; tabs expand to the
   // next multiple of 8 columns.
-  void label(std::string_view text, int style);
+  // `id`, when given, remembers the label's box like a widget's.
+  void label(std::string_view text, int style, std::string_view id = {});
   bool button(std::string_view id, std::string_view text, Imath::V2f minSize = Imath::V2f(0.0f));
+  // The size a button showing `text` takes (within a pass: it needs the font).
+  Imath::V2f buttonSize(std::string_view text) const;
+  // Shows `text` beside the pointer while it rests on the widget drawn last.
+  void tooltip(std::string_view text);
+  // The tooltip shown in the last pass, empty when none.
+  const std::string& shownTooltip() const { return shownTooltip_; }
+  // A horizontal scroll bar over `box` for content `content` pixels wide of
+  // which `visible` show from `offset` on; answers whether the user moved
+  // it, `offset` then holds the new value.
+  bool scrollBar(std::string_view id, const Imath::Box2f& box, float& offset, float visible, float content);
   // Answers whether the user toggled it; `checked` then holds the new state.
   bool checkButton(std::string_view id, std::string_view text, bool& checked);
   // Answers whether the user moved it; `value` then holds the new value.
@@ -142,6 +166,9 @@ class UiContext {
   std::map<std::string, std::vector<char>, std::less<>> editTexts_;
   bool passEditing_ = false;
   bool editingText_ = false;
+  std::vector<Imath::Box2f> clips_;
+  std::string passTooltip_;
+  std::string shownTooltip_;
 };
 
 // One pass, ended when the drawing went through, abandoned when it threw.
@@ -164,6 +191,18 @@ class UiPass {
  private:
   UiContext& ui_;
   bool open_;
+};
+
+// A clip for the widgets drawn while it lives.
+class UiClip {
+ public:
+  UiClip(UiContext& ui, const Imath::Box2f& box) : ui_(ui) { ui_.pushClip(box); }
+  ~UiClip() { ui_.popClip(); }
+  UiClip(const UiClip&) = delete;
+  UiClip& operator=(const UiClip&) = delete;
+
+ private:
+  UiContext& ui_;
 };
 
 // A scope for the ids of the widgets drawn while it lives.

@@ -4,6 +4,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,8 +18,6 @@ namespace {
 constexpr float kSliderWidth = 200.0f;
 constexpr float kLineEditWidth = 160.0f;
 constexpr float kListBoxWidth = 120.0f;
-// Inset of a frame's children from its border, pixels.
-constexpr float kFramePadding = 4.0f;
 constexpr int kTabColumns = 8;
 // ImGui's float slider refuses bounds beyond half the float range.
 constexpr float kSliderLimit = std::numeric_limits<float>::max() / 4.0f;
@@ -60,14 +59,34 @@ void UiContext::placeWidget(const Imath::V2f& size) {
 void UiContext::recordWidget(std::string_view id) {
   const Imath::Box2f box(toV2f(ImGui::GetItemRectMin()), toV2f(ImGui::GetItemRectMax()));
   layout_.addToExtent(box);
-  if (!id.empty()) passBoxes_[pathOf(id)] = box;
+  if (id.empty()) return;
+  // What shows of it: the mouse reaches nothing else.
+  Imath::Box2f shown = box;
+  if (!clips_.empty()) {
+    shown.min = Imath::V2f(std::max(box.min.x, clips_.back().min.x), std::max(box.min.y, clips_.back().min.y));
+    shown.max = Imath::V2f(std::min(box.max.x, clips_.back().max.x), std::min(box.max.y, clips_.back().max.y));
+    if (shown.min.x >= shown.max.x || shown.min.y >= shown.max.y) return;
+  }
+  passBoxes_[pathOf(id)] = shown;
 }
 
 void UiContext::beginGroup(std::string_view key, int flags, const Imath::Box2f* rect) {
   layout_.beginGroup(pathOf(key), flags, 0.0f, rect);
 }
 
-void UiContext::endGroup() { layout_.endGroup(); }
+Imath::Box2f UiContext::endGroup() { return layout_.endGroup(); }
+
+void UiContext::pushClip(const Imath::Box2f& box) {
+  ImGui::PushClipRect(toImVec(box.min), toImVec(box.max), true);
+  const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+  clips_.emplace_back(toV2f(clip.Min), toV2f(clip.Max));
+}
+
+void UiContext::popClip() {
+  assert(!clips_.empty());
+  clips_.pop_back();
+  ImGui::PopClipRect();
+}
 
 void UiContext::beginFrame(std::string_view key, int flags, const Imath::Box2f* rect) {
   const Imath::Box2f box = layout_.beginGroup(pathOf(key), flags, kFramePadding, rect);
@@ -80,9 +99,9 @@ void UiContext::beginFrame(std::string_view key, int flags, const Imath::Box2f* 
                 std::max(style.FrameBorderSize, 1.0f));
 }
 
-void UiContext::endFrame() { layout_.endGroup(); }
+Imath::Box2f UiContext::endFrame() { return layout_.endGroup(); }
 
-void UiContext::label(std::string_view text, int style) {
+void UiContext::label(std::string_view text, int style, std::string_view id) {
   const std::string shown = expandTabs(text);
   const ImVec2 textSize = ImGui::CalcTextSize(shown.c_str());
   if (style == 0) {
@@ -98,19 +117,48 @@ void UiContext::label(std::string_view text, int style) {
     draw->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg));
     draw->AddText(ImVec2(pos.x + pad.x, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
   }
-  recordWidget({});
+  recordWidget(id);
+}
+
+Imath::V2f UiContext::buttonSize(std::string_view text) const {
+  const std::string caption(text);
+  const ImVec2 textSize = ImGui::CalcTextSize(caption.c_str(), nullptr, true);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  return Imath::V2f(textSize.x + 2 * pad.x, textSize.y + 2 * pad.y);
 }
 
 bool UiContext::button(std::string_view id, std::string_view text, Imath::V2f minSize) {
   const std::string caption(text);
-  const ImVec2 textSize = ImGui::CalcTextSize(caption.c_str(), nullptr, true);
-  const ImVec2 pad = ImGui::GetStyle().FramePadding;
-  const ImVec2 size(std::max(textSize.x + 2 * pad.x, minSize.x), std::max(textSize.y + 2 * pad.y, minSize.y));
-  placeWidget(toV2f(size));
+  const Imath::V2f natural = buttonSize(caption);
+  const Imath::V2f size(std::max(natural.x, minSize.x), std::max(natural.y, minSize.y));
+  placeWidget(size);
   const IdScope scope(id);
-  const bool clicked = ImGui::Button(caption.c_str(), size);
+  const bool clicked = ImGui::Button(caption.c_str(), toImVec(size));
   recordWidget(id);
   return clicked;
+}
+
+void UiContext::tooltip(std::string_view text) {
+  if (!ImGui::IsItemHovered()) return;
+  passTooltip_ = text;
+  ImGui::SetTooltip("%s", passTooltip_.c_str());
+}
+
+bool UiContext::scrollBar(std::string_view id, const Imath::Box2f& box, float& offset, float visible, float content) {
+  const IdScope scope(id);
+  const ImGuiID barId = ImGui::GetID("##scroll");
+  // ImGui scrolls in whole units: pixels here.
+  const ImS64 before = static_cast<ImS64>(std::lround(offset));
+  ImS64 position = before;
+  const ImRect rect(toImVec(box.min), toImVec(box.max));
+  // Answers whether it is held, not whether it moved.
+  ImGui::ScrollbarEx(rect, barId, ImGuiAxis_X, &position, static_cast<ImS64>(visible),
+                     static_cast<ImS64>(std::ceil(content)), ImDrawFlags_None);
+  ImGui::ItemAdd(rect, barId);  // the item whose box is remembered
+  recordWidget(id);
+  if (position == before) return false;
+  offset = static_cast<float>(position);
+  return true;
 }
 
 bool UiContext::checkButton(std::string_view id, std::string_view text, bool& checked) {

@@ -39,6 +39,7 @@ AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedM
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
   if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
     finishScanPath_ = path;
+    scripted_ = true;
     finishScreenshot_ = std::exchange(screenshotPath_, {});
   }
 }
@@ -49,6 +50,7 @@ AppWindow::~AppWindow() {
   // The painters' font textures and the view's buffers need the GL
   // context: they go first.
   openDialog_.reset();
+  question_.reset();
   panels_.reset();
   ui_.reset();
   scene_.reset();

@@ -12,11 +12,13 @@
 // drive the scan (onScanEvent).
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "app/dialog/unsaved_question.h"
 #include "app/events/event_loop.h"
 #include "app/panels/panels.h"
 #include "app/scan_settings_reader.h"
@@ -40,15 +42,18 @@ inline constexpr int kWindowHeight = 960;
 
 class AppWindow;
 
-// Where the window's dispatched events go while the file dialog is open:
-// to the dialog, which the window closes once it is done.
+// Where the window's dispatched events go while a modal is open (the file
+// dialog, the question about an unsaved mesh): to the window's handler for
+// it, which closes the modal once it is answered.
 class DialogRoute : public EventHandler {
  public:
-  explicit DialogRoute(AppWindow& window) : window_(window) {}
-  void onEvent(const pnt& node) override;
+  using Handler = void (AppWindow::*)(const pnt& node);
+  DialogRoute(AppWindow& window, Handler handler) : window_(window), handler_(handler) {}
+  void onEvent(const pnt& node) override { (window_.*handler_)(node); }
 
  private:
   AppWindow& window_;
+  Handler handler_;
 };
 
 // What the scan asks of the window: its events queued or handled at once,
@@ -172,6 +177,22 @@ class AppWindow : public EventHandler, private PanelEvents {
   // A stage of the scan has ended (WindowScanListener).
   void onScanStageEnded(ScanStage stage, bool done);
 
+  // --- the unsaved mesh (unsaved_mesh.cpp) ---
+  // A mesh was made and shown and has not been saved since (a loaded model
+  // is saved: it is a file).
+  bool meshUnsaved() const { return meshUnsaved_; }
+  // The open question about the unsaved mesh, null when none is open.
+  const UnsavedQuestion* question() const { return question_.get(); }
+  // Gives a dispatched node to the open question (display and reshape go
+  // to the window); once answered, closes it and acts on the answer.
+  void onQuestionEvent(const pnt& node);
+  // The window manager closed the window; GLUT ends the process after this
+  // and nothing can be asked. An unsaved mesh is kept as
+  // "quorel-unsaved.ns" in the working directory ("quorel-unsaved-2.ns",
+  // ... when taken: nothing is overwritten), and `out` says where. A failed
+  // save is reported there too.
+  void onWindowClosed();
+
  private:
   void onButton(const pnt& node);
   void toggleFullScreen();
@@ -222,6 +243,12 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Runs `action` on `path` (app/dialog/file_actions.h). Raises the
   // actions' errors; a failed save keeps the old file.
   void runFileAction(int32_t action, const std::string& path);
+  // Runs `proceed` at once unless it would lose an unsaved mesh; then asks
+  // first (never at a debug level or in a scripted run): "Discard" runs it,
+  // "Save" runs it after the mesh was saved, "Cancel" drops it. Does
+  // nothing while a modal is open.
+  void unlessUnsavedMeshLost(UnsavedQuestion::Action action, std::function<void()> proceed);
+  void closeQuestion();
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
   void saveRequestedScreenshot();
   // The status line after a pump of the frame source: the frames read (of
@@ -262,7 +289,13 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
   WindowScanListener scanListener_{*this};
   ScanSettingsReader settingsReader_;
-  DialogRoute dialogRoute_{*this};
+  DialogRoute dialogRoute_{*this, &AppWindow::onDialogEvent};
+  DialogRoute questionRoute_{*this, &AppWindow::onQuestionEvent};
+  std::unique_ptr<UnsavedQuestion> question_;
+  std::function<void()> afterQuestion_;  // what the open question guards
+  std::function<void()> afterSave_;      // runs once the next mesh save succeeded
+  bool meshUnsaved_ = false;
+  bool scripted_ = false;  // QUOREL_FINISH_SCAN: nobody to ask
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishFailure_;      // why the scan asked for did not end in a mesh
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown

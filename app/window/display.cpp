@@ -48,6 +48,7 @@ void AppWindow::drawScene() {
 
 void AppWindow::drawUI() {
   if (panels_) panels_->drawUI(width(), height(), helpShown_);
+  if (question_) question_->drawWidgets();
 }
 
 void AppWindow::drawMenuBar(const pnt& root) {

@@ -93,9 +93,9 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "saveCheck") {
     openFileDialog(kActionWriteCheckerboard);
   } else if (name == "loadRes") {
-    openFileDialog(kActionLoad);
+    unlessUnsavedMeshLost(UnsavedQuestion::Action::Load, [this] { openFileDialog(kActionLoad); });
   } else if (name == "quit") {
-    quit();
+    unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
   } else if (name == "dsave") {
     saveRawStream();
   } else if (name == "Stop") {
@@ -105,7 +105,7 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "Make") {
     queueEvent(EVENT_MM);
   } else if (name == "Capture") {
-    queueEvent(EVENT_CAPTURE);
+    unlessUnsavedMeshLost(UnsavedQuestion::Action::Capture, [this] { queueEvent(EVENT_CAPTURE); });
   }
 }
 

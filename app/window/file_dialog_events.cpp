@@ -2,6 +2,8 @@
 // events it takes while open, and the file action run when it closes.
 #include <GL/freeglut.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -17,10 +19,8 @@
 
 namespace quorel {
 
-void DialogRoute::onEvent(const pnt& node) { window_.onDialogEvent(node); }
-
 void AppWindow::openFileDialog(int32_t action) {
-  auto dialog = std::make_unique<FileDialog>(out_, [this] { redisplay(); });
+  auto dialog = std::make_unique<FileDialog>(out_, [this] { redisplay(); }, dialogPurposeOf(action));
   dialog->reshape(width(), height());
   openDialog_ = std::move(dialog);
   events_.setInterceptor(&dialogRoute_);
@@ -35,6 +35,8 @@ void AppWindow::onDialogEvent(const pnt& node) {
 }
 
 void AppWindow::closeFileDialog() {
+  // What waited for this save goes with the dialog, saved or not.
+  const std::function<void()> afterSave = std::exchange(afterSave_, {});
   const bool filesAndDirs = openDialog_->mode == kDialogFilesAndDirs;
   const std::string chosen = openDialog_->accepted ? openDialog_->path : std::string();
   appSettings().outputPath = filesAndDirs ? chosen : std::string();
@@ -43,7 +45,11 @@ void AppWindow::closeFileDialog() {
   redisplay();
   if (chosen.empty()) return;
   if (filesAndDirs) {
-    runFileAction(pendingFileAction_, chosen);
+    runFileAction(pendingFileAction_, chosen);  // a failed save raises: nothing more happens
+    if (pendingFileAction_ == kActionSaveMesh3ds || pendingFileAction_ == kActionSaveResult) {
+      meshUnsaved_ = false;
+      if (afterSave) afterSave();
+    }
   } else {
     appSettings().configPath = chosen;
     glutSetCursor(GLUT_CURSOR_INHERIT);
@@ -61,8 +67,12 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
     queueEvent(EVENT_READ);
   };
   performFileAction(action, path, targets);
-  // Without a mesh the save wrote nothing: said, not passed over in silence.
-  if (action == kActionSaveMesh3ds && !meshShown) raiseError("%s", std::string(kNoMeshToSaveText).c_str());
+  if (action == kActionSaveMesh3ds) {
+    // Without a mesh the save wrote nothing: said, not passed over in silence.
+    if (!meshShown) raiseError("%s", std::string(kNoMeshToSaveText).c_str());
+    // The user typed a suffix that was not written: say where the mesh went.
+    if (const std::string note = meshSaveNote(path); !note.empty()) out_ << "\n" << note << "\n" << std::flush;
+  }
   showSavedStatus(action, path);
 }
 

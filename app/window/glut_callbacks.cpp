@@ -47,6 +47,11 @@ void mouseCallback(int button, int state, int x, int y) {
 }
 void motionCallback(int x, int y) { dispatch(motionNode(x, y)); }
 
+// The window manager closed the window: GLUT ends the process right after.
+void closeCallback() {
+  if (appWindow != nullptr) appWindow->onWindowClosed();
+}
+
 void dialCallback(int dial, int value) {
   pnt node = makeEvent(EVENT_DIAL);
   addIntField(node, "dial", dial);
@@ -88,6 +93,7 @@ void installGlutCallbacks(AppWindow& window) {
   glutMouseFunc(mouseCallback);
   glutDialsFunc(dialCallback);
   glutButtonBoxFunc(dialCallback);
+  glutCloseFunc(closeCallback);
 }
 
 void removeGlutCallbacks() {

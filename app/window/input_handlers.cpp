@@ -42,7 +42,8 @@ void AppWindow::onKeyboard(const pnt& node) {
   // A key typed into a line edit is text, never a command: "q" in a file
   // name must not quit and lose the scan.
   const bool typing = ui_->editingText();
-  ui_->keyboard(static_cast<unsigned char>(key), node.child("x").rInt(), node.child("y").rInt());
+  ui_->keyboard(static_cast<unsigned char>(key), node.child("x").rInt(), node.child("y").rInt(),
+                uiModifiersOfGlut(node.child("mod").rInt()));
   // A pass gives the key to the widgets now: GLUT reports no release. A
   // failing pass is reported on its own; the key still acts.
   reportFailure(out_, [this] { drawUI(); });
@@ -63,7 +64,7 @@ void AppWindow::onKeyboard(const pnt& node) {
       redisplay();
       break;
     case 'Q':
-      quit();
+      unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
       break;
     case 'W':
       view_.polygonMode = (view_.polygonMode + 1) % 3;
@@ -94,7 +95,7 @@ void AppWindow::onSpecialKey(const pnt& node) {
   }
   const int key = node.child("key").rInt();
   const bool typing = ui_->editingText();  // arrows move the caret of a line edit
-  ui_->specialKey(key, node.child("x").rInt(), node.child("y").rInt());
+  ui_->specialKey(key, node.child("x").rInt(), node.child("y").rInt(), uiModifiersOfGlut(node.child("mod").rInt()));
   reportFailure(out_, [this] { drawUI(); });
   if (typing) return;
   switch (key) {

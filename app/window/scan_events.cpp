@@ -127,6 +127,7 @@ void AppWindow::readInputFile() {
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
       status_.show(loadedText(path, triangleCount(meshView_->root)));
+      meshUnsaved_ = false;  // the shown model is the file
     } catch (const char*) {
       // A file named as a model is one that failed: its reader says why
       // (read as a stream it would only say "No images Error").
@@ -170,6 +171,7 @@ void AppWindow::showMadeMesh(bool made) {
     // A mesh the view cannot take raises to the event loop, which reports
     // it; the view keeps the model it had.
     if (meshView_) meshView_->showModel(session_->storage().result());
+    meshUnsaved_ = true;
     manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     trackballMoved();
     centreOnCube();

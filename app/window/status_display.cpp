@@ -22,7 +22,7 @@ namespace {
 // file_actions.h); "" for an action that saves nothing.
 std::string writtenPath(int32_t action, const std::string& path) {
   switch (action) {
-    case kActionSaveMesh3ds: return mesh3dsSavePath(path);
+    case kActionSaveMesh3ds: return meshSavePath(path);
     case kActionSaveResult:
     case kActionSaveRaw: return path;
     case kActionWriteCheckerboard: return checkerboardSavePath(path);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,8 +12,10 @@
 #include "app/dialog/checkerboard.h"
 #include "app/dialog/dir_list.h"
 #include "app/dialog/file_actions.h"
+#include "mesh/io/model_format.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
+#include "tools/model_samples/textured_sphere.h"
 
 namespace quorel {
 
@@ -86,6 +89,55 @@ TEST(FileActions, ActOnTheGivenPathAndItsTargetsOnly) {
     EXPECT_EQ(thrown([&] { performFileAction(action, dir.file("out"), targets); }), "<nothing thrown>") << action;
   EXPECT_EQ(dir.entryCount(), 1u);  // page.doc alone; nothing at the output path
   appSettings() = AppSettings{};
+}
+
+// "save mesh" writes the format the typed suffix names; names without a
+// suffix the saver writes keep the .3ds rule, and an unknown suffix is named.
+TEST(FileActions, SaveMeshWritesTheFormatOfTheTypedSuffix) {
+  const float origin[3] = {0, 0, 0};
+  const pnt model = texturedSphere(4, 6, 10.0f, origin, 8);
+  FileActionTargets targets;
+  targets.model = &model;
+  struct Case {
+    const char* typed;
+    Names written;       // every file the save leaves in the folder
+    const char* format;  // of the file at the first name: modelFormatOf, or "obj"
+    bool noted;          // the user is told the suffix was not written
+  };
+  const Case cases[] = {
+      {"x.obj", {"x.obj"}, "obj", false},
+      {"x.x", {"x.x"}, ".x", false},
+      {"x.ns", {"x.ns"}, "intern tree", false},
+      {"x.3ds", {"x.3ds", "x.3ds.jpg"}, ".3ds", false},
+      {"x", {"x.3ds", "x.3ds.jpg"}, ".3ds", false},
+      {"x.3Ds", {"x.3Ds.3ds", "x.3Ds.3ds.jpg"}, ".3ds", true},
+      {"a.3ds.old", {"a.3ds.old", "a.3ds.old.jpg"}, ".3ds", false},
+      {"x.unknownformat", {"x.unknownformat.3ds", "x.unknownformat.3ds.jpg"}, ".3ds", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const TempDir dir;
+    const std::string typed = dir.file(c.typed);
+    EXPECT_EQ(meshSavePath(typed), dir.file(c.written[0]));
+    EXPECT_EQ(thrown([&] { performFileAction(kActionSaveMesh3ds, typed, targets); }), "<nothing thrown>");
+    Names entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, c.written);
+    const std::string saved = dir.file(c.written[0]);
+    if (std::string(c.format) == "obj") {
+      EXPECT_NE(readWholeFile(saved).find("\nf "), std::string::npos);
+    } else {
+      const char* format = modelFormatOf(saved);
+      EXPECT_EQ(std::string(format ? format : "none"), c.format);
+    }
+    const std::string note = meshSaveNote(typed);
+    EXPECT_EQ(!note.empty(), c.noted) << note;
+    if (c.noted) {
+      EXPECT_NE(note.find("saved as " + saved), std::string::npos) << note;
+    }
+  }
 }
 
 TEST(FileActions, ADirectoryIsRefusedByEveryActionBeforeItActs) {

@@ -18,6 +18,7 @@
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_node.h"
 #include "app/status/status_texts.h"
+#include "app/window/glut_callbacks.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
@@ -82,6 +83,16 @@ class FileDialogTest : public WindowTest {
     }
   }
 
+  // Opens the window in `dir` showing a textured sphere loaded from there.
+  void openOnSphere(const TempDir& dir) {
+    const float origin[3] = {0, 0, 0};
+    saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
+    appSettings().inputPath = dir.file("sphere.ns");
+    openIn(dir.path());
+    frame();
+    ASSERT_TRUE(window->meshView()->root.has("meshes"));
+  }
+
   void TearDown() override {
     WindowTest::TearDown();
     workIn_.reset();
@@ -111,6 +122,7 @@ TEST_F(FileDialogTest, ListsTheWorkingDirectoryAndAClickOnADirectoryEntersIt) {
   EXPECT_EQ(dialog.list.files, (Names{".hidden", "a.3ds", "b.ns"}));
   EXPECT_EQ(dialog.path, dir.path().string());
   EXPECT_NE(out.str().find("\nCurrent=" + dir.path().string() + "\n..\nalpha\nbeta"), std::string::npos) << out.str();
+  clickDialog("dialog/narrow");  // every file, not only the page's .doc files
   for (const char* name : {"dialog/dir/..", "dialog/dir/alpha", "dialog/file/b.ns", "dialog/root//", "dialog/path",
                            "dialog/OK", "dialog/Cancel"})
     EXPECT_TRUE(dialogBox(name).has_value()) << name;
@@ -183,12 +195,7 @@ TEST_F(FileDialogTest, OkOnATypedPathWritesTheCheckerboardDocumentAlsoUnderLongP
 
 TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   const TempDir dir;
-  const float origin[3] = {0, 0, 0};
-  saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
-  appSettings().inputPath = dir.file("sphere.ns");
-  openIn(dir.path());
-  frame();
-  ASSERT_TRUE(window->meshView()->root.has("meshes"));
+  openOnSphere(dir);
 
   openFromMenu("save mesh");
   EXPECT_EQ(window->pendingFileAction(), kActionSaveMesh3ds);
@@ -279,6 +286,177 @@ TEST_F(FileDialogTest, AClickOnAFileChoosesItAndOkLoadsIt) {
   EXPECT_EQ(appSettings().inputPath, dir.file("sphere.ns"));
   drainQueue();
   EXPECT_TRUE(window->meshView()->root.has("meshes"));
+  EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+}
+
+TEST_F(FileDialogTest, EachMenuEntryTitlesTheDialogAndNarrowsTheFilesToItsTypesKeepingFolders) {
+  const TempDir dir;
+  for (const char* d : {"plain", "sub.ns"}) fs::create_directory(dir.path() / d);
+  const Names files = {"F.X", "a.3ds", "b.obj", "c.ns", "d.doc", "e.txt"};
+  for (const std::string& f : files) writeWholeFile(dir.file(f), "x");
+  openIn(dir.path());
+  struct Case {
+    const char* entry;
+    const char* title;
+    Names narrowed;
+  };
+  const Case cases[] = {
+      {"save mesh", "Save mesh", {"a.3ds", "b.obj", "c.ns"}},
+      {"save mesh intern format", "Save the mesh in the intern format", {"c.ns"}},
+      {"save raw intern format", "Save the raw frames in the intern format", {"c.ns"}},
+      {"make checkbord file", "Save the checkerboard page", {"d.doc"}},
+      {"load intern format", "Load a scan or model", {"F.X", "a.3ds", "c.ns"}},
+  };
+  const auto shownFiles = [&] {
+    Names shown;
+    for (const std::string& f : files)
+      if (dialogBox("dialog/file/" + f)) shown.push_back(f);
+    return shown;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const FileDialog& dialog = openFromMenu(c.entry);
+    EXPECT_EQ(dialog.purpose.title, c.title);
+    const auto title = dialogBox("dialog/title");
+    const auto firstDir = dialogBox("dialog/dir/..");
+    ASSERT_TRUE(title && firstDir);
+    EXPECT_LT(title->max.y, firstDir->min.y);  // the title heads the dialog
+    EXPECT_EQ(shownFiles(), c.narrowed);
+    for (const char* d : {"..", "plain", "sub.ns"}) EXPECT_TRUE(dialogBox(std::string("dialog/dir/") + d)) << d;
+    clickDialog("dialog/narrow");
+    EXPECT_FALSE(dialog.narrowed);
+    EXPECT_EQ(shownFiles(), files);
+    clickDialog("dialog/Cancel");
+  }
+}
+
+TEST_F(FileDialogTest, ThePathLineTakesCtrlAHomeEndAndReplacesTheSelection) {
+  const TempDir dir;
+  openIn(dir.path());
+  const FileDialog& dialog = openFromMenu("make checkbord file");
+  const auto ctrl = [&](char letter) {
+    window->dispatchEvent(keyboardNode(static_cast<unsigned char>(letter - 'a' + 1), 0, 0, GLUT_ACTIVE_CTRL));
+    frame();
+  };
+  const auto special = [&](int k, int mod = 0) {
+    window->dispatchEvent(specialKeyNode(k, 0, 0, mod));
+    frame();
+  };
+  const auto type = [&](const std::string& text) {
+    for (const char c : text) {
+      key(static_cast<unsigned char>(c));
+      frame();
+    }
+  };
+  clickDialog("dialog/path");
+  ctrl('a');
+  type("abc");
+  EXPECT_EQ(dialog.path, "abc");  // all selected, then replaced
+  special(GLUT_KEY_HOME);
+  type("x");
+  EXPECT_EQ(dialog.path, "xabc");
+  special(GLUT_KEY_END);
+  type("y");
+  EXPECT_EQ(dialog.path, "xabcy");
+  special(GLUT_KEY_LEFT);
+  special(GLUT_KEY_HOME, GLUT_ACTIVE_SHIFT);  // selects back to the start
+  type("z");
+  EXPECT_EQ(dialog.path, "zy");
+  EXPECT_FALSE(window->quitRequested());
+}
+
+TEST_F(FileDialogTest, InAFolderOfThousandsOfFilesTheRootsStayClickableAndTheLastFileCanBeReached) {
+  const TempDir dir;
+  Names files;
+  for (int i = 0; i < 3000; ++i) {
+    files.push_back("scan" + std::to_string(10000 + i) + ".ns");
+    writeWholeFile(dir.file(files.back()), "");
+  }
+  openIn(dir.path());
+  const FileDialog& dialog = openFromMenu("save mesh");
+  ASSERT_EQ(dialog.list.files.size(), files.size());
+  const auto root = dialogBox("dialog/root//");
+  ASSERT_TRUE(root);
+  // No file button reaches under the roots, in any scroll position.
+  const auto expectFilesLeftOfTheRoots = [&] {
+    int shown = 0;
+    for (const std::string& f : files) {
+      const auto box = dialogBox("dialog/file/" + f);
+      if (!box) continue;
+      ++shown;
+      EXPECT_LT(box->max.x, root->min.x) << f;
+      EXPECT_LE(box->max.x, static_cast<float>(window->width())) << f;
+    }
+    EXPECT_GT(shown, 100);
+    return shown;
+  };
+  expectFilesLeftOfTheRoots();
+  EXPECT_FALSE(dialogBox("dialog/file/" + files.back()));
+  EXPECT_TRUE(dialogBox("dialog/scroll"));
+
+  specialKey(GLUT_KEY_DOWN);  // as the mouse wheel sends it: one column on
+  frame();
+  EXPECT_GT(dialog.scrollOffset(), 0.0f);
+  EXPECT_FALSE(dialogBox("dialog/dir/.."));  // the first column went out at the left
+  specialKey(GLUT_KEY_HOME);
+  frame();
+  EXPECT_EQ(dialog.scrollOffset(), 0.0f);
+  // A press near the right end of the scroll bar moves it there.
+  const auto bar = dialogBox("dialog/scroll");
+  ASSERT_TRUE(bar);
+  const int barX = static_cast<int>(bar->max.x) - 8;
+  press(barX, static_cast<int>(bar->center().y));
+  frame();
+  release(barX, static_cast<int>(bar->center().y));
+  frame();
+  EXPECT_GT(dialog.scrollOffset(), 0.0f);
+
+  specialKey(GLUT_KEY_END);
+  frame();
+  expectFilesLeftOfTheRoots();
+  clickDialog("dialog/file/" + files.back());
+  EXPECT_EQ(dialog.path, dir.file(files.back()));
+  clickDialog("dialog/root//");
+  EXPECT_EQ(fs::current_path(), fs::path("/"));
+  EXPECT_EQ(dialog.path, "/");
+  EXPECT_EQ(dialog.scrollOffset(), 0.0f);  // a new folder starts at its first column
+  EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
+}
+
+TEST_F(FileDialogTest, ALongNameEndsInAnEllipsisAndShowsInFullWhileThePointerRestsOnIt) {
+  const TempDir dir;
+  const std::string longName(40, 'y');
+  fs::create_directory(dir.path() / longName);
+  fs::create_directory(dir.path() / "short");
+  openIn(dir.path());
+  openFromMenu("save mesh");
+  const auto hover = [&](const std::string& path) {
+    const auto box = dialogBox(path);
+    ASSERT_TRUE(box) << path;
+    drag(static_cast<int>(box->center().x), static_cast<int>(box->center().y));
+    frame();
+  };
+  hover("dialog/dir/" + longName);
+  EXPECT_EQ(window->openDialog()->ui.shownTooltip(), longName);
+  hover("dialog/dir/short");
+  EXPECT_EQ(window->openDialog()->ui.shownTooltip(), "");
+}
+
+TEST_F(FileDialogTest, SaveMeshWritesTheFormatOfTheTypedSuffixAndNamesAnUnknownOne) {
+  const TempDir dir;
+  openOnSphere(dir);
+  for (const char* typed : {"/x.obj", "/y.unknownformat"}) {
+    openFromMenu("save mesh");
+    appendToPath(typed);
+    clickDialog("dialog/OK");
+  }
+  EXPECT_EQ(entriesOf(dir.path()),
+            (Names{"sphere.ns", "x.obj", "y.unknownformat.3ds", "y.unknownformat.3ds.jpg"}));
+  EXPECT_NE(readWholeFile(dir.file("x.obj")).find("\nf "), std::string::npos);
+  EXPECT_NE(out.str().find(dir.file("y.unknownformat") + ": .unknownformat is not a format quorel writes; saved as " +
+                           dir.file("y.unknownformat.3ds")),
+            std::string::npos)
+      << out.str();
   EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
 }
 
