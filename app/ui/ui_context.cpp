@@ -177,6 +177,7 @@ bool UiContext::beginPass() {
   layout_.reset(Imath::Box2f(Imath::V2f(0.0f), Imath::V2f(static_cast<float>(width_), static_cast<float>(height_))));
   scopes_.clear();
   passBoxes_.clear();
+  lastWidgetBox_ = Imath::Box2f();
   passEditing_ = false;
   return true;
 }
@@ -219,6 +220,8 @@ std::string UiContext::pathOf(std::string_view id) const {
   path.append(id);
   return path;
 }
+
+Imath::V2f UiContext::rememberedSize(std::string_view key) const { return layout_.rememberedSize(pathOf(key)); }
 
 Imath::V2f UiContext::groupContentSize() const {
   const Imath::Box2f extent = layout_.currentExtent();

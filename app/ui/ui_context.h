@@ -92,6 +92,12 @@ class UiContext {
   // next multiple of 8 columns.
   void label(std::string_view text, int style);
   bool button(std::string_view id, std::string_view text, Imath::V2f minSize = Imath::V2f(0.0f));
+  // An entry of a drop-down: a button `width` pixels wide (at least its
+  // own width) with `text` at its left and `shortcut` (may be empty), the
+  // key that does the same, dimmed at its right. Answers whether clicked.
+  bool menuItem(std::string_view id, std::string_view text, std::string_view shortcut, float width);
+  // The width a menu item of `text` and `shortcut` needs, pixels.
+  float menuItemWidth(std::string_view text, std::string_view shortcut) const;
   // Answers whether the user toggled it; `checked` then holds the new state.
   bool checkButton(std::string_view id, std::string_view text, bool& checked);
   // Answers whether the user moved it; `value` then holds the new value.
@@ -109,6 +115,11 @@ class UiContext {
   // The size of the children drawn so far in the innermost open group or
   // frame (zero when none).
   Imath::V2f groupContentSize() const;
+  // The size the group or frame `key` (in the current scope) measured in
+  // the last pass that drew it; zero when it was never drawn.
+  Imath::V2f rememberedSize(std::string_view key) const;
+  // The box of the last widget drawn in this pass (empty before any).
+  Imath::Box2f lastWidgetBox() const { return lastWidgetBox_; }
 
   // The box of the widget drawn under `path` in the last pass.
   std::optional<Imath::Box2f> widgetBox(std::string_view path) const;
@@ -136,6 +147,7 @@ class UiContext {
   std::vector<int> passKeys_;  // keys down for one pass
   std::map<std::string, Imath::Box2f, std::less<>> passBoxes_;
   std::map<std::string, Imath::Box2f, std::less<>> lastBoxes_;
+  Imath::Box2f lastWidgetBox_;
   // The text of the line edit being edited, by path: ImGui copies its own
   // text to the caller's buffer whenever they differ, and the caller
   // rewrites its buffer every pass.

@@ -17,6 +17,8 @@ namespace {
 constexpr float kSliderWidth = 200.0f;
 constexpr float kLineEditWidth = 160.0f;
 constexpr float kListBoxWidth = 120.0f;
+// Least gap between a menu item's text and its shortcut, pixels.
+constexpr float kShortcutGap = 24.0f;
 // Inset of a frame's children from its border, pixels.
 constexpr float kFramePadding = 4.0f;
 constexpr int kTabColumns = 8;
@@ -60,6 +62,7 @@ void UiContext::placeWidget(const Imath::V2f& size) {
 void UiContext::recordWidget(std::string_view id) {
   const Imath::Box2f box(toV2f(ImGui::GetItemRectMin()), toV2f(ImGui::GetItemRectMax()));
   layout_.addToExtent(box);
+  lastWidgetBox_ = box;
   if (!id.empty()) passBoxes_[pathOf(id)] = box;
 }
 
@@ -109,6 +112,35 @@ bool UiContext::button(std::string_view id, std::string_view text, Imath::V2f mi
   placeWidget(toV2f(size));
   const IdScope scope(id);
   const bool clicked = ImGui::Button(caption.c_str(), size);
+  recordWidget(id);
+  return clicked;
+}
+
+float UiContext::menuItemWidth(std::string_view text, std::string_view shortcut) const {
+  makeCurrent();
+  const std::string caption(text);
+  const std::string key(shortcut);
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  const float keyWidth = key.empty() ? 0.0f : kShortcutGap + ImGui::CalcTextSize(key.c_str()).x;
+  return ImGui::CalcTextSize(caption.c_str()).x + keyWidth + 2 * pad;
+}
+
+bool UiContext::menuItem(std::string_view id, std::string_view text, std::string_view shortcut, float width) {
+  const ImVec2 size(std::max(width, menuItemWidth(text, shortcut)), ImGui::GetFrameHeight());
+  placeWidget(toV2f(size));
+  const IdScope scope(id);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::Button("##item", size);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const std::string caption(text);
+  const std::string key(shortcut);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddText(ImVec2(pos.x + pad.x, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), caption.c_str());
+  if (!key.empty()) {
+    const float keyWidth = ImGui::CalcTextSize(key.c_str()).x;
+    draw->AddText(ImVec2(pos.x + size.x - pad.x - keyWidth, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                  key.c_str());
+  }
   recordWidget(id);
   return clicked;
 }
