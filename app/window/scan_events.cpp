@@ -79,11 +79,15 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
+      view_.cameraView = true;  // the build shows the frames it works on
+      if (session_) session_->runStage(type);
+      break;
     case EVENT_MM:
       if (session_) session_->runStage(type);
       break;
     case EVENT_CAPTURE:
       stop_ = false;
+      view_.cameraView = true;
       if (session_) session_->start(std::nullopt);  // a running source is released first
       break;
     default:
@@ -118,6 +122,7 @@ void AppWindow::readInputFile() {
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
+      fitViewToMesh();
     } catch (const char*) {
       // A file named as a model is one that failed: its reader says why
       // (read as a stream it would only say "No images Error").
@@ -125,6 +130,7 @@ void AppWindow::readInputFile() {
       // Not a model: a saved frame stream. A file that cannot be opened
       // raises here, and the event loop reports it.
       if (session_) {
+        view_.cameraView = true;
         session_->start(path);
         return redisplay();
       }
@@ -159,6 +165,7 @@ void AppWindow::showMadeMesh(bool made) {
     manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     trackballMoved();
     centreOnCube();
+    fitViewToMesh();  // centred on the mesh itself, filling the view
   }
   // Otherwise the pass said why, and the shown mesh stays.
   if (!finishScanPath_.empty()) finishScan(made);
@@ -183,13 +190,25 @@ void AppWindow::saveRawStream() {
   redisplay();
 }
 
+float AppWindow::limitFrameIndex(float value) const {
+  const int32_t frames = session_ ? session_->storage().storedFrames() : 0;
+  if (frames == 0 || !std::isfinite(value)) return value;
+  return std::clamp(value, 0.0f, static_cast<float>(frames - 1));
+}
+
 void AppWindow::onFrameSlider(float value) {
-  // The slider's value is not limited (keys and the wheel move it freely):
-  // only a finite value becomes a frame index, which processFrame clamps.
-  if (session_ && std::isfinite(value)) {
+  // The slider stops at the first and the last stored frame: dragged to
+  // its end (the frame count) it shows the last frame and says so. Only a
+  // finite value becomes a frame index, which processFrame clamps.
+  const float limited = limitFrameIndex(value);
+  if (limited != value && getRoot().has("image") && getRoot().child("image").has("image"))
+    frameSliderKey("value") = limited;
+  if (session_ && std::isfinite(limited)) {
     ImageStorage& storage = session_->storage();
-    const float limited = std::clamp(value, -1.0f, static_cast<float>(storage.storedFrames()));
-    storage.processFrame(static_cast<int32_t>(limited));
+    const int32_t index = static_cast<int32_t>(std::clamp(limited, -1.0f, static_cast<float>(storage.storedFrames())));
+    // Another frame chosen: the camera view shows again (Home hides it).
+    if (index != storage.currentFrame()) view_.cameraView = true;
+    storage.processFrame(index);
   }
   redisplay();
 }
