@@ -73,7 +73,7 @@ void Panels::drawSliderWidget(std::string_view key, const pnt& widget) {
   ui_.label(sliderCaption(captionOf(key, widget), value), 1);
   const SliderScale scale(widget.has("stype"), minimum, maximum, value);
   float position = scale.toSlider(value);
-  if (ui_.horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position)) {
+  if (ui_.horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position, scale.finestStep())) {
     value = scale.fromSlider(position);
     events_.dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
   }

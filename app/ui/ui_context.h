@@ -101,7 +101,11 @@ class UiContext {
   // Answers whether the user toggled it; `checked` then holds the new state.
   bool checkButton(std::string_view id, std::string_view text, bool& checked);
   // Answers whether the user moved it; `value` then holds the new value.
-  bool horizontalSlider(std::string_view id, float minimum, float maximum, float& value);
+  // With a `finestStep` (units per pixel, 0 for none) finer than the
+  // slider's own (its range over its width), the slider moves by the drag
+  // at that step from where it stood, never jumping to the pointer: a wide
+  // range stays easy to set.
+  bool horizontalSlider(std::string_view id, float minimum, float maximum, float& value, float finestStep = 0.0f);
   // Edits the zero-terminated text in `buffer` (at most buffer.size() - 1
   // characters); answers whether the user changed it, `length` the text's
   // length then.
@@ -128,6 +132,8 @@ class UiContext {
   // Makes this context ImGui's current one.
   void makeCurrent() const;
   std::string pathOf(std::string_view id) const;
+  // The slider of horizontalSlider that moves `step` units per pixel dragged.
+  bool fineSlider(float low, float high, float step, float& value);
   // Places a widget of `size` and moves ImGui's cursor there.
   void placeWidget(const Imath::V2f& size);
   // Records the last ImGui item under `id` and in the layout.
@@ -148,6 +154,9 @@ class UiContext {
   std::map<std::string, Imath::Box2f, std::less<>> passBoxes_;
   std::map<std::string, Imath::Box2f, std::less<>> lastBoxes_;
   Imath::Box2f lastWidgetBox_;
+  // The fine slider being dragged: its value and the pointer's x at the press.
+  float fineDragValue_ = 0.0f;
+  float fineDragX_ = 0.0f;
   // The text of the line edit being edited, by path: ImGui copies its own
   // text to the caller's buffer whenever they differ, and the caller
   // rewrites its buffer every pass.

@@ -17,6 +17,8 @@ namespace {
 constexpr float kSliderWidth = 200.0f;
 constexpr float kLineEditWidth = 160.0f;
 constexpr float kListBoxWidth = 120.0f;
+// Gap between a fine slider's frame and its grab, pixels.
+constexpr float kGrabInset = 2.0f;
 // Least gap between a menu item's text and its shortcut, pixels.
 constexpr float kShortcutGap = 24.0f;
 // Inset of a frame's children from its border, pixels.
@@ -157,16 +159,51 @@ bool UiContext::checkButton(std::string_view id, std::string_view text, bool& ch
   return changed;
 }
 
-bool UiContext::horizontalSlider(std::string_view id, float minimum, float maximum, float& value) {
+bool UiContext::horizontalSlider(std::string_view id, float minimum, float maximum, float& value, float finestStep) {
   placeWidget(Imath::V2f(kSliderWidth, ImGui::GetFrameHeight()));
   const IdScope scope(id);
-  ImGui::SetNextItemWidth(kSliderWidth);
   const float low = sliderBound(minimum);
   const float high = sliderBound(maximum);
   float shown = std::isfinite(value) ? value : low;
-  const bool changed = ImGui::SliderFloat("##slider", &shown, low, high, "");
+  bool changed = false;
+  if (finestStep > 0.0f && (high - low) / kSliderWidth > finestStep) {
+    changed = fineSlider(low, high, finestStep, shown);
+  } else {
+    ImGui::SetNextItemWidth(kSliderWidth);
+    changed = ImGui::SliderFloat("##slider", &shown, low, high, "");
+  }
   recordWidget(id);
   if (changed) value = shown;
+  return changed;
+}
+
+bool UiContext::fineSlider(float low, float high, float step, float& value) {
+  const ImVec2 size(kSliderWidth, ImGui::GetFrameHeight());
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton("##slider", size);
+  const float pointerX = ImGui::GetIO().MousePos.x;
+  if (ImGui::IsItemActivated()) {
+    fineDragValue_ = value;
+    fineDragX_ = pointerX;
+  }
+  const bool active = ImGui::IsItemActive();
+  bool changed = false;
+  if (active) {
+    const float dragged = std::clamp(fineDragValue_ + (pointerX - fineDragX_) * step, low, high);
+    changed = dragged != value;
+    value = dragged;
+  }
+  // Painted as ImGui paints its sliders: a frame and a grab.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiCol frame = active ? ImGuiCol_FrameBgActive : ImGui::IsItemHovered() ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ImGui::GetColorU32(frame), style.FrameRounding);
+  const float inset = kGrabInset;
+  const float grab = style.GrabMinSize;
+  const float t = high > low ? (value - low) / (high - low) : 0.0f;
+  const float x = pos.x + inset + t * (size.x - 2 * inset - grab);
+  draw->AddRectFilled(ImVec2(x, pos.y + inset), ImVec2(x + grab, pos.y + size.y - inset),
+                      ImGui::GetColorU32(active ? ImGuiCol_SliderGrabActive : ImGuiCol_SliderGrab), style.GrabRounding);
   return changed;
 }
 

@@ -1,5 +1,6 @@
 #include <GL/freeglut.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -147,6 +148,35 @@ TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheVi
   drag(500, 600);
   release(500, 600);
   EXPECT_NE(window->trackball().rotation, rotation);
+}
+
+// The view's Scale spans 0.1 to 40 on a logarithmic slider: a press on it
+// jumped the scale to the pointer (3 to 40 on a short drag). It now moves
+// from where it stood by at most 1 % a pixel dragged.
+TEST_F(WindowTest, TheScaleSliderMovesByTheDragInFineSteps) {
+  open(builtinTree());
+  const pnt scale = getRoot().child("view").child("Scale").child("value");
+  const auto box = window->ui()->widgetBox("panel/view/Scale");
+  ASSERT_TRUE(box.has_value());
+  const int y = static_cast<int>(box->center().y);
+  const int right = static_cast<int>(box->max.x) - 4;
+  const int middle = static_cast<int>(box->center().x);
+  const auto dragBy = [&](int from, int by) {
+    press(from, y);
+    drag(from + by, y);
+    frame();
+    release(from + by, y);
+    frame();
+  };
+  dragBy(right, 0);  // a press at the far end
+  EXPECT_EQ(scale.rFloat(), 3.0f);
+  dragBy(middle, 40);
+  EXPECT_NEAR(scale.rFloat(), 3.0f * std::pow(1.01f, 40.0f), 0.05f);
+  dragBy(middle, -40);
+  EXPECT_NEAR(scale.rFloat(), 3.0f, 0.05f);
+  dragBy(middle, 700);  // beyond the slider: up to its maximum, no further
+  EXPECT_EQ(scale.rFloat(), 40.0f);
+  EXPECT_EQ(out.str(), "");
 }
 
 // One malformed entry used to blank the window (no menu bar, no panels, no
