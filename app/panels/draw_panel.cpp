@@ -30,8 +30,9 @@ pnt valueEvent(int32_t code, std::string_view key, float value) {
 }  // namespace
 
 void Panels::drawPanel(const pnt& map, int depth) {
-  for (const auto& [key, entry] : map.rNs()) {
-    const pnt& child = entry.value;
+  for (const auto& named : map.rNs()) {
+    const std::string& key = named.first;  // a plain name: lambdas below capture it
+    const pnt& child = named.second.value;
     if (child.type() == tNameSpaceArray) {
       if (depth > 0) guard_.run(key, [&] { drawListBox(key, child); });  // top-level lists are menus
       continue;

@@ -28,6 +28,9 @@ constexpr const char* kRawSaveFile = "data.ns";  // "dsave": the frame stream, i
 
 float& frameSliderKey(const char* key) { return getRoot().child("image").child("image").child(key).rFloat(); }
 
+// A configuration without the frame slider has nothing to move.
+bool hasFrameSlider() { return getRoot().has("image") && getRoot().child("image").has("image"); }
+
 // A suffix of the model formats the loader reads (.3ds, .x) or knows
 // (.obj, which it names in its message).
 bool namesModelFormat(const std::string& path) {
@@ -43,9 +46,7 @@ void WindowScanListener::queueEvent(const pnt& event) { window_.queueEvent(event
 void WindowScanListener::dispatchEvent(const pnt& event) { window_.dispatchEvent(event); }
 
 void WindowScanListener::showFrameIndex(int32_t index) {
-  // A configuration without the frame slider has nothing to move.
-  if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("value") = static_cast<float>(index);
+  if (hasFrameSlider()) frameSliderKey("value") = static_cast<float>(index);
 }
 
 void WindowScanListener::stageEnded(ScanStage stage, bool done) { window_.onScanStageEnded(stage, done); }
@@ -145,8 +146,7 @@ void AppWindow::pumpFrameSource() {
   // A stop is used once: a later source starts unstopped.
   session_->runStage(EVENT_CONT, std::exchange(stop_, false));
   // Also after the last pump, so that the slider reaches its frames.
-  if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
+  if (hasFrameSlider()) frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
   display();
 }
 
@@ -201,8 +201,7 @@ void AppWindow::onFrameSlider(float value) {
   // its end (the frame count) it shows the last frame and says so. Only a
   // finite value becomes a frame index, which processFrame clamps.
   const float limited = limitFrameIndex(value);
-  if (limited != value && getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("value") = limited;
+  if (limited != value && hasFrameSlider()) frameSliderKey("value") = limited;
   if (session_ && std::isfinite(limited)) {
     ImageStorage& storage = session_->storage();
     const int32_t index = static_cast<int32_t>(std::clamp(limited, -1.0f, static_cast<float>(storage.storedFrames())));

@@ -242,10 +242,7 @@ TEST_F(WindowTest, AMalformedWidgetIsNamedOnceAndEverythingElseIsDrawn) {
     EXPECT_FALSE(window->helpShown());
     frame();
     // Quit is reachable through the menu.
-    click("menu/File");
-    frame();
-    click("menu/File/Quit");
-    drainQueue();
+    quitThroughTheMenu();
     EXPECT_TRUE(window->quitRequested());
     EXPECT_EQ(out.str().find(c.report), out.str().rfind(c.report));
   }

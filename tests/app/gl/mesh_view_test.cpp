@@ -68,12 +68,9 @@ void wheel(AppWindow& window, bool up, int mod) { window.dispatchEvent(mouseNode
 TEST_F(WindowTest, AScanEndsInTheMeshAloneFillingTheMiddleOfTheView) {
   TempDir dir;
   ASSERT_EQ(runTool(dir, "synth -frames 36 " + dir.file("scan.ns")).status, 0);
-  appSettings().inputPath = dir.file("scan.ns");
   pnt config = builtinTree();
   config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;  // a small scan's threshold
-  open(config);
-  drainQueue();  // the stream, the volume build and the mesh pass
-  appSettings().inputPath.clear();
+  openOn(dir.file("scan.ns"), config);  // the stream, the volume build and the mesh pass
   ASSERT_TRUE(window->meshView()->root.has("meshes")) << out.str();
   const int w = window->width(), h = window->height();
 
@@ -123,10 +120,7 @@ TEST_F(WindowTest, TheZoomKeysAndCtrlWheelZoomAndHomeReturnsToTheFittedView) {
   TempDir dir;
   const float origin[3] = {10, -5, 3};
   saveModel(texturedSphere(24, 32, 20.0f, origin, 64), dir.file("sphere.ns"));
-  appSettings().inputPath = dir.file("sphere.ns");
-  open(builtinTree());
-  drainQueue();
-  appSettings().inputPath.clear();
+  openOn(dir.file("sphere.ns"), builtinTree());
   ASSERT_TRUE(window->meshView()->root.has("meshes")) << out.str();
   const int w = window->width(), h = window->height();
   const Imath::Box2f all = boxOf(0, 0, w, h);

@@ -35,6 +35,13 @@ void WindowTest::open(pnt config) {
   waitForSize(kWindowWidth, kWindowHeight);
 }
 
+void WindowTest::openOn(const std::string& input, pnt config) {
+  appSettings().inputPath = input;
+  open(config);
+  drainQueue();
+  appSettings().inputPath.clear();
+}
+
 void WindowTest::resize(int width, int height) {
   glutReshapeWindow(width, height);
   waitForSize(width, height);
@@ -85,6 +92,13 @@ void WindowTest::click(const std::string& path) {
 void WindowTest::drainQueue() {
   while (window->handleQueuedEvent()) {
   }
+}
+
+void WindowTest::quitThroughTheMenu() {
+  click("menu/File");
+  frame();
+  click("menu/File/Quit");
+  drainQueue();
 }
 
 std::vector<std::string> WindowTest::queuedButtons() const {

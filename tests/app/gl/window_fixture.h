@@ -24,6 +24,9 @@ class WindowTest : public ::testing::Test {
   void TearDown() override;
   // Sets up the window over `config` (the built-in tree by default).
   void open(pnt config);
+  // Opens the window with "-in" naming `input` and handles the queue (the
+  // file is loaded, a stream read through to its mesh).
+  void openOn(const std::string& input, pnt config);
   // Resizes the window through the window system and waits for the
   // reshape, then draws two frames (the panels measured and placed).
   void resize(int width, int height);
@@ -45,6 +48,8 @@ class WindowTest : public ::testing::Test {
   std::pair<int, int> centreOf(const std::string& path);
   // Handles every queued node.
   void drainQueue();
+  // "File", then "Quit", then the queue: the main loop is asked to end.
+  void quitThroughTheMenu();
   // The names of the queued EVENT_BUTTON nodes, oldest first.
   std::vector<std::string> queuedButtons() const;
   // RGB of the frame drawn now (not swapped), bottom row first.
