@@ -30,44 +30,51 @@ pnt valueEvent(int32_t code, std::string_view key, float value) {
 }  // namespace
 
 void Panels::drawPanel(const pnt& map, int depth) {
-  for (const auto& [key, entry] : map.rNs()) {
-    const pnt& child = entry.value;
+  for (const auto& named : map.rNs()) {
+    const std::string& key = named.first;  // a plain name: lambdas below capture it
+    const pnt& child = named.second.value;
     if (child.type() == tNameSpaceArray) {
-      if (depth > 0) drawListBox(key, child);  // top-level lists are menus
+      if (depth > 0) guard_.run(key, [&] { drawListBox(key, child); });  // top-level lists are menus
       continue;
     }
     if (child.type() != tNameSpace) continue;  // a block's own "type", numbers
-    const std::string& type = child.child("type").rString();
-    if (type == "label") {
-      ui_.label(key, 0);
-    } else if (type == "button") {
-      if (ui_.button(key, captionOf(key, child))) events_.queueEvent(makeNamedEvent(EVENT_BUTTON, key));
-    } else if (type == "slider") {
-      drawSliderWidget(key, child);
-    } else if (type == "spin") {
-      drawSpinWidget(key, child);
-    } else if (type == "check") {
-      drawCheckWidget(key, child);
-    } else if (type == "block") {
-      ui_.beginFrame(key, kBlockFlags);
-      {
-        const UiScope scope(ui_, key);
-        drawPanel(child, depth + 1);
-      }
-      ui_.endFrame();
+    guard_.run(key, [&] { drawWidget(key, child, depth); });
+  }
+}
+
+void Panels::drawWidget(std::string_view key, const pnt& widget, int depth) {
+  const std::string& type = widget.childAs<std::string>("type");
+  if (type == "label") {
+    ui_.label(key, 0);
+  } else if (type == "button") {
+    if (ui_.button(key, captionOf(key, widget))) events_.queueEvent(makeNamedEvent(EVENT_BUTTON, key));
+  } else if (type == "slider") {
+    drawSliderWidget(key, widget);
+  } else if (type == "spin") {
+    drawSpinWidget(key, widget);
+  } else if (type == "check") {
+    drawCheckWidget(key, widget);
+  } else if (type == "block") {
+    ui_.beginFrame(key, kBlockFlags);
+    {
+      const UiScope scope(ui_, key);
+      drawPanel(widget, depth + 1);
     }
+    ui_.endFrame();
   }
 }
 
 void Panels::drawSliderWidget(std::string_view key, const pnt& widget) {
+  // Every key is read before anything is drawn: a malformed slider is
+  // skipped whole.
+  float& value = widget.childAs<float>("value");
+  const float minimum = widget.childAs<float>("min");
+  const float maximum = widget.childAs<float>("max");
   ui_.beginFrame(key, kLayoutDefault);
-  float& value = widget.child("value").rFloat();
-  const float minimum = widget.child("min").rFloat();
-  const float maximum = widget.child("max").rFloat();
   ui_.label(sliderCaption(captionOf(key, widget), value), 1);
   const SliderScale scale(widget.has("stype"), minimum, maximum, value);
   float position = scale.toSlider(value);
-  if (ui_.horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position)) {
+  if (ui_.horizontalSlider(key, scale.toSlider(minimum), scale.toSlider(maximum), position, scale.finestStep())) {
     value = scale.fromSlider(position);
     events_.dispatchEvent(valueEvent(EVENT_SLIDER, key, value));
   }
@@ -75,8 +82,8 @@ void Panels::drawSliderWidget(std::string_view key, const pnt& widget) {
 }
 
 void Panels::drawSpinWidget(std::string_view key, const pnt& widget) {
+  float& value = widget.childAs<float>("value");
   ui_.beginFrame(key, kLayoutDefault);
-  float& value = widget.child("value").rFloat();
   std::array<char, kSpinTextBytes> text{};
   std::snprintf(text.data(), text.size(), "%f", static_cast<double>(value));
   int length = 0;
@@ -94,8 +101,8 @@ void Panels::drawSpinWidget(std::string_view key, const pnt& widget) {
 }
 
 void Panels::drawCheckWidget(std::string_view key, const pnt& widget) {
+  int32_t& value = widget.childAs<int32_t>("value");
   ui_.beginGroup(key, kLayoutDefault);
-  int32_t& value = widget.child("value").rInt();
   bool checked = value != 0;
   if (ui_.checkButton(key, key, checked)) {
     value = checked ? 1 : 0;
@@ -108,9 +115,10 @@ void Panels::drawCheckWidget(std::string_view key, const pnt& widget) {
 
 void Panels::drawListBox(std::string_view key, const pnt& list) {
   cNameSpaceArray& elements = list.rNsa();
-  int32_t& selection = elements.at(0).child("case").rInt();
+  int32_t& selection = elements.at(0).childAs<int32_t>("case");
   std::vector<std::string> items;
-  for (std::size_t i = 1; i < elements.size(); ++i) items.push_back(listBoxItem(elements[i].child("string").rString()));
+  for (std::size_t i = 1; i < elements.size(); ++i)
+    items.push_back(listBoxItem(elements[i].childAs<std::string>("string")));
   int selected = selection;
   if (ui_.listBox(key, items, selected)) {
     selection = selected;

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/panels/panels.h"
 #include "app/ui/window_pixels.h"
 #include "app/ui/ui_context.h"
+#include "app/ui/ui_layout.h"
 #include "quorel/settings.h"
 
 namespace quorel {
@@ -20,8 +22,22 @@ namespace quorel {
 namespace {
 constexpr int kMenuBarFlags = 0x554;  // horizontal from the top left
 constexpr int kPanelsFlags = 0x664;   // horizontal from the top right
+constexpr int kLowPanelsFlags = 0xaa4;  // horizontal from the bottom right
 constexpr int kMenuColumnFlags = 0x552;  // vertical from the top left
 const Imath::V2f kMenuHeaderSize(60.0f, 20.0f);
+
+// The keys that do what a menu entry does, by the entry's "event".
+struct MenuShortcut {
+  std::string_view event;
+  std::string_view key;
+};
+constexpr MenuShortcut kMenuShortcuts[] = {{"quit", "Q"}, {"help", "F1"}};
+
+std::string_view shortcutOf(std::string_view event) {
+  for (const MenuShortcut& shortcut : kMenuShortcuts)
+    if (shortcut.event == event) return shortcut.key;
+  return {};
+}
 
 // The border frame: inset by "-b" pixels on every side (never inverted).
 Imath::Box2f borderBox(int32_t width, int32_t height) {
@@ -48,7 +64,12 @@ void Panels::drawUI(int32_t width, int32_t height, bool helpShown) {
     ui_.beginGroup("menu", kMenuBarFlags);
     drawMenuBar(root);
     ui_.endGroup();
-    ui_.beginGroup("panels", kPanelsFlags);
+    // The panels' width as the last pass measured it: beside the menu
+    // headers when they fit there, else below them at the bottom.
+    const float panelsWidth = ui_.rememberedSize("panels").x;
+    const bool besideMenu =
+        headerRow_.isEmpty() || headerRow_.max.x + UiLayout::kSpacing + panelsWidth <= border.max.x;
+    ui_.beginGroup("panels", besideMenu ? kPanelsFlags : kLowPanelsFlags);
     {
       const UiScope scope(ui_, "panel");
       drawPanel(root, 0);
@@ -61,42 +82,56 @@ void Panels::drawUI(int32_t width, int32_t height, bool helpShown) {
 
 void Panels::drawMenuBar(const pnt& root) {
   // The drop-down columns: the entries before the first header, then one
-  // per header, numbered across every top-level list.
+  // per header, numbered across every top-level list. Every element is read
+  // before anything is drawn: a malformed one is skipped.
+  struct Entry {
+    std::string text;
+    std::string event;
+  };
   struct Column {
-    const pnt* header = nullptr;
-    std::vector<const pnt*> entries;
+    std::optional<std::string> header;
+    std::vector<Entry> entries;
   };
   std::vector<Column> columns(1);
-  for (const auto& [key, entry] : root.rNs()) {
-    if (entry.value.type() != tNameSpaceArray) continue;
-    for (const pnt& element : entry.value.rNsa()) {
-      if (element.has("event"))
-        columns.back().entries.push_back(&element);
-      else
-        columns.push_back(Column{&element, {}});
+  for (const auto& [key, list] : root.rNs()) {
+    if (list.value.type() != tNameSpaceArray) continue;
+    const cNameSpaceArray& elements = list.value.rNsa();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const pnt& element = elements[i];
+      guard_.run(key + "/" + std::to_string(i), [&] {
+        const std::string& text = element.childAs<std::string>("string");
+        if (element.has("event"))
+          columns.back().entries.push_back(Entry{text, element.childAs<std::string>("event")});
+        else
+          columns.push_back(Column{text, {}});
+      });
     }
   }
+  headerRow_ = Imath::Box2f();
   const UiScope scope(ui_, "menu");
   for (std::size_t number = 0; number < columns.size(); ++number) {
     const int32_t header = static_cast<int32_t>(number);
+    const Column& column = columns[number];
     ui_.beginGroup("column" + std::to_string(number), kMenuColumnFlags);
-    std::string title;
-    if (const pnt* element = columns[number].header) {
-      title = element->child("string").rString();
+    const std::string title = column.header.value_or("");
+    if (column.header) {
       if (ui_.button(title, title, kMenuHeaderSize)) {
         openMenu_ = openMenu_ == header ? 0 : header;  // a click on the open header closes it
         events_.redisplay();
       }
+      headerRow_.extendBy(ui_.lastWidgetBox());
     }
     // Entries are scoped under their header: the header "help" and its
     // entry "help" are different widgets.
     const UiScope entries(ui_, title);
-    for (const pnt* element : columns[number].entries) {
-      const std::string& text = element->child("string").rString();
-      if (openMenu_ != header) continue;
-      if (ui_.button(text, text)) {
+    if (openMenu_ == header) {
+      float entryWidth = 0.0f;
+      for (const Entry& entry : column.entries)
+        entryWidth = std::max(entryWidth, ui_.menuItemWidth(entry.text, shortcutOf(entry.event)));
+      for (const Entry& entry : column.entries) {
+        if (!ui_.menuItem(entry.text, entry.text, shortcutOf(entry.event), entryWidth)) continue;
         openMenu_ = 0;
-        events_.queueEvent(makeNamedEvent(EVENT_BUTTON, element->child("event").rString()));
+        events_.queueEvent(makeNamedEvent(EVENT_BUTTON, entry.event));
         events_.redisplay();
       }
     }

@@ -9,6 +9,9 @@
 #include <iosfwd>
 #include <string_view>
 
+#include <Imath/ImathBox.h>
+
+#include "app/panels/entry_guard.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -29,15 +32,23 @@ class PanelEvents {
 class Panels {
  public:
   // Draws with `ui`, sends its events to `events` and writes the spin
-  // fields' edit reports to `out`; all three must outlive the panels.
-  Panels(UiContext& ui, PanelEvents& events, std::ostream& out) : ui_(ui), events_(events), out_(out) {}
+  // fields' edit reports and the malformed entries to `out`; all three must
+  // outlive the panels.
+  Panels(UiContext& ui, PanelEvents& events, std::ostream& out) : ui_(ui), events_(events), out_(out), guard_(out) {}
 
   // The pass over a window of width x height pixels: the menu bar and the
   // panels of the configuration root, or the help text when `helpShown`.
-  // A widget map without "type", or without a key its widget needs, raises
-  // the tree's "[%s] not found"; the next pass starts clean.
+  // The panels stand at the top right; where they would reach the menu
+  // headers (a narrow window) they stand at the bottom right instead, so
+  // the menu bar and its drop-downs stay uncovered. A malformed entry (a
+  // widget map without "type", without a key its widget needs or with a
+  // key of the wrong type, a list box without items, a menu element
+  // without "string") is skipped and named once on `out` with the tree's
+  // message and the entry's path (EntryGuard); everything else is drawn.
   void drawUI(int32_t width, int32_t height, bool helpShown);
-  // The menu bar of the top-level lists of `root`.
+  // The menu bar of the top-level lists of `root`. The entries of a
+  // drop-down are as wide as its widest; an entry with a key of its own
+  // shows the key at its right ("Quit" Q, "help" F1).
   void drawMenuBar(const pnt& root);
   // The widgets of `map`; `depth` is 0 for the root, whose lists are menus.
   void drawPanel(const pnt& map, int depth);
@@ -46,6 +57,7 @@ class Panels {
   int32_t openMenu() const { return openMenu_; }
 
  private:
+  void drawWidget(std::string_view key, const pnt& widget, int depth);
   void drawSliderWidget(std::string_view key, const pnt& widget);
   void drawSpinWidget(std::string_view key, const pnt& widget);
   void drawCheckWidget(std::string_view key, const pnt& widget);
@@ -54,7 +66,10 @@ class Panels {
   UiContext& ui_;
   PanelEvents& events_;
   std::ostream& out_;
+  EntryGuard guard_;
   int32_t openMenu_ = 0;
+  // The menu headers drawn in this pass, window pixels (empty: none).
+  Imath::Box2f headerRow_;
 };
 
 }  // namespace quorel

@@ -11,6 +11,7 @@ namespace {
 constexpr int kCaptionPrecision = 3;
 constexpr int kCaptionWidth = 6;
 constexpr std::size_t kListItemMax = 63;
+constexpr float kMostLogSliderChange = 0.01f;  // of a logarithmic slider's value per pixel
 
 bool positiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
 }  // namespace
@@ -26,6 +27,7 @@ SliderScale::SliderScale(bool logarithmic, float minimum, float maximum, float v
 
 float SliderScale::toSlider(float value) const { return logarithmic_ ? std::log(value) : value; }
 float SliderScale::fromSlider(float position) const { return logarithmic_ ? std::exp(position) : position; }
+float SliderScale::finestStep() const { return logarithmic_ ? std::log1p(kMostLogSliderChange) : 0.0f; }
 
 std::optional<float> parseSpinText(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");

@@ -22,6 +22,11 @@ class SliderScale {
   bool logarithmic() const { return logarithmic_; }
   float toSlider(float value) const;
   float fromSlider(float position) const;
+  // The finest step of the slider's position per pixel dragged, 0 for
+  // none: a logarithmic slider changes its value by at most 1 % a pixel, so
+  // that a range of many decades ("view"/"Scale" 0.1 to 40) is set by hand
+  // rather than jumped across.
+  float finestStep() const;
 
  private:
   bool logarithmic_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "app/scene/view_frustum.h"
 #include "quorel/diag.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
@@ -13,10 +14,6 @@ namespace quorel {
 
 namespace {
 
-// The view frustum: half height at the near plane, near and far distances.
-constexpr double kFrustumHalfHeight = 10.0;
-constexpr double kNear = 50.0;
-constexpr double kFar = 50000.0;
 // Anaglyph eyes sit this fraction of a quarter of the camera distance off the axis.
 constexpr float kEyeSeparation = 0.1f;
 
@@ -29,8 +26,8 @@ void loadFrustum(int width, int height) {
   const double aspect = static_cast<double>(width) / height;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(-kFrustumHalfHeight * aspect, kFrustumHalfHeight * aspect, -kFrustumHalfHeight, kFrustumHalfHeight, kNear,
-            kFar);
+  glFrustum(-kFrustumHalfHeight * aspect, kFrustumHalfHeight * aspect, -kFrustumHalfHeight, kFrustumHalfHeight,
+            kFrustumNear, kFrustumFar);
 }
 
 void loadIdentityProjection() {
@@ -91,16 +88,16 @@ float Scene::viewScale() {
 void Scene::drawScene(const SceneSettings& settings, const FrameStoreDrawing& store) {
   loadIdentityProjection();
   if (settings.width == 0 || settings.height == 0) return;
-  if (store.cameraView) store.cameraView(settings.width, settings.height);
+  if (settings.cameraView && store.cameraView) store.cameraView(settings.width, settings.height);
 
   loadFrustum(settings.width, settings.height);
   glViewport(0, 0, settings.width, settings.height);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   applyViewTransform(settings.transform);
-  const float scale = viewScale();
+  const float scale = modelScale(settings);
   glScalef(scale, scale, scale);
-  if (store.volumeCube) store.volumeCube();
+  if (settings.cameraView && store.volumeCube) store.volumeCube();
 
   loadIdentityProjection();
   drawMeshView(settings);
@@ -164,7 +161,7 @@ void Scene::drawMeshPass(const SceneSettings& settings, int pass, int passes) {
   glLightfv(GL_LIGHT0, GL_POSITION, settings.lightPos);
   glTranslatef(0.0f, 0.0f, -d);
   applyViewTransform(settings.transform);
-  const float scale = viewScale();
+  const float scale = modelScale(settings);
   glScalef(scale, scale, scale);
   glPushMatrix();
   glTranslatef(-settings.centre.x, -settings.centre.y, -settings.centre.z);

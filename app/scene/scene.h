@@ -24,8 +24,8 @@ class Scene {
   // The scene draws `view`, which must outlive it.
   explicit Scene(MeshView& view) : view_(view) {}
 
-  // The whole scene: camera view, volume cube, mesh view; ends drawing to
-  // the window. Nothing for a zero-sized window. Raises GL errors at the
+  // The whole scene: camera view and volume cube (unless
+  // settings.cameraView is off), mesh view; ends drawing to the window. Nothing for a zero-sized window. Raises GL errors at the
   // program switches (glCheckError's message).
   void drawScene(const SceneSettings& settings, const FrameStoreDrawing& store);
   // The lit mesh view alone, one pass or two for the anaglyph (red, then
@@ -36,6 +36,8 @@ class Scene {
   // missing or not a float, the message is reported once on diag() and the
   // scale is 1, so the window keeps drawing.
   float viewScale();
+  // The scale of the model in the view: viewScale() times settings.zoom.
+  float modelScale(const SceneSettings& settings) { return viewScale() * settings.zoom; }
 
  private:
   void drawMeshPass(const SceneSettings& settings, int pass, int passes);

@@ -20,6 +20,11 @@ struct SceneSettings {
   int polygonMode = kSolid;  // PolygonMode; other values draw solid
   bool anaglyph = false;     // red/cyan stereo in two passes
   Imath::V3f centre{0.0f, 0.0f, 0.0f};               // model point shown at the view's centre
+  float zoom = 1.0f;  // multiplies "view"/"Scale" (zoom keys, the fit to a mesh)
+  // The frame store's camera view and volume cube are drawn; off while a
+  // mesh is on view alone, so the real object in the frame does not show
+  // beside it.
+  bool cameraView = true;
   float lightPos[4] = {4000.0f, 4000.0f, 4000.0f, 1.0f};  // eye-space light, relative to the dolly
 };
 

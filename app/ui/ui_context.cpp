@@ -195,6 +195,7 @@ bool UiContext::beginPass() {
   scopes_.clear();
   clips_.clear();
   passBoxes_.clear();
+  lastWidgetBox_ = Imath::Box2f();
   passEditing_ = false;
   passTooltip_.clear();
   return true;
@@ -240,6 +241,8 @@ std::string UiContext::pathOf(std::string_view id) const {
   path.append(id);
   return path;
 }
+
+Imath::V2f UiContext::rememberedSize(std::string_view key) const { return layout_.rememberedSize(pathOf(key)); }
 
 Imath::V2f UiContext::groupContentSize() const {
   const Imath::Box2f extent = layout_.currentExtent();

@@ -116,10 +116,20 @@ class UiContext {
   // which `visible` show from `offset` on; answers whether the user moved
   // it, `offset` then holds the new value.
   bool scrollBar(std::string_view id, const Imath::Box2f& box, float& offset, float visible, float content);
+  // An entry of a drop-down: a button `width` pixels wide (at least its
+  // own width) with `text` at its left and `shortcut` (may be empty), the
+  // key that does the same, dimmed at its right. Answers whether clicked.
+  bool menuItem(std::string_view id, std::string_view text, std::string_view shortcut, float width);
+  // The width a menu item of `text` and `shortcut` needs, pixels.
+  float menuItemWidth(std::string_view text, std::string_view shortcut) const;
   // Answers whether the user toggled it; `checked` then holds the new state.
   bool checkButton(std::string_view id, std::string_view text, bool& checked);
   // Answers whether the user moved it; `value` then holds the new value.
-  bool horizontalSlider(std::string_view id, float minimum, float maximum, float& value);
+  // With a `finestStep` (units per pixel, 0 for none) finer than the
+  // slider's own (its range over its width), the slider moves by the drag
+  // at that step from where it stood, never jumping to the pointer: a wide
+  // range stays easy to set.
+  bool horizontalSlider(std::string_view id, float minimum, float maximum, float& value, float finestStep = 0.0f);
   // Edits the zero-terminated text in `buffer` (at most buffer.size() - 1
   // characters); answers whether the user changed it, `length` the text's
   // length then.
@@ -133,6 +143,11 @@ class UiContext {
   // The size of the children drawn so far in the innermost open group or
   // frame (zero when none).
   Imath::V2f groupContentSize() const;
+  // The size the group or frame `key` (in the current scope) measured in
+  // the last pass that drew it; zero when it was never drawn.
+  Imath::V2f rememberedSize(std::string_view key) const;
+  // The box of the last widget drawn in this pass (empty before any).
+  Imath::Box2f lastWidgetBox() const { return lastWidgetBox_; }
 
   // The box of the widget drawn under `path` in the last pass.
   std::optional<Imath::Box2f> widgetBox(std::string_view path) const;
@@ -141,6 +156,8 @@ class UiContext {
   // Makes this context ImGui's current one.
   void makeCurrent() const;
   std::string pathOf(std::string_view id) const;
+  // The slider of horizontalSlider that moves `step` units per pixel dragged.
+  bool fineSlider(float low, float high, float step, float& value);
   // Places a widget of `size` and moves ImGui's cursor there.
   void placeWidget(const Imath::V2f& size);
   // Records the last ImGui item under `id` and in the layout.
@@ -160,6 +177,10 @@ class UiContext {
   std::vector<int> passKeys_;  // keys down for one pass
   std::map<std::string, Imath::Box2f, std::less<>> passBoxes_;
   std::map<std::string, Imath::Box2f, std::less<>> lastBoxes_;
+  Imath::Box2f lastWidgetBox_;
+  // The fine slider being dragged: its value and the pointer's x at the press.
+  float fineDragValue_ = 0.0f;
+  float fineDragX_ = 0.0f;
   // The text of the line edit being edited, by path: ImGui copies its own
   // text to the caller's buffer whenever they differ, and the caller
   // rewrites its buffer every pass.

@@ -31,6 +31,11 @@ void UiLayout::reset(const Imath::Box2f& window) {
   stack_.push_back(root);
 }
 
+Imath::V2f UiLayout::rememberedSize(const std::string& key) const {
+  const auto known = sizes_.find(key);
+  return known != sizes_.end() ? known->second : Imath::V2f(0.0f);
+}
+
 int UiLayout::resolveFlags(int flags) const {
   if ((flags & kLayoutDefault) == 0) return flags;
   return stack_.empty() ? kRootFlags : stack_.back().flags;

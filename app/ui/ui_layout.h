@@ -58,6 +58,10 @@ class UiLayout {
   // The extent of the children drawn so far in the current group.
   Imath::Box2f currentExtent() const { return stack_.back().extent; }
 
+  // The size measured for the group `key` (not fixed) in the last pass
+  // that ended it; zero when none did.
+  Imath::V2f rememberedSize(const std::string& key) const;
+
   bool settled() const { return settled_; }
   // Open groups, the root included.
   std::size_t depth() const { return stack_.size(); }

@@ -18,6 +18,12 @@ namespace {
 constexpr float kSliderWidth = 200.0f;
 constexpr float kLineEditWidth = 160.0f;
 constexpr float kListBoxWidth = 120.0f;
+// Gap between a fine slider's frame and its grab, pixels.
+constexpr float kGrabInset = 2.0f;
+// Least gap between a menu item's text and its shortcut, pixels.
+constexpr float kShortcutGap = 24.0f;
+// Inset of a frame's children from its border, pixels.
+constexpr float kFramePadding = 4.0f;
 constexpr int kTabColumns = 8;
 // ImGui's float slider refuses bounds beyond half the float range.
 constexpr float kSliderLimit = std::numeric_limits<float>::max() / 4.0f;
@@ -59,6 +65,7 @@ void UiContext::placeWidget(const Imath::V2f& size) {
 void UiContext::recordWidget(std::string_view id) {
   const Imath::Box2f box(toV2f(ImGui::GetItemRectMin()), toV2f(ImGui::GetItemRectMax()));
   layout_.addToExtent(box);
+  lastWidgetBox_ = box;
   if (id.empty()) return;
   // What shows of it: the mouse reaches nothing else.
   Imath::Box2f shown = box;
@@ -161,6 +168,35 @@ bool UiContext::scrollBar(std::string_view id, const Imath::Box2f& box, float& o
   return true;
 }
 
+float UiContext::menuItemWidth(std::string_view text, std::string_view shortcut) const {
+  makeCurrent();
+  const std::string caption(text);
+  const std::string key(shortcut);
+  const float pad = ImGui::GetStyle().FramePadding.x;
+  const float keyWidth = key.empty() ? 0.0f : kShortcutGap + ImGui::CalcTextSize(key.c_str()).x;
+  return ImGui::CalcTextSize(caption.c_str()).x + keyWidth + 2 * pad;
+}
+
+bool UiContext::menuItem(std::string_view id, std::string_view text, std::string_view shortcut, float width) {
+  const ImVec2 size(std::max(width, menuItemWidth(text, shortcut)), ImGui::GetFrameHeight());
+  placeWidget(toV2f(size));
+  const IdScope scope(id);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::Button("##item", size);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const std::string caption(text);
+  const std::string key(shortcut);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddText(ImVec2(pos.x + pad.x, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), caption.c_str());
+  if (!key.empty()) {
+    const float keyWidth = ImGui::CalcTextSize(key.c_str()).x;
+    draw->AddText(ImVec2(pos.x + size.x - pad.x - keyWidth, pos.y + pad.y), ImGui::GetColorU32(ImGuiCol_TextDisabled),
+                  key.c_str());
+  }
+  recordWidget(id);
+  return clicked;
+}
+
 bool UiContext::checkButton(std::string_view id, std::string_view text, bool& checked) {
   const std::string caption(text);
   const ImGuiStyle& style = ImGui::GetStyle();
@@ -173,16 +209,51 @@ bool UiContext::checkButton(std::string_view id, std::string_view text, bool& ch
   return changed;
 }
 
-bool UiContext::horizontalSlider(std::string_view id, float minimum, float maximum, float& value) {
+bool UiContext::horizontalSlider(std::string_view id, float minimum, float maximum, float& value, float finestStep) {
   placeWidget(Imath::V2f(kSliderWidth, ImGui::GetFrameHeight()));
   const IdScope scope(id);
-  ImGui::SetNextItemWidth(kSliderWidth);
   const float low = sliderBound(minimum);
   const float high = sliderBound(maximum);
   float shown = std::isfinite(value) ? value : low;
-  const bool changed = ImGui::SliderFloat("##slider", &shown, low, high, "");
+  bool changed = false;
+  if (finestStep > 0.0f && (high - low) / kSliderWidth > finestStep) {
+    changed = fineSlider(low, high, finestStep, shown);
+  } else {
+    ImGui::SetNextItemWidth(kSliderWidth);
+    changed = ImGui::SliderFloat("##slider", &shown, low, high, "");
+  }
   recordWidget(id);
   if (changed) value = shown;
+  return changed;
+}
+
+bool UiContext::fineSlider(float low, float high, float step, float& value) {
+  const ImVec2 size(kSliderWidth, ImGui::GetFrameHeight());
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  ImGui::InvisibleButton("##slider", size);
+  const float pointerX = ImGui::GetIO().MousePos.x;
+  if (ImGui::IsItemActivated()) {
+    fineDragValue_ = value;
+    fineDragX_ = pointerX;
+  }
+  const bool active = ImGui::IsItemActive();
+  bool changed = false;
+  if (active) {
+    const float dragged = std::clamp(fineDragValue_ + (pointerX - fineDragX_) * step, low, high);
+    changed = dragged != value;
+    value = dragged;
+  }
+  // Painted as ImGui paints its sliders: a frame and a grab.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiCol frame = active ? ImGuiCol_FrameBgActive : ImGui::IsItemHovered() ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg;
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), ImGui::GetColorU32(frame), style.FrameRounding);
+  const float inset = kGrabInset;
+  const float grab = style.GrabMinSize;
+  const float t = high > low ? (value - low) / (high - low) : 0.0f;
+  const float x = pos.x + inset + t * (size.x - 2 * inset - grab);
+  draw->AddRectFilled(ImVec2(x, pos.y + inset), ImVec2(x + grab, pos.y + size.y - inset),
+                      ImGui::GetColorU32(active ? ImGuiCol_SliderGrabActive : ImGuiCol_SliderGrab), style.GrabRounding);
   return changed;
 }
 

@@ -33,6 +33,7 @@ AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedM
   manip_.translateBinding = {1, 2};
   manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
   manip_.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
+  homeRotation_ = manip_.rotation;
   trackballMoved();
   status_.changed = [this] { redisplay(); };
   events_.failed = [this](const char* message) { status_.showError(userMessage(message)); };

@@ -174,6 +174,14 @@ class AppWindow : public EventHandler, private PanelEvents {
   // and runs the pending file action with the accepted path.
   void onDialogEvent(const pnt& node);
 
+  // --- the 3-D view (view_fitting.cpp) ---
+  // Multiplies the view's zoom by `factor` (+ and - keys, Ctrl + wheel),
+  // within kLeastZoom..kMostZoom.
+  void zoomView(float factor);
+  // Home: the view a new mesh gets (its rotation, the fit, the camera view
+  // hidden) when a mesh is shown, else the start-up view at zoom 1.
+  void resetView();
+
   // A stage of the scan has ended (WindowScanListener).
   void onScanStageEnded(ScanStage stage, bool done);
 
@@ -222,6 +230,15 @@ class AppWindow : public EventHandler, private PanelEvents {
   void showMadeMesh(bool made);
   // The view's centre := the middle of the frame store's cube.
   void centreOnCube();
+  // The view turns about the shown mesh's centre at the zoom that makes it
+  // fill two thirds of the height, with no translation, and the camera
+  // view is hidden; the rotation becomes Home's. Nothing without a mesh.
+  void fitViewToMesh();
+  // The view shows a model with at least one mesh.
+  bool meshShown() const;
+  // A frame index of the frame slider within the stored frames (any value
+  // while none is stored).
+  float limitFrameIndex(float value) const;
   // "dsave": the frame stream to "data.ns" in the working directory.
   void saveRawStream();
   // After the mesh making pass with QUOREL_FINISH_SCAN set: save the new
@@ -271,6 +288,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::unique_ptr<Panels> panels_;  // draws with ui_
   Trackball manip_;
   SceneSettings view_;  // what the scene draws with; the handlers keep it
+  Imath::Quatf homeRotation_;  // the rotation Home returns to
   bool stop_ = false;
   bool helpShown_ = false;
   int32_t savedWidth_ = 0;  // the window size kept while full screen

@@ -17,6 +17,8 @@ constexpr int kKeyEscape = 27;
 constexpr int kKeyDelete = 127;
 constexpr int kCtrlD = 4;
 constexpr int kCtrlS = 19;
+// One step of the zoom keys and of Ctrl + wheel.
+constexpr float kZoomStep = 1.25f;
 
 // GLUT's modifier mask as the trackball's code: none 0, shift 1, Ctrl 2,
 // Alt or several 3.
@@ -72,6 +74,13 @@ void AppWindow::onKeyboard(const pnt& node) {
       getRoot().child("view").child("solid").item(0).child("case").rInt() = view_.polygonMode;
       redisplay();
       break;
+    case '+':
+    case '=':  // + without shift
+      zoomView(kZoomStep);
+      break;
+    case '-':
+      zoomView(1.0f / kZoomStep);
+      break;
     case kCtrlD:
     case kCtrlS:
     case ' ':
@@ -94,6 +103,7 @@ void AppWindow::onSpecialKey(const pnt& node) {
     return;
   }
   const int key = node.child("key").rInt();
+  const bool ctrl = (node.valueOr<int32_t>("mod", 0) & GLUT_ACTIVE_CTRL) != 0;
   const bool typing = ui_->editingText();  // arrows move the caret of a line edit
   ui_->specialKey(key, node.child("x").rInt(), node.child("y").rInt(), uiModifiersOfGlut(node.child("mod").rInt()));
   reportFailure(out_, [this] { drawUI(); });
@@ -103,13 +113,22 @@ void AppWindow::onSpecialKey(const pnt& node) {
       helpShown_ = !helpShown_;
       redisplay();
       break;
-    case GLUT_KEY_UP:
+    case GLUT_KEY_UP:  // also the wheel: Ctrl + wheel zooms
+      if (ctrl) zoomView(kZoomStep);
+      else stepFrame(1.0f);
+      break;
     case GLUT_KEY_PAGE_UP:
       stepFrame(1.0f);
       break;
     case GLUT_KEY_DOWN:
+      if (ctrl) zoomView(1.0f / kZoomStep);
+      else stepFrame(-1.0f);
+      break;
     case GLUT_KEY_PAGE_DOWN:
       stepFrame(-1.0f);
+      break;
+    case GLUT_KEY_HOME:
+      resetView();
       break;
     default:
       break;
@@ -118,7 +137,7 @@ void AppWindow::onSpecialKey(const pnt& node) {
 
 void AppWindow::stepFrame(float step) {
   float& value = getRoot().child("image").child("image").child("value").rFloat();
-  value += step;
+  value = limitFrameIndex(value + step);
   pnt slider = makeNamedEvent(EVENT_SLIDER, "image");
   addValueField(slider, value);
   redisplay();

@@ -29,6 +29,9 @@ constexpr const char* kRawSaveFile = "data.ns";  // "dsave": the frame stream, i
 
 float& frameSliderKey(const char* key) { return getRoot().child("image").child("image").child(key).rFloat(); }
 
+// A configuration without the frame slider has nothing to move.
+bool hasFrameSlider() { return getRoot().has("image") && getRoot().child("image").has("image"); }
+
 // A suffix of the model formats the loader reads (.3ds, .x) or knows
 // (.obj, which it names in its message).
 bool namesModelFormat(const std::string& path) {
@@ -44,9 +47,7 @@ void WindowScanListener::queueEvent(const pnt& event) { window_.queueEvent(event
 void WindowScanListener::dispatchEvent(const pnt& event) { window_.dispatchEvent(event); }
 
 void WindowScanListener::showFrameIndex(int32_t index) {
-  // A configuration without the frame slider has nothing to move.
-  if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("value") = static_cast<float>(index);
+  if (hasFrameSlider()) frameSliderKey("value") = static_cast<float>(index);
 }
 
 void WindowScanListener::stageEnded(ScanStage stage, bool done) { window_.onScanStageEnded(stage, done); }
@@ -80,6 +81,9 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
+      view_.cameraView = true;  // the build shows the frames it works on
+      if (session_) session_->runStage(type);
+      break;
     case EVENT_MM:
       if (!session_) break;
       if (type == EVENT_MM) status_.phase(kMakingMeshText);
@@ -88,6 +92,7 @@ void AppWindow::runScanEvent(int32_t type) {
       break;
     case EVENT_CAPTURE:
       stop_ = false;
+      view_.cameraView = true;
       if (!session_) break;
       session_->start(std::nullopt);  // a running source is released first
       streamName_.clear();
@@ -128,6 +133,7 @@ void AppWindow::readInputFile() {
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
       status_.show(loadedText(path, triangleCount(meshView_->root)));
       meshUnsaved_ = false;  // the shown model is the file
+      fitViewToMesh();
     } catch (const char*) {
       // A file named as a model is one that failed: its reader says why
       // (read as a stream it would only say "No images Error").
@@ -135,6 +141,7 @@ void AppWindow::readInputFile() {
       // Not a model: a saved frame stream. A file that cannot be opened
       // raises here, and the event loop reports it.
       if (session_) {
+        view_.cameraView = true;
         session_->start(path);
         streamName_ = path;
         showStreamStatus();
@@ -154,8 +161,7 @@ void AppWindow::pumpFrameSource() {
   session_->runStage(EVENT_CONT, std::exchange(stop_, false));
   if (sourceRan) showStreamStatus();
   // Also after the last pump, so that the slider reaches its frames.
-  if (getRoot().has("image") && getRoot().child("image").has("image"))
-    frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
+  if (hasFrameSlider()) frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
   display();
 }
 
@@ -175,6 +181,7 @@ void AppWindow::showMadeMesh(bool made) {
     manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     trackballMoved();
     centreOnCube();
+    fitViewToMesh();  // centred on the mesh itself, filling the view
   }
   // Otherwise the pass said why, and the shown mesh stays.
   if (!finishScanPath_.empty()) finishScan(made);
@@ -199,13 +206,24 @@ void AppWindow::saveRawStream() {
   redisplay();
 }
 
+float AppWindow::limitFrameIndex(float value) const {
+  const int32_t frames = session_ ? session_->storage().storedFrames() : 0;
+  if (frames == 0 || !std::isfinite(value)) return value;
+  return std::clamp(value, 0.0f, static_cast<float>(frames - 1));
+}
+
 void AppWindow::onFrameSlider(float value) {
-  // The slider's value is not limited (keys and the wheel move it freely):
-  // only a finite value becomes a frame index, which processFrame clamps.
-  if (session_ && std::isfinite(value)) {
+  // The slider stops at the first and the last stored frame: dragged to
+  // its end (the frame count) it shows the last frame and says so. Only a
+  // finite value becomes a frame index, which processFrame clamps.
+  const float limited = limitFrameIndex(value);
+  if (limited != value && hasFrameSlider()) frameSliderKey("value") = limited;
+  if (session_ && std::isfinite(limited)) {
     ImageStorage& storage = session_->storage();
-    const float limited = std::clamp(value, -1.0f, static_cast<float>(storage.storedFrames()));
-    storage.processFrame(static_cast<int32_t>(limited));
+    const int32_t index = static_cast<int32_t>(std::clamp(limited, -1.0f, static_cast<float>(storage.storedFrames())));
+    // Another frame chosen: the camera view shows again (Home hides it).
+    if (index != storage.currentFrame()) view_.cameraView = true;
+    storage.processFrame(index);
   }
   redisplay();
 }

@@ -1,5 +1,6 @@
 #include <GL/freeglut.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -149,34 +150,102 @@ TEST_F(WindowTest, DraggingASliderChangesTheTreeAndDispatchesItsEventButNotTheVi
   EXPECT_NE(window->trackball().rotation, rotation);
 }
 
-TEST_F(WindowTest, AWidgetWithoutTypeIsReportedEveryFrameAndTheProgramGoesOn) {
-  pnt config = builtinTree();
-  pnt broken = pnt::make(tNameSpace);
-  broken.addString("cap", "no type");
-  config.child("image").addNameSpace("broken", broken.rNs());
-  open(config);
-  const std::string report = "\n catch \n[type] not found";
-  const auto reports = [&] {
-    std::size_t count = 0;
-    for (std::size_t at = out.str().find(report); at != std::string::npos; at = out.str().find(report, at + 1)) ++count;
-    return count;
+// The view's Scale spans 0.1 to 40 on a logarithmic slider: a press on it
+// jumped the scale to the pointer (3 to 40 on a short drag). It now moves
+// from where it stood by at most 1 % a pixel dragged.
+TEST_F(WindowTest, TheScaleSliderMovesByTheDragInFineSteps) {
+  open(builtinTree());
+  const pnt scale = getRoot().child("view").child("Scale").child("value");
+  const auto box = window->ui()->widgetBox("panel/view/Scale");
+  ASSERT_TRUE(box.has_value());
+  const int y = static_cast<int>(box->center().y);
+  const int right = static_cast<int>(box->max.x) - 4;
+  const int middle = static_cast<int>(box->center().x);
+  const auto dragBy = [&](int from, int by) {
+    press(from, y);
+    drag(from + by, y);
+    frame();
+    release(from + by, y);
+    frame();
   };
-  ASSERT_GT(reports(), 0u);
-  EXPECT_EQ(out.str().size(), reports() * report.size());  // nothing else reported
-  const std::size_t before = reports();
-  frame();
-  EXPECT_EQ(reports(), before + 1);
-  // Frames still count: the queued EVENT_READ is handled, and keys act.
-  EXPECT_TRUE(window->events().displayed);
-  EXPECT_TRUE(window->handleQueuedEvent());
-  specialKey(GLUT_KEY_F1);
-  EXPECT_TRUE(window->helpShown());
-  const std::size_t withHelp = reports();
-  frame();  // the help screen does not read the panels
-  EXPECT_EQ(reports(), withHelp);
-  key('q');  // hides the help
-  key('q');
-  EXPECT_TRUE(window->quitRequested());
+  dragBy(right, 0);  // a press at the far end
+  EXPECT_EQ(scale.rFloat(), 3.0f);
+  dragBy(middle, 40);
+  EXPECT_NEAR(scale.rFloat(), 3.0f * std::pow(1.01f, 40.0f), 0.05f);
+  dragBy(middle, -40);
+  EXPECT_NEAR(scale.rFloat(), 3.0f, 0.05f);
+  dragBy(middle, 700);  // beyond the slider: up to its maximum, no further
+  EXPECT_EQ(scale.rFloat(), 40.0f);
+  EXPECT_EQ(out.str(), "");
+}
+
+// One malformed entry used to blank the window (no menu bar, no panels, no
+// Quit) and was reported every frame without its name: it is skipped, named
+// once, and everything else is drawn and works.
+TEST_F(WindowTest, AMalformedWidgetIsNamedOnceAndEverythingElseIsDrawn) {
+  const auto withoutType = [](const pnt& config) {
+    pnt broken = pnt::make(tNameSpace);
+    broken.addString("cap", "no type");
+    config.child("image").addNameSpace("broken", broken.rNs());
+  };
+  const auto emptyListBox = [](const pnt& config) {
+    config.child("view").rNs().erase("solid");
+    config.child("view").rNs().insert("solid", tNameSpaceArray, pnt::make(tNameSpaceArray));
+  };
+  const auto intSpin = [](const pnt& config) {
+    pnt spin = pnt::make(tNameSpace);
+    spin.addString("type", "spin");
+    spin.addInt("value", 3);
+    config.child("mesh").addNameSpace("spin_field", spin.rNs());
+  };
+  const auto intCubeSize = [](const pnt& config) {
+    const pnt slider = config.child("image").child("cube_size");
+    slider.rNs().erase("value");
+    slider.addInt("value", 7);
+  };
+  const struct {
+    std::function<void(const pnt&)> breakConfig;
+    std::string report;
+  } cases[] = {
+      {withoutType, "[type] not found (entry \"image/broken\")"},
+      {emptyListBox, "[0] not found (entry \"view/solid\")"},
+      {intSpin, "key \"value\" is a 32-bit integer, expected a 32-bit float (entry \"mesh/spin_field\")"},
+      {intCubeSize, "key \"value\" is a 32-bit integer, expected a 32-bit float (entry \"image/cube_size\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    window.reset();
+    out.str("");
+    pnt config = builtinTree();
+    c.breakConfig(config);
+    std::ostringstream said;  // the scan settings' own notices
+    const DiagRedirect capture(said);
+    open(config);
+    frame();
+    frame();
+    // Named once, with the entry's path, and nothing else reported.
+    const std::string text = out.str();
+    ASSERT_NE(text.find(c.report), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n catch \n"), text.rfind("\n catch \n")) << text;
+    EXPECT_EQ(text.find(c.report), text.rfind(c.report)) << text;
+    // The menu bar and every other panel are drawn.
+    for (const char* widget : {"menu/File", "menu/help", "panel/capture/Capture", "panel/image/bp",
+                               "panel/image/image", "panel/mesh/Make", "panel/mesh/mesh_thresh", "panel/view/Scale"})
+      EXPECT_TRUE(window->ui()->widgetBox(widget).has_value()) << widget;
+    // Frames still count: the queued EVENT_READ is handled, and keys act.
+    EXPECT_TRUE(window->events().displayed);
+    EXPECT_TRUE(window->handleQueuedEvent());
+    specialKey(GLUT_KEY_F1);
+    EXPECT_TRUE(window->helpShown());
+    frame();
+    key('q');  // hides the help
+    EXPECT_FALSE(window->helpShown());
+    frame();
+    // Quit is reachable through the menu.
+    quitThroughTheMenu();
+    EXPECT_TRUE(window->quitRequested());
+    EXPECT_EQ(out.str().find(c.report), out.str().rfind(c.report));
+  }
 }
 
 TEST_F(WindowTest, TheBorderWidthInsetsTheWidgets) {

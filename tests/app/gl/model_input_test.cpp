@@ -56,10 +56,7 @@ TEST_F(WindowTest, ALoadedModelSetsTheViewTheSceneDraws) {
   TempDir dir;
   const float origin[3] = {4, -2, 7};
   saveModel(texturedSphere(8, 12, 20.0f, origin, 16), dir.file("sphere.ns"));
-  appSettings().inputPath = dir.file("sphere.ns");
-  open(builtinTree());
-  drainQueue();
-  appSettings().inputPath.clear();
+  openOn(dir.file("sphere.ns"), builtinTree());
   ASSERT_TRUE(window->meshView()->root.has("meshes")) << out.str();
   const float* centre = window->meshView()->center;
   EXPECT_EQ(window->view().centre, Imath::V3f(centre[0], centre[1], centre[2]));

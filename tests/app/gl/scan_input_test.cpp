@@ -131,10 +131,7 @@ TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {
   EXPECT_NE(out.str().find("read error: " + fifo + ": not a regular file"), std::string::npos) << out.str();
   EXPECT_FALSE(window->session()->storage().busy());
   frame();
-  click("menu/File");
-  frame();
-  click("menu/File/Quit");
-  drainQueue();
+  quitThroughTheMenu();
   EXPECT_TRUE(window->quitRequested());
 }
 

@@ -38,12 +38,28 @@ void WindowTest::open(pnt config) {
   window = std::make_unique<AppWindow>(out);
   window->setUp();
   // The resize to 1280 x 960 arrives through the window system.
-  for (int i = 0; i < 500 && (window->width() != kWindowWidth || window->height() != kWindowHeight); ++i) {
+  waitForSize(kWindowWidth, kWindowHeight);
+}
+
+void WindowTest::openOn(const std::string& input, pnt config) {
+  appSettings().inputPath = input;
+  open(config);
+  drainQueue();
+  appSettings().inputPath.clear();
+}
+
+void WindowTest::resize(int width, int height) {
+  glutReshapeWindow(width, height);
+  waitForSize(width, height);
+}
+
+void WindowTest::waitForSize(int width, int height) {
+  for (int i = 0; i < 500 && (window->width() != width || window->height() != height); ++i) {
     glutMainLoopEvent();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_EQ(window->width(), kWindowWidth);
-  ASSERT_EQ(window->height(), kWindowHeight);
+  ASSERT_EQ(window->width(), width);
+  ASSERT_EQ(window->height(), height);
   // Two frames: the first measures the panels, the second places them.
   frame();
   frame();
@@ -84,6 +100,13 @@ void WindowTest::drainQueue() {
   }
 }
 
+void WindowTest::quitThroughTheMenu() {
+  click("menu/File");
+  frame();
+  click("menu/File/Quit");
+  drainQueue();
+}
+
 std::vector<std::string> WindowTest::queuedButtons() const {
   std::vector<std::string> names;
   for (const pnt& node : window->events().queue)
@@ -93,6 +116,14 @@ std::vector<std::string> WindowTest::queuedButtons() const {
 
 std::vector<uint8_t> WindowTest::readFrame() {
   window->renderFrame();
+  return readFramebufferRgb(window->width(), window->height());
+}
+
+std::vector<uint8_t> WindowTest::readScene() {
+  glViewport(0, 0, window->width(), window->height());
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  window->drawScene();
   return readFramebufferRgb(window->width(), window->height());
 }
 

@@ -24,6 +24,14 @@ class WindowTest : public ::testing::Test {
   void TearDown() override;
   // Sets up the window over `config` (the built-in tree by default).
   void open(pnt config);
+  // Opens the window with "-in" naming `input` and handles the queue (the
+  // file is loaded, a stream read through to its mesh).
+  void openOn(const std::string& input, pnt config);
+  // Resizes the window through the window system and waits for the
+  // reshape, then draws two frames (the panels measured and placed).
+  void resize(int width, int height);
+  // Waits for the reshape to width x height, then draws two frames.
+  void waitForSize(int width, int height);
 
   // One EVENT_DISPLAY, as the display callback dispatches it.
   void frame();
@@ -40,10 +48,14 @@ class WindowTest : public ::testing::Test {
   std::pair<int, int> centreOf(const std::string& path);
   // Handles every queued node.
   void drainQueue();
+  // "File", then "Quit", then the queue: the main loop is asked to end.
+  void quitThroughTheMenu();
   // The names of the queued EVENT_BUTTON nodes, oldest first.
   std::vector<std::string> queuedButtons() const;
   // RGB of the frame drawn now (not swapped), bottom row first.
   std::vector<uint8_t> readFrame();
+  // RGB of the 3-D scene alone (no widgets), bottom row first.
+  std::vector<uint8_t> readScene();
   // The scene's view transform is the trackball's as it stands now.
   void expectSceneFollowsTrackball();
 
