@@ -81,10 +81,8 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
-      view_.cameraView = true;  // the build shows the frames it works on
-      if (session_) session_->runStage(type);
-      break;
     case EVENT_MM:
+      if (type == EVENT_BP) view_.cameraView = true;  // the build shows the frames it works on
       if (!session_) break;
       if (type == EVENT_MM) status_.phase(kMakingMeshText);
       else if (session_->storage().storedFrames() > 0 && !session_->storage().busy()) status_.phase(kBuildingVolumeText);
