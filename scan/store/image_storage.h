@@ -17,6 +17,7 @@
 // from the configuration comes in as ScanSettings.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,8 @@
 #include "scan/store/volume_builder.h"
 
 namespace quorel {
+
+class CarvedHull;
 
 class ImageStorage : public cChain, private IntakeHooks {
  public:
@@ -67,8 +70,12 @@ class ImageStorage : public cChain, private IntakeHooks {
   // The volume as a frame stream (volume_builder.h).
   void writeVolume(const std::string& fileName);
 
-  // The mesh making pass (mesh_pass.h) over the volume and the stored frames.
+  // The mesh making pass (mesh_pass.h) over the volume and the stored
+  // frames; with the carving method, over the hull they carve too.
   bool makeMesh0();
+  // The hull the binned frames carve in the volume's cube (carved_hull.h);
+  // none without frames.
+  std::unique_ptr<CarvedHull> carveHull() const;
 
   // Camera view and volume display (camera_view.h), drawn by the
   // application's scene; the window's size comes first.
