@@ -217,7 +217,7 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) {
   const cArray& fillVert = fill.child("vert").rCa();
   const cArray& fillVerti = fill.child("verti").rCa();
   const int32_t* ft = fillVerti.as<int32_t>();
-  const double steepest = kPi / 2 - hull.lowestElevation() + radians(kSilhouetteSlackDegrees);
+  const double steepest = kPi / 2 - hull.lowestElevation() - radians(kSilhouetteMarginDegrees);
   for (int32_t f = 0; f < fillVerti.ny; ++f) {
     const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
     const V3 normal = (b - a).cross(c - a);

@@ -18,10 +18,11 @@ inline constexpr int32_t kOutsideReach = 1;
 inline constexpr int32_t kFillGap = 2;
 inline constexpr int32_t kLeastThickness = 3;
 // Where no camera sees the surface edge-on, the hull stands loose over the
-// object: over a sphere's top, under its middle (a cone from the cameras'
-// tangents). It still lies close for a little beyond the steepest normal a
-// camera sees edge-on: this many degrees.
-inline constexpr double kSilhouetteSlackDegrees = 15;
+// object: over a sphere's top, under its middle, over a bowl's hollow (cones
+// from the cameras' tangents, whose normals are exactly the steepest a
+// camera sees edge-on). The hull fills only where the normal is this many
+// degrees less steep.
+inline constexpr double kSilhouetteMarginDegrees = 5;
 
 // The hull's surface: marching cubes over the hull smoothed by a 3 x 3 x 3
 // mean, at half solid. Left out: what the frames did not see over the page
@@ -35,7 +36,7 @@ pnt hullSurface(const CarvedHull& hull);
 // whose middle lies outside the hull by more than kOutsideReach voxels go;
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
-// sees edge-on (CarvedHull::lowestElevation) plus kSilhouetteSlackDegrees:
+// sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
 // there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
 // mesh" when the arrays do not fit (the mesh is unchanged then).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);

@@ -168,6 +168,11 @@ void ImageStorage::drawVolume() {
   view_.drawVolume(cube(), volume_);
 }
 
+void ImageStorage::drawPageMask(int32_t viewWidth, int32_t viewHeight) {
+  if (!settings_.showPageMask || intake_.frames().empty()) return;
+  maskOverlay_.draw(storedFrame(currentFrame_), intake_.shape(), viewWidth, viewHeight);
+}
+
 void ImageStorage::drawSlices() { view_.drawSlices(volume_); }
 
 void ImageStorage::drawOverlay(int32_t index) {

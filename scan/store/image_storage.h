@@ -24,6 +24,7 @@
 #include "quorel/chain.h"
 #include "scan/store/camera_view.h"
 #include "scan/store/frame_intake.h"
+#include "scan/store/mask_overlay.h"
 #include "scan/store/mesh_pass.h"
 #include "scan/store/scan_settings.h"
 #include "scan/store/store_events.h"
@@ -87,6 +88,9 @@ class ImageStorage : public cChain, private IntakeHooks {
   void drawSlices();
   // The slices seen through frame `index`'s pose into the overlay.
   void drawOverlay(int32_t index);
+  // The page mask of the frame on view over the camera view (mask_overlay.h)
+  // when the settings ask for it; nothing before a frame.
+  void drawPageMask(int32_t viewWidth, int32_t viewHeight);
 
   // A stream delivers frames or the volume is being built.
   bool busy() const { return intake_.streaming() || building_; }
@@ -121,6 +125,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   VolumeBuilder volume_;
   CameraView view_;
   MeshPass mesh_;
+  MaskOverlay maskOverlay_;
   int32_t currentFrame_ = 0;  // the frame on view
   int32_t lastBin_ = 0;       // bin of the frame processFrame handled last
   bool building_ = false;     // the volume is being built

@@ -64,10 +64,14 @@ TEST_P(SurfaceMethods, EachMethodReachesItsAccuracy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
-                         testing::Values(MethodCase{"sphere", ObjectKind::Sphere, 0, {9, 9, 0}, {9, 9, 0}},
-                                         MethodCase{"box", ObjectKind::Box, 0, {9, 9, 0}, {9, 9, 0}},
-                                         MethodCase{"vase", ObjectKind::Vase, 0.5, {9, 9, 0}, {9, 9, 0}},
-                                         MethodCase{"bowl", ObjectKind::Bowl, 0, {9, 9, 0}, {9, 9, 0}}),
+                         // Measured: sphere 0.71 1.46 73 % / 0.87 2.03 80 %; box 0.62 2.62
+                         // 58 % / 4.17 5.62 65 %; vase 0.71 1.74 68 % / 0.96 1.90 84 %;
+                         // bowl 0.83 1.98 31 % / 1.92 6.34 39 %.
+                         testing::Values(
+                             MethodCase{"sphere", ObjectKind::Sphere, 0, {0.8, 1.6, 0.71}, {1.0, 2.2, 0.78}},
+                             MethodCase{"box", ObjectKind::Box, 0, {0.7, 2.9, 0.55}, {4.5, 6.0, 0.63}},
+                             MethodCase{"vase", ObjectKind::Vase, 0.5, {0.8, 1.9, 0.65}, {1.1, 2.1, 0.82}},
+                             MethodCase{"bowl", ObjectKind::Bowl, 0, {0.95, 2.2, 0.28}, {2.1, 7.0, 0.36}}),
                          [](const testing::TestParamInfo<MethodCase>& info) { return info.param.name; });
 
 }  // namespace
