@@ -45,6 +45,10 @@ ScanSettings ScanSettingsReader::read(const pnt& root) {
   // "mesh_iters" is optional: the built-in configuration has none.
   if (const std::optional<float> passes = value(root, "mesh", "mesh_iters", false); passes && std::isfinite(*passes))
     mesher.hullPasses = static_cast<int32_t>(std::clamp(*passes, 0.0f, kMostHullPasses));
+  // Optional too: the built-in configuration predates them.
+  if (const std::optional<float> carve = value(root, "mesh", "mesh_carve", false))
+    settings.surface = *carve == 0.0f ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
+  if (const std::optional<float> mask = value(root, "image", "show_mask", false)) settings.showPageMask = *mask != 0.0f;
   const std::optional<float> scale = value(root, "image", "scale", false);
   const std::optional<float> offset = value(root, "image", "offset", false);
   if (scale && offset) settings.slices = SliceDisplay{*scale, *offset};

@@ -1,7 +1,9 @@
 #pragma once
 // The scan's settings read from the configuration tree: "image"/"cube_size",
 // "mesh"/"mesh_thresh", "mesh_intes", "mesh_line", "mesh_iters" and the
-// slice display's "image"/"scale" and "image"/"offset" (each its "value").
+// slice display's "image"/"scale" and "image"/"offset", the surface method
+// "mesh"/"mesh_carve" (0: edges only) and the page mask overlay
+// "image"/"show_mask" (not 0: shown) (each its "value").
 // A key that is missing or not a float leaves that setting at its default
 // (the cube size at the built-in 6.5 cells; a Mesher setting left out, so
 // the Mesher's own default applies; no slice display) and is reported once

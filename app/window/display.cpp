@@ -40,6 +40,7 @@ void AppWindow::drawScene() {
     store.cameraView = [this](int w, int h) {
       session_->storage().setViewSize(w, h);
       session_->storage().paint();
+      session_->storage().drawPageMask(w, h);
     };
     store.volumeCube = [this] { session_->storage().drawVolume(); };
   }

@@ -9,6 +9,7 @@
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
+#include "scan/store/carved_hull.h"
 #include "scan/store/store_messages.h"
 
 namespace quorel {
@@ -144,7 +145,18 @@ void ImageStorage::dumpVolume() {
 void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
 
 bool ImageStorage::makeMesh0() {
-  return mesh_.make(volume_, settings_.mesher, {intake_.frames(), intake_.bins(), intake_.shape(), lastBin_});
+  const TextureSource texture{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_};
+  if (settings_.surface == SurfaceMethod::Edges) return mesh_.make(volume_, settings_.mesher, texture);
+  const std::unique_ptr<CarvedHull> hull = carveHull();
+  return mesh_.make(volume_, settings_.mesher, texture, hull.get());
+}
+
+std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
+  if (intake_.frames().empty() || !volume_.cube().valid()) return nullptr;
+  const ScopeTimer timer("carve");
+  auto hull = std::make_unique<CarvedHull>(volume_.cube());
+  hull->carve(intake_.frames(), binnedFrames(intake_.bins()), intake_.shape());
+  return hull;
 }
 
 void ImageStorage::paint() {
@@ -154,6 +166,11 @@ void ImageStorage::paint() {
 void ImageStorage::drawVolume() {
   if (intake_.frames().empty() || busy()) return;
   view_.drawVolume(cube(), volume_);
+}
+
+void ImageStorage::drawPageMask(int32_t viewWidth, int32_t viewHeight) {
+  if (!settings_.showPageMask || intake_.frames().empty()) return;
+  maskOverlay_.draw(storedFrame(currentFrame_), intake_.shape(), viewWidth, viewHeight);
 }
 
 void ImageStorage::drawSlices() { view_.drawSlices(volume_); }

@@ -17,18 +17,22 @@
 // from the configuration comes in as ScanSettings.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "quorel/chain.h"
 #include "scan/store/camera_view.h"
 #include "scan/store/frame_intake.h"
+#include "scan/store/mask_overlay.h"
 #include "scan/store/mesh_pass.h"
 #include "scan/store/scan_settings.h"
 #include "scan/store/store_events.h"
 #include "scan/store/volume_builder.h"
 
 namespace quorel {
+
+class CarvedHull;
 
 class ImageStorage : public cChain, private IntakeHooks {
  public:
@@ -67,8 +71,12 @@ class ImageStorage : public cChain, private IntakeHooks {
   // The volume as a frame stream (volume_builder.h).
   void writeVolume(const std::string& fileName);
 
-  // The mesh making pass (mesh_pass.h) over the volume and the stored frames.
+  // The mesh making pass (mesh_pass.h) over the volume and the stored
+  // frames; with the carving method, over the hull they carve too.
   bool makeMesh0();
+  // The hull the binned frames carve in the volume's cube (carved_hull.h);
+  // none without frames.
+  std::unique_ptr<CarvedHull> carveHull() const;
 
   // Camera view and volume display (camera_view.h), drawn by the
   // application's scene; the window's size comes first.
@@ -80,6 +88,9 @@ class ImageStorage : public cChain, private IntakeHooks {
   void drawSlices();
   // The slices seen through frame `index`'s pose into the overlay.
   void drawOverlay(int32_t index);
+  // The page mask of the frame on view over the camera view (mask_overlay.h)
+  // when the settings ask for it; nothing before a frame.
+  void drawPageMask(int32_t viewWidth, int32_t viewHeight);
 
   // A stream delivers frames or the volume is being built.
   bool busy() const { return intake_.streaming() || building_; }
@@ -114,6 +125,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   VolumeBuilder volume_;
   CameraView view_;
   MeshPass mesh_;
+  MaskOverlay maskOverlay_;
   int32_t currentFrame_ = 0;  // the frame on view
   int32_t lastBin_ = 0;       // bin of the frame processFrame handled last
   bool building_ = false;     // the volume is being built

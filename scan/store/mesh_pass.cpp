@@ -16,6 +16,7 @@
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
+#include "scan/store/hull_surface.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/texture_mapping.h"
 #include "scan/store/volume_builder.h"
@@ -105,7 +106,8 @@ pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings) {
 
 MeshPass::MeshPass() { result_ = pnt::make(tNameSpace); }
 
-bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture) {
+bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture,
+                    const CarvedHull* hull) {
   traceLabel("makeMesh0");
   const ScopeTimer timer("makeMesh0");
   const pnt made = makeMessage(EndMessage);
@@ -127,6 +129,7 @@ bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const
     const pnt& meshes = made.child("meshes");
     if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
     const pnt mesh = meshes.item(0);
+    if (hull != nullptr) boundByHull(mesh, *hull);
     mesh.addArray("textc", cArray(tFloat, 3, mesh.child("vert").rCa().ny, 1));
     textureMesh(mesh, volume.cube(), texture);
   } catch (const char* e) {

@@ -17,6 +17,7 @@
 namespace quorel {
 
 class VolumeBuilder;
+class CarvedHull;
 
 // The header of the Mesher's stream: the volume stream's header with the
 // sample spacing ("bp"/"fx", "fy", "fz": cube size / 256, board cells), the
@@ -41,12 +42,14 @@ class MeshPass {
  public:
   MeshPass();
 
-  // The volume through a new Mesher, its first mesh textured from
-  // `texture`, "debug.obj" in the working directory at a debug level other
-  // than 0. True when the new mesh is in result(); on failure (the Mesher's
+  // The volume through a new Mesher, its first mesh bounded and completed
+  // by `hull` when there is one (hull_surface.h), then textured from
+  // `texture`; "debug.obj" (the Mesher's own mesh) in the working directory
+  // at a debug level other than 0. True when the new mesh is in result(); on failure (the Mesher's
   // end fails: "error create mesh"; no mesh; tree or GL errors: the message
   // and " mess") it prints the reason and result() keeps the previous mesh.
-  bool make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture);
+  bool make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture,
+            const CarvedHull* hull = nullptr);
 
   // The result tree (the made mesh under "meshes"), an empty map before.
   const pnt& result() const { return result_; }

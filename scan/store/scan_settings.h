@@ -34,9 +34,16 @@ struct CameraViewLevels {
   int32_t level = 128;
 };
 
+// How the surface is made: from the volume's edges alone, or from the edges
+// bounded and completed by the hull carved through the printed page
+// (hull_surface.h).
+enum class SurfaceMethod { Edges, EdgesWithCarving };
+
 struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
   MesherSettings mesher;
+  SurfaceMethod surface = SurfaceMethod::EdgesWithCarving;  // "mesh"/"mesh_carve": 0 edges, otherwise carving
+  bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured
   CameraViewLevels levels;
 };

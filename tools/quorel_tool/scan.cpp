@@ -1,9 +1,12 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT: the whole
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve]
+// STREAM OUT: the whole
 // scan as the window runs it, without the window: the saved frame stream
 // through the file source (detection of frames that carry none, angle
 // bins), the volume build and the mesh making pass, then the mesh saved by
-// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns). One progress
-// line per stage with its time. Needs an X display (xvfb-run without one).
+// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns). --surface
+// chooses the surface: the volume's edges alone, or the edges with the hull
+// carved through the page (the default). One progress line per stage with
+// its time. Needs an X display (xvfb-run without one).
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +25,8 @@ namespace quorel {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
+constexpr const char* kUsage =
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] STREAM OUT\n";
 
 class StageClock {
  public:
@@ -58,6 +62,9 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if ((args[i] == "--cube-size" || args[i] == "--mesh-thresh") && i + 1 < args.size() &&
         parsePositive(args[i + 1], value)) {
       (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
+      ++i;
+    } else if (args[i] == "--surface" && i + 1 < args.size() && (args[i + 1] == "edges" || args[i + 1] == "carve")) {
+      settings.surface = args[i + 1] == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
       ++i;
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
@@ -105,7 +112,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] STREAM OUT",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] STREAM OUT",
      "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns; needs an X display: run "
      "under xvfb-run)",
      runScan}};

@@ -6,6 +6,7 @@
 
 #include "quorel/error.h"
 #include "tools/synth/printed_page.h"
+#include "tools/synth/revolved_solid.h"
 
 namespace quorel {
 
@@ -76,6 +77,13 @@ std::optional<SurfaceHit> hitBox(const V3d& size, const V3d& origin, const V3d& 
   return SurfaceHit{tNear, boxTexture(origin + direction * tNear, nearAxis), normal};
 }
 
+std::optional<SurfaceHit> hitSolid(const Profile& profile, const V3d& origin, const V3d& direction) {
+  const auto hit = hitRevolved(profile, kPageCentreX, kPageCentreY, origin, direction);
+  if (!hit) return std::nullopt;
+  const V3d point = origin + direction * hit->t - V3d(kPageCentreX, kPageCentreY, 2.0);
+  return SurfaceHit{hit->t, sphereTexture(point / 3.0), hit->normal};
+}
+
 }  // namespace
 
 void validateShape(const ObjectShape& shape) {
@@ -91,6 +99,8 @@ std::optional<SurfaceHit> intersectObject(const ObjectShape& shape, const V3d& o
     case ObjectKind::None: return std::nullopt;
     case ObjectKind::Sphere: return hitSphere(shape.radius, origin, direction);
     case ObjectKind::Box: return hitBox(shape.boxSize, origin, direction);
+    case ObjectKind::Vase: return hitSolid(vaseProfile(), origin, direction);
+    case ObjectKind::Bowl: return hitSolid(bowlProfile(), origin, direction);
   }
   return std::nullopt;
 }

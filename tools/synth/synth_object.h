@@ -3,8 +3,10 @@
 //
 // Sphere: centre (kPageCentreX, kPageCentreY, radius), resting on the page.
 // Box: axis-aligned, its base centred on the page centre, from z = 0 to
-// z = height. Both carry a smooth colour texture, so that their surface is
-// not a flat patch, and neither makes checkerboard-like corners.
+// z = height. Vase and bowl: the solids of revolution of revolved_solid.h
+// about the vertical axis through the page centre. All carry a smooth
+// colour texture, so that their surface is not a flat patch, and none makes
+// checkerboard-like corners.
 
 #include <Imath/ImathVec.h>
 
@@ -16,7 +18,7 @@ namespace synth {
 
 using Imath::V3d;
 
-enum class ObjectKind { None, Sphere, Box };
+enum class ObjectKind { None, Sphere, Box, Vase, Bowl };
 
 struct ObjectShape {
   ObjectKind kind = ObjectKind::None;

@@ -54,6 +54,7 @@ const std::pair<std::string_view, DoubleField> kDoubleOptions[] = {
     {"-exposure", [](SynthOptions& o) -> double& { return o.job.render.exposure; }},
     {"-motion", [](SynthOptions& o) -> double& { return o.job.render.motionBlur; }},
     {"-motion-angle", [](SynthOptions& o) -> double& { return o.job.render.motionAngle; }},
+    {"-shadow", [](SynthOptions& o) -> double& { return o.job.render.shadow; }},
 };
 
 const std::pair<std::string_view, IntField> kIntOptions[] = {
@@ -63,7 +64,8 @@ const std::pair<std::string_view, IntField> kIntOptions[] = {
 };
 
 const std::pair<std::string_view, ObjectKind> kObjects[] = {
-    {"none", ObjectKind::None}, {"sphere", ObjectKind::Sphere}, {"box", ObjectKind::Box}};
+    {"none", ObjectKind::None}, {"sphere", ObjectKind::Sphere}, {"box", ObjectKind::Box},
+    {"vase", ObjectKind::Vase}, {"bowl", ObjectKind::Bowl}};
 const std::pair<std::string_view, Look> kLooks[] = {{"camera", Look::Camera}, {"ideal", Look::Ideal}};
 const std::pair<std::string_view, SampleFormat> kFormats[] = {{"luma", SampleFormat::Luma},
                                                               {"yuyv", SampleFormat::Yuyv}};
@@ -112,13 +114,14 @@ void applyOption(SynthOptions& o, const std::string& name, const std::string& va
 const char* const kSynthOptionHelp =
     "usage: quorel-tool synth [options] OUT.ns|OUT.y4m\n"
     "  options (defaults in brackets):\n"
-    "    -frames N [36]  -size WxH [640x480]  -object none|sphere|box [sphere]\n"
+    "    -frames N [36]  -size WxH [640x480]  -object none|sphere|box|vase|bowl [sphere]\n"
     "    -radius CELLS [2]  -box XxYxZ cells [3x2x2.5]\n"
     "    -elevation DEG [45]  -distance CELLS [20]  -fov DEG [50]  -lens FACTOR [0.5]\n"
     "    -azimuth DEG [0]  -turn DEG [360]  -jitter 0..1 [0]  -seed N [1]\n"
     "    -supersample N [4]  -look camera|ideal [camera] (ideal: full-range levels, no falloff)\n"
     "    -exposure E [1] (camera look; 0.5: dim)  -blur PIXELS [0] (defocus sigma)  -noise GREY [0]\n"
     "    -motion PIXELS [0]  -motion-angle DEG [0]  -jpeg QUALITY [0: none]  -gradient G [0]\n"
+    "    -shadow S [0] (the object's shadow on the page, S the light it takes away, 0..1)\n"
     "    -format luma|yuyv [yuyv] (frame streams)  -truth FILE [OUT minus .y4m plus .truth.ns]\n";
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args) {

@@ -32,6 +32,9 @@ constexpr double kLimitedLumaLow = 16, kLimitedLumaHigh = 235, kLimitedChromaHig
 // Brightness lost in the frame corners (light falls off towards the edge of the lens).
 constexpr double kFalloff = 0.2;
 constexpr int kMaxThreads = 8;        // rendering threads, the calling one included
+// The lamp: turned this far round the page centre from the camera, this high.
+constexpr double kLampTurnDegrees = 60.0, kLampElevationDegrees = 55.0;
+constexpr double kShadowRayLift = 1e-6;  // the shadow ray starts just above the page
 
 struct RgbPlanes {
   int width, height;
@@ -65,7 +68,8 @@ RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, cons
         V3d sum(0.0);
         for (int sy = 0; sy < n; ++sy)
           for (int sx = 0; sx < n; ++sx)
-            sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step));
+            sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step),
+                            settings.shadow);
         const V3d value = sum * (weight * lightingAt(settings, x, y, w, h));
         const size_t i = static_cast<size_t>(y) * w + x;
         for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
@@ -94,9 +98,17 @@ void validateSettings(const RenderSettings& s) {
   if (!inRange(s.motionBlur, 0.0, 40.0)) raiseError("synth: motion blur %g is not in 0..40 pixels", s.motionBlur);
   if (!std::isfinite(s.motionAngle)) raiseError("synth: motion angle is not a number");
   if (s.jpegQuality < 0 || s.jpegQuality > 100) raiseError("synth: JPEG quality %d is not in 0..100", s.jpegQuality);
+  if (!inRange(s.shadow, 0.0, 1.0)) raiseError("synth: shadow %g is not in 0..1", s.shadow);
 }
 
-V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw) {
+V3d lampDirection(const SynthCamera& camera) {
+  const V3d fromCentre = camera.position() - V3d(kPageCentreX, kPageCentreY, 0.0);
+  const double azimuth = std::atan2(fromCentre.y, fromCentre.x) + kLampTurnDegrees * kDegree;
+  const double elevation = kLampElevationDegrees * kDegree;
+  return V3d(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth), std::sin(elevation));
+}
+
+V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw, double shadow) {
   const V3d origin = camera.position(), direction = camera.rayDirection(raw);
   if (const auto hit = intersectObject(shape, origin, direction)) {
     const double facing = std::max(0.0, -hit->normal.dot(direction.normalized()));
@@ -104,7 +116,10 @@ V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw
   }
   if (!(direction.z < 0.0)) return V3d(kRoomGrey);
   const double t = -origin.z / direction.z;
-  return surfaceColour(pageSurfaceAt(origin.x + t * direction.x, origin.y + t * direction.y));
+  const V3d page(origin.x + t * direction.x, origin.y + t * direction.y, kShadowRayLift);
+  const V3d colour = surfaceColour(pageSurfaceAt(page.x, page.y));
+  if (shadow > 0.0 && intersectObject(shape, page, lampDirection(camera))) return colour * (1.0 - shadow);
+  return colour;
 }
 
 YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const RenderSettings& settings,

@@ -6,7 +6,9 @@
 // Each pixel is the mean of supersample x supersample rays spread evenly over
 // its square (pixel (i, j) covers [i - 0.5, i + 0.5] x [j - 0.5, j + 0.5]).
 // The page is lit evenly; the object is lit from the camera plus ambient
-// light. Then, in this order: the lighting gradient (and, in the camera
+// light. With a shadow, a lamp fixed in the room beside the camera (60
+// degrees round from it, 55 degrees above the page) casts the object's
+// shadow on the page: shadowed page keeps 1 - shadow of its light. Then, in this order: the lighting gradient (and, in the camera
 // look, the lens's light falloff), the defocus blur, the motion blur, the
 // levels of the look, the luma noise, rounding to 8 bits, the JPEG blocks
 // (luma only: the scanner reads luma).
@@ -44,6 +46,7 @@ struct RenderSettings {
   double motionBlur = 0.0;   // length of the smear, pixels, 0..40 (0: none)
   double motionAngle = 0.0;  // its direction in the frame, degrees (0: along the rows, 90: down)
   int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
+  double shadow = 0.0;       // light the object's shadow takes from the page, 0..1 (0: no shadow)
 };
 
 // One frame in full-resolution Y'CbCr (BT.601 full range, as JPEG), planes
@@ -57,8 +60,12 @@ struct YuvFrame {
 void validateSettings(const RenderSettings& settings);
 
 // Reflected light (r, g, b), 0..1, seen along the camera ray at a raw pixel
-// position: object, page, table, or the dim room above the horizon.
-Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw);
+// position: object, page (darkened by `shadow` where the object hides the
+// lamp), table, or the dim room above the horizon.
+Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw, double shadow = 0.0);
+
+// The unit direction from the page towards the lamp that casts the shadow.
+Imath::V3d lampDirection(const SynthCamera& camera);
 
 // Renders one frame. Raises on invalid settings or a frame edge above
 // kMaxFrameEdge (quorel/frame_size.h: the largest frame the scanner takes).

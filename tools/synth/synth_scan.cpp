@@ -16,6 +16,8 @@ const char* objectName(ObjectKind kind) {
     case ObjectKind::None: return "none";
     case ObjectKind::Sphere: return "sphere";
     case ObjectKind::Box: return "box";
+    case ObjectKind::Vase: return "vase";
+    case ObjectKind::Bowl: return "bowl";
   }
   return "none";
 }
@@ -70,6 +72,7 @@ pnt settingsRecord(const SynthScan& job) {
       {"exposure", job.render.exposure},
       {"motion", job.render.motionBlur},
       {"motionAngle", job.render.motionAngle},
+      {"shadow", job.render.shadow},
   };
   for (const auto& [name, value] : values) record.addDouble(name, value);
   record.addInt("frames", s.frames);

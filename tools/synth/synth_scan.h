@@ -32,7 +32,7 @@ SynthFrame renderScanFrame(const SynthScan& job, int index);
 // The scan's settings as a map, for the record: "frames", "elevation",
 // "distance", "angle", "lensFactor", "startAzimuth", "turn", "jitter",
 // "object", "radius", "boxX", "boxY", "boxZ", "supersample", "blur",
-// "noise", "gradient", "exposure", "motion", "motionAngle", "jpeg", "look"
+// "noise", "gradient", "exposure", "motion", "motionAngle", "shadow", "jpeg", "look"
 // ("camera" or "ideal"), "noiseSeed", "jitterSeed" (seeds as decimal text).
 pnt settingsRecord(const SynthScan& job);
 

@@ -51,6 +51,9 @@ ScanSettings storeSettings(float cubeSize) {
   ScanSettings settings;
   settings.cubeSize = cubeSize;
   settings.slices = SliceDisplay{1.0f, 0.0f};
+  // The volume the tests write holds shapes the frames do not show: the
+  // edges alone make the mesh, as the specified pass does.
+  settings.surface = SurfaceMethod::Edges;
   return settings;
 }
 

@@ -35,8 +35,8 @@ pnt lumaHeader(int32_t width, int32_t height);
 // is not empty.
 pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t sample = 32768);
 
-// The store's settings with the cube size, and the slice display at scale
-// 1 and offset 0.
+// The store's settings with the cube size, the slice display at scale 1
+// and offset 0, and the surface of edges only.
 ScanSettings storeSettings(float cubeSize);
 
 // Events the store asked for, kept for the test to look at.

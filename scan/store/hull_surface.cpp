@@ -1,0 +1,241 @@
+#include "scan/store/hull_surface.h"
+
+#include <Imath/ImathVec.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "quorel/error.h"
+#include "quorel/numbers.h"
+#include "scan/surface_modules.h"
+#include "scan/store/store_messages.h"
+
+namespace quorel {
+
+namespace {
+
+using V3 = Imath::V3d;
+
+// The smoothed hull's samples for marching cubes: 32768 + (1 - solid share)
+// x kSampleScale, so "at or below the iso level" is "at least half solid".
+constexpr int32_t kSampleScale = 1000;
+constexpr int32_t kHalfSolid = kSampleScale / 2;
+constexpr uint16_t kSampleZero = 0x8000;
+
+// A side^3 grid of flags or shares, (i, j, k) at (k side + j) side + i.
+template <class T>
+struct Grid {
+  int32_t side;
+  std::vector<T> cells;
+  explicit Grid(int32_t s, T value = T{}) : side(s), cells(static_cast<std::size_t>(s) * s * s, value) {}
+  bool inside(int32_t i, int32_t j, int32_t k) const {
+    return i >= 0 && j >= 0 && k >= 0 && i < side && j < side && k < side;
+  }
+  std::size_t index(int32_t i, int32_t j, int32_t k) const {
+    return (static_cast<std::size_t>(k) * side + static_cast<std::size_t>(j)) * side + static_cast<std::size_t>(i);
+  }
+  T& at(int32_t i, int32_t j, int32_t k) { return cells[index(i, j, k)]; }
+  T at(int32_t i, int32_t j, int32_t k) const { return cells[index(i, j, k)]; }
+};
+
+// Along each axis in turn: a cell takes the largest (dilation), the least
+// (erosion) or the sum (box filter) of the cells within `radius`, combined
+// from `start`.
+template <class T, class Combine>
+void separable(Grid<T>& grid, int32_t radius, T start, const Combine& combine) {
+  const int32_t n = grid.side;
+  std::vector<T> line(static_cast<std::size_t>(n));
+  for (int axis = 0; axis < 3; ++axis)
+    for (int32_t a = 0; a < n; ++a)
+      for (int32_t b = 0; b < n; ++b) {
+        const auto cell = [&](int32_t t) -> T& {
+          return axis == 0 ? grid.at(t, a, b) : axis == 1 ? grid.at(a, t, b) : grid.at(a, b, t);
+        };
+        for (int32_t t = 0; t < n; ++t) line[static_cast<std::size_t>(t)] = cell(t);
+        for (int32_t t = 0; t < n; ++t) {
+          T value = start;
+          for (int32_t d = std::max(0, t - radius); d <= std::min(n - 1, t + radius); ++d)
+            value = combine(value, line[static_cast<std::size_t>(d)]);
+          cell(t) = value;
+        }
+      }
+}
+
+Grid<uint8_t> solidGrid(const CarvedHull& hull) {
+  Grid<uint8_t> grid(hull.side());
+  for (int32_t k = 0; k < grid.side; ++k)
+    for (int32_t j = 0; j < grid.side; ++j)
+      for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, k) = hull.solid(i, j, k) ? 1 : 0;
+  return grid;
+}
+
+void dilate(Grid<uint8_t>& grid, int32_t radius) {
+  separable<uint8_t>(grid, radius, 0, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+}
+
+void erode(Grid<uint8_t>& grid, int32_t radius) {
+  separable<uint8_t>(grid, radius, 1, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+}
+
+// The hull as a surface may stand: what the frames saw over the page; what lies
+// on the page is the page (its bottom layer goes), and what is thinner than kLeastThickness voxels is
+// what the frames could not carve (the squares' borders, seen from afar),
+// not an object.
+Grid<uint8_t> surfaceSolid(const CarvedHull& hull) {
+  Grid<uint8_t> grid(hull.side());
+  for (int32_t k = 0; k < grid.side; ++k)
+    for (int32_t j = 0; j < grid.side; ++j)
+      for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, k) = hull.seenOverPage(i, j, k) ? 1 : 0;
+  for (int32_t j = 0; j < grid.side; ++j)
+    for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, 0) = 0;
+  erode(grid, kLeastThickness / 2);
+  dilate(grid, kLeastThickness / 2);
+  return grid;
+}
+
+// Mesh coordinates per hull voxel along each axis.
+V3 voxelSize(const CarvedHull& hull) {
+  const CubePlacement& c = hull.cube();
+  return V3(c.sizeX, c.sizeY, c.sizeZ) / static_cast<double>(hull.side());
+}
+
+// The voxel holding a point of mesh coordinates; false outside the hull's cube.
+bool voxelOf(const CarvedHull& hull, const V3& p, std::array<int32_t, 3>& voxel) {
+  const V3 size = voxelSize(hull);
+  for (int a = 0; a < 3; ++a) {
+    const double v = std::floor(p[a] / size[a]);
+    if (!(v >= 0 && v < hull.side())) return false;
+    voxel[static_cast<std::size_t>(a)] = static_cast<int32_t>(v);
+  }
+  return true;
+}
+
+V3 vertexAt(const cArray& vert, int32_t i) {
+  const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+  return V3(p[0], p[1], p[2]);
+}
+
+// Marks the voxels the triangle passes through, sampled at half a voxel.
+void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c, Grid<uint8_t>& marks) {
+  const double step = 0.5 * std::min({voxelSize(hull).x, voxelSize(hull).y, voxelSize(hull).z});
+  const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(std::max((b - a).length(), (c - a).length()) / step)));
+  for (int32_t s = 0; s <= n; ++s)
+    for (int32_t t = 0; s + t <= n; ++t) {
+      std::array<int32_t, 3> v{};
+      if (voxelOf(hull, a + (b - a) * (double(s) / n) + (c - a) * (double(t) / n), v)) marks.at(v[0], v[1], v[2]) = 1;
+    }
+}
+
+}  // namespace
+
+pnt hullSurface(const CarvedHull& hull) {
+  const int32_t n = hull.side();
+  const Grid<uint8_t> solid = surfaceSolid(hull);
+  Grid<float> share(n);
+  for (std::size_t i = 0; i < share.cells.size(); ++i) share.cells[i] = solid.cells[i] != 0 ? 1.0f / 27 : 0.0f;
+  separable(share, 1, 0.0f, [](float a, float b) { return a + b; });
+
+  const std::unique_ptr<cChain> cubes(create_cxcreate());
+  pnt header = makeMessage(InitMessage);
+  header.addInt("dataX", n);
+  header.addInt("dataY", n);
+  header.addInt("startImage", -1);  // slice k at z = k
+  header.addInt("thresh", kHalfSolid);
+  cubes->onEvent(header);
+  pnt slice = makeMessage(DataMessage);
+  slice.addArray("data", cArray(tUshort, n, n, 1));
+  uint16_t* samples = slice.child("data").rCa().as<uint16_t>();
+  for (int32_t k = 0; k < n; ++k) {
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        samples[static_cast<std::size_t>(j) * n + i] =
+            static_cast<uint16_t>(kSampleZero + std::lround((1.0f - share.at(i, j, k)) * kSampleScale));
+    cubes->onEvent(slice);
+  }
+  // Sample (i, j, k) stands for the voxel's centre.
+  const V3 size = voxelSize(hull);
+  const pnt end = makeMessage(EndMessage);
+  cArray ftm(tFloat, 16, 1, 1);
+  float* m = ftm.as<float>();
+  m[0] = static_cast<float>(size.x), m[5] = static_cast<float>(size.y), m[10] = static_cast<float>(size.z);
+  m[12] = static_cast<float>(size.x / 2), m[13] = static_cast<float>(size.y / 2), m[14] = static_cast<float>(size.z / 2);
+  m[15] = 1;
+  end.addArray("ftm", ftm);
+  cubes->onEvent(end);
+  pnt surface = pnt::make(tNameSpace);
+  pnt meshes;
+  if (!end.find("meshes", meshes) || meshes.rNsa().size() == 0) {
+    surface.addArray("vert", cArray(tFloat, 3, 0, 1));
+    surface.addArray("verti", cArray(tInt, 3, 0, 1));
+    return surface;
+  }
+  const pnt made = meshes.item(0);
+  // Turn every triangle to face inward: towards the side the hull is solid.
+  cArray& verti = made.child("verti").rCa();
+  const cArray& vert = made.child("vert").rCa();
+  int32_t* t = verti.as<int32_t>();
+  for (int32_t f = 0; f < verti.ny; ++f) {
+    const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
+    const V3 normal = (b - a).cross(c - a);
+    if (!(normal.length() > 0)) continue;
+    const V3 middle = (a + b + c) / 3.0, probe = normal.normalized() * size.x;
+    std::array<int32_t, 3> in{}, out{};
+    const bool hasIn = voxelOf(hull, middle + probe, in), hasOut = voxelOf(hull, middle - probe, out);
+    const float inward = hasIn ? share.at(in[0], in[1], in[2]) : 0.0f;
+    const float outward = hasOut ? share.at(out[0], out[1], out[2]) : 0.0f;
+    if (inward < outward) std::swap(t[3 * f + 1], t[3 * f + 2]);
+  }
+  surface.addArray("vert", vert);
+  surface.addArray("verti", verti);
+  return surface;
+}
+
+void boundByHull(const pnt& mesh, const CarvedHull& hull) {
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  if (vert.type != tFloat || verti.type != tInt || vert.nx != 3 || verti.nx != 3) raiseError("hull surface: bad mesh");
+  const int32_t* t = verti.as<int32_t>();
+  for (int64_t i = 0; i < verti.count(); ++i)
+    if (t[i] < 0 || t[i] >= vert.ny) raiseError("hull surface: bad mesh");
+
+  Grid<uint8_t> reach = solidGrid(hull);
+  dilate(reach, kOutsideReach);
+  Grid<uint8_t> near(hull.side());
+  std::vector<int32_t> kept;
+  for (int32_t f = 0; f < verti.ny; ++f) {
+    const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
+    std::array<int32_t, 3> v{};
+    if (!voxelOf(hull, (a + b + c) / 3.0, v) || reach.at(v[0], v[1], v[2]) == 0) continue;
+    kept.insert(kept.end(), {t[3 * f], t[3 * f + 1], t[3 * f + 2]});
+    markTriangle(hull, a, b, c, near);
+  }
+  dilate(near, kFillGap);
+
+  const pnt fill = hullSurface(hull);
+  const cArray& fillVert = fill.child("vert").rCa();
+  const cArray& fillVerti = fill.child("verti").rCa();
+  const int32_t* ft = fillVerti.as<int32_t>();
+  const double steepest = kPi / 2 - hull.lowestElevation() - radians(kSilhouetteMarginDegrees);
+  for (int32_t f = 0; f < fillVerti.ny; ++f) {
+    const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
+    const V3 normal = (b - a).cross(c - a);
+    std::array<int32_t, 3> v{};
+    if (!(normal.length() > 0) || !voxelOf(hull, (a + b + c) / 3.0, v) || near.at(v[0], v[1], v[2]) != 0) continue;
+    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
+    for (int k = 0; k < 3; ++k) kept.push_back(vert.ny + ft[3 * f + k]);
+  }
+
+  cArray joinedVert(tFloat, 3, vert.ny + fillVert.ny, 1);
+  std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
+  std::copy(fillVert.as<float>(), fillVert.as<float>() + fillVert.count(), joinedVert.as<float>() + vert.count());
+  cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
+  std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());
+  mesh.remove("vert");
+  mesh.remove("verti");
+  mesh.addArray("vert", joinedVert);
+  mesh.addArray("verti", joinedVerti);
+}
+
+}  // namespace quorel

@@ -1,0 +1,44 @@
+#pragma once
+// The surface of edges with carving: the edge Mesher's mesh bounded by the
+// carved hull (carved_hull.h), its holes filled with the hull's own surface.
+//
+// Mesh coordinates are board cells measured from the cube's corner (as the
+// Mesher writes them); triangles face inward, as the Mesher's do, so the
+// texture mapping picks their cameras alike.
+
+#include "quorel/tree.h"
+#include "scan/store/carved_hull.h"
+
+namespace quorel {
+
+// Voxels of the hull (its side) within which the edge surface may stand
+// outside the hull, and farther than which from every kept edge surface the
+// hull's surface fills in.
+inline constexpr int32_t kOutsideReach = 1;
+inline constexpr int32_t kFillGap = 2;
+inline constexpr int32_t kLeastThickness = 3;
+// Where no camera sees the surface edge-on, the hull stands loose over the
+// object: over a sphere's top, under its middle, over a bowl's hollow (cones
+// from the cameras' tangents, whose normals are exactly the steepest a
+// camera sees edge-on). The hull fills only where the normal is this many
+// degrees less steep.
+inline constexpr double kSilhouetteMarginDegrees = 5;
+
+// The hull's surface: marching cubes over the hull smoothed by a 3 x 3 x 3
+// mean, at half solid. Left out: what the frames did not see over the page
+// (CarvedHull::seenOverPage), the hull's layer on the page (the page)
+// and what is thinner than kLeastThickness voxels (uncarved slivers along
+// the squares' borders, not an object). A map {"vert" tFloat 3 x N, "verti" tInt 3 x T};
+// no triangles when nothing is solid.
+pnt hullSurface(const CarvedHull& hull);
+
+// Rewrites `mesh` ("vert", "verti" as the Mesher made them): the triangles
+// whose middle lies outside the hull by more than kOutsideReach voxels go;
+// the hull's triangles farther than kFillGap voxels from every edge
+// triangle left are added where their normal is no steeper than a camera
+// sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
+// there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
+// mesh" when the arrays do not fit (the mesh is unchanged then).
+void boundByHull(const pnt& mesh, const CarvedHull& hull);
+
+}  // namespace quorel

@@ -1,0 +1,136 @@
+// The hull carved through the page from frames of a sphere at their true
+// poses: it keeps the whole sphere and little beside it above the sphere's
+// middle (space high over the page, seen only against the table, stays);
+// the edge surface it bounds loses what lies outside, and its own surface
+// fills where the edge surface has nothing near, facing inward.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "scan/store/carved_hull.h"
+#include "scan/store/hull_surface.h"
+#include "store_streams.h"
+#include "tools/synth/synth_scan.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr int32_t kSide = 64;
+constexpr double kRadius = 2.0;
+const CubePlacement kCube;  // 6.5 cells about the page centre (5.5, 3)
+const double kVoxel = kCube.sizeX / kSide;
+
+// The sphere's centre in mesh coordinates (cells from the cube's corner).
+const Imath::V3d kCentre(kCube.sizeX / 2, kCube.sizeY / 2, kRadius);
+
+Imath::V3d voxelCentre(int32_t i, int32_t j, int32_t k) { return Imath::V3d(i + 0.5, j + 0.5, k + 0.5) * kVoxel; }
+
+class CarvedSphere : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    synth::SynthScan job;
+    job.scan.frames = 36;
+    job.render.supersample = 2;
+    job.object.kind = synth::ObjectKind::Sphere;
+    job.object.radius = kRadius;
+    std::vector<pnt> frames;
+    std::vector<int32_t> indices;
+    for (int i = 0; i < job.scan.frames; ++i) {
+      frames.push_back(renderedFrame(job, i));
+      indices.push_back(i);
+    }
+    hull_ = std::make_unique<CarvedHull>(kCube, kSide);
+    hull_->carve(frames, indices, StreamShape{job.scan.width, job.scan.height, false});
+  }
+  static void TearDownTestSuite() { hull_.reset(); }
+
+  static std::unique_ptr<CarvedHull> hull_;
+};
+
+std::unique_ptr<CarvedHull> CarvedSphere::hull_;
+
+TEST_F(CarvedSphere, KeepsTheSphereAndCarvesTheSpaceAboveItsMiddle) {
+  int inside = 0, insideKept = 0, outside = 0, outsideCarved = 0;
+  for (int32_t k = 0; k < kSide; ++k)
+    for (int32_t j = 0; j < kSide; ++j)
+      for (int32_t i = 0; i < kSide; ++i) {
+        const Imath::V3d p = voxelCentre(i, j, k);
+        const double from = (p - kCentre).length() - kRadius;
+        if (from < -kVoxel) {
+          ++inside;
+          insideKept += hull_->solid(i, j, k) ? 1 : 0;
+        } else if (from > 3 * kVoxel && from < 1.0 && p.z > kRadius) {
+          ++outside;
+          outsideCarved += hull_->solid(i, j, k) ? 0 : 1;
+        }
+      }
+  EXPECT_EQ(insideKept, inside);
+  EXPECT_GT(static_cast<double>(outsideCarved) / outside, 0.9) << outsideCarved << " of " << outside;
+  EXPECT_LT(hull_->solidShare(), 0.5);
+}
+
+// A mesh map of the given corners, one triangle per three.
+pnt meshOf(const std::vector<Imath::V3d>& corners) {
+  pnt mesh = pnt::make(tNameSpace);
+  cArray vert(tFloat, 3, static_cast<int32_t>(corners.size()), 1);
+  cArray verti(tInt, 3, static_cast<int32_t>(corners.size() / 3), 1);
+  for (std::size_t c = 0; c < corners.size(); ++c) {
+    for (int a = 0; a < 3; ++a) vert.as<float>()[3 * c + a] = static_cast<float>(corners[c][a]);
+    verti.as<int32_t>()[c] = static_cast<int32_t>(c);
+  }
+  mesh.addArray("vert", vert);
+  mesh.addArray("verti", verti);
+  return mesh;
+}
+
+TEST_F(CarvedSphere, BoundsTheEdgeSurfaceAndFillsItsHoles) {
+  const Imath::V3d top = kCentre + Imath::V3d(0, 0, kRadius);
+  const Imath::V3d far = kCentre + Imath::V3d(kRadius + 0.6, 0, 0);  // beside the sphere, outside the hull
+  const double d = 0.05;
+  const pnt mesh = meshOf({top, top + Imath::V3d(d, 0, 0), top + Imath::V3d(0, d, 0),  //
+                           far, far + Imath::V3d(d, 0, 0), far + Imath::V3d(0, d, 0)});
+  boundByHull(mesh, *hull_);
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  ASSERT_GT(verti.ny, 100);
+  const int32_t* t = verti.as<int32_t>();
+  // The triangle on the sphere stays first; the far one is gone.
+  EXPECT_EQ(t[0], 0);
+  EXPECT_EQ(t[1], 1);
+  EXPECT_EQ(t[2], 2);
+  const auto corner = [&](int32_t i) {
+    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+    return Imath::V3d(p[0], p[1], p[2]);
+  };
+  int inward = 0, upper = 0, upperNear = 0;
+  for (int32_t f = 1; f < verti.ny; ++f) {
+    for (int c = 0; c < 3; ++c) ASSERT_LT(t[3 * f + c] - 3, 3 * 0 + vert.ny) << "a far corner is used";
+    const Imath::V3d a = corner(t[3 * f]), b = corner(t[3 * f + 1]), c = corner(t[3 * f + 2]);
+    const Imath::V3d middle = (a + b + c) / 3.0;
+    for (const int32_t index : {t[3 * f], t[3 * f + 1], t[3 * f + 2]}) ASSERT_GE(index, 6);
+    // Nothing is filled in beside the edge triangle that is kept.
+    EXPECT_GT((middle - top).length(), kFillGap * kVoxel) << f;
+    inward += (b - a).cross(c - a).dot(kCentre - middle) > 0 ? 1 : 0;
+    if (middle.z > kRadius) {
+      ++upper;
+      upperNear += std::fabs((middle - kCentre).length() - kRadius) < 1.5 * kVoxel ? 1 : 0;
+    }
+  }
+  EXPECT_GT(static_cast<double>(inward) / (verti.ny - 1), 0.97);
+  ASSERT_GT(upper, 0);
+  EXPECT_GT(static_cast<double>(upperNear) / upper, 0.95) << upperNear << " of " << upper;
+}
+
+TEST(CarvedHull, WithoutFramesNothingIsCarved) {
+  CarvedHull hull(kCube, 8);
+  hull.carve({}, {}, StreamShape{64, 48, false});
+  EXPECT_EQ(hull.solidShare(), 1.0);
+}
+
+}  // namespace
+
+}  // namespace quorel

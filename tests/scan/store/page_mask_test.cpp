@@ -1,0 +1,138 @@
+// The page mask of synthetic frames against what the renderer put at every
+// pixel: a pixel classed Page must show the page (a single wrong one would
+// carve the object), most of the visible page must be classed Page, and the
+// object's shadow is never taken for the object.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scan/store/page_mask.h"
+#include "store_streams.h"
+#include "tools/synth/frame_samples.h"
+#include "tools/synth/synth_object.h"
+#include "tools/synth/synth_render.h"
+#include "tools/synth/synth_scan.h"
+
+namespace quorel {
+
+namespace {
+
+using synth::ObjectKind;
+
+// What the renderer put at a pixel's centre.
+enum class Truth { Object, Page, Shadow, Off };
+
+struct MaskCase {
+  std::string name;
+  ObjectKind object;
+  synth::SampleFormat format = synth::SampleFormat::Yuyv;
+  double shadow = 0;
+  double exposure = 1;
+  double noise = 0;
+};
+
+struct Tally {
+  int objectAsPage = 0, rimAsPage = 0, objectSeen = 0, pageSeen = 0, pageAsPage = 0, shadowSeen = 0, shadowAsNotPage = 0;
+};
+
+Truth truthAt(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+  const Imath::V3d origin = camera.position(), direction = camera.rayDirection(Imath::V2d(x, y));
+  if (synth::intersectObject(shape, origin, direction)) return Truth::Object;
+  if (!(direction.z < 0)) return Truth::Off;
+  const Imath::V3d page = origin + direction * (-origin.z / direction.z) + Imath::V3d(0, 0, 1e-6);
+  if (page.x < -1.5 || page.x > 12.5 || page.y < -1.5 || page.y > 7.5) return Truth::Off;
+  return synth::intersectObject(shape, page, synth::lampDirection(camera)) ? Truth::Shadow : Truth::Page;
+}
+
+bool onOutline(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+    if (truthAt(camera, shape, x + dx, y + dy) != Truth::Object) return true;
+  return false;
+}
+
+Tally classifyFrames(const MaskCase& c) {
+  synth::SynthScan job;
+  job.scan.frames = 8;
+  job.object.kind = c.object;
+  job.render.supersample = 2;
+  job.render.shadow = c.shadow;
+  job.render.exposure = c.exposure;
+  job.render.noiseSigma = c.noise;
+  Tally tally;
+  for (int index = 0; index < job.scan.frames; index += 3) {
+    const synth::SynthFrame frame = synth::renderScanFrame(job, index);
+    const synth::SynthCamera camera = synth::framePose(job.scan, index).camera;
+    const StreamShape shape{camera.width(), camera.height(), c.format == synth::SampleFormat::Yuyv};
+    const PageMask mask = pageMask(synth::frameSamples(frame.image, c.format), shape, frame.truth.pose);
+    for (int y = 0; y < shape.height; ++y)
+      for (int x = 0; x < shape.width; ++x) {
+        const PageClass seen = mask.at(x, y);
+        switch (truthAt(camera, job.object, x, y)) {
+          case Truth::Object:
+            // A pixel on the outline is partly page: it may read as page
+            // (the hull then errs by less than a pixel).
+            ++tally.objectSeen;
+            (onOutline(camera, job.object, x, y) ? tally.rimAsPage : tally.objectAsPage) += seen == PageClass::Page ? 1 : 0;
+            break;
+          case Truth::Page:
+            ++tally.pageSeen;
+            tally.pageAsPage += seen == PageClass::Page ? 1 : 0;
+            break;
+          case Truth::Shadow:
+            ++tally.shadowSeen;
+            tally.shadowAsNotPage += seen == PageClass::NotPage ? 1 : 0;
+            break;
+          case Truth::Off: break;
+        }
+      }
+  }
+  return tally;
+}
+
+class PageMaskCases : public testing::TestWithParam<MaskCase> {};
+
+TEST_P(PageMaskCases, NoObjectPixelIsPageAndMostOfThePageIs) {
+  const Tally tally = classifyFrames(GetParam());
+  EXPECT_EQ(tally.objectAsPage, 0);
+  EXPECT_LT(tally.rimAsPage, tally.objectSeen / 200) << tally.objectSeen;
+  ASSERT_GT(tally.pageSeen, 0);
+  EXPECT_GT(static_cast<double>(tally.pageAsPage) / tally.pageSeen, 0.6)
+      << tally.pageAsPage << " of " << tally.pageSeen;
+  // The shadow is darker page: never classed as something in front of it
+  // (its rim may blend with the object's, so a few pixels are allowed).
+  if (GetParam().shadow > 0) {
+    ASSERT_GT(tally.shadowSeen, 1000) << "the lamp casts no shadow in view";
+    EXPECT_LT(tally.shadowAsNotPage, tally.shadowSeen / 50) << tally.shadowSeen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PageMaskCases,
+    testing::Values(MaskCase{"sphere", ObjectKind::Sphere}, MaskCase{"box", ObjectKind::Box},
+                    MaskCase{"vase", ObjectKind::Vase}, MaskCase{"bowl", ObjectKind::Bowl},
+                    MaskCase{"vase_shadow", ObjectKind::Vase, synth::SampleFormat::Yuyv, 0.6},
+                    MaskCase{"sphere_luma", ObjectKind::Sphere, synth::SampleFormat::Luma},
+                    MaskCase{"box_dim_noisy", ObjectKind::Box, synth::SampleFormat::Yuyv, 0, 0.5, 4}),
+    [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
+
+TEST(PageMask, AFrameWithoutTheBoardInViewIsAllUnknown) {
+  // The camera looks far off the page: no square to measure the levels on.
+  CameraPose pose = orbitCamera(0, 64, 48).detectionPose();
+  pose.translateX += 100;
+  const pnt frame = frameWith(64, 48, pnt(), 32768 + 200);
+  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{64, 48, false}, pose);
+  for (const PageClass c : mask.classes) ASSERT_EQ(c, PageClass::Unknown);
+}
+
+TEST(PageMask, AnEvenGreyFrameShowsNoPage) {
+  // Every square reads the same: no contrast between ink and paper.
+  const CameraPose pose = orbitCamera(30, 160, 120).detectionPose();
+  const pnt frame = frameWith(160, 120, pnt(), 32768 + 128);
+  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{160, 120, false}, pose);
+  for (const PageClass c : mask.classes) ASSERT_NE(c, PageClass::Page);
+}
+
+}  // namespace
+
+}  // namespace quorel
