@@ -6,6 +6,7 @@
 // tree itself; what the user does becomes event nodes for the window.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string_view>
 
@@ -33,10 +34,11 @@ class Panels {
   Panels(UiContext& ui, PanelEvents& events, std::ostream& out) : ui_(ui), events_(events), out_(out) {}
 
   // The pass over a window of width x height pixels: the menu bar and the
-  // panels of the configuration root, or the help text when `helpShown`.
-  // A widget map without "type", or without a key its widget needs, raises
-  // the tree's "[%s] not found"; the next pass starts clean.
-  void drawUI(int32_t width, int32_t height, bool helpShown);
+  // panels of the configuration root, or the help text when `helpShown`;
+  // then `overlay`, when given, draws on top in the same pass (a running
+  // job's box). A widget map without "type", or without a key its widget
+  // needs, raises the tree's "[%s] not found"; the next pass starts clean.
+  void drawUI(int32_t width, int32_t height, bool helpShown, const std::function<void()>& overlay = {});
   // The menu bar of the top-level lists of `root`.
   void drawMenuBar(const pnt& root);
   // The widgets of `map`; `depth` is 0 for the root, whose lists are menus.

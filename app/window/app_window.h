@@ -38,6 +38,9 @@ inline constexpr int kWindowHeight = 960;
 
 class AppWindow;
 
+// The name of the EVENT_BUTTON of the Cancel button of a volume build.
+inline constexpr const char* kCancelBuildButton = "cancelBuild";
+
 // Where the window's dispatched events go while the file dialog is open:
 // to the dialog, which the window closes once it is done.
 class DialogRoute : public EventHandler {
@@ -159,6 +162,12 @@ class AppWindow : public EventHandler, private PanelEvents {
   // A stage of the scan has ended (WindowScanListener).
   void onScanStageEnded(ScanStage stage, bool done);
 
+  // --- a volume build in steps (build_progress.cpp) ---
+  // Ends the volume build under way, keeping the volume and the mesh as
+  // they were; a scripted scan (QUOREL_FINISH_SCAN) ends with status 1.
+  // False when no build was running.
+  bool cancelVolumeBuild();
+
  private:
   void onButton(const pnt& node);
   void toggleFullScreen();
@@ -196,6 +205,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   // With QUOREL_FINISH_SCAN set: the scan cannot end in a mesh; the window
   // quits and run() raises `reason`.
   void failScanFinish(const std::string& reason);
+  // While a volume build runs: its box with the progress and Cancel,
+  // which queues EVENT_BUTTON kCancelBuildButton.
+  void drawBuildProgress();
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: opens the file dialog over the window;

@@ -47,7 +47,7 @@ void AppWindow::drawScene() {
 }
 
 void AppWindow::drawUI() {
-  if (panels_) panels_->drawUI(width(), height(), helpShown_);
+  if (panels_) panels_->drawUI(width(), height(), helpShown_, [this] { drawBuildProgress(); });
 }
 
 void AppWindow::drawMenuBar(const pnt& root) {

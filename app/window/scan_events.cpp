@@ -79,10 +79,15 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
+    case EVENT_BP_STEP:
+      if (session_) session_->runStage(type);
+      redisplay();  // the build's progress, or its volume
+      break;
     case EVENT_MM:
       if (session_) session_->runStage(type);
       break;
     case EVENT_CAPTURE:
+      cancelVolumeBuild();  // the capture replaces the frames it reads
       stop_ = false;
       if (session_) session_->start(std::nullopt);  // a running source is released first
       break;
@@ -109,6 +114,8 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
 void AppWindow::readInputFile() {
   const std::string& path = appSettings().inputPath;
   if (!path.empty()) {
+    // What is loaded replaces what the build would show.
+    cancelVolumeBuild();
     try {
       // Loaded and prepared aside: the shown model changes only on success.
       if (!meshView_) raiseError("no mesh view");
