@@ -46,12 +46,12 @@ class ScanSession {
   const ImageStorage& storage() const { return storage_; }
   void setSettings(const ScanSettings& settings) { storage_.setSettings(settings); }
 
-  // From now on "EVENT_BP" builds the volume in steps, so that a window
-  // answers in between: it begins the build and queues "EVENT_BP_STEP",
-  // which back-projects the frames `pacing` allows and queues the next step
-  // until the build ends. Without this (the tools) the build runs in one
-  // call. Both give the same volume.
-  void buildInSteps(const BuildPacing& pacing) { pacing_ = pacing; }
+  // With a pacing, "EVENT_BP" builds the volume in steps from now on, so
+  // that a window answers in between: it begins the build and queues
+  // "EVENT_BP_STEP", which back-projects the frames `pacing` allows and
+  // queues the next step until the build ends. Without one (the tools, and
+  // by default) the build runs in one call. Both give the same volume.
+  void buildInSteps(std::optional<BuildPacing> pacing) { pacing_ = pacing; }
   // Drops the volume build under way: the volume and the mesh made from it
   // stay as they were. True when a build was running.
   bool cancelBuild();
