@@ -66,9 +66,15 @@ double percentile(std::vector<double> values, double p) {
   return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
+// The handle registry, published while it lives (longer than the window).
+struct Registry {
+  Registry() { set_handles(&table); }
+  ~Registry() { set_handles(nullptr); }
+  HandleTable table;
+};
+
 int run(const std::string& stream, bool oneCall) {
-  HandleTable handles;
-  set_handles(&handles);
+  const Registry registry;
   getRoot() = builtinConfig();
   appSettings().inputPath = stream;
   std::ostream quiet(nullptr);
@@ -130,7 +136,6 @@ int run(const std::string& stream, bool oneCall) {
   std::printf("frames during the build: %ld, %.2f per second\n", static_cast<long>(frames),
               buildSeconds > 0 ? static_cast<double>(frames) / buildSeconds : 0.0);
   theWindow = nullptr;
-  set_handles(nullptr);
   return 0;
 }
 
