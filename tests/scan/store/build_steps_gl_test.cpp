@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "quorel/progress.h"
 #include "quorel/texture.h"
 #include "scan/store/store_messages.h"
 #include "store_fixture.h"
@@ -105,6 +108,23 @@ TEST_F(SteppedBuild, GivesTheVolumeOfTheOneCallBuildByteForByte) {
     EXPECT_EQ(storage_->volumeCube().sizeX, 6.5f);
   }
   EXPECT_EQ(events_.count(kEventMesh), 5);  // every finished build asks for its mesh
+}
+
+// The build announces itself and its progress to whoever listens (the
+// window's status line): its caption, then fractions rising to 1.
+TEST_F(SteppedBuild, AnnouncesItsProgress) {
+  std::vector<std::string> titles;
+  std::vector<float> values;
+  const ProgressScope listening(ProgressListener{[&](std::string_view t) { titles.emplace_back(t); },
+                                                 [&](float v) { values.push_back(v); }});
+  ASSERT_TRUE(storage_->beginVolumeBuild());
+  while (storage_->stepVolumeBuild(2)) {
+  }
+  EXPECT_EQ(titles, std::vector<std::string>{"Building volume"});
+  ASSERT_EQ(values.size(), 1u + 5u);  // the start, then each of the five steps
+  EXPECT_EQ(values.front(), 0.0f);
+  EXPECT_EQ(values.back(), 1.0f);
+  for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]);
 }
 
 // Cancel, and a new stream, drop the new volume: the built one, its cube
