@@ -6,7 +6,9 @@
 // time, as GLUT would deliver it. A press counts for the build when its
 // time lies between the start of the first idle call that handles
 // EVENT_BP and the end of the last that handles EVENT_BP or EVENT_BP_STEP.
-// --one-call builds the volume in one call, as the window did before.
+// --one-call builds the volume in one call, as the window did before; its
+// 25 progress frames are drawn inside the call, past the display callback,
+// and are not counted.
 // Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/window_build_latency build/sample/scan.ns
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/window_build_latency --one-call build/sample/scan.ns
@@ -90,13 +92,18 @@ int run(const std::string& stream, bool oneCall) {
   Clock::time_point nextPress = Clock::now() + std::chrono::milliseconds(gap(random));
   std::vector<std::size_t> waiting;  // presses handed on, not yet drawn
   Clock::time_point buildStart{}, buildEnd{};
+  double longestCall = 0, longestAt = 0;  // the longest idle call of the build, and when it began
   bool built = false;
-  while (!window.quitRequested() && !built) {
+  // The presses that fell since the last turn reach the window now.
+  const auto deliverPresses = [&] {
     for (; Clock::now() >= nextPress; nextPress += std::chrono::milliseconds(gap(random))) {
       presses.push_back({nextPress, {}});
       waiting.push_back(presses.size() - 1);
       window.dispatchEvent(specialKeyNode(GLUT_KEY_F1, 0, 0, 0));
     }
+  };
+  while (!window.quitRequested() && !built) {
+    deliverPresses();
     const std::size_t framesBefore = frameEnds.size();
     glutMainLoopEvent();
     if (frameEnds.size() > framesBefore && !waiting.empty()) {
@@ -108,11 +115,17 @@ int run(const std::string& stream, bool oneCall) {
     window.idleCallback();
     if (building) {
       if (buildStart == Clock::time_point{}) buildStart = callStart;
+      const double call = seconds(Clock::now() - callStart);
+      if (call > longestCall) {
+        longestCall = call;
+        longestAt = seconds(callStart - buildStart);
+      }
       buildEnd = Clock::now();
       built = !buildEvent(window.events().queue);
     }
   }
   // The frame that answers the presses of the last call.
+  deliverPresses();
   for (int i = 0; i < 10 && !waiting.empty(); ++i) {
     const std::size_t framesBefore = frameEnds.size();
     glutMainLoopEvent();
@@ -133,6 +146,7 @@ int run(const std::string& stream, bool oneCall) {
               latencies.size());
   std::printf("key press to its frame: median %.3f s, worst %.3f s\n", percentile(latencies, 0.5),
               latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end()));
+  std::printf("longest idle call: %.3f s, %.1f s into the build\n", longestCall, longestAt);
   std::printf("frames during the build: %ld, %.2f per second\n", static_cast<long>(frames),
               buildSeconds > 0 ? static_cast<double>(frames) / buildSeconds : 0.0);
   theWindow = nullptr;

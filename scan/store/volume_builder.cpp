@@ -21,9 +21,11 @@ namespace quorel {
 
 namespace {
 
-// A volume of 256 slices, cleared to 0.
-std::unique_ptr<TextureStack> clearedVolume() {
-  auto volume = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
+// A volume of 256 slices, cleared to 0: `reused` when given (allocating
+// 64 MiB of texture memory stalls a software renderer for a second).
+std::unique_ptr<TextureStack> clearedVolume(std::unique_ptr<TextureStack> reused = nullptr) {
+  auto volume =
+      reused ? std::move(reused) : std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
   clearSlotsToZero(*volume, 0, volume->count());
   return volume;
 }
@@ -51,15 +53,15 @@ void VolumeBuilder::begin(const CubePlacement& cube, const StreamShape& shape) {
   shape_ = shape;
   nextCube_ = cube;
   projected_ = false;
-  next_.reset();  // a build under way gives its memory back first
+  cancel();  // a build under way
   resetGPGPUState();
-  next_ = clearedVolume();
+  next_ = clearedVolume(std::move(spare_));
   getGPU()->unsetTarget();
 }
 
 void VolumeBuilder::finish() {
   if (!building()) return;
-  volume_ = std::move(next_);
+  spare_ = std::exchange(volume_, std::move(next_));
   cube_ = nextCube_;
   if (projected_) sliceScale_ = 256.0f;
 }

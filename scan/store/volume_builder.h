@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geometry/camera_pose.h"
 #include "quorel/texture_stack.h"
@@ -41,7 +42,9 @@ class VolumeBuilder {
   // The new volume and its placement replace the built ones.
   void finish();
   // Drops the new volume: the built one and its placement stay as they were.
-  void cancel() { next_.reset(); }
+  void cancel() {
+    if (next_) spare_ = std::move(next_);
+  }
   // Between begin and finish or cancel.
   bool building() const { return next_ != nullptr; }
   // The placement of the build under way, else of the built volume.
@@ -72,6 +75,10 @@ class VolumeBuilder {
  private:
   std::unique_ptr<TextureStack> volume_;  // 256 slices of 256 x 256 floats
   std::unique_ptr<TextureStack> next_;    // the volume being built, null between builds
+  // The texture memory of the volume before the last build (or of a
+  // cancelled one), reused by the next build: a second volume is held from
+  // the first build on.
+  std::unique_ptr<TextureStack> spare_;
   std::unique_ptr<TextureStack> edges_;   // the frame's edge image, frame sized
   std::unique_ptr<BackProjection> backProjection_;
   EdgeImageMaker edgeMaker_;
