@@ -8,6 +8,11 @@ namespace quorel {
 ScanSession::ScanSession(ScanListener& listener, const ScanSettings& settings)
     : listener_(listener), storage_(listener, settings) {}
 
+void ScanSession::buildInSteps(std::optional<BuildPacing> pacing) {
+  pacing_ = pacing;
+  if (pacing_) storage_.volume().reserveNext();
+}
+
 bool ScanSession::cancelBuild() {
   if (!storage_.buildingVolume()) return false;
   storage_.cancelVolumeBuild();

@@ -51,7 +51,9 @@ class ScanSession {
   // "EVENT_BP_STEP", which back-projects the frames `pacing` allows and
   // queues the next step until the build ends. Without one (the tools, and
   // by default) the build runs in one call. Both give the same volume.
-  void buildInSteps(std::optional<BuildPacing> pacing) { pacing_ = pacing; }
+  // The memory of the new volume is taken now, so that the first build in
+  // steps does not stall when it begins.
+  void buildInSteps(std::optional<BuildPacing> pacing);
   // Drops the volume build under way: the volume and the mesh made from it
   // stay as they were. True when a build was running.
   bool cancelBuild();

@@ -21,11 +21,14 @@ namespace quorel {
 
 namespace {
 
+std::unique_ptr<TextureStack> newVolume() {
+  return std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
+}
+
 // A volume of 256 slices, cleared to 0: `reused` when given (allocating
 // 64 MiB of texture memory stalls a software renderer for a second).
 std::unique_ptr<TextureStack> clearedVolume(std::unique_ptr<TextureStack> reused = nullptr) {
-  auto volume =
-      reused ? std::move(reused) : std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
+  auto volume = reused ? std::move(reused) : newVolume();
   clearSlotsToZero(*volume, 0, volume->count());
   return volume;
 }
@@ -57,6 +60,11 @@ void VolumeBuilder::begin(const CubePlacement& cube, const StreamShape& shape) {
   resetGPGPUState();
   next_ = clearedVolume(std::move(spare_));
   getGPU()->unsetTarget();
+}
+
+void VolumeBuilder::reserveNext() {
+  if (spare_ == nullptr && next_ == nullptr)
+    spare_ = newVolume();
 }
 
 void VolumeBuilder::finish() {

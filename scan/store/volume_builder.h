@@ -39,6 +39,9 @@ class VolumeBuilder {
   // of its "detection". Only between begin and finish or cancel. Raises GL
   // errors.
   void backProject(const pnt& frame, const CameraPose& pose, float weight);
+  // Allocates the memory of the next build now (the start of a window), so
+  // that its begin does not stall; every build after the first reuses it.
+  void reserveNext();
   // The new volume and its placement replace the built ones.
   void finish();
   // Drops the new volume: the built one and its placement stay as they were.
