@@ -7,7 +7,7 @@
 namespace quorel {
 
 namespace {
-constexpr std::array<std::pair<int32_t, const char*>, 16> kNames{{
+constexpr std::array<std::pair<int32_t, const char*>, 17> kNames{{
     {EVENT_DISPLAY, "EVENT_DISPLAY"},
     {EVENT_KEYBOARD, "EVENT_KEYBOARD"},
     {EVENT_SKEYBOARD, "EVENT_SKEYBOARD"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<int32_t, const char*>, 16> kNames{{
     {EVENT_CONT, "EVENT_CONT"},
     {EVENT_BP, "EVENT_BP"},
     {EVENT_MM, "EVENT_MM"},
+    {EVENT_BP_STEP, "EVENT_BP_STEP"},
     {EVENT_CASE, "EVENT_CASE"},
     {EVENT_CAPTURE, "EVENT_CAPTURE"},
 }};

@@ -23,6 +23,7 @@ inline constexpr int32_t EVENT_READ = 4127;
 inline constexpr int32_t EVENT_CONT = kEventContinue;
 inline constexpr int32_t EVENT_BP = kEventBuild;
 inline constexpr int32_t EVENT_MM = kEventMesh;
+inline constexpr int32_t EVENT_BP_STEP = kEventBuildStep;  // the next frames of a volume build in steps
 inline constexpr int32_t EVENT_CASE = 4133;
 inline constexpr int32_t EVENT_CAPTURE = 4143;
 

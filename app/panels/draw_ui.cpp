@@ -47,7 +47,7 @@ Imath::Box2f borderBox(int32_t width, int32_t height) {
 }
 }  // namespace
 
-void Panels::drawUI(int32_t width, int32_t height, bool helpShown) {
+void Panels::drawUI(int32_t width, int32_t height, bool helpShown, const std::function<void()>& overlay) {
   beginWindowPixels(width, height);
   UiPass pass(ui_);
   if (!pass.open()) return;
@@ -77,6 +77,7 @@ void Panels::drawUI(int32_t width, int32_t height, bool helpShown) {
     ui_.endGroup();
   }
   ui_.endFrame();
+  if (overlay) overlay();
   pass.finish();
 }
 

@@ -6,6 +6,7 @@
 // tree itself; what the user does becomes event nodes for the window.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string_view>
 
@@ -37,15 +38,16 @@ class Panels {
   Panels(UiContext& ui, PanelEvents& events, std::ostream& out) : ui_(ui), events_(events), out_(out), guard_(out) {}
 
   // The pass over a window of width x height pixels: the menu bar and the
-  // panels of the configuration root, or the help text when `helpShown`.
-  // The panels stand at the top right; where they would reach the menu
-  // headers (a narrow window) they stand at the bottom right instead, so
-  // the menu bar and its drop-downs stay uncovered. A malformed entry (a
-  // widget map without "type", without a key its widget needs or with a
-  // key of the wrong type, a list box without items, a menu element
+  // panels of the configuration root, or the help text when `helpShown`;
+  // then `overlay`, when given, draws on top in the same pass (a running
+  // job's box). The panels stand at the top right; where they would reach
+  // the menu headers (a narrow window) they stand at the bottom right
+  // instead, so the menu bar and its drop-downs stay uncovered. A malformed
+  // entry (a widget map without "type", without a key its widget needs or
+  // with a key of the wrong type, a list box without items, a menu element
   // without "string") is skipped and named once on `out` with the tree's
   // message and the entry's path (EntryGuard); everything else is drawn.
-  void drawUI(int32_t width, int32_t height, bool helpShown);
+  void drawUI(int32_t width, int32_t height, bool helpShown, const std::function<void()>& overlay = {});
   // The menu bar of the top-level lists of `root`. The entries of a
   // drop-down are as wide as its widest; an entry with a key of its own
   // shows the key at its right ("Quit" Q, "help" F1).

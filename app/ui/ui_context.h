@@ -139,6 +139,9 @@ class UiContext {
   bool lineEdit(std::string_view id, std::string& text, float width);
   // Answers whether the user chose another item; `selected` holds it then.
   bool listBox(std::string_view id, const std::vector<std::string>& items, int& selected);
+  // A bar of `size` pixels filled to `fraction` (0 to 1, limited; a value
+  // that is not a number shows empty), with the percentage written on it.
+  void progressBar(std::string_view id, float fraction, Imath::V2f size);
 
   // The size of the children drawn so far in the innermost open group or
   // frame (zero when none).

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "app/ui/ui_context.h"
 
@@ -312,6 +313,16 @@ bool UiContext::listBox(std::string_view id, const std::vector<std::string>& ite
   }
   recordWidget(id);
   return changed;
+}
+
+void UiContext::progressBar(std::string_view id, float fraction, Imath::V2f size) {
+  placeWidget(size);
+  const IdScope scope(id);
+  const float shown = std::isnan(fraction) ? 0.0f : std::clamp(fraction, 0.0f, 1.0f);
+  // Rounded down: 100 % only once the work is done.
+  const std::string percent = std::to_string(static_cast<int>(shown * 100.0f)) + " %";
+  ImGui::ProgressBar(shown, toImVec(size), percent.c_str());
+  recordWidget(id);
 }
 
 }  // namespace quorel

@@ -71,6 +71,7 @@ void AppWindow::setUp() {
     scene_ = std::make_unique<Scene>(*meshView_);
     if (getDebugLevel() != 0) getRoot().dump("getConfig::");
     session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
+    session_->buildInSteps(BuildPacing{});  // the window answers during a build
     installGlutCallbacks(*this);
     glutReshapeWindow(kWindowWidth, kWindowHeight);
     view_.anaglyph = false;

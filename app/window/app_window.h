@@ -42,6 +42,9 @@ inline constexpr int kWindowHeight = 960;
 
 class AppWindow;
 
+// The name of the EVENT_BUTTON of the Cancel button of a volume build.
+inline constexpr const char* kCancelBuildButton = "cancelBuild";
+
 // Where the window's dispatched events go while a modal is open (the file
 // dialog, the question about an unsaved mesh): to the window's handler for
 // it, which closes the modal once it is answered.
@@ -201,6 +204,12 @@ class AppWindow : public EventHandler, private PanelEvents {
   // save is reported there too.
   void onWindowClosed();
 
+  // --- a volume build in steps (build_progress.cpp) ---
+  // Ends the volume build under way, keeping the volume and the mesh as
+  // they were; a scripted scan (QUOREL_FINISH_SCAN) ends with status 1.
+  // False when no build was running.
+  bool cancelVolumeBuild();
+
  private:
   void onButton(const pnt& node);
   void toggleFullScreen();
@@ -247,6 +256,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   // With QUOREL_FINISH_SCAN set: the scan cannot end in a mesh; the window
   // quits and run() raises `reason`.
   void failScanFinish(const std::string& reason);
+  // While a volume build runs: its box with the progress and Cancel,
+  // which queues EVENT_BUTTON kCancelBuildButton.
+  void drawBuildProgress();
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: opens the file dialog over the window;

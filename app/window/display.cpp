@@ -48,7 +48,7 @@ void AppWindow::drawScene() {
 }
 
 void AppWindow::drawUI() {
-  if (panels_) panels_->drawUI(width(), height(), helpShown_);
+  if (panels_) panels_->drawUI(width(), height(), helpShown_, [this] { drawBuildProgress(); });
   if (question_) question_->drawWidgets();
 }
 

@@ -61,6 +61,7 @@ void AppWindow::onEvent(const pnt& node) {
     case EVENT_READ:
     case EVENT_CONT:
     case EVENT_BP:
+    case EVENT_BP_STEP:
     case EVENT_MM:
     case EVENT_CAPTURE:
       onScanEvent(node);
@@ -99,7 +100,10 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "dsave") {
     saveRawStream();
   } else if (name == "Stop") {
-    stop_ = true;
+    // No source runs during a volume build: Stop (and Esc) ends the build.
+    if (!cancelVolumeBuild()) stop_ = true;
+  } else if (name == kCancelBuildButton) {
+    cancelVolumeBuild();
   } else if (name == "bp") {
     queueEvent(EVENT_BP);
   } else if (name == "Make") {

@@ -81,6 +81,10 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
+    case EVENT_BP_STEP:
+      if (session_) session_->runStage(type);
+      redisplay();  // the build's progress, or its volume
+      break;
     case EVENT_MM:
       if (type == EVENT_BP) view_.cameraView = true;  // the build shows the frames it works on
       if (!session_) break;
@@ -89,6 +93,7 @@ void AppWindow::runScanEvent(int32_t type) {
       session_->runStage(type);
       break;
     case EVENT_CAPTURE:
+      cancelVolumeBuild();  // the capture replaces the frames it reads
       stop_ = false;
       view_.cameraView = true;
       if (!session_) break;
@@ -120,6 +125,8 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
 void AppWindow::readInputFile() {
   const std::string& path = appSettings().inputPath;
   if (!path.empty()) {
+    // What is loaded replaces what the build would show.
+    cancelVolumeBuild();
     try {
       // Loaded and prepared aside: the shown model changes only on success.
       if (!meshView_) raiseError("no mesh view");

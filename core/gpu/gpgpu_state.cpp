@@ -12,7 +12,9 @@ void resetGPGPUState() {
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_BLEND);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  for (const GLenum capability : {GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP, GL_STENCIL_TEST}) {
+  // A pass over a render target covers it whole, whatever the window clipped.
+  for (const GLenum capability :
+       {GL_DEPTH_TEST, GL_DITHER, GL_FOG, GL_LIGHTING, GL_COLOR_LOGIC_OP, GL_STENCIL_TEST, GL_SCISSOR_TEST}) {
     glDisable(capability);
   }
   glPixelTransferi(GL_MAP_COLOR, GL_FALSE);

@@ -83,7 +83,7 @@ GpuContext* getGPU();
 void releaseGPU();
 
 // Fixed-function state for render-to-texture passes: no blending, depth,
-// stencil or lighting; replace texturing; rectangle textures on; unpack
+// stencil, scissor or lighting; replace texturing; rectangle textures on; unpack
 // alignment 1; projection orthographic over 0..1 x 0..1; model-view identity.
 void resetGPGPUState();
 

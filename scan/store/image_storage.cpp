@@ -1,12 +1,14 @@
 #include "scan/store/image_storage.h"
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 #include "detect/detection.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
+#include "quorel/progress.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 #include "scan/store/carved_hull.h"
@@ -17,6 +19,7 @@ namespace quorel {
 namespace {
 
 constexpr int32_t kBinsPerProgressRedraw = 10;
+constexpr const char* kBuildCaption = "Building volume";
 
 // Clears a flag however the scope is left.
 class FlagGuard {
@@ -65,6 +68,7 @@ void ImageStorage::saveRaw(const std::string& fileName) const { intake_.saveRaw(
 void ImageStorage::saveResult(const std::string& fileName) const { mesh_.save(fileName); }
 
 void ImageStorage::streamCleared() {
+  cancelVolumeBuild();  // its frames are gone
   currentFrame_ = 0;
   view_.streamCleared();
 }
@@ -81,27 +85,72 @@ const pnt& ImageStorage::storedFrame(int32_t index) const {
 }
 
 void ImageStorage::buildVolume() {
-  if (busy()) return;
-  const std::vector<pnt>& frames = intake_.frames();
-  if (frames.empty()) {
+  if (!beginVolumeBuild()) return;
+  {
+    const ScopeTimer timer("MeshInds");
+    advanceBuild(std::numeric_limits<int32_t>::max(), [this](int32_t bin) {
+      if (bin % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(bin);
+    });
+    completeVolume();
+  }
+  announceVolume();
+}
+
+bool ImageStorage::beginVolumeBuild() {
+  if (busy()) return false;
+  if (intake_.frames().empty()) {
     traceLabel("no captured frames");
-    return;
+    return false;
   }
   const CubePlacement placement = cube();
   if (!placement.valid()) raiseError("ImageStorage: bad cube size %g", static_cast<double>(placement.sizeX));
-  {
-    const FlagGuard buildRuns(building_);
-    const ScopeTimer timer("MeshInds");
-    volume_.begin(placement, intake_.shape());
-    const AngleBins& bins = intake_.bins();
-    for (int32_t b = 0; b < kAngleBinCount; ++b) {
-      const std::vector<int32_t>& bin = bins[b];
-      for (const int32_t c : bin) processFrame(c, 1.0f / static_cast<float>(bin.size()));
-      if (b % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(b);
+  volume_.begin(placement, intake_.shape());
+  build_.emplace(intake_.bins());
+  progressTitle(kBuildCaption);
+  progressValue(0.0f);
+  return true;
+}
+
+bool ImageStorage::stepVolumeBuild(int32_t maxFrames) {
+  if (!build_) return false;
+  // The window drew since the last step and left its own state.
+  resetGPGPUState();
+  advanceBuild(maxFrames, [](int32_t) {});
+  if (!build_->done()) return true;
+  completeVolume();
+  announceVolume();
+  return false;
+}
+
+void ImageStorage::cancelVolumeBuild() {
+  build_.reset();
+  volume_.cancel();
+}
+
+int32_t ImageStorage::advanceBuild(int32_t maxFrames, const std::function<void(int32_t bin)>& binDone) {
+  try {
+    int32_t handed = 0;
+    {
+      const FlagGuard projecting(projecting_);
+      handed = build_->advance(
+          maxFrames, [this](int32_t frame, float weight) { processFrame(frame, weight); }, binDone);
     }
-    dumpVolume();
-    diag() << "\nread " << frames.size() << " images OK\n" << std::flush;
+    progressValue(build_->fraction());
+    return handed;
+  } catch (...) {
+    cancelVolumeBuild();
+    throw;
   }
+}
+
+void ImageStorage::completeVolume() {
+  volume_.finish();
+  build_.reset();
+  dumpVolume();
+  diag() << "\nread " << intake_.frames().size() << " images OK\n" << std::flush;
+}
+
+void ImageStorage::announceVolume() {
   events_.dispatchEvent(newEvent(kEventDisplay, "EVENT_DISPLAY"));
   events_.queueEvent(newEvent(kEventMesh, "EVENT_MM"));
 }
@@ -121,13 +170,13 @@ void ImageStorage::processFrame(int32_t index, float weight) {
   pnt detection;
   if (!frame.find("detection", detection)) return;
   const CameraPose pose = detectionFromMap(detection).pose;
-  const CubePlacement placement = building_ ? volume_.cube() : cube();
+  const CubePlacement placement = projecting_ ? volume_.buildCube() : cube();
   if (!poseIsFinite(pose) || !placement.valid()) return;
-  if (!building_) view_.drawOverlay(frame, volume_);
+  if (!projecting_) view_.drawOverlay(frame, volume_);
   const StreamShape& shape = intake_.shape();
   const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, pose, placement);
   if (const std::optional<CameraBin> bin = cameraBin(volumeMatrix.modelView())) lastBin_ = bin->bin;
-  if (building_) volume_.backProject(frame, pose, weight);
+  if (projecting_) volume_.backProject(frame, pose, weight);
 }
 
 void ImageStorage::dumpVolume() {

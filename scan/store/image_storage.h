@@ -17,11 +17,13 @@
 // from the configuration comes in as ScanSettings.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "quorel/chain.h"
+#include "scan/store/build_cursor.h"
 #include "scan/store/camera_view.h"
 #include "scan/store/frame_intake.h"
 #include "scan/store/mask_overlay.h"
@@ -57,13 +59,35 @@ class ImageStorage : public cChain, private IntakeHooks {
   void saveResult(const std::string& fileName) const;
 
   // The volume from every binned frame, each weighted 1 / the frames of its
-  // bin; then "EVENT_MM" is queued. Does nothing while a stream runs or a
-  // build is under way, or without stored frames ("no captured frames");
-  // raises "ImageStorage: bad cube size" when the size is not positive and
-  // finite. The building flag is cleared on every exit.
+  // bin, in one call, redrawing the window every 10 bins; then "EVENT_MM" is
+  // queued. Does nothing while a stream runs or a build is under way, or
+  // without stored frames ("no captured frames"); raises "ImageStorage: bad
+  // cube size" when the size is not positive and finite. A failed build
+  // leaves the volume as it was; the building flag is cleared on every exit.
   void buildVolume();
-  // Shows frame `index` (clamped to the stored frames); during a build also
-  // back-projects it with `weight`, otherwise renders the overlay.
+  // The same build in steps, so that a window can answer in between:
+  // beginVolumeBuild takes the binned frames and a new volume beside the
+  // built one (false, and nothing begun, where buildVolume does nothing);
+  // each stepVolumeBuild back-projects at most `maxFrames` more frames and
+  // answers true while frames remain; the step that ends the build puts the
+  // new volume in place and queues "EVENT_MM", as buildVolume does.
+  // cancelVolumeBuild drops the new volume: the built volume and the mesh
+  // made from it stay as they were. A new stream cancels a build too. A
+  // step that raises cancels the build. The finished volume is the one of
+  // buildVolume, byte for byte. Progress goes to progressTitle("Building
+  // volume") and progressValue.
+  bool beginVolumeBuild();
+  bool stepVolumeBuild(int32_t maxFrames);
+  void cancelVolumeBuild();
+  bool buildingVolume() const { return build_.has_value(); }
+  // Frames back-projected and frames to back-project in the build under
+  // way (0, 0 without one).
+  int32_t buildFramesDone() const { return build_ ? build_->framesDone() : 0; }
+  int32_t buildFrameCount() const { return build_ ? build_->frameCount() : 0; }
+  float buildFraction() const { return build_ ? build_->fraction() : 0.0f; }
+  // Shows frame `index` (clamped to the stored frames); inside a build's
+  // step also back-projects it with `weight`, otherwise (also between the
+  // steps of a build) renders the overlay.
   void processFrame(int32_t index, float weight = 1);
   // With a debug level other than 0, writes the volume to "res.ns";
   // failures are reported on diag(), the old file is kept.
@@ -93,7 +117,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   void drawPageMask(int32_t viewWidth, int32_t viewHeight);
 
   // A stream delivers frames or the volume is being built.
-  bool busy() const { return intake_.streaming() || building_; }
+  bool busy() const { return intake_.streaming() || buildingVolume(); }
   bool streaming() const { return intake_.streaming(); }
   int32_t storedFrames() const { return static_cast<int32_t>(intake_.frames().size()); }
   int32_t currentFrame() const { return currentFrame_; }  // the frame on view
@@ -116,6 +140,13 @@ class ImageStorage : public cChain, private IntakeHooks {
   void showFrame(const pnt& frame) override;
   void frameStored(int32_t index) override { currentFrame_ = index; }
   void showProgress(int32_t bin);
+  // Back-projects the next frames of the build; `binDone` hears of each bin
+  // finished. Cancels the build when it raises.
+  int32_t advanceBuild(int32_t maxFrames, const std::function<void(int32_t bin)>& binDone);
+  // The end of a build: the new volume in place (dumped at a debug level),
+  // then the window redrawn and "EVENT_MM" queued.
+  void completeVolume();
+  void announceVolume();
   // Stored frame `index`, clamped to the stored frames (at least one).
   const pnt& storedFrame(int32_t index) const;
 
@@ -128,7 +159,8 @@ class ImageStorage : public cChain, private IntakeHooks {
   MaskOverlay maskOverlay_;
   int32_t currentFrame_ = 0;  // the frame on view
   int32_t lastBin_ = 0;       // bin of the frame processFrame handled last
-  bool building_ = false;     // the volume is being built
+  std::optional<BuildCursor> build_;  // the volume build under way
+  bool projecting_ = false;           // a build's step is back-projecting frames
 };
 
 }  // namespace quorel

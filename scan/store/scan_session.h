@@ -9,6 +9,7 @@
 //
 // Runs on the thread that owns the GL context.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,13 @@ class ScanListener : public StoreEvents {
   virtual void stageEnded(ScanStage stage, bool done) = 0;
 };
 
+// How a volume build in steps is paced: each step back-projects frames
+// until `budget` has passed (at least one frame), at most `maxFrames`.
+struct BuildPacing {
+  int32_t maxFrames = 8;  // a full angle bin
+  std::chrono::milliseconds budget{50};
+};
+
 class ScanSession {
  public:
   // Raises as ImageStorage's construction.
@@ -38,20 +46,42 @@ class ScanSession {
   const ImageStorage& storage() const { return storage_; }
   void setSettings(const ScanSettings& settings) { storage_.setSettings(settings); }
 
+  // With a pacing, "EVENT_BP" builds the volume in steps from now on, so
+  // that a window answers in between: it begins the build and queues
+  // "EVENT_BP_STEP", which back-projects the frames `pacing` allows and
+  // queues the next step until the build ends. Without one (the tools, and
+  // by default) the build runs in one call. Both give the same volume.
+  // The memory of the new volume is taken now, so that the first build in
+  // steps does not stall when it begins.
+  void buildInSteps(std::optional<BuildPacing> pacing);
+  // Drops the volume build under way: the volume and the mesh made from it
+  // stay as they were. True when a build was running.
+  bool cancelBuild();
+  bool building() const { return storage_.buildingVolume(); }
+
   // A new stream from the file, or from the camera without one; a running
-  // source is released first and the first feed is queued. Raises "read
-  // error" when the file cannot be opened.
+  // source is released and a volume build under way cancelled first, and
+  // the first feed is queued. Raises "read error" when the file cannot be
+  // opened.
   void start(const std::optional<std::string>& fileName);
   // Runs the stage `eventType` asks for and says whether it was one:
   // "EVENT_CONT" feeds the source (queued again while it has frames;
-  // `stop` ends the stream), "EVENT_BP" builds the volume, "EVENT_MM"
-  // makes the mesh. Raises what the stage raises (the source's "No images
-  // Error", a bad cube size, GL errors); busy never stays set.
+  // `stop` ends the stream), "EVENT_BP" builds the volume (or begins it),
+  // "EVENT_BP_STEP" goes on with a build in steps (nothing when it was
+  // cancelled), "EVENT_MM" makes the mesh. While a volume build in steps
+  // runs, "EVENT_BP" and "EVENT_MM" are refused: they raise "A volume build
+  // is running: ..." and change nothing. Raises what the stage raises (the
+  // source's "No images Error", a bad cube size, GL errors); busy never
+  // stays set.
   bool runStage(int32_t eventType, bool stop = false);
 
  private:
+  // One step of a build in steps; the next is queued, or the stage ends.
+  void stepBuild();
+
   ScanListener& listener_;
   ImageStorage storage_;
+  std::optional<BuildPacing> pacing_;  // set: the volume is built in steps
 };
 
 }  // namespace quorel

@@ -15,6 +15,7 @@ inline constexpr int32_t kEventDisplay = 4097;   // "EVENT_DISPLAY": redraw the 
 inline constexpr int32_t kEventContinue = 4129;  // "EVENT_CONT": feed the running frame source
 inline constexpr int32_t kEventBuild = 4130;     // "EVENT_BP": build the volume
 inline constexpr int32_t kEventMesh = 4131;      // "EVENT_MM": make the mesh
+inline constexpr int32_t kEventBuildStep = 4132;  // "EVENT_BP_STEP": the next frames of a volume build in steps
 
 // A new map {"eventType" eventType, "eventName" name}.
 pnt newEvent(int32_t eventType, const char* name);

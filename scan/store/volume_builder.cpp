@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cassert>
+#include <utility>
 #include <vector>
 
 #include "detect/detection.h"
@@ -17,11 +19,26 @@
 
 namespace quorel {
 
+namespace {
+
+std::unique_ptr<TextureStack> newVolume() {
+  return std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
+}
+
+// A volume of 256 slices, cleared to 0: `reused` when given (allocating
+// 64 MiB of texture memory stalls a software renderer for a second).
+std::unique_ptr<TextureStack> clearedVolume(std::unique_ptr<TextureStack> reused = nullptr) {
+  auto volume = reused ? std::move(reused) : newVolume();
+  clearSlotsToZero(*volume, 0, volume->count());
+  return volume;
+}
+
+}  // namespace
+
 VolumeBuilder::VolumeBuilder() : backProjection_(std::make_unique<BackProjection>()) {
-  volume_ = std::make_unique<TextureStack>(kVolumeSide, kVolumeSide, kVolumeSide, kTexF1x32);
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_TEXTURE_RECTANGLE_ARB);
-  clearSlotsToZero(*volume_, 0, kVolumeSide);
+  volume_ = clearedVolume();
   GpuContext& gpu = *getGPU();
   gpu.unsetTarget();
   glext::glActiveTexture(GL_TEXTURE0);
@@ -37,15 +54,30 @@ void VolumeBuilder::begin(const CubePlacement& cube, const StreamShape& shape) {
   if (edges_ == nullptr || shape.width != shape_.width || shape.height != shape_.height)
     edges_ = std::make_unique<TextureStack>(shape.width, shape.height, 1, kTexF1x32);
   shape_ = shape;
-  cube_ = cube;
+  nextCube_ = cube;
+  projected_ = false;
+  cancel();  // a build under way
   resetGPGPUState();
-  clearSlotsToZero(*volume_, 0, volume_->count());
+  next_ = clearedVolume(std::move(spare_));
   getGPU()->unsetTarget();
 }
 
+void VolumeBuilder::reserveNext() {
+  if (spare_ == nullptr && next_ == nullptr)
+    spare_ = newVolume();
+}
+
+void VolumeBuilder::finish() {
+  if (!building()) return;
+  spare_ = std::exchange(volume_, std::move(next_));
+  cube_ = nextCube_;
+  if (projected_) sliceScale_ = 256.0f;
+}
+
 void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float weight) {
+  assert(building());
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
-  const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, cube_);
+  const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, nextCube_);
   const LensModel lens = LensModel::ofPose(detectionFromMap(frame.child("detection")).pose, shape_.width);
   const cArray& samples = frame.child("data").rCa();
   const cImage<float>& edges = edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens);
@@ -55,8 +87,8 @@ void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float 
   glTexSubImage2D(edgeTexture.target, 0, 0, 0, edgeTexture.width, edgeTexture.height, edgeTexture.format, GL_FLOAT,
                   edges.dataPtr());
   QUOREL_GL_CHECK();
-  backProjection_->run(*volume_, edgeTexture, {volumeMatrix.product(), volumeMatrix.viewport(), lens, weight});
-  sliceScale_ = 256.0f;
+  backProjection_->run(*next_, edgeTexture, {volumeMatrix.product(), volumeMatrix.viewport(), lens, weight});
+  projected_ = true;
 }
 
 void VolumeBuilder::forEachSlice(const std::function<void(const pnt& slice)>& use) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "geometry/camera_pose.h"
 #include "quorel/texture_stack.h"
@@ -29,13 +30,28 @@ class VolumeBuilder {
   // Raises GL and compile errors.
   VolumeBuilder();
 
-  // A new build over `cube` from frames of `shape`: the volume is cleared
-  // and the placement kept with it. Raises GL errors.
+  // A new build over `cube` from frames of `shape`, into a cleared volume
+  // of its own beside the built one, which stays readable and drawable
+  // until finish(). A build under way is dropped first. Raises GL errors.
   void begin(const CubePlacement& cube, const StreamShape& shape);
-  // volume += weight x the edge image of `frame` (its "data" checked
-  // against the shape of begin) seen through `pose`, with the lens of its
-  // "detection". Raises GL errors.
+  // The new volume += weight x the edge image of `frame` (its "data"
+  // checked against the shape of begin) seen through `pose`, with the lens
+  // of its "detection". Only between begin and finish or cancel. Raises GL
+  // errors.
   void backProject(const pnt& frame, const CameraPose& pose, float weight);
+  // Allocates the memory of the next build now (the start of a window), so
+  // that its begin does not stall; every build after the first reuses it.
+  void reserveNext();
+  // The new volume and its placement replace the built ones.
+  void finish();
+  // Drops the new volume: the built one and its placement stay as they were.
+  void cancel() {
+    if (next_) spare_ = std::move(next_);
+  }
+  // Between begin and finish or cancel.
+  bool building() const { return next_ != nullptr; }
+  // The placement of the build under way, else of the built volume.
+  const CubePlacement& buildCube() const { return building() ? nextCube_ : cube_; }
 
   // Reads the volume back one slice at a time and hands each to `use` as a
   // frame message {"data" tUshort 256 x 256 x 1 of volumeSample values,
@@ -55,16 +71,24 @@ class VolumeBuilder {
   float sliceScale() const { return sliceScale_; }
   // The placement the volume was built with; the mesh pass reads it.
   const CubePlacement& cube() const { return cube_; }
-  // The slices, for the display and for tools and tests that fill them.
+  // The slices of the built volume, for the display and for tools and
+  // tests that fill them.
   TextureStack& slices() { return *volume_; }
 
  private:
   std::unique_ptr<TextureStack> volume_;  // 256 slices of 256 x 256 floats
+  std::unique_ptr<TextureStack> next_;    // the volume being built, null between builds
+  // The texture memory of the volume before the last build (or of a
+  // cancelled one), reused by the next build: a second volume is held from
+  // the first build on.
+  std::unique_ptr<TextureStack> spare_;
   std::unique_ptr<TextureStack> edges_;   // the frame's edge image, frame sized
   std::unique_ptr<BackProjection> backProjection_;
   EdgeImageMaker edgeMaker_;
   StreamShape shape_;
   CubePlacement cube_;
+  CubePlacement nextCube_;
+  bool projected_ = false;  // the build under way back-projected a frame
   float sliceScale_ = 1e-4f;
 };
 

@@ -1,0 +1,212 @@
+// The window during a volume build: the build advances a few frames per
+// idle step with its progress box, keys and widgets are answered between the
+// steps, Cancel (or Esc) keeps the volume and the mesh that were there, and
+// actions that would conflict with the build are refused or cancel it.
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/events/event_codes.h"
+#include "app/events/event_node.h"
+#include "app/ui/ui_context.h"
+#include "mesh/view/mesh_view.h"
+#include "quorel/gpu_util.h"
+#include "quorel/settings.h"
+#include "quorel/texture_stack.h"
+#include "scan/store/image_storage.h"
+#include "support/intern_records.h"
+#include "support/temp_dir.h"
+#include "tools/run_tool.h"
+#include "window_fixture.h"
+
+namespace quorel {
+
+namespace {
+
+class BuildInTheWindow : public WindowTest {
+ protected:
+  // One small scan for the suite: 36 frames of the sphere.
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<TempDir>();
+    scanMade_ = runTool(*dir_, "synth -frames 36 " + dir_->file("scan.ns")).status == 0;
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  // The window reading the scan, with the mesh threshold of a small scan.
+  void openOnScan() {
+    ASSERT_TRUE(scanMade_);
+    appSettings().inputPath = dir_->file("scan.ns");
+    pnt config = builtinTree();
+    config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;
+    open(config);
+  }
+
+  ImageStorage& storage() { return const_cast<ScanSession*>(window->session())->storage(); }
+  bool building() { return window->session()->building(); }
+
+  // Handles queued events until a volume build runs (the stream is read).
+  void handleUntilBuilding() {
+    for (int i = 0; i < 1000 && !building(); ++i) ASSERT_TRUE(window->handleQueuedEvent()) << out.str();
+    ASSERT_TRUE(building());
+  }
+
+  std::vector<uint8_t> volumeBytes() {
+    TextureStack& volume = storage().volume().slices();
+    std::vector<float> values(volume.floatsPerSlot());
+    std::vector<uint8_t> bytes;
+    for (int32_t j = 0; j < volume.count(); ++j) {
+      volume.read(values, j);
+      const auto* raw = reinterpret_cast<const uint8_t*>(values.data());
+      bytes.insert(bytes.end(), raw, raw + values.size() * sizeof(float));
+    }
+    getGPU()->unsetTarget();
+    return bytes;
+  }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline bool scanMade_ = false;
+};
+
+// F1 during the build shows the help on the next frame, with the build
+// still under way; a step never back-projects more than its pacing allows,
+// and the panels answer between the steps.
+TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
+  openOnScan();
+  handleUntilBuilding();
+  const int32_t total = storage().buildFrameCount();
+  ASSERT_GT(total, 20);
+  int steps = 0;
+  while (building()) {
+    const int32_t before = storage().buildFramesDone();
+    ASSERT_TRUE(window->handleQueuedEvent());
+    ++steps;
+    if (!building()) break;
+    const int32_t done = storage().buildFramesDone() - before;
+    EXPECT_GE(done, 1);
+    EXPECT_LE(done, BuildPacing{}.maxFrames);
+    if (steps == 2) {
+      specialKey(GLUT_KEY_F1);
+      EXPECT_TRUE(window->helpShown());
+      frame();
+      EXPECT_FALSE(window->ui()->widgetBox("panel/capture/Capture").has_value()) << "the help replaces the panels";
+      EXPECT_TRUE(window->ui()->widgetBox("progress/bar").has_value()) << "the build's box stays";
+      key('a');  // hides the help
+      frame();
+      click("menu/File");
+      EXPECT_EQ(window->openMenu(), 1) << "the menu opens during the build";
+      click("menu/File");
+      EXPECT_TRUE(building());
+    }
+  }
+  EXPECT_GE(steps, 2);
+  drainQueue();
+  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+  frame();
+  EXPECT_FALSE(window->ui()->widgetBox("progress/bar").has_value()) << "the box goes with the build";
+}
+
+// Cancel and Esc end the build at once: the volume, its cube and the mesh
+// stay those of the build before; no mesh pass follows.
+TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
+  openOnScan();
+  drainQueue();
+  const pnt result = storage().result();
+  ASSERT_TRUE(result.has("meshes")) << out.str();
+  const std::vector<uint8_t> volume = volumeBytes();
+  const pnt shown = window->meshView()->root;
+
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape);
+    // A new cube size: the new volume would differ.
+    getRoot().child("image").child("cube_size").child("value").rFloat() = 8.0f;
+    pnt slider = makeNamedEvent(EVENT_SLIDER, "cube_size");
+    addValueField(slider, 8.0f);
+    window->dispatchEvent(slider);
+    click("panel/image/bp");
+    handleUntilBuilding();
+    ASSERT_TRUE(window->handleQueuedEvent());  // a step
+    ASSERT_TRUE(building());
+    frame();
+    if (byEscape)
+      key(27);
+    else
+      click("progress/cancel");
+    drainQueue();
+    EXPECT_FALSE(building());
+    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
+    EXPECT_EQ(storage().volumeCube().sizeX, 6.5f);
+    EXPECT_TRUE(volumeBytes() == volume);
+    EXPECT_TRUE(storage().result().sameHolder(result));
+    EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
+  }
+  EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
+}
+
+// During a build, a second build and a mesh pass are refused with a
+// message (the build goes on and makes its mesh); a capture cancels it.
+TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
+  openOnScan();
+  handleUntilBuilding();
+  key(13);  // Enter: make the mesh
+  EXPECT_NE(out.str().find("A volume build is running: its mesh is made when it ends"), std::string::npos)
+      << out.str();
+  click("panel/image/bp");
+  drainQueue();  // the refused build, then the build to its end and its mesh
+  EXPECT_NE(out.str().find("A volume build is running: wait for it, or Cancel it first"), std::string::npos)
+      << out.str();
+  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+
+  const pnt result = storage().result();
+  click("panel/image/bp");
+  handleUntilBuilding();
+  ::setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
+  ::setenv("QUOREL_CAPTURE_DEVICE", "nosuchsource", 1);
+  click("panel/capture/Capture");
+  // A step, the button, a step, the capture.
+  for (int i = 0; i < 4 && building(); ++i) ASSERT_TRUE(window->handleQueuedEvent());
+  ::unsetenv("QUOREL_CAPTURE_FORMAT");
+  ::unsetenv("QUOREL_CAPTURE_DEVICE");
+  EXPECT_FALSE(building());
+  EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
+  drainQueue();
+  EXPECT_TRUE(storage().result().sameHolder(result)) << "no mesh pass followed";
+}
+
+// The bytes of array `key` of the first mesh of a saved result tree.
+std::string meshArray(const std::string& path, const char* key) {
+  const std::vector<pnt> records = readInternRecords(path);
+  if (records.size() != 1) return "not one record";
+  const cArray& a = records[0].child("meshes").item(0).child(key).rCa();
+  return std::string(static_cast<const char*>(a.data()), static_cast<std::size_t>(a.byteSize()));
+}
+
+// A scripted scan in the window saves the mesh and texture the tool makes
+// of the same stream, byte for byte (the window's tree also carries the
+// view's keys).
+TEST_F(BuildInTheWindow, AScriptedScanSavesTheMeshOfTheTool) {
+  ASSERT_TRUE(scanMade_);
+  const ToolRun tool =
+      runTool(*dir_, "scan --mesh-thresh 62 " + dir_->file("scan.ns") + " " + dir_->file("tool.ns"));
+  ASSERT_EQ(tool.status, 0) << tool.err;
+  ::setenv("QUOREL_FINISH_SCAN", dir_->file("window.ns").c_str(), 1);
+  openOnScan();
+  ::unsetenv("QUOREL_FINISH_SCAN");
+  drainQueue();
+  frame();  // the frame that shows the mesh ends the scripted scan
+  ASSERT_TRUE(window->quitRequested()) << out.str();
+  for (const char* key : {"vert", "verti", "textc", "texture"}) {
+    const std::string saved = meshArray(dir_->file("window.ns"), key);
+    EXPECT_GT(saved.size(), 1000u) << key;
+    EXPECT_TRUE(saved == meshArray(dir_->file("tool.ns"), key)) << key;
+  }
+}
+
+}  // namespace
+
+}  // namespace quorel
