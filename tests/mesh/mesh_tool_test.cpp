@@ -102,7 +102,7 @@ TEST(MeshTool, BadArgumentsAndFiles) {
        "--decimate-angle needs an angle in degrees"},
       {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle 200", "is not an angle of 0 to 180 degrees"},
       {dir.file("cube.x") + " " + dir.file("o.obj") + " --fast", "unknown option --fast"},
-      {dir.file("cube.x") + " " + dir.file("o.ply"), "unknown output kind"},
+      {dir.file("cube.x") + " " + dir.file("o.gltf"), "unknown output kind"},  // read, not written
       {dir.file("missing.x") + " " + dir.file("o.obj"), "missing.x: No such file or directory"},
       // Devices and pipes end at once: each format needs the file from its start.
       {"/dev/zero " + dir.file("o.obj"), "/dev/zero: not a regular file"},
