@@ -1,5 +1,6 @@
 #include "mesh/io/assimp_import.h"
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
@@ -23,7 +24,7 @@ namespace quorel {
 namespace {
 
 // A reader that has not answered by then is taken to loop.
-constexpr int kReaderSeconds = 120;
+constexpr int kReaderSeconds = 60;
 // The largest reply: a model of 256 MiB of file cannot need more.
 constexpr std::size_t kMostReplyBytes = std::size_t{1} << 30;  // also what a memory stream takes
 constexpr std::size_t kMostTextureFileBytes = std::size_t{64} << 20;
@@ -59,9 +60,22 @@ std::optional<std::string> readTextureBeside(const std::string& modelPath, const
   return bytes.str();
 }
 
+// The library opens the files a model names (an .mtl, a glTF's buffers)
+// itself: only regular files, so that a name such as /dev/zero or a FIFO
+// cannot hold the reader.
+class RegularFilesOnly : public Assimp::DefaultIOSystem {
+ public:
+  bool Exists(const char* path) const override { return !notRegularFile(path); }
+  Assimp::IOStream* Open(const char* path, const char* mode) override {
+    if (notRegularFile(path)) return nullptr;
+    return DefaultIOSystem::Open(path, mode);
+  }
+};
+
 // The reader process's work: the model as intern bytes.
 std::string parsedModelBytes(const std::string& path, ModelFormat format, double millimetresPerCell) {
   Assimp::Importer importer;
+  importer.SetIOHandler(std::make_unique<RegularFilesOnly>().release());  // the importer owns it
   // Vertices come back shared as the tree had them: OBJ repeats them per
   // face corner, STL per triangle (whose face normals are dropped first, so
   // that only the positions decide).

@@ -1,8 +1,9 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT: the whole
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--cell-mm MM] STREAM OUT: the whole
 // scan as the window runs it, without the window: the saved frame stream
 // through the file source (detection of frames that carry none, angle
 // bins), the volume build and the mesh making pass, then the mesh saved by
-// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns). One progress
+// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns, .glb, .ply,
+// .stl; --cell-mm sets the printed cell for the millimetre formats). One progress
 // line per stage with its time. Needs an X display (xvfb-run without one).
 
 #include <chrono>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/io/model_units.h"
 #include "quorel/error.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_numbers.h"
@@ -21,7 +24,8 @@ namespace quorel {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
+constexpr const char* kUsage =
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--cell-mm MM] STREAM OUT\n";
 
 class StageClock {
  public:
@@ -58,6 +62,8 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         parsePositive(args[i + 1], value)) {
       (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
       ++i;
+    } else if (args[i] == "--cell-mm" && i + 1 < args.size()) {
+      setCellMillimetres(parseCellMillimetres(args[++i]));
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
     } else {
@@ -66,7 +72,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   if (paths.size() != 2 || !isModelPath(paths[1])) {
-    err << kUsage << "OUT ends in .obj, .x, .3ds or .ns\n";
+    err << kUsage << "OUT ends in " << savableSuffixes() << "\n";
     return 2;
   }
   std::ostream quiet(nullptr);  // the store's trace lines
@@ -103,9 +109,9 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] STREAM OUT",
-     "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns; needs an X display: run "
-     "under xvfb-run)",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--cell-mm MM] STREAM OUT",
+     "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns, .glb, .ply, .stl; needs an X "
+     "display: run under xvfb-run)",
      runScan}};
 
 }  // namespace
