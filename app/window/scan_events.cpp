@@ -33,7 +33,9 @@ float& frameSliderKey(const char* key) { return getRoot().child("image").child("
 bool namesModelFormat(const std::string& path) {
   std::string suffix = std::filesystem::path(path).extension().string();
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  return suffix == ".3ds" || suffix == ".x" || suffix == ".obj";
+  for (const char* model : {".3ds", ".x", ".obj", ".glb", ".gltf", ".ply", ".stl"})
+    if (suffix == model) return true;
+  return false;
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ double cellMillimetres() {
   return configuredCellMillimetres().value_or(kDefaultCellMillimetres);
 }
 
-void setCellMillimetres(double millimetres) { chosenCellMillimetres = checkedCellMillimetres(millimetres); }
+void setCellMillimetres(std::optional<double> millimetres) {
+  chosenCellMillimetres = millimetres ? std::optional(checkedCellMillimetres(*millimetres)) : std::nullopt;
+}
 
 double parseCellMillimetres(const std::string& text) {
   char* end = nullptr;

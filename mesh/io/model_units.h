@@ -30,10 +30,11 @@ inline constexpr double kMostCellMillimetres = 1000.0;
 // else kDefaultCellMillimetres.
 double cellMillimetres();
 
-// Sets the cell size for every later save and load (the tools' --cell-mm).
-// Raises "cell size <v> mm outside 0.1..1000" on a value out of range or not
-// finite, leaving the setting as it was.
-void setCellMillimetres(double millimetres);
+// Sets the cell size for every later save and load (the tools' --cell-mm);
+// nothing gives the choice back to the configuration. Raises "cell size <v>
+// mm outside 0.1..1000" on a value out of range or not finite, leaving the
+// setting as it was.
+void setCellMillimetres(std::optional<double> millimetres);
 
 // The option's text as a cell size; raises "--cell-mm: '<text>' is not a
 // number of millimetres" or the range message above.

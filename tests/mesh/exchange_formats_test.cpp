@@ -19,6 +19,7 @@
 #include "mesh/io/model_saving.h"
 #include "mesh/io/model_units.h"
 #include "mesh_fixtures.h"
+#include "quorel/settings.h"
 
 namespace quorel {
 
@@ -83,7 +84,7 @@ std::map<std::array<long, 3>, std::array<float, 2>> texelsByPosition(const pnt& 
 // Keeps the cell size of the process as it was.
 struct CellSizeScope {
   explicit CellSizeScope(double millimetres) { setCellMillimetres(millimetres); }
-  ~CellSizeScope() { setCellMillimetres(kDefaultCellMillimetres); }
+  ~CellSizeScope() { setCellMillimetres(std::nullopt); }
 };
 
 TEST(ExchangeFormats, EachFormatReadsBackAsItWasWritten) {
@@ -166,6 +167,31 @@ TEST(ExchangeFormats, CellSizeOption) {
   EXPECT_DOUBLE_EQ(cellMillimetres(), kDefaultCellMillimetres);
   EXPECT_FALSE(thrown([] { setCellMillimetres(0.0); }).empty());
   EXPECT_DOUBLE_EQ(cellMillimetres(), kDefaultCellMillimetres) << "a refused size leaves the setting";
+}
+
+// The window's setting: "mesh"/"cell_mm"/"value" of the configuration, when
+// it is a float in range; the tools' choice comes first.
+TEST(ExchangeFormats, CellSizeFromTheConfiguration) {
+  const pnt saved = getRoot();
+  struct Case {
+    const char* what;
+    pnt value;
+    double expected;
+  } cases[] = {{"a float", pnt::make(tFloat), 20.0},
+               {"out of range", pnt::make(tFloat), kDefaultCellMillimetres},
+               {"not a float", pnt::make(tString), kDefaultCellMillimetres}};
+  cases[0].value.rFloat() = 20.0f;
+  cases[1].value.rFloat() = 1e6f;
+  cases[2].value.rString() = "20";
+  for (const Case& c : cases) {
+    getRoot() = pnt::make(tNameSpace);
+    const pnt& widget = getRoot().addNameSpace("mesh", {}).addNameSpace("cell_mm", {});
+    widget.rNs().insert("value", c.value.type(), c.value);
+    EXPECT_DOUBLE_EQ(cellMillimetres(), c.expected) << c.what;
+    const CellSizeScope chosen(12.0);
+    EXPECT_DOUBLE_EQ(cellMillimetres(), 12.0) << c.what;
+  }
+  getRoot() = saved;
 }
 
 TEST(ExchangeFormats, ObjNamesItsMaterialAndImageBesideIt) {
