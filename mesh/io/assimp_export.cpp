@@ -67,22 +67,18 @@ class MemoryFiles : public Assimp::IOSystem {
   std::map<std::string, std::string> files_;
 };
 
-struct FormatSpec {
-  const char* exporterId;
-  const char* name;
-};
-
-FormatSpec specOf(ModelFormat format) {
+// The library's exporter of each format it writes for us.
+const char* exporterOf(ModelFormat format) {
   switch (format) {
     case ModelFormat::Glb:
-      return {"glb2", "glTF"};
+      return "glb2";
     case ModelFormat::Obj:
-      return {"obj", "OBJ"};
+      return "obj";
     case ModelFormat::Stl:
-      return {"stlb", "STL"};
+      return "stlb";
     default:
-      assert(!"a format the exchange writers take");
-      return {"", ""};
+      assert(!"a format the library's exporters write");
+      return "";
   }
 }
 
@@ -117,13 +113,12 @@ std::string fileNameOf(const std::string& path) { return path.substr(directoryOf
 // gives them (the model's, and an .mtl beside an .obj).
 std::map<std::string, std::string> exportedFiles(const aiScene& scene, ModelFormat format,
                                                  const std::string& modelName, const std::string& path) {
-  const FormatSpec spec = specOf(format);
   Assimp::Exporter exporter;
   auto files = std::make_unique<MemoryFiles>();
   MemoryFiles& written = *files;
   exporter.SetIOHandler(files.release());  // the exporter owns its IO handler
-  if (exporter.Export(&scene, spec.exporterId, modelName) != aiReturn_SUCCESS) {
-    raiseError("%s: the %s writer failed: %s", path.c_str(), spec.name, exporter.GetErrorString());
+  if (exporter.Export(&scene, exporterOf(format), modelName) != aiReturn_SUCCESS) {
+    raiseError("%s: the %s writer failed: %s", path.c_str(), suffixOf(format), exporter.GetErrorString());
   }
   return written.files();
 }

@@ -22,7 +22,7 @@ namespace quorel {
 // saved as one set beside the file `path` really is (a link is followed):
 // all are written before any replaces an old file, so a failure leaves
 // every old file as it was. Raises sceneOfModel's messages, "<path>: the
-// <format> writer failed: <reason>" and the save's write errors.
+// <suffix> writer failed: <reason>" and the save's write errors.
 void saveExported(const pnt& root, const std::string& path, ModelFormat format);
 
 }  // namespace quorel

@@ -29,20 +29,6 @@ constexpr int kReaderSeconds = 60;
 constexpr std::size_t kMostReplyBytes = std::size_t{1} << 30;  // also what a memory stream takes
 constexpr std::size_t kMostTextureFileBytes = std::size_t{64} << 20;
 
-const char* nameOf(ModelFormat format) {
-  switch (format) {
-    case ModelFormat::Glb:
-    case ModelFormat::Gltf:
-      return "glTF";
-    case ModelFormat::Ply:
-      return "PLY";
-    case ModelFormat::Stl:
-      return "STL";
-    default:
-      return "OBJ";
-  }
-}
-
 // A texture file beside the model: a relative name without "..", a regular
 // file of sane size.
 std::optional<std::string> readTextureBeside(const std::string& modelPath, const std::string& reference) {
@@ -175,7 +161,7 @@ pnt readExchangeModel(const std::string& path, ModelFormat format) {
   if (format == ModelFormat::Ply) checkPlyCounts(path, size);
   const double millimetresPerCell =
       format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : cellMillimetres();
-  const std::string what = path + ": the " + nameOf(format) + " reader";
+  const std::string what = path + ": the " + suffixOf(format) + " reader";
   const std::string bytes = runIsolated(
       what, [&] { return parsedModelBytes(path, format, millimetresPerCell); }, kReaderSeconds, kMostReplyBytes);
   pnt root;

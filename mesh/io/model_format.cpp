@@ -24,10 +24,12 @@ constexpr uint64_t kStlTriangleBytes = 50;
 struct Suffix {
   const char* text;
   ModelFormat format;
+  bool written;
 };
-constexpr Suffix kSavable[] = {{".obj", ModelFormat::Obj}, {".x", ModelFormat::X},     {".3ds", ModelFormat::ThreeDs},
-                               {".ns", ModelFormat::Intern}, {".glb", ModelFormat::Glb}, {".ply", ModelFormat::Ply},
-                               {".stl", ModelFormat::Stl}};
+constexpr Suffix kSuffixes[] = {
+    {".obj", ModelFormat::Obj, true}, {".x", ModelFormat::X, true},        {".3ds", ModelFormat::ThreeDs, true},
+    {".ns", ModelFormat::Intern, true}, {".glb", ModelFormat::Glb, true},  {".gltf", ModelFormat::Gltf, false},
+    {".ply", ModelFormat::Ply, true}, {".stl", ModelFormat::Stl, true}};
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -85,9 +87,15 @@ bool isInternModel(const std::string& path) {
 }  // namespace
 
 std::optional<ModelFormat> saveFormatOf(const std::string& path) {
-  for (const Suffix& suffix : kSavable)
-    if (endsWithNoCase(path, suffix.text)) return suffix.format;
+  for (const Suffix& suffix : kSuffixes)
+    if (suffix.written && endsWithNoCase(path, suffix.text)) return suffix.format;
   return std::nullopt;
+}
+
+const char* suffixOf(ModelFormat format) {
+  for (const Suffix& suffix : kSuffixes)
+    if (suffix.format == format) return suffix.text;
+  return "";
 }
 
 const char* savableSuffixes() { return ".obj, .x, .3ds, .ns, .glb, .ply or .stl"; }
@@ -115,20 +123,7 @@ const char* modelFormatOf(const std::string& path) {
       if (bytes.substr(8, 4) == format) return ".x";
   }
   if (isInternModel(path)) return "intern tree";
-  if (const std::optional<ModelFormat> format = exchangeFormatOfStart(path, bytes, size)) {
-    switch (*format) {
-      case ModelFormat::Glb:
-        return ".glb";
-      case ModelFormat::Gltf:
-        return ".gltf";
-      case ModelFormat::Ply:
-        return ".ply";
-      case ModelFormat::Stl:
-        return ".stl";
-      default:
-        return ".obj";
-    }
-  }
+  if (const std::optional<ModelFormat> format = exchangeFormatOfStart(path, bytes, size)) return suffixOf(*format);
   return nullptr;
 }
 

@@ -29,6 +29,10 @@ enum class ModelFormat {
 // written).
 std::optional<ModelFormat> saveFormatOf(const std::string& path);
 
+// The format's usual suffix: ".ns", ".x", ".3ds", ".obj", ".glb", ".gltf",
+// ".ply", ".stl".
+const char* suffixOf(ModelFormat format);
+
 // The suffixes saveFormatOf takes, for messages and file filters:
 // ".obj, .x, .3ds, .ns, .glb, .ply or .stl".
 const char* savableSuffixes();

@@ -13,35 +13,24 @@ namespace quorel {
 
 namespace {
 
-TEST(AtomicFileSet, NothingIsReplacedUntilTheWholeSetCommits) {
-  TempDir dir;
-  writeWholeFile(dir.file("m.obj"), "old model");
-  writeWholeFile(dir.file("m.mtl"), "old material");
-  {
-    AtomicFileSet set;
-    set.add(dir.file("m.obj")).write("new model", 9);
-    set.addBesideFirst("m.mtl").write("new material", 12);
-    set.commit();
+// Nothing is replaced until the whole set commits; a save abandoned half-way
+// (a later file failed) keeps every old file and leaves no temporary.
+TEST(AtomicFileSet, EveryFileIsReplacedOnCommitAndNoneWithout) {
+  for (const bool commit : {true, false}) {
+    TempDir dir;
+    writeWholeFile(dir.file("m.obj"), "old model");
+    writeWholeFile(dir.file("m.mtl"), "old material");
+    {
+      AtomicFileSet set;
+      set.add(dir.file("m.obj")).write("new model", 9);
+      set.addBesideFirst("m.mtl").write("new material", 12);
+      EXPECT_EQ(readWholeFile(dir.file("m.obj")), "old model");
+      if (commit) set.commit();
+    }
+    EXPECT_EQ(readWholeFile(dir.file("m.obj")), commit ? "new model" : "old model");
+    EXPECT_EQ(readWholeFile(dir.file("m.mtl")), commit ? "new material" : "old material");
+    EXPECT_EQ(dir.entryCount(), 2u);
   }
-  EXPECT_EQ(readWholeFile(dir.file("m.obj")), "new model");
-  EXPECT_EQ(readWholeFile(dir.file("m.mtl")), "new material");
-  EXPECT_EQ(dir.entryCount(), 2u);
-}
-
-// A save abandoned half-way (a later file failed) keeps every old file and
-// leaves no temporary behind.
-TEST(AtomicFileSet, AnAbandonedSetKeepsEveryOldFile) {
-  TempDir dir;
-  writeWholeFile(dir.file("m.3ds"), "old model");
-  writeWholeFile(dir.file("m.3ds.jpg"), "old texture");
-  {
-    AtomicFileSet set;
-    set.add(dir.file("m.3ds")).write("new model", 9);
-    set.addBesideFirst("m.3ds.jpg").write("new texture", 11);
-  }
-  EXPECT_EQ(readWholeFile(dir.file("m.3ds")), "old model");
-  EXPECT_EQ(readWholeFile(dir.file("m.3ds.jpg")), "old texture");
-  EXPECT_EQ(dir.entryCount(), 2u);
 }
 
 // A companion whose target cannot be saved (a FIFO) stops the set before
