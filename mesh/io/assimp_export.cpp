@@ -134,6 +134,9 @@ void saveExported(const pnt& root, const std::string& path, ModelFormat format) 
   AtomicFileSet set;
   AtomicFile& model = set.add(path);
   const std::string textureName = textureNameFor(model.destination());
+  // An .mtl and a PLY header name their companions on one line of text.
+  if (textureName.find_first_of("\r\n") != std::string::npos)
+    raiseError("%s: a name with a line break cannot be named inside a %s file", path.c_str(), suffixOf(format));
   const SceneContent content = contentFor(format, texture, textureName);
   const std::unique_ptr<aiScene> scene = sceneOfModel(root, content);
 

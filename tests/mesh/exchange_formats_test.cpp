@@ -207,6 +207,37 @@ TEST(ExchangeFormats, ObjNamesItsMaterialAndImageBesideIt) {
   EXPECT_EQ(dir.entryCount(), 3u);
 }
 
+// A model and its companions are one save: a companion that cannot be
+// saved (its name taken by a FIFO) keeps every old file; through a link the
+// companions land beside the file the link names.
+TEST(ExchangeFormats, AModelAndItsCompanionsAreSavedAsOneSet) {
+  struct Case {
+    const char* model;
+    const char* companion;
+  } cases[] = {{"m.obj", "m.mtl"}, {"m.obj", "m.obj.jpg"}, {"m.ply", "m.ply.jpg"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeWholeFile(dir.file(c.model), "old model");
+    ASSERT_EQ(::mkfifo(dir.file(c.companion).c_str(), 0600), 0);
+    const std::string message = thrown([&] { saveModel(texturedSphere(1.0f), dir.file(c.model)); });
+    EXPECT_EQ(message, "write error: " + dir.file(c.companion) + ": not a regular file, not replaced") << c.companion;
+    EXPECT_EQ(readWholeFile(dir.file(c.model)), "old model") << c.companion;
+    EXPECT_EQ(dir.entryCount(), 2u) << c.companion << ": nothing else left";
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("real"));
+  std::filesystem::create_directory(dir.file("links"));
+  writeWholeFile(dir.file("real/scan.obj"), "old");
+  std::filesystem::create_symlink("../real/scan.obj", dir.file("links/m.obj"));
+  saveModel(texturedSphere(1.0f), dir.file("links/m.obj"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/m.obj")));
+  for (const char* name : {"real/scan.mtl", "real/scan.obj.jpg"}) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+  EXPECT_NE(readWholeFile(dir.file("real/scan.obj")).find("mtllib scan.mtl"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("links")), {}), 1);
+  EXPECT_FALSE(thrown([&] { saveModel(texturedSphere(1.0f), dir.file("line\nbreak.obj")); }).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("line\nbreak.obj")));
+}
+
 TEST(ExchangeFormats, PlyColoursAreSampledFromTheTexture) {
   TempDir dir;
   saveModel(texturedSphere(1.0f), dir.file("m.ply"));
