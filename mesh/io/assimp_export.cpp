@@ -3,7 +3,6 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
-
 #include <cassert>
 #include <cstring>
 #include <map>
@@ -70,15 +69,10 @@ class MemoryFiles : public Assimp::IOSystem {
 // The library's exporter of each format it writes for us.
 const char* exporterOf(ModelFormat format) {
   switch (format) {
-    case ModelFormat::Glb:
-      return "glb2";
-    case ModelFormat::Obj:
-      return "obj";
-    case ModelFormat::Stl:
-      return "stlb";
-    default:
-      assert(!"a format the library's exporters write");
-      return "";
+    case ModelFormat::Glb: return "glb2";
+    case ModelFormat::Obj: return "obj";
+    case ModelFormat::Stl: return "stlb";
+    default: assert(!"a format the library's exporters write"); return "";
   }
 }
 
@@ -111,8 +105,8 @@ std::string fileNameOf(const std::string& path) { return path.substr(directoryOf
 
 // The files the library's exporter writes for the scene, by the names it
 // gives them (the model's, and an .mtl beside an .obj).
-std::map<std::string, std::string> exportedFiles(const aiScene& scene, ModelFormat format,
-                                                 const std::string& modelName, const std::string& path) {
+std::map<std::string, std::string> exportedFiles(const aiScene& scene, ModelFormat format, const std::string& modelName,
+                                                 const std::string& path) {
   Assimp::Exporter exporter;
   auto files = std::make_unique<MemoryFiles>();
   MemoryFiles& written = *files;
@@ -142,8 +136,9 @@ void saveExported(const pnt& root, const std::string& path, ModelFormat format) 
 
   const std::string modelName = fileNameOf(model.destination());
   const std::map<std::string, std::string> files =
-      format == ModelFormat::Ply ? std::map<std::string, std::string>{{modelName, plyBytes(*scene, content.textureReference)}}
-                                 : exportedFiles(*scene, format, modelName, path);
+      format == ModelFormat::Ply
+          ? std::map<std::string, std::string>{{modelName, plyBytes(*scene, content.textureReference)}}
+          : exportedFiles(*scene, format, modelName, path);
   for (const auto& [name, bytes] : files) {
     AtomicFile& file = name == modelName ? model : set.addBesideFirst(name);
     file.write(bytes.data(), bytes.size());

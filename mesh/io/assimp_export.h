@@ -14,7 +14,6 @@
 
 namespace quorel {
 
-
 // Saves the model's meshes (writerMeshList) in `format` (an exchange
 // format, not .gltf) at `path`, scaled
 // by cellMillimetres(). The model file and its companions (the .mtl and the

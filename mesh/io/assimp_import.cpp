@@ -1,18 +1,18 @@
 #include "mesh/io/assimp_import.h"
 
 #include <assimp/DefaultIOSystem.h>
-#include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 
+#include <assimp/Importer.hpp>
 #include <filesystem>
-#include <map>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "mesh/io/isolated_call.h"
 #include "mesh/io/model_units.h"
+#include "mesh/io/ply_header.h"
 #include "mesh/io/scene_model.h"
 #include "quorel/atomic_file.h"
 #include "quorel/bio.h"
@@ -93,54 +93,6 @@ void shareTexture(const pnt& root) {
   root.remove("RGBA", false);
 }
 
-// Bytes of one PLY property value in a binary file; 0 for an unknown type.
-std::size_t plyTypeBytes(const std::string& type) {
-  static const std::map<std::string, std::size_t, std::less<>> sizes = {
-      {"char", 1},  {"uchar", 1},  {"int8", 1},   {"uint8", 1},   {"short", 2},  {"ushort", 2},
-      {"int16", 2}, {"uint16", 2}, {"int", 4},    {"uint", 4},    {"int32", 4},  {"uint32", 4},
-      {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
-  const auto it = sizes.find(type);
-  return it == sizes.end() ? 0 : it->second;
-}
-
-// A PLY header's element counts must fit in the bytes after it: the least
-// each item takes (its fixed properties and list counts in a binary file,
-// a number and a line end in text) times its count. The library would
-// otherwise spend minutes on a header that promises a billion vertices.
-void checkPlyCounts(const std::string& path, uint64_t fileSize) {
-  constexpr std::size_t kMostHeaderBytes = 1 << 16;
-  std::ifstream in(path, std::ios::binary);
-  std::string line, format;
-  uint64_t header = 0;
-  long double needed = 0, count = 0, itemBytes = 0;
-  const auto closeElement = [&] { needed += count * (itemBytes == 0 ? 1 : itemBytes); };
-  while (std::getline(in, line) && header < kMostHeaderBytes) {
-    header += line.size() + 1;
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "end_header") {
-      closeElement();
-      if (needed > static_cast<long double>(fileSize - std::min(fileSize, header)))
-        raiseError("%s: the PLY header announces more items than the file holds", path.c_str());
-      return;
-    }
-    if (word == "format") words >> format;
-    if (word == "element") {
-      closeElement();
-      std::string name;
-      words >> name >> count;
-      itemBytes = format == "ascii" ? 2 : 0;  // a number and a separator at least
-      if (!words || count < 0) raiseError("%s: a PLY element without a count", path.c_str());
-    }
-    if (word == "property" && format != "ascii") {
-      std::string type;
-      words >> type;
-      itemBytes += plyTypeBytes(type == "list" ? (words >> type, type) : type);
-    }
-  }
-}
-
 // The plain .obj text this system writes beside its other formats
 // (writeObj: "g patient1" first) is in board cells; other OBJ files are
 // taken to be in millimetres like the ones the exchange writer makes.
@@ -154,13 +106,13 @@ bool isBoardCellObj(const std::string& path) {
 }  // namespace
 
 pnt readExchangeModel(const std::string& path, ModelFormat format) {
-  if (const std::optional<std::string> problem = notRegularFile(path)) raiseError("%s: %s", path.c_str(), problem->c_str());
+  if (const std::optional<std::string> problem = notRegularFile(path))
+    raiseError("%s: %s", path.c_str(), problem->c_str());
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(path, error);
   if (size > kMostExchangeFileBytes) raiseError("%s: larger than 256 MiB", path.c_str());
   if (format == ModelFormat::Ply) checkPlyCounts(path, size);
-  const double millimetresPerCell =
-      format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : cellMillimetres();
+  const double millimetresPerCell = format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : cellMillimetres();
   const std::string what = path + ": the " + suffixOf(format) + " reader";
   const std::string bytes = runIsolated(
       what, [&] { return parsedModelBytes(path, format, millimetresPerCell); }, kReaderSeconds, kMostReplyBytes);

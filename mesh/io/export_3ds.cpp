@@ -10,8 +10,8 @@
 #include "quorel/atomic_file_set.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "quorel/settings.h"
 #include "quorel/numbers.h"
+#include "quorel/settings.h"
 
 namespace quorel {
 

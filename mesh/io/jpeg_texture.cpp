@@ -87,8 +87,8 @@ bool decompress(jpeg_decompress_struct& info, ErrorTrap& trap, const std::string
   image.width = static_cast<int>(info.output_width);
   image.height = static_cast<int>(info.output_height);
   if (image.width > kMostTextureSide || image.height > kMostTextureSide) {
-    std::snprintf(trap.message, sizeof trap.message, "texture of %d x %d pixels is larger than %d a side",
-                  image.width, image.height, kMostTextureSide);
+    std::snprintf(trap.message, sizeof trap.message, "texture of %d x %d pixels is larger than %d a side", image.width,
+                  image.height, kMostTextureSide);
     jpeg_destroy_decompress(&info);
     return false;
   }

@@ -57,7 +57,8 @@ std::array<uint8_t, 4> texelColour(const MeshTexture& texture, float x, float y)
     const uint8_t grey = sampleByte(pixels[at]);
     return {grey, grey, grey, 255};
   }
-  return {sampleByte(pixels[4 * at]), sampleByte(pixels[4 * at + 1]), sampleByte(pixels[4 * at + 2]), sampleByte(pixels[4 * at + 3])};
+  return {sampleByte(pixels[4 * at]), sampleByte(pixels[4 * at + 1]), sampleByte(pixels[4 * at + 2]),
+          sampleByte(pixels[4 * at + 3])};
 }
 
 std::string textureJpeg(const MeshTexture& texture) {

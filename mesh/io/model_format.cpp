@@ -26,10 +26,10 @@ struct Suffix {
   ModelFormat format;
   bool written;
 };
-constexpr Suffix kSuffixes[] = {
-    {".obj", ModelFormat::Obj, true}, {".x", ModelFormat::X, true},        {".3ds", ModelFormat::ThreeDs, true},
-    {".ns", ModelFormat::Intern, true}, {".glb", ModelFormat::Glb, true},  {".gltf", ModelFormat::Gltf, false},
-    {".ply", ModelFormat::Ply, true}, {".stl", ModelFormat::Stl, true}};
+constexpr Suffix kSuffixes[] = {{".obj", ModelFormat::Obj, true},     {".x", ModelFormat::X, true},
+                                {".3ds", ModelFormat::ThreeDs, true}, {".ns", ModelFormat::Intern, true},
+                                {".glb", ModelFormat::Glb, true},     {".gltf", ModelFormat::Gltf, false},
+                                {".ply", ModelFormat::Ply, true},     {".stl", ModelFormat::Stl, true}};
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -62,7 +62,8 @@ uint32_t littleEndian(const char* bytes, int count) {
 }
 
 std::optional<ModelFormat> exchangeFormatOfStart(const std::string& path, std::string_view start, uint64_t size) {
-  if (start.size() >= kLeastSniffedBytes && start.starts_with("glTF") && littleEndian(start.data() + 4, 4) == 2 && littleEndian(start.data() + 8, 4) == size)
+  if (start.size() >= kLeastSniffedBytes && start.starts_with("glTF") && littleEndian(start.data() + 4, 4) == 2 &&
+      littleEndian(start.data() + 8, 4) == size)
     return ModelFormat::Glb;
   if (start.starts_with("ply\n") || start.starts_with("ply\r\n")) return ModelFormat::Ply;
   if (start.size() == kSniffedBytes &&

@@ -14,14 +14,14 @@
 namespace quorel {
 
 enum class ModelFormat {
-  Intern,  // .ns: the tree itself
-  X,       // .x text (written by writeX, read by the .x reader)
-  ThreeDs, // .3ds with its JPEG beside it
-  Obj,     // .obj with its .mtl and texture image, millimetres
-  Glb,     // binary glTF 2.0, texture embedded, millimetres, Y up
-  Gltf,    // glTF 2.0 text (read only)
-  Ply,     // binary PLY with colours, millimetres
-  Stl,     // binary STL, geometry only, millimetres
+  Intern,   // .ns: the tree itself
+  X,        // .x text (written by writeX, read by the .x reader)
+  ThreeDs,  // .3ds with its JPEG beside it
+  Obj,      // .obj with its .mtl and texture image, millimetres
+  Glb,      // binary glTF 2.0, texture embedded, millimetres, Y up
+  Gltf,     // glTF 2.0 text (read only)
+  Ply,      // binary PLY with colours, millimetres
+  Stl,      // binary STL, geometry only, millimetres
 };
 
 // The format the suffix of `path` asks a save for: .obj, .x, .3ds, .ns,

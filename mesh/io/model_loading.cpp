@@ -10,14 +10,14 @@
 
 #include "mesh/io/assimp_import.h"
 #include "mesh/io/loader_3ds.h"
-#include "mesh/io/model_format.h"
 #include "mesh/io/mesh_gathering.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/x_reader.h"
 #include "mesh/mesh_tree.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "quorel/regular_file.h"
 #include "quorel/intern.h"
+#include "quorel/regular_file.h"
 #include "quorel/settings.h"
 
 namespace quorel {

@@ -28,18 +28,10 @@ void saveModel(const pnt& root, const std::string& path) {
   const std::optional<ModelFormat> format = saveFormatOf(path);
   if (!format) raiseError("%s: unknown output kind (use %s)", path.c_str(), savableSuffixes());
   switch (*format) {
-    case ModelFormat::X:
-      writeX(root, path);
-      break;
-    case ModelFormat::ThreeDs:
-      saveAs3ds(root, path);
-      break;
-    case ModelFormat::Intern:
-      saveInternModel(root, path);
-      break;
-    default:
-      saveExported(root, path, *format);
-      break;
+    case ModelFormat::X: writeX(root, path); break;
+    case ModelFormat::ThreeDs: saveAs3ds(root, path); break;
+    case ModelFormat::Intern: saveInternModel(root, path); break;
+    default: saveExported(root, path, *format); break;
   }
 }
 

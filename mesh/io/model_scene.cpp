@@ -25,8 +25,8 @@ aiVector3D turned(float x, float y, float z, bool yUp) { return yUp ? aiVector3D
 std::vector<float> unitNormals(const pnt& mesh, int32_t n) {
   std::vector<float> normals(3 * static_cast<std::size_t>(n));
   const NsEntry* norm = mesh.rNs().findEntry("norm");
-  if (norm != nullptr && norm->value.rCa().type == tFloat && norm->value.rCa().nx == 3 &&
-      norm->value.rCa().ny == n && !mesh.has("normi")) {
+  if (norm != nullptr && norm->value.rCa().type == tFloat && norm->value.rCa().nx == 3 && norm->value.rCa().ny == n &&
+      !mesh.has("normi")) {
     std::memcpy(normals.data(), norm->value.rCa().data(), normals.size() * sizeof(float));
   } else {
     const cArray& verti = mesh.child("verti").rCa();

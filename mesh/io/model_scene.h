@@ -21,7 +21,7 @@ namespace quorel {
 
 struct SceneContent {
   double millimetresPerCell = 1.0;
-  bool yUp = false;              // glTF's axes instead of Z up
+  bool yUp = false;  // glTF's axes instead of Z up
   bool normals = true;
   bool textureCoordinates = true;  // of meshes with "texture" and "textc"
   bool vertexColours = false;      // sampled from the mesh's texture at "textc"

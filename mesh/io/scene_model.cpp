@@ -130,7 +130,8 @@ pnt modelOfScene(const aiScene& scene, bool yUp, double millimetresPerCell, cons
       if (node.mMeshes[i] >= scene.mNumMeshes) raiseError("node mesh %u out of range", node.mMeshes[i]);
       const aiMesh& mesh = *scene.mMeshes[node.mMeshes[i]];
       items += int64_t{mesh.mNumVertices} + mesh.mNumFaces;
-      if (items > kMostItems) raiseError("%lld vertices and faces: more than a model holds", static_cast<long long>(items));
+      if (items > kMostItems)
+        raiseError("%lld vertices and faces: more than a model holds", static_cast<long long>(items));
       const MeshArrays a = arraysOf(mesh, placed.transform, yUp, scale, texture);
       if (!a.verti.empty()) meshes.push_back(meshMapOf(mesh, a));
     }

@@ -2,13 +2,13 @@
 // read back, their units and axes as other programs see them, and saves of
 // a model with its companions as one set.
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <assimp/Importer.hpp>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -35,8 +35,8 @@ pnt texturedSphere(float radius, float cx = 1.5f, float cy = -0.5f) {
   float* p = vert.as<float>();
   std::vector<float> textc;
   for (int32_t j = 0; j < vert.ny; ++j) {
-    textc.insert(textc.end(), {(p[3 * j] + 1.0f) * 0.5f * kTextureWidth, (1.0f - p[3 * j + 2]) * 0.5f * (kTextureHeight - 1),
-                               0.0f});
+    textc.insert(textc.end(),
+                 {(p[3 * j] + 1.0f) * 0.5f * kTextureWidth, (1.0f - p[3 * j + 2]) * 0.5f * (kTextureHeight - 1), 0.0f});
     p[3 * j] = cx + radius * p[3 * j];
     p[3 * j + 1] = cy + radius * p[3 * j + 1];
     p[3 * j + 2] = radius + radius * p[3 * j + 2];
@@ -45,8 +45,8 @@ pnt texturedSphere(float radius, float cx = 1.5f, float cy = -0.5f) {
   std::vector<float> texture;
   for (int r = 0; r < kTextureHeight; ++r) {
     for (int c = 0; c < kTextureWidth; ++c) {
-      texture.insert(texture.end(), {static_cast<float>(c) / kTextureWidth, static_cast<float>(r) / kTextureHeight,
-                                     0.5f, 1.0f});
+      texture.insert(texture.end(),
+                     {static_cast<float>(c) / kTextureWidth, static_cast<float>(r) / kTextureHeight, 0.5f, 1.0f});
     }
   }
   mesh.addArray("texture", floatArray(texture, 4 * kTextureWidth));
@@ -136,8 +136,10 @@ TEST(ExchangeFormats, MillimetresAndTheUpAxisAsOtherProgramsReadThem) {
     const char* name;
     double cellMillimetres;
     int up;  // the axis that points away from the page
-  } cases[] = {{"m.stl", kDefaultCellMillimetres, 2}, {"m.glb", kDefaultCellMillimetres, 1},
-               {"m.ply", 10.0, 2},                    {"m.glb", 25.0, 1}};
+  } cases[] = {{"m.stl", kDefaultCellMillimetres, 2},
+               {"m.glb", kDefaultCellMillimetres, 1},
+               {"m.ply", 10.0, 2},
+               {"m.glb", 25.0, 1}};
   for (const Case& c : cases) {
     TempDir dir;
     const CellSizeScope cellSize(c.cellMillimetres);
@@ -151,11 +153,13 @@ TEST(ExchangeFormats, MillimetresAndTheUpAxisAsOtherProgramsReadThem) {
     aiVector3D centre(0, 0, 0);
     centre[static_cast<unsigned>(c.up)] = static_cast<float>(kRadius * c.cellMillimetres);
     float farthest = 0;
-    for (unsigned j = 0; j < mesh.mNumVertices; ++j) farthest = std::max(farthest, (mesh.mVertices[j] - centre).Length());
+    for (unsigned j = 0; j < mesh.mNumVertices; ++j)
+      farthest = std::max(farthest, (mesh.mVertices[j] - centre).Length());
     const double diameter = 2.0 * kRadius * c.cellMillimetres;
     EXPECT_NEAR(2 * farthest, diameter, 0.01 * diameter) << c.name << " at " << c.cellMillimetres << " mm";
     float lowest = 1e30f;
-    for (unsigned j = 0; j < mesh.mNumVertices; ++j) lowest = std::min(lowest, mesh.mVertices[j][static_cast<unsigned>(c.up)]);
+    for (unsigned j = 0; j < mesh.mNumVertices; ++j)
+      lowest = std::min(lowest, mesh.mVertices[j][static_cast<unsigned>(c.up)]);
     EXPECT_GE(lowest, -1e-3f) << c.name << ": nothing below the page";
   }
 }
@@ -231,7 +235,8 @@ TEST(ExchangeFormats, AModelAndItsCompanionsAreSavedAsOneSet) {
   std::filesystem::create_symlink("../real/scan.obj", dir.file("links/m.obj"));
   saveModel(texturedSphere(1.0f), dir.file("links/m.obj"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/m.obj")));
-  for (const char* name : {"real/scan.mtl", "real/scan.obj.jpg"}) EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
+  for (const char* name : {"real/scan.mtl", "real/scan.obj.jpg"})
+    EXPECT_TRUE(std::filesystem::exists(dir.file(name))) << name;
   EXPECT_NE(readWholeFile(dir.file("real/scan.obj")).find("mtllib scan.mtl"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("links")), {}), 1);
   EXPECT_FALSE(thrown([&] { saveModel(texturedSphere(1.0f), dir.file("line\nbreak.obj")); }).empty());
@@ -264,11 +269,12 @@ TEST(ExchangeFormats, DamagedFilesAreRefusedWithTheReadersMessage) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"cut.glb", glb.substr(0, glb.size() / 2)},                     // its header names the whole length: not a .glb
+      {"cut.glb", glb.substr(0, glb.size() / 2)},  // its header names the whole length: not a .glb
       {"json.glb", "glTF\x02\0\0\0" + std::string("\x14\0\0\0", 4) + "{\"asset\":{}}xxxx"},
       {"header.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 1000000000\nproperty float x\nend_header\n"},
-      {"faces.ply", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
-                    "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n3 0 5 9\n"},
+      {"faces.ply",
+       "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nproperty float z\n"
+       "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n3 0 5 9\n"},
       {"empty.obj", "# nothing\n"},
       {"bad.obj", "v 1 2 3\nf 1 2 99\n"},
       {"words.stl", "solid x\n facet normal a b c\n"},

@@ -2,11 +2,11 @@
 // scan passes the Khronos validator, carries its texture, and holds the
 // sphere in millimetres with Y up.
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <assimp/Importer.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,8 +32,8 @@ bool haveDisplay() {
 
 // The validator's exit status and report.
 int validate(const std::string& file, std::string& report) {
-  const std::string command = "NODE_PATH='" QUOREL_NODE_MODULES "' node '" QUOREL_TEST_SUPPORT
-                              "/validate_gltf.js' '" + file + "' 2>&1";
+  const std::string command =
+      "NODE_PATH='" QUOREL_NODE_MODULES "' node '" QUOREL_TEST_SUPPORT "/validate_gltf.js' '" + file + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
