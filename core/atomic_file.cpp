@@ -54,12 +54,6 @@ extern "C" void removeTemporariesAndEnd(int signal) {
   std::raise(signal);
 }
 
-// The directory part of `path`, "" for a bare name.
-std::string directoryOf(const std::string& path) {
-  const auto cut = path.rfind('/');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 // Follows `target` link by link to the file a save replaces. Fills `mode`
 // with the permission bits of an existing file (-1 for a new one).
 std::string resolveDestination(const std::string& target, mode_t& mode, bool& exists) {
@@ -87,6 +81,11 @@ std::string resolveDestination(const std::string& target, mode_t& mode, bool& ex
   raiseError("write error: %s: too many levels of symbolic links", target.c_str());
 }
 }  // namespace
+
+std::string directoryOf(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
 
 AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   mode_t mode = 0;
@@ -120,9 +119,10 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() noexcept {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
+  if (file_ == nullptr && !completed_) return;
+  if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  completed_ = false;
   ::unlink(temporary_.c_str());
   untrack(temporary_.c_str());
 }
@@ -132,12 +132,24 @@ void AtomicFile::write(const void* data, std::size_t bytes) {
   if (bytes > 0 && std::fwrite(data, 1, bytes, file_) != bytes) raiseWriteError(destination_, errno);
 }
 
-void AtomicFile::commit() {
+void AtomicFile::complete() {
+  if (completed_) return;
   if (file_ == nullptr) raiseWriteError(destination_, EBADF);
   if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) raiseWriteError(destination_, errno);
   std::FILE* closing = std::exchange(file_, nullptr);
-  int error = std::fclose(closing) == 0 ? 0 : errno;
-  if (error == 0 && std::rename(temporary_.c_str(), destination_.c_str()) != 0) error = errno;
+  if (std::fclose(closing) != 0) {
+    const int error = errno;
+    ::unlink(temporary_.c_str());
+    untrack(temporary_.c_str());
+    raiseWriteError(destination_, error);
+  }
+  completed_ = true;
+}
+
+void AtomicFile::commit() {
+  complete();
+  completed_ = false;
+  const int error = std::rename(temporary_.c_str(), destination_.c_str()) == 0 ? 0 : errno;
   if (error != 0) ::unlink(temporary_.c_str());
   untrack(temporary_.c_str());
   if (error != 0) raiseWriteError(destination_, error);

@@ -135,6 +135,14 @@ void checkFinite(const cArray& values, std::string_view key) {
   }
 }
 
+void checkWritableModel(const pnt& root) {
+  validateModel(root);
+  for (const pnt& mesh : writerMeshList(root)) {
+    if (!mesh.has("vert")) raiseError("[%s] not found", "vert");
+    checkFinite(mesh.child("vert").rCa(), "vert");
+  }
+}
+
 cNameSpaceArray writerMeshList(const pnt& root) {
   pnt meshes;
   if (root.find("meshes", meshes)) return meshes.rNsa();

@@ -59,6 +59,11 @@ void checkIndices(const cArray& verti, int64_t n);
 // (no reader takes them back, and a NaN mesh is no result).
 void checkFinite(const cArray& values, std::string_view key);
 
+// What the model writers need (binary and exchange formats): validateModel,
+// then every mesh of writerMeshList with its own "vert" ("[vert] not found")
+// of finite values (checkFinite).
+void checkWritableModel(const pnt& root);
+
 // Writes "centerX/Y/Z", "sizeX/Y/Z" and "maxSize" of every mesh from the
 // corners of its triangles (every 100th triangle when it has more than 999).
 // A mesh without "verti" raises "[verti] not found"; meshes before it keep

@@ -37,7 +37,9 @@ bool hasFrameSlider() { return getRoot().has("image") && getRoot().child("image"
 bool namesModelFormat(const std::string& path) {
   std::string suffix = std::filesystem::path(path).extension().string();
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  return suffix == ".3ds" || suffix == ".x" || suffix == ".obj";
+  for (const char* model : {".3ds", ".x", ".obj", ".glb", ".gltf", ".ply", ".stl"})
+    if (suffix == model) return true;
+  return false;
 }
 
 }  // namespace

@@ -33,7 +33,13 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void write(const void* data, std::size_t bytes);
-  // Makes the written bytes the destination's content. Further writes raise.
+  // Flushes, syncs and closes the temporary file, checking each step; the
+  // destination is still untouched. Saves of several files that belong
+  // together complete every file before the first one is committed
+  // (AtomicFileSet). Further writes raise.
+  void complete();
+  // Makes the written bytes the destination's content (completing the file
+  // first when needed). Further writes raise.
   void commit();
 
   const std::string& target() const { return target_; }
@@ -48,6 +54,7 @@ class AtomicFile {
   std::string destination_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
+  bool completed_ = false;  // closed, the temporary file awaits its rename
 };
 
 // Checks, before a long job whose result goes to `target`, that the save
@@ -55,6 +62,10 @@ class AtomicFile {
 // folder, device, FIFO or socket. Raises what AtomicFile's constructor
 // raises ("write error: <path>: <reason>"); leaves nothing behind.
 void checkSaveTarget(const std::string& target);
+
+// The directory part of `path` up to and with its last '/', "" for a bare
+// name.
+std::string directoryOf(const std::string& path);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of the saves
 // in progress before the process ends by the signal as it would have

@@ -15,14 +15,17 @@ namespace quorel {
 std::string textureNameFor(const std::string& path);
 
 // Writes the model's meshes (root's "meshes", or root itself) to `path` and
-// the texture of the last textured mesh as a JPEG beside it (the directory
-// of `path` up to its last '/', named textureNameFor(path)); the material
-// names the JPEG by that bare name so the pair stays together. Texture coordinates per vertex come
-// from "textc" (else "vert"): u = x / w, v = (h - 0.5 - y) / h for a texture
-// of w x h pixels; meshes without "texture" get none. Both files are saved
-// safely. Everything is checked before either file is written: each mesh's
-// "vert"/"verti" (validateModel), at most 65535 vertices and faces, names
-// that fit lib3ds; failures raise and leave existing files as they were.
+// the texture of the last textured mesh as a JPEG beside the file `path`
+// really is (a link is followed), named textureNameFor(that file); the
+// material names the JPEG by that bare name so the pair stays together.
+// Texture coordinates per vertex come from "textc" (else "vert"): uvOf
+// (mesh_texture.h) for a texture of w x h pixels; meshes without "texture"
+// get none. A mesh above 65535 vertices or faces (lib3ds 1.3's limit) is
+// written as several .3ds meshes of at most 65535 each (piecesWithin),
+// sharing the material. Everything is checked before either file is
+// written (checkWritableModel, names that fit lib3ds), and the two files are
+// saved as one set (atomic_file_set.h): failures raise and leave both old
+// files as they were.
 void saveAs3ds(const pnt& root, const std::string& path);
 
 // The file dialog's save: forwards to saveAs3ds.

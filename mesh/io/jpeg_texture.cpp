@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "quorel/atomic_file.h"
@@ -31,18 +32,12 @@ void onJpegError(j_common_ptr info) {
   std::longjmp(trap->jump, 1);
 }
 
-uint8_t toByte(float s) {
-  const float v = s * 255.0f;
-  if (!(v > 0.0f)) return 0;  // also NaN
-  return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
-}
-
 // Fills row r of the RGB buffer from the float image.
 void fillRow(std::vector<uint8_t>& row, int r, int width, bool rgba, const float* pixels) {
   for (int i = 0; i < width; ++i) {
     const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(i);
     for (int c = 0; c < 3; ++c)
-      row[3 * static_cast<std::size_t>(i) + c] = toByte(rgba ? pixels[4 * at + c] : pixels[at]);
+      row[3 * static_cast<std::size_t>(i) + c] = sampleByte(rgba ? pixels[4 * at + c] : pixels[at]);
   }
 }
 
@@ -75,7 +70,61 @@ bool compress(jpeg_compress_struct& info, ErrorTrap& trap, int quality, int widt
   return true;
 }
 
+// As compress: only C objects live across the setjmp.
+bool decompress(jpeg_decompress_struct& info, ErrorTrap& trap, const std::string& bytes, TextureImage& image,
+                std::vector<uint8_t>& row) {
+  info.err = jpeg_std_error(&trap.manager);
+  trap.manager.error_exit = onJpegError;
+  if (setjmp(trap.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_calc_output_dimensions(&info);
+  image.width = static_cast<int>(info.output_width);
+  image.height = static_cast<int>(info.output_height);
+  if (image.width > kMostTextureSide || image.height > kMostTextureSide) {
+    std::snprintf(trap.message, sizeof trap.message, "texture of %d x %d pixels is larger than %d a side", image.width,
+                  image.height, kMostTextureSide);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  row.resize(3 * static_cast<std::size_t>(image.width));
+  image.rgba.assign(4 * static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 1.0f);
+  while (info.output_scanline < info.output_height) {
+    const std::size_t r = info.output_scanline;
+    JSAMPROW line = row.data();
+    jpeg_read_scanlines(&info, &line, 1);
+    float* out = image.rgba.data() + 4 * r * static_cast<std::size_t>(image.width);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(image.width); ++i)
+      for (std::size_t c = 0; c < 3; ++c) out[4 * i + c] = static_cast<float>(row[3 * i + c]) / 255.0f;
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
 }  // namespace
+
+TextureImage readJpegTexture(const std::string& bytes) {
+  jpeg_decompress_struct info{};
+  ErrorTrap trap{};
+  TextureImage image;
+  std::vector<uint8_t> row;
+  if (decompress(info, trap, bytes, image, row)) return image;
+  if (std::string_view(trap.message).starts_with("texture of")) raiseError("%s", trap.message);
+  raiseError("JPEG: %s", trap.message);
+}
+
+uint8_t sampleByte(float s) {
+  const float v = s * 255.0f;
+  if (!(v > 0.0f)) return 0;  // also NaN
+  return v >= 255.0f ? 255 : static_cast<uint8_t>(v);
+}
 
 std::string encodeJpeg(int quality, int width, int height, bool rgba, const float* pixels) {
   if (width <= 0 || height <= 0 || width > kMaxJpegSide || height > kMaxJpegSide) {

@@ -1,6 +1,8 @@
 #include "mesh/io/model_format.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,27 +15,65 @@ namespace quorel {
 
 namespace {
 
-constexpr std::size_t kSniffedBytes = 12;
+constexpr std::size_t kSniffedBytes = 84;  // a binary STL's header and count
+constexpr std::size_t kLeastSniffedBytes = 12;
 constexpr uint16_t k3dsPrimaryChunk = 0x4D4D;
+constexpr uint64_t kStlHeaderBytes = 84;
+constexpr uint64_t kStlTriangleBytes = 50;
 
-// The first bytes and the size of a regular file (others could block or
-// never end); false when fewer bytes exist.
-bool readStart(const std::string& path, std::array<char, kSniffedBytes>& start, uint64_t& size) {
+struct Suffix {
+  const char* text;
+  ModelFormat format;
+  bool written;
+};
+constexpr Suffix kSuffixes[] = {{".obj", ModelFormat::Obj, true},     {".x", ModelFormat::X, true},
+                                {".3ds", ModelFormat::ThreeDs, true}, {".ns", ModelFormat::Intern, true},
+                                {".glb", ModelFormat::Glb, true},     {".gltf", ModelFormat::Gltf, false},
+                                {".ply", ModelFormat::Ply, true},     {".stl", ModelFormat::Stl, true}};
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(end[i])) != suffix[i]) return false;
+  return true;
+}
+
+// The first bytes (up to kSniffedBytes) and the size of a regular file
+// (others could block or never end); false when it holds fewer than
+// `least`.
+bool readStart(const std::string& path, std::string& start, uint64_t& size, std::size_t least) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
   const std::streamoff end = in.tellg();
-  if (end < static_cast<std::streamoff>(kSniffedBytes)) return false;
+  if (end < static_cast<std::streamoff>(least)) return false;
   size = static_cast<uint64_t>(end);
+  start.resize(static_cast<std::size_t>(std::min<uint64_t>(size, kSniffedBytes)));
   in.seekg(0);
-  return static_cast<bool>(in.read(start.data(), start.size()));
+  return static_cast<bool>(in.read(start.data(), static_cast<std::streamsize>(start.size())));
 }
 
 uint32_t littleEndian(const char* bytes, int count) {
   uint32_t value = 0;
   for (int i = count - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
   return value;
+}
+
+std::optional<ModelFormat> exchangeFormatOfStart(const std::string& path, std::string_view start, uint64_t size) {
+  if (start.size() >= kLeastSniffedBytes && start.starts_with("glTF") && littleEndian(start.data() + 4, 4) == 2 &&
+      littleEndian(start.data() + 8, 4) == size)
+    return ModelFormat::Glb;
+  if (start.starts_with("ply\n") || start.starts_with("ply\r\n")) return ModelFormat::Ply;
+  if (start.size() == kSniffedBytes &&
+      size == kStlHeaderBytes + kStlTriangleBytes * uint64_t{littleEndian(start.data() + 80, 4)})
+    return ModelFormat::Stl;
+  if (endsWithNoCase(path, ".stl") && start.starts_with("solid")) return ModelFormat::Stl;
+  const std::size_t text = start.find_first_not_of(" \t\r\n");
+  if (endsWithNoCase(path, ".gltf") && text != std::string_view::npos && start[text] == '{') return ModelFormat::Gltf;
+  if (endsWithNoCase(path, ".obj")) return ModelFormat::Obj;
+  return std::nullopt;
 }
 
 bool isInternModel(const std::string& path) {
@@ -47,17 +87,45 @@ bool isInternModel(const std::string& path) {
 
 }  // namespace
 
-const char* modelFormatOf(const std::string& path) {
-  std::array<char, kSniffedBytes> start{};
+std::optional<ModelFormat> saveFormatOf(const std::string& path) {
+  for (const Suffix& suffix : kSuffixes)
+    if (suffix.written && endsWithNoCase(path, suffix.text)) return suffix.format;
+  return std::nullopt;
+}
+
+const char* suffixOf(ModelFormat format) {
+  for (const Suffix& suffix : kSuffixes)
+    if (suffix.format == format) return suffix.text;
+  return "";
+}
+
+const char* savableSuffixes() { return ".obj, .x, .3ds, .ns, .glb, .ply or .stl"; }
+
+bool isExchangeFormat(ModelFormat format) {
+  return format == ModelFormat::Obj || format == ModelFormat::Glb || format == ModelFormat::Gltf ||
+         format == ModelFormat::Ply || format == ModelFormat::Stl;
+}
+
+std::optional<ModelFormat> exchangeFormatOf(const std::string& path) {
+  std::string start;
   uint64_t size = 0;
-  if (!readStart(path, start, size)) return nullptr;
+  if (!readStart(path, start, size, 0)) return std::nullopt;
+  return exchangeFormatOfStart(path, start, size);
+}
+
+const char* modelFormatOf(const std::string& path) {
+  std::string start;
+  uint64_t size = 0;
+  if (!readStart(path, start, size, kLeastSniffedBytes)) return nullptr;
   if (littleEndian(start.data(), 2) == k3dsPrimaryChunk && littleEndian(start.data() + 2, 4) == size) return ".3ds";
-  const std::string_view bytes(start.data(), start.size());
+  const std::string_view bytes(start);
   if (bytes.starts_with("xof ")) {
     for (const std::string_view format : {"txt ", "bin ", "tzip", "bzip"})
       if (bytes.substr(8, 4) == format) return ".x";
   }
-  return isInternModel(path) ? "intern tree" : nullptr;
+  if (isInternModel(path)) return "intern tree";
+  if (const std::optional<ModelFormat> format = exchangeFormatOfStart(path, bytes, size)) return suffixOf(*format);
+  return nullptr;
 }
 
 }  // namespace quorel

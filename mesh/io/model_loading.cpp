@@ -8,14 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "mesh/io/assimp_import.h"
 #include "mesh/io/loader_3ds.h"
 #include "mesh/io/mesh_gathering.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/x_reader.h"
 #include "mesh/mesh_tree.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "quorel/regular_file.h"
 #include "quorel/intern.h"
+#include "quorel/regular_file.h"
 #include "quorel/settings.h"
 
 namespace quorel {
@@ -105,6 +107,13 @@ bool readX(const char* fileName, pnt& tree, std::string& reason) {
   return true;
 }
 
+bool readExchange(const char* fileName, pnt& tree) {
+  const std::optional<ModelFormat> format = exchangeFormatOf(fileName);
+  if (!format) return false;
+  tree = readExchangeModel(fileName, *format);
+  return true;
+}
+
 }  // namespace
 
 void loadModel(pnt& root, const char* fileName) {
@@ -112,19 +121,18 @@ void loadModel(pnt& root, const char* fileName) {
   requireRegularFile(fileName);
   pnt tree;
   std::string intern, threeDs, x;
-  const bool obj = std::string_view(fileName).ends_with(".obj");
-  const char* const objNote = obj ? ".obj files are written, not read; " : "";
-  if (!readIntern(fileName, tree, intern) && !read3ds(fileName, tree, threeDs) && !readX(fileName, tree, x)) {
-    raiseError("%s: %sno reader accepts it (intern: %s; .3ds: %s; .x: %s)", fileName, objNote, intern.c_str(),
-               threeDs.c_str(), x.c_str());
+  // The exchange formats are known by their content (and a text format by
+  // its name): their reader's message is the one that tells what is wrong.
+  if (!readIntern(fileName, tree, intern) && !readExchange(fileName, tree) && !read3ds(fileName, tree, threeDs) &&
+      !readX(fileName, tree, x)) {
+    raiseError("%s: no reader accepts it (intern: %s; .3ds: %s; .x: %s)", fileName, intern.c_str(), threeDs.c_str(),
+               x.c_str());
   }
   if (getDebugLevel() > 0) tree.dump("namespace::");
   pnt node;
   try {
     node = findMeshNode(tree);
   } catch (const char*) {
-    // .obj text reads as an .x file without templates: say what it is.
-    if (obj) raiseError("%s: %sno mesh found in it", fileName, objNote);
     // A damaged .3ds can read as an .x file without templates: the reader
     // its name asks for says why it is no model.
     if (!threeDs.empty() && is3dsName(fileName)) raiseError("%s: .3ds: %s", fileName, threeDs.c_str());

@@ -7,9 +7,11 @@
 namespace quorel {
 
 // Tries the readers in a fixed order, whatever the file name says: the
-// intern format (silently), the .3ds import, then the .x reader (a failed
-// .3ds or .x attempt prints "Error: " and its message on the standard
-// error). Each attempt starts from a fresh map and reads the file from its
+// intern format (silently); a file that exchangeFormatOf knows (glTF, PLY,
+// STL by content; .gltf and .obj by name) through its exchange reader
+// (assimp_import.h), whose failure raises its own message; then the .3ds
+// import and the .x reader (a failed .3ds or .x attempt prints "Error: "
+// and its message on the standard error). Each attempt starts from a fresh map and reads the file from its
 // start, so the file must be a regular file. A .x read that stops at a
 // defect keeps the meshes completed before it: it prints "Error: <path>:
 // line L: <message> (the read stops there; N meshes before it are kept)"
@@ -22,9 +24,8 @@ namespace quorel {
 //   "<path>: <strerror>" / "<path>: is a directory" / "<path>: not a
 //       regular file (... a seekable file is needed)" before any reader runs
 //   "<path>: no reader accepts it (intern: <why>; .3ds: <why>; .x: line L:
-//       <why>)", with ".obj files are written, not read; " before "no" for a
-//       .obj (which says "<path>: .obj files ...; no mesh found in it" when
-//       the .x reader took its text but found no mesh)
+//       <why>)"
+//   readExchangeModel's messages for an exchange file
 //   "[frames] not found" when a tree was read but holds no mesh (the
 //       application then takes the file for a frame stream),
 //   "[frames] is empty", or the findMeshNode / validateModel message.

@@ -1,8 +1,8 @@
 #include "mesh/io/model_saving.h"
 
-#include <cassert>
-
+#include "mesh/io/assimp_export.h"
 #include "mesh/io/export_3ds.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/text_writers.h"
 #include "mesh/mesh_tree.h"
 #include "quorel/error.h"
@@ -10,31 +10,31 @@
 
 namespace quorel {
 
-void saveModel(const pnt& root, const std::string& path) {
-  if (path.ends_with(".obj")) {
-    writeObj(root, path);
-  } else if (path.ends_with(".x")) {
-    writeX(root, path);
-  } else if (path.ends_with(".3ds") || path.ends_with(".3DS")) {
-    saveAs3ds(root, path);
-  } else if (path.ends_with(".ns")) {
-    for (const pnt& mesh : writerMeshList(root)) {
-      pnt vert;
-      if (mesh.type() == tNameSpace && mesh.find("vert", vert) && vert.type() == tArray && vert.rCa().type == tFloat) {
-        checkFinite(vert.rCa(), "vert");
-      }
+namespace {
+
+void saveInternModel(const pnt& root, const std::string& path) {
+  for (const pnt& mesh : writerMeshList(root)) {
+    pnt vert;
+    if (mesh.type() == tNameSpace && mesh.find("vert", vert) && vert.type() == tArray && vert.rCa().type == tFloat) {
+      checkFinite(vert.rCa(), "vert");
     }
-    saveIntern(path, root);
-  } else {
-    assert(!isModelPath(path));
-    raiseError("%s: unknown output kind (use .obj, .x, .3ds or .ns)", path.c_str());
+  }
+  saveIntern(path, root);
+}
+
+}  // namespace
+
+void saveModel(const pnt& root, const std::string& path) {
+  const std::optional<ModelFormat> format = saveFormatOf(path);
+  if (!format) raiseError("%s: unknown output kind (use %s)", path.c_str(), savableSuffixes());
+  switch (*format) {
+    case ModelFormat::X: writeX(root, path); break;
+    case ModelFormat::ThreeDs: saveAs3ds(root, path); break;
+    case ModelFormat::Intern: saveInternModel(root, path); break;
+    default: saveExported(root, path, *format); break;
   }
 }
 
-bool isModelPath(const std::string& path) {
-  for (const char* suffix : {".obj", ".x", ".3ds", ".3DS", ".ns"})
-    if (path.ends_with(suffix)) return true;
-  return false;
-}
+bool isModelPath(const std::string& path) { return saveFormatOf(path).has_value(); }
 
 }  // namespace quorel

@@ -7,11 +7,15 @@
 
 namespace quorel {
 
-// By suffix: .obj and .x (text writers), .3ds / .3DS (with its JPEG texture
-// beside it), .ns (intern). Any other suffix raises before anything is
-// written; so does a mesh whose "vert" holds a NaN or infinite coordinate
-// (checkFinite). Every save goes through a temporary file, so a failure
-// leaves an existing file as it was.
+// By suffix (model_format.h saveFormatOf, any case): .x (text writer, board
+// cells), .3ds (with its JPEG texture beside it, board cells), .ns
+// (intern), and in millimetres through the exchange writers
+// (assimp_export.h): .obj with its .mtl and texture image, .glb, .ply, .stl.
+// (The plain .obj text of writeObj stays for SaveAsObj and "debug.obj".)
+// Any other suffix raises "<path>: unknown output kind (use ...)" before
+// anything is written; so does a mesh whose "vert" holds a NaN or infinite
+// coordinate (checkFinite). Every save goes through temporary files, so a
+// failure leaves existing files as they were.
 void saveModel(const pnt& root, const std::string& path);
 
 // Whether saveModel knows the suffix of `path`.

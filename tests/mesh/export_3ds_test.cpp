@@ -1,5 +1,7 @@
 #include "mesh/io/export_3ds.h"
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
@@ -7,6 +9,10 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
 
@@ -132,21 +138,18 @@ TEST(Export3ds, BackslashInTheFileNameKeepsTheTextureReference) {
 
 TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
   TempDir dir;
-  std::vector<float> many(3 * 65536, 0.0f);
   struct Case {
     const char* what;
     pnt root;
     std::string path;
     std::string message;
   } cases[] = {
-      {"65536 vertices", makeRoot({makeMesh(many, {0, 1, 2})}), dir.file("big.3ds"),
-       ".3ds meshes hold at most 65535 vertices and faces"},
       {"texture name too long", makeRoot({texturedQuad(4, 4)}), dir.file(std::string(60, 'n') + ".3ds"),
        "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
       {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
        "mesh 0: a triangle index is out of range (1 vertices)"},
       {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"),
-       "write error: " + dir.file("no/such/dir/a.3ds.jpg") + ": No such file or directory"},
+       "write error: " + dir.file("no/such/dir/a.3ds") + ": No such file or directory"},
   };
   for (const auto& c : cases) {
     CapturedDiag quiet;
@@ -156,18 +159,58 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
   }
 }
 
-TEST(Export3ds, FailedSaveKeepsThePreviousFile) {
+// The model and its texture are one save: a texture that cannot be saved
+// (its name taken by a FIFO) keeps the old model, and a model that cannot
+// be saved leaves no new texture.
+TEST(Export3ds, FailedSaveKeepsThePreviousFiles) {
   TempDir dir;
   const std::string path = dir.file("keep.3ds");
   CapturedDiag quiet;
   saveAs3ds(makeRoot({texturedQuad(4, 4)}), path);
   const std::string before = readWholeFile(path);
-  std::vector<float> many(3 * 70000, 0.0f);
-  EXPECT_EQ(thrown([&] {
-              saveAs3ds(makeRoot({makeMesh(many, {0, 1, 2})}), path);
-            }),
-            ".3ds meshes hold at most 65535 vertices and faces");
+  std::filesystem::remove(path + ".jpg");
+  ASSERT_EQ(::mkfifo((path + ".jpg").c_str(), 0600), 0);
+  EXPECT_EQ(thrown([&] { saveAs3ds(makeRoot({texturedQuad(8, 8)}), path); }),
+            "write error: " + path + ".jpg: not a regular file, not replaced");
   EXPECT_EQ(readWholeFile(path), before);
+  EXPECT_EQ(dir.entryCount(), 2u) << "no temporary left";
+}
+
+// The reproduction of the report: a model path that is a FIFO and an old
+// texture beside it; the texture must stay, and so must it when no old
+// texture exists (no stray JPEG).
+TEST(Export3ds, AModelThatCannotBeSavedLeavesTheTextureAlone) {
+  for (const bool oldTexture : {true, false}) {
+    TempDir dir;
+    const std::string path = dir.file("p.3ds");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    if (oldTexture) writeWholeFile(path + ".jpg", "OLD\n");
+    CapturedDiag quiet;
+    EXPECT_EQ(thrown([&] { saveAs3ds(makeRoot({texturedQuad(4, 4)}), path); }),
+              "write error: " + path + ": not a regular file, not replaced");
+    if (oldTexture) {
+      EXPECT_EQ(readWholeFile(path + ".jpg"), "OLD\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path + ".jpg"));
+    }
+    EXPECT_EQ(dir.entryCount(), oldTexture ? 2u : 1u);
+  }
+}
+
+TEST(Export3ds, ThroughALinkTheTextureLandsBesideTheRealFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("models"));
+  std::filesystem::create_directory(dir.file("links"));
+  writeWholeFile(dir.file("models/real.3ds"), "old");
+  std::filesystem::create_symlink(dir.file("models/real.3ds"), dir.file("links/scan.3ds"));
+  CapturedDiag quiet;
+  saveAs3ds(makeRoot({texturedQuad(4, 4)}), dir.file("links/scan.3ds"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("links/scan.3ds")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("models/real.3ds.jpg")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("links/scan.3ds.jpg")));
+  std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> file(lib3ds_file_load(dir.file("models/real.3ds").c_str()));
+  ASSERT_TRUE(file);
+  EXPECT_STREQ(file->materials->texture1_map.name, "real.3ds.jpg") << "the material names the file beside it";
 }
 
 TEST(Export3ds, TextureNames) {
@@ -232,6 +275,82 @@ TEST(ColourHelpers, YuvToRgbAndAngleDistance) {
   EXPECT_NEAR(angleDistance(1e9f, 0.0f), std::fabs(std::remainder(1e9f, static_cast<float>(2 * kPi))),
               1e-3f);  // no endless loop
   EXPECT_TRUE(std::isnan(angleDistance(INFINITY, 0.0f)));
+}
+
+}  // namespace
+
+}  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// Every triangle as its three corner positions, sorted: two meshes hold the
+// same surface when these agree, however their vertices are numbered.
+std::vector<std::array<float, 9>> cornerTriples(const std::vector<std::pair<const float*, std::vector<int32_t>>>& parts) {
+  std::vector<std::array<float, 9>> out;
+  for (const auto& [vert, verti] : parts) {
+    for (std::size_t t = 0; t < verti.size(); t += 3) {
+      std::array<float, 9> corners{};
+      for (std::size_t c = 0; c < 3; ++c)
+        for (std::size_t k = 0; k < 3; ++k) corners[3 * c + k] = vert[3 * static_cast<std::size_t>(verti[t + c]) + k];
+      out.push_back(corners);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A mesh past lib3ds's 65535 items is split into .3ds meshes sharing the
+// material; read back (by our reader and by another library's) it is the
+// whole surface. Two cases: 100k triangles over shared vertices (the face
+// count binds) and over vertices of their own (the vertex count binds).
+TEST(Export3ds, LargeMeshesAreSplitAndReadBackWhole) {
+  pnt shared = gridMesh(250, 200, 0.3f);  // 100000 triangles, 50451 vertices
+  std::vector<float> own;
+  std::vector<int32_t> ownTriangles;
+  const float* grid = shared.child("vert").rCa().as<float>();
+  for (const int32_t index : intsOf(shared, "verti")) {
+    own.insert(own.end(), grid + 3 * index, grid + 3 * index + 3);
+    ownTriangles.push_back(static_cast<int32_t>(ownTriangles.size()));
+  }
+  for (const pnt& mesh : {shared, makeMesh(own, ownTriangles)}) {
+    TempDir dir;
+    const std::string path = dir.file("big.3ds");
+    {
+      CapturedDiag quiet;
+      saveAs3ds(makeRoot({mesh}), path);
+    }
+    const auto expected = cornerTriples({{mesh.child("vert").rCa().as<float>(), intsOf(mesh, "verti")}});
+
+    pnt back = pnt::make(tNameSpace);
+    Loader3ds(path).load(back);
+    std::vector<std::pair<const float*, std::vector<int32_t>>> parts;
+    for (const pnt& piece : back.child("meshes").rNsa()) {
+      EXPECT_LE(piece.child("vert").rCa().ny, 65535);
+      EXPECT_LE(piece.child("verti").rCa().ny, 65535);
+      parts.emplace_back(piece.child("vert").rCa().as<float>(), intsOf(piece, "verti"));
+    }
+    EXPECT_GE(parts.size(), 2u);
+    EXPECT_EQ(cornerTriples(parts), expected) << "our reader";
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    std::vector<std::vector<float>> positions;
+    std::vector<std::pair<const float*, std::vector<int32_t>>> libraryParts;
+    for (unsigned k = 0; k < scene->mNumMeshes; ++k) {
+      const aiMesh& m = *scene->mMeshes[k];
+      std::vector<float>& p = positions.emplace_back();
+      for (unsigned j = 0; j < m.mNumVertices; ++j) p.insert(p.end(), {m.mVertices[j].x, m.mVertices[j].y, m.mVertices[j].z});
+      std::vector<int32_t> faces;
+      for (unsigned f = 0; f < m.mNumFaces; ++f)
+        for (unsigned c = 0; c < 3; ++c) faces.push_back(static_cast<int32_t>(m.mFaces[f].mIndices[c]));
+      libraryParts.emplace_back(nullptr, std::move(faces));
+    }
+    for (std::size_t k = 0; k < libraryParts.size(); ++k) libraryParts[k].first = positions[k].data();
+    EXPECT_EQ(cornerTriples(libraryParts), expected) << "the Open Asset Import Library's reader";
+  }
 }
 
 }  // namespace

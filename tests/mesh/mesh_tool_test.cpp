@@ -1,6 +1,9 @@
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
@@ -49,6 +52,34 @@ TEST(MeshTool, ConvertsAndWelds) {
   const std::string obj = readWholeFile(dir.file("cube.obj"));
   EXPECT_EQ(linesStartingWith(obj, "v "), 8);
   EXPECT_EQ(linesStartingWith(obj, "f "), 12);
+}
+
+// The unit cube to STL: one cell is 19.05 mm, or what --cell-mm says; the
+// file reads back as the cube whatever the cell, when read with the same.
+TEST(MeshTool, CellSizeOfTheMillimetreFormats) {
+  TempDir dir;
+  writeWholeFile(dir.file("cube.x"), kCubeX);
+  struct Case {
+    const char* option;
+    float millimetres;
+  } cases[] = {{"", 19.05f}, {" --cell-mm 10", 10.0f}, {" --cell-mm 0.5", 0.5f}};
+  for (const Case& c : cases) {
+    const ToolRun run = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.stl") + c.option);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.file("cube.stl"), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    float high = 0;
+    for (unsigned j = 0; j < scene->mMeshes[0]->mNumVertices; ++j)
+      for (unsigned k = 0; k < 3; ++k) high = std::max(high, scene->mMeshes[0]->mVertices[j][k]);
+    EXPECT_NEAR(high, c.millimetres, 1e-4 * c.millimetres) << c.option;
+    const ToolRun back = runMeshTool(dir, dir.file("cube.stl") + " " + dir.file("back.ns") + c.option);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("loaded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos) << back.out;
+  }
+  const ToolRun bad = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.stl") + " --cell-mm 0");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("cell size 0 mm outside 0.1..1000"), std::string::npos) << bad.err;
 }
 
 TEST(MeshTool, LoadsFilesAsExportersWriteThem) {
@@ -102,7 +133,7 @@ TEST(MeshTool, BadArgumentsAndFiles) {
        "--decimate-angle needs an angle in degrees"},
       {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle 200", "is not an angle of 0 to 180 degrees"},
       {dir.file("cube.x") + " " + dir.file("o.obj") + " --fast", "unknown option --fast"},
-      {dir.file("cube.x") + " " + dir.file("o.ply"), "unknown output kind"},
+      {dir.file("cube.x") + " " + dir.file("o.gltf"), "unknown output kind"},  // read, not written
       {dir.file("missing.x") + " " + dir.file("o.obj"), "missing.x: No such file or directory"},
       // Devices and pipes end at once: each format needs the file from its start.
       {"/dev/zero " + dir.file("o.obj"), "/dev/zero: not a regular file"},

@@ -153,7 +153,7 @@ TEST(LoadModel, Table) {
       // Each reader's reason, and which formats were tried.
       {"badfirst.x", dir.file("badfirst.x") + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; "
                                               ".x: line 2: Mesh: index out of range)"},
-      {"mesh.obj", dir.file("mesh.obj") + ": .obj files are written, not read; no mesh found in it"},
+      {"mesh.obj", ""},  // the plain .obj text reads back in board cells
       {"folder", dir.file("folder") + ": is a directory"},
       {"fifo", dir.file("fifo") +
                    ": not a regular file (the formats are tried one after the other: a seekable file is needed)"},

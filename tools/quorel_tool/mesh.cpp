@@ -11,6 +11,7 @@
 #include "mesh/decimate.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/io/model_units.h"
 #include "mesh/reformat.h"
 #include "mesh/split.h"
 #include "mesh/weld.h"
@@ -45,13 +46,16 @@ MeshOptions parseOptions(const std::vector<std::string>& args) {
         raiseError("--decimate-angle: '%s' is not an angle of 0 to 180 degrees", args[i].c_str());
       }
       o.decimate = true;
+    } else if (args[i] == "--cell-mm") {
+      if (++i == args.size()) raiseError("--cell-mm needs the printed cell's size in millimetres");
+      setCellMillimetres(parseCellMillimetres(args[i]));
     } else if (args[i].starts_with("--")) {
       raiseError("unknown option %s", args[i].c_str());
     } else {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split]");
+  if (files.size() != 2) raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]");
   o.in = files[0];
   o.out = files[1];
   return o;
@@ -106,10 +110,12 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
-const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split]",
-                                  "convert a mesh (intern, .3ds or .x) to .obj, .x, .3ds (with its JPEG texture) or "
-                                  ".ns; optionally split into connected meshes, "
-                                  "weld, or decimate vertices with a corner wider than A degrees",
+const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]",
+                                  "convert a mesh (intern, .3ds, .x, .glb/.gltf, .obj, .ply, .stl) to .obj (with "
+                                  "its .mtl and texture), .x, .3ds (with its JPEG texture), .ns, .glb, .ply or .stl; "
+                                  "optionally split into connected meshes, "
+                                  "weld, or decimate vertices with a corner wider than A degrees; the millimetre "
+                                  "formats take a printed cell of MM (default 19.05)",
                                   runMesh}};
 
 }  // namespace

@@ -1,12 +1,13 @@
 // quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve]
-// STREAM OUT: the whole
-// scan as the window runs it, without the window: the saved frame stream
-// through the file source (detection of frames that carry none, angle
-// bins), the volume build and the mesh making pass, then the mesh saved by
-// OUT's suffix (.obj, .x, .3ds with its JPEG beside it, .ns). --surface
-// chooses the surface: the volume's edges alone, or the edges with the hull
-// carved through the page (the default). One progress line per stage with
-// its time. Needs an X display (xvfb-run without one).
+// [--cell-mm MM] STREAM OUT: the whole scan as the window runs it, without
+// the window: the saved frame stream through the file source (detection of
+// frames that carry none, angle bins), the volume build and the mesh making
+// pass, then the mesh saved by OUT's suffix (.obj, .x, .3ds with its JPEG
+// beside it, .ns, .glb, .ply, .stl; --cell-mm sets the printed cell for the
+// millimetre formats). --surface chooses the surface: the volume's edges
+// alone, or the edges with the hull carved through the page (the default).
+// One progress line per stage with its time. Needs an X display (xvfb-run
+// without one).
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/io/model_units.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "quorel_tool/command.h"
@@ -26,7 +29,7 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] STREAM OUT\n";
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] STREAM OUT\n";
 
 class StageClock {
  public:
@@ -66,6 +69,8 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } else if (args[i] == "--surface" && i + 1 < args.size() && (args[i + 1] == "edges" || args[i + 1] == "carve")) {
       settings.surface = args[i + 1] == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
       ++i;
+    } else if (args[i] == "--cell-mm" && i + 1 < args.size()) {
+      setCellMillimetres(parseCellMillimetres(args[++i]));
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
     } else {
@@ -74,7 +79,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   if (paths.size() != 2 || !isModelPath(paths[1])) {
-    err << kUsage << "OUT ends in .obj, .x, .3ds or .ns\n";
+    err << kUsage << "OUT ends in " << savableSuffixes() << "\n";
     return 2;
   }
   checkSaveTarget(paths[1]);    // minutes before the save, not after
@@ -112,9 +117,9 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] STREAM OUT",
-     "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns; needs an X display: run "
-     "under xvfb-run)",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] STREAM OUT",
+     "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns, .glb, .ply, .stl; needs an X "
+     "display: run under xvfb-run)",
      runScan}};
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(ScanTool, RefusesAnOutputItCannotWriteBeforeScanning) {
   TempDir dir;
   const ToolRun run = runTool(dir, "scan " + dir.file("none.ns") + " " + dir.file("out.png"));
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find(".obj, .x, .3ds or .ns"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("OUT ends in .obj, .x, .3ds, .ns, .glb, .ply or .stl"), std::string::npos) << run.err;
   EXPECT_EQ(runTool(dir, "scan --cube-size 0 a.ns b.obj").status, 2);
 }
 

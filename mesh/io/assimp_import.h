@@ -1,0 +1,41 @@
+#pragma once
+// Readers of the exchange formats (glTF binary and text, OBJ with its
+// .mtl, PLY, STL) through the Open Asset Import Library, into a model root
+// in board cells with Z up (model_units.h: millimetres divided by
+// cellMillimetres(); glTF's Y-up axes turned back).
+//
+// The plain .obj text of writeObj (first line "g patient1") is read in
+// board cells, as it was written.
+//
+// The file is untrusted and the library is not hardened against it (its
+// assertions abort, some inputs loop): the parse runs in a child process
+// (isolated_call.h), whose answer is read back as an intern tree, so a
+// fault ends the child and comes back as a message.
+//
+// What a model gets: one mesh map per mesh of the file, placed by the
+// transforms of the nodes that use it ("name", "vert", "verti", "norm" when
+// the file has normals, "textc" when it has texture coordinates); polygons
+// are cut into triangle fans, points and lines are dropped. The first
+// diffuse texture that is a JPEG (embedded, or a file beside the model named
+// without "..") becomes "texture" with "RGBA", shared by every mesh with
+// texture coordinates, which are then in its texels (textc = texelOf of
+// (u, v)); without one they are in texels of a 1 x 1 texture.
+
+#include <string>
+
+#include "mesh/io/model_format.h"
+#include "quorel/tree.h"
+
+namespace quorel {
+
+// Files above this size are refused before they are parsed.
+inline constexpr std::size_t kMostExchangeFileBytes = std::size_t{256} << 20;
+
+// The model in the file at `path`, read as `format` (an exchange format).
+// Raises "<path>: <reason>" with the library's reason, "crashed (...)" or
+// "gave no answer within <s> s" from the reader process, "no mesh found in
+// it", "larger than 256 MiB", and the intern reader's messages for a reply
+// that does not read. The tree is not yet checked with validateModel.
+pnt readExchangeModel(const std::string& path, ModelFormat format);
+
+}  // namespace quorel

@@ -1,0 +1,43 @@
+#pragma once
+// Units and axes of the mesh formats other programs read (glTF, OBJ with
+// its material, PLY, STL).
+//
+// A mesh tree is in board cells of the printed page (one cell is 0.75 inch,
+// 19.05 mm), in page coordinates: x along the board's columns, y along its
+// rows, z up from the page, so an object stands on the page at z = 0. These
+// formats are written in millimetres, Z up (glTF: Y up, as its format
+// requires: (x, y, z) becomes (x, z, -y)), and read back into cells with the
+// same scale, so a save and a load give the tree back.
+//
+// The scale: cellMillimetres(). A page printed at another scale is covered
+// by the tools' --cell-mm (setCellMillimetres) or, in the window, by the
+// configuration key "mesh"/"cell_mm"/"value" (any widget holding a float).
+
+#include <optional>
+#include <string>
+
+namespace quorel {
+
+inline constexpr double kMillimetresPerInch = 25.4;
+inline constexpr double kCellInches = 0.75;
+inline constexpr double kDefaultCellMillimetres = kCellInches * kMillimetresPerInch;  // 19.05
+// Cell sizes a printed page can have: a tenth of a millimetre to a metre.
+inline constexpr double kLeastCellMillimetres = 0.1;
+inline constexpr double kMostCellMillimetres = 1000.0;
+
+// The cell size in force: the one set with setCellMillimetres, else the
+// configuration's "mesh"/"cell_mm"/"value" when it is a float within range,
+// else kDefaultCellMillimetres.
+double cellMillimetres();
+
+// Sets the cell size for every later save and load (the tools' --cell-mm);
+// nothing gives the choice back to the configuration. Raises "cell size <v>
+// mm outside 0.1..1000" on a value out of range or not finite, leaving the
+// setting as it was.
+void setCellMillimetres(std::optional<double> millimetres);
+
+// The option's text as a cell size; raises "--cell-mm: '<text>' is not a
+// number of millimetres" or the range message above.
+double parseCellMillimetres(const std::string& text);
+
+}  // namespace quorel
