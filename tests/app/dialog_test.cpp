@@ -100,17 +100,20 @@ TEST(FileActions, SaveMeshWritesTheFormatOfTheTypedSuffix) {
   targets.model = &model;
   struct Case {
     const char* typed;
-    Names written;       // every file the save leaves in the folder
+    Names written;       // every file the save leaves in the folder, the model first
     const char* format;  // of the file at the first name: modelFormatOf, or "obj"
     bool noted;          // the user is told the suffix was not written
   };
   const Case cases[] = {
-      {"x.obj", {"x.obj"}, "obj", false},
+      {"x.obj", {"x.obj", "x.mtl", "x.obj.jpg"}, "obj", false},
+      {"x.glb", {"x.glb"}, ".glb", false},
+      {"x.STL", {"x.STL"}, ".stl", false},
+      {"x.ply", {"x.ply", "x.ply.jpg"}, ".ply", false},
       {"x.x", {"x.x"}, ".x", false},
       {"x.ns", {"x.ns"}, "intern tree", false},
       {"x.3ds", {"x.3ds", "x.3ds.jpg"}, ".3ds", false},
       {"x", {"x.3ds", "x.3ds.jpg"}, ".3ds", false},
-      {"x.3Ds", {"x.3Ds.3ds", "x.3Ds.3ds.jpg"}, ".3ds", true},
+      {"x.3Ds", {"x.3Ds", "x.3Ds.jpg"}, ".3ds", false},
       {"a.3ds.old", {"a.3ds.old", "a.3ds.old.jpg"}, ".3ds", false},
       {"x.unknownformat", {"x.unknownformat.3ds", "x.unknownformat.3ds.jpg"}, ".3ds", true},
   };
@@ -124,7 +127,9 @@ TEST(FileActions, SaveMeshWritesTheFormatOfTheTypedSuffix) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       entries.push_back(entry.path().filename().string());
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, c.written);
+    Names expected = c.written;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
     const std::string saved = dir.file(c.written[0]);
     if (std::string(c.format) == "obj") {
       EXPECT_NE(readWholeFile(saved).find("\nf "), std::string::npos);
