@@ -36,6 +36,7 @@ struct CameraViewLevels {
 
 struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
+  BoardSize board;                         // the printed board's inner corners
   MesherSettings mesher;
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured
   CameraViewLevels levels;
