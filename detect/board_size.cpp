@@ -26,9 +26,13 @@ std::optional<BoardSize> parseBoardSize(std::string_view text) {
   if (x == std::string_view::npos) return std::nullopt;
   const std::optional<int> a = countOf(text.substr(0, x)), b = countOf(text.substr(x + 1));
   if (!a || !b) return std::nullopt;
+  return boardOfCounts(*a, *b);
+}
+
+std::optional<BoardSize> boardOfCounts(int a, int b) {
   const auto inRange = [](int side) { return side >= kMinBoardSide && side <= kMaxBoardSide; };
-  if (!inRange(*a) || !inRange(*b) || *a * *b < kMinBoardCorners) return std::nullopt;
-  return BoardSize::of(*a, *b);
+  if (!inRange(a) || !inRange(b) || a * b < kMinBoardCorners) return std::nullopt;
+  return BoardSize::of(a, b);
 }
 
 std::string boardSizeText(const BoardSize& board) {

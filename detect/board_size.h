@@ -31,6 +31,10 @@ struct BoardSize {
 inline constexpr int kMinBoardSide = 3, kMaxBoardSide = 30;
 inline constexpr int kMinBoardCorners = 40;
 
+// The board of these two counts (either order), or nothing when they are
+// not within the limits above.
+std::optional<BoardSize> boardOfCounts(int a, int b);
+
 // "COLSxROWS" (either order, "x" or "X"): the board, or nothing when the
 // text is not two counts within the limits above.
 std::optional<BoardSize> parseBoardSize(std::string_view text);

@@ -1,4 +1,4 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT: the whole
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--board COLSxROWS] STREAM OUT: the whole
 // scan as the window runs it, without the window: the saved frame stream
 // through the file source (detection of frames that carry none, angle
 // bins), the volume build and the mesh making pass, then the mesh saved by
@@ -21,7 +21,8 @@ namespace quorel {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] STREAM OUT\n";
+constexpr const char* kUsage =
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--board COLSxROWS] STREAM OUT\n";
 
 class StageClock {
  public:
@@ -58,6 +59,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         parsePositive(args[i + 1], value)) {
       (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
       ++i;
+    } else if (parseBoardOption(args, i, settings.board)) {
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
     } else {
@@ -103,7 +105,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] STREAM OUT",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--board COLSxROWS] STREAM OUT",
      "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns; needs an X display: run "
      "under xvfb-run)",
      runScan}};
