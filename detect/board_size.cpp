@@ -31,7 +31,7 @@ std::optional<BoardSize> parseBoardSize(std::string_view text) {
 
 std::optional<BoardSize> boardOfCounts(int a, int b) {
   const auto inRange = [](int side) { return side >= kMinBoardSide && side <= kMaxBoardSide; };
-  if (!inRange(a) || !inRange(b) || a * b < kMinBoardCorners) return std::nullopt;
+  if (!inRange(a) || !inRange(b) || a * b < kMinBoardCorners || (a + b) % 2 == 0) return std::nullopt;
   return BoardSize::of(a, b);
 }
 

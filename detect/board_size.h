@@ -28,6 +28,9 @@ struct BoardSize {
 
 // Each side holds kMinBoardSide .. kMaxBoardSide inner corners, and the board
 // at least kMinBoardCorners: the pose fit needs that many corners in view.
+// One count is even and the other odd: only then does a half turn (and, on
+// a square board, a quarter turn) change the colour of the squares, so that
+// the grid's numbering, and with it the camera's azimuth, is unique.
 inline constexpr int kMinBoardSide = 3, kMaxBoardSide = 30;
 inline constexpr int kMinBoardCorners = 40;
 
@@ -43,6 +46,7 @@ std::optional<BoardSize> parseBoardSize(std::string_view text);
 std::string boardSizeText(const BoardSize& board);
 
 // Why parseBoardSize refused a text, for messages.
-inline constexpr const char* kBoardSizeRule = "COLSxROWS: inner corners, 3 to 30 a side, at least 40 in all";
+inline constexpr const char* kBoardSizeRule =
+    "COLSxROWS: inner corners, 3 to 30 a side, one count even and one odd, at least 40 in all";
 
 }  // namespace quorel

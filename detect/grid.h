@@ -84,9 +84,9 @@ bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, Cor
 // board with an even number of rows: reversing those would not change which
 // cells are even); then columns (rows, when the colour test turned columns)
 // are reversed when columns and rows turn the way x and y of the image do.
-// On a board whose rows and columns are both even or both odd a half turn
-// keeps every cell's colour, so that board's numbering may be a half turn
-// off. The row and column lines, when not empty, are reordered with the grid.
+// (On a board whose rows and columns are both even or both odd a half turn
+// keeps every cell's colour: board_size.h admits no such board.) The row and
+// column lines, when not empty, are reordered with the grid.
 void numberGrid(CornerGrid& grid, const GrayView& gray, std::vector<LineFit>& rows, std::vector<LineFit>& columns);
 
 // okGrid := a grid of grid's board; okGrid[r][c] := the last accepted corner

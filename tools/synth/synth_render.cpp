@@ -65,7 +65,8 @@ RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, cons
         V3d sum(0.0);
         for (int sy = 0; sy < n; ++sy)
           for (int sx = 0; sx < n; ++sx)
-            sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step));
+            sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step),
+                            settings.board);
         const V3d value = sum * (weight * lightingAt(settings, x, y, w, h));
         const size_t i = static_cast<size_t>(y) * w + x;
         for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
@@ -94,9 +95,12 @@ void validateSettings(const RenderSettings& s) {
   if (!inRange(s.motionBlur, 0.0, 40.0)) raiseError("synth: motion blur %g is not in 0..40 pixels", s.motionBlur);
   if (!std::isfinite(s.motionAngle)) raiseError("synth: motion angle is not a number");
   if (s.jpegQuality < 0 || s.jpegQuality > 100) raiseError("synth: JPEG quality %d is not in 0..100", s.jpegQuality);
+  const auto side = [](int corners) { return corners >= 3 && corners <= 30; };
+  if (!side(s.board.columns) || !side(s.board.rows))
+    raiseError("synth: board %d x %d is not 3..30 corners a side", s.board.columns, s.board.rows);
 }
 
-V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw) {
+V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw, const PageBoard& board) {
   const V3d origin = camera.position(), direction = camera.rayDirection(raw);
   if (const auto hit = intersectObject(shape, origin, direction)) {
     const double facing = std::max(0.0, -hit->normal.dot(direction.normalized()));
@@ -104,7 +108,7 @@ V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw
   }
   if (!(direction.z < 0.0)) return V3d(kRoomGrey);
   const double t = -origin.z / direction.z;
-  return surfaceColour(pageSurfaceAt(origin.x + t * direction.x, origin.y + t * direction.y));
+  return surfaceColour(pageSurfaceAt(origin.x + t * direction.x, origin.y + t * direction.y, board));
 }
 
 YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const RenderSettings& settings,

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "quorel/frame_size.h"
+#include "tools/synth/printed_page.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_object.h"
 
@@ -44,6 +45,10 @@ struct RenderSettings {
   double motionBlur = 0.0;   // length of the smear, pixels, 0..40 (0: none)
   double motionAngle = 0.0;  // its direction in the frame, degrees (0: along the rows, 90: down)
   int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
+  // The board printed on the page (3..30 corners a side). The camera path,
+  // the object and the truth keep the printed page's centre and its 12 x 7
+  // corners: a test of another board projects that board's corners itself.
+  PageBoard board = {};
 };
 
 // One frame in full-resolution Y'CbCr (BT.601 full range, as JPEG), planes
@@ -57,8 +62,10 @@ struct YuvFrame {
 void validateSettings(const RenderSettings& settings);
 
 // Reflected light (r, g, b), 0..1, seen along the camera ray at a raw pixel
-// position: object, page, table, or the dim room above the horizon.
-Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw);
+// position: object, page (with `board` printed on it), table, or the dim
+// room above the horizon.
+Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw,
+                    const PageBoard& board = {});
 
 // Renders one frame. Raises on invalid settings or a frame edge above
 // kMaxFrameEdge (quorel/frame_size.h: the largest frame the scanner takes).
