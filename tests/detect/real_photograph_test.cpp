@@ -8,67 +8,26 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "detect/cpu_det.h"
-#include "support/jpeg_image.h"
+#include "support/real_photographs.h"
 
 namespace quorel {
 
 namespace {
 
-const std::filesystem::path kPhotographs = "/usr/share/doc/opencv-doc/examples/data";
-constexpr BoardSize kPhotographBoard{9, 6};
+using real_photographs::Reference;
+constexpr BoardSize kPhotographBoard = real_photographs::kBoard;
 constexpr double kMostRmsPixels = 0.3;  // against OpenCV's cornerSubPix, over all accepted corners
 constexpr double kMostPhotographRmsPixels = 0.6;  // over one photograph's
 constexpr double kSameCornerPixels = 3;  // a detected corner this close to one of OpenCV's is that corner
 
-struct Reference {
-  std::string name;
-  std::vector<Imath::V2f> corners;  // OpenCV's; empty when its finder found no board
-};
-
-std::vector<Reference> references() {
-  std::ifstream in(std::string(QUOREL_TEST_DATA) + "/real_boards/corners.txt");
-  std::vector<Reference> out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    Reference r;
-    words >> r.name;
-    float x, y;
-    while (words >> x >> y) r.corners.push_back({x, y});
-    out.push_back(r);
-  }
-  return out;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The photograph as a stream header and a frame of luma + 32768 samples,
-// run through `det`; the frame afterwards.
+// The photograph run through `det`; the frame afterwards.
 pnt detectPhotograph(CpuDet& det, const JpegImage& image) {
-  pnt header = makeMessage(InitMessage);
-  header.addInt("dataX", image.width);
-  header.addInt("dataY", image.height);
-  det.onEvent(header);
-  cArray samples(tUshort, image.width, image.height, 1);
-  uint16_t* out = samples.as<uint16_t>();
-  for (int64_t i = 0; i < samples.count(); ++i) {
-    const uint8_t* rgb = &image.rgb[3 * static_cast<std::size_t>(i)];
-    const int luma = (77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8;
-    out[i] = static_cast<uint16_t>(luma + 32768);
-  }
-  pnt frame = makeMessage(DataMessage);
-  frame.addArray("data", samples);
+  det.onEvent(real_photographs::headerOf(image));
+  const pnt frame = real_photographs::frameOf(image);
   det.onEvent(frame);
   return frame;
 }
@@ -99,13 +58,16 @@ Agreement agreement(const CornerGrid& grid, const std::vector<Imath::V2f>& refer
 class RealPhotographs : public testing::Test {
  protected:
   void SetUp() override {
-    refs_ = references();
+    refs_ = real_photographs::references(std::string(QUOREL_TEST_DATA) + "/real_boards/corners.txt");
     ASSERT_FALSE(refs_.empty()) << "no reference corners";
     for (const Reference& r : refs_)
-      if (!std::filesystem::exists(kPhotographs / r.name))
-        GTEST_SKIP() << kPhotographs / r.name << " is missing: install opencv-doc (scripts/install-deps)";
+      if (real_photographs::photographFile(r).empty())
+        GTEST_SKIP() << r.name << " is missing from " << real_photographs::kFolder
+                     << ": install opencv-doc (scripts/install-deps)";
   }
-  JpegImage photograph(const Reference& r) const { return decodeJpeg(readFile(kPhotographs / r.name)); }
+  JpegImage photograph(const Reference& r) const {
+    return real_photographs::readPhotograph(real_photographs::photographFile(r));
+  }
   std::vector<Reference> refs_;
 };
 
