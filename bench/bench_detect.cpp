@@ -248,35 +248,42 @@ void addReferenceErrors(const Points& points, const std::vector<Imath::V2f>& ref
   }
 }
 
-void BM_RealPhotographs(benchmark::State& state) {
+// The photographs in turn through `find` (photograph, state, tally), which
+// runs with the timing paused and resumes it around the search alone.
+template <class Find>
+void benchPhotographs(benchmark::State& state, Find find) {
   const std::vector<Photograph>& photos = photographs();
   if (photos.empty()) return state.SkipWithError("no photographs: install opencv-doc");
   Tally tally;
   std::size_t next = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const Photograph& p = photos[next];
+    find(photos[next], state, tally);
     next = (next + 1) % photos.size();
-    CpuDet det(real_photographs::kBoard);
-    det.onEvent(p.header);
-    const pnt frame = real_photographs::frameOf(p.image);
-    state.ResumeTiming();
-    det.onEvent(frame);
-    state.PauseTiming();
-    tally.milliseconds.push_back(det.times().total);
     ++tally.frames;
-    pnt detection;
-    if (frame.find("detection", detection)) {
-      ++tally.found;
-      std::vector<Imath::V2f> present;
-      for (const Imath::V2f& q : detectionFromMap(detection, real_photographs::kBoard).corners.cells())
-        if (isPresent(q)) present.push_back(q);
-      addReferenceErrors(present, p.reference, tally);
-    }
     state.ResumeTiming();
   }
   tally.report(state);
   state.SetLabel("real photographs 9 x 6");
+}
+
+void BM_RealPhotographs(benchmark::State& state) {
+  benchPhotographs(state, [](const Photograph& p, benchmark::State& timing, Tally& tally) {
+    CpuDet det(real_photographs::kBoard);
+    det.onEvent(p.header);
+    const pnt frame = real_photographs::frameOf(p.image);
+    timing.ResumeTiming();
+    det.onEvent(frame);
+    timing.PauseTiming();
+    tally.milliseconds.push_back(det.times().total);
+    pnt detection;
+    if (!frame.find("detection", detection)) return;
+    ++tally.found;
+    std::vector<Imath::V2f> present;
+    for (const Imath::V2f& q : detectionFromMap(detection, real_photographs::kBoard).corners.cells())
+      if (isPresent(q)) present.push_back(q);
+    addReferenceErrors(present, p.reference, tally);
+  });
 }
 BENCHMARK(BM_RealPhotographs)->Iterations(2 * 26)->Unit(benchmark::kMillisecond);
 
@@ -319,34 +326,23 @@ BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, conditionCount() - 1)->
 // OpenCV on the same photographs, as make_corners.py ran it.
 void BM_OpenCVRealPhotographs(benchmark::State& state) {
   cv::setNumThreads(1);
-  const std::vector<Photograph>& photos = photographs();
-  if (photos.empty()) return state.SkipWithError("no photographs: install opencv-doc");
-  Tally tally;
-  std::size_t next = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const Photograph& p = photos[next];
-    next = (next + 1) % photos.size();
+  benchPhotographs(state, [](const Photograph& p, benchmark::State& timing, Tally& tally) {
     std::vector<uint8_t> luma(p.image.rgb.size() / 3);
     for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = p.image.rgb[3 * i + 1];  // grey photographs: R = G = B
     const cv::Mat gray(p.image.height, p.image.width, CV_8UC1, luma.data());
-    state.ResumeTiming();
+    timing.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     std::vector<cv::Point2f> corners;
     const bool found = cv::findChessboardCorners(gray, cv::Size(9, 6), corners);
     if (found)
       cv::cornerSubPix(gray, corners, cv::Size(11, 11), cv::Size(-1, -1),
                        cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.001));
-    state.PauseTiming();
+    timing.PauseTiming();
     tally.milliseconds.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    ++tally.frames;
     tally.found += found;
     if (found) addReferenceErrors(corners, p.reference, tally);
-    state.ResumeTiming();
-  }
-  tally.report(state);
-  state.SetLabel("real photographs 9 x 6");
+  });
 }
 BENCHMARK(BM_OpenCVRealPhotographs)->Iterations(2 * 26)->Unit(benchmark::kMillisecond);
 #endif
