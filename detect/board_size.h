@@ -26,12 +26,14 @@ struct BoardSize {
   bool operator==(const BoardSize&) const = default;
 };
 
-// Each side holds kMinBoardSide .. kMaxBoardSide inner corners, and the board
-// at least kMinBoardCorners: the pose fit needs that many corners in view.
+// Each side holds kMinBoardSide .. kMaxBoardSide inner corners (the grid's
+// family completion follows at most 22 line positions, a missed line
+// included; the sizes up to 16 are the ones tested), and the board at least kMinBoardCorners: the pose fit needs
+// that many corners in view.
 // One count is even and the other odd: only then does a half turn (and, on
 // a square board, a quarter turn) change the colour of the squares, so that
 // the grid's numbering, and with it the camera's azimuth, is unique.
-inline constexpr int kMinBoardSide = 3, kMaxBoardSide = 30;
+inline constexpr int kMinBoardSide = 3, kMaxBoardSide = 16;
 inline constexpr int kMinBoardCorners = 40;
 
 // The board of these two counts (either order), or nothing when they are
@@ -47,6 +49,6 @@ std::string boardSizeText(const BoardSize& board);
 
 // Why parseBoardSize refused a text, for messages.
 inline constexpr const char* kBoardSizeRule =
-    "COLSxROWS: inner corners, 3 to 30 a side, one count even and one odd, at least 40 in all";
+    "COLSxROWS: inner corners, 3 to 16 a side, one count even and one odd, at least 40 in all";
 
 }  // namespace quorel

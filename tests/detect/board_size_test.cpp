@@ -23,10 +23,10 @@ TEST(BoardSize, TextIsTwoCountsInEitherOrderWithinTheLimits) {
   } cases[] = {
       {"12x7", BoardSize{12, 7}},   {"7x12", BoardSize{12, 7}}, {"9X6", BoardSize{9, 6}},
       {"6x9", BoardSize{9, 6}},     {"8x5", BoardSize{8, 5}},   {"30x30", std::nullopt},
-      {"3x14", BoardSize{14, 3}},   {"13x3", std::nullopt},     {"2x30", std::nullopt},
+      {"3x14", BoardSize{14, 3}},   {"13x3", std::nullopt},     {"2x16", std::nullopt},
       {"7x7", std::nullopt},        {"8x6", std::nullopt},      {"9x7", std::nullopt},
-      {"30x29", BoardSize{30, 29}},
-      {"31x6", std::nullopt},       {"9x", std::nullopt},       {"x6", std::nullopt},
+      {"16x15", BoardSize{16, 15}}, {"17x6", std::nullopt},
+      {"31x6", std::nullopt},       {"3x16", BoardSize{16, 3}},     {"9x", std::nullopt},       {"x6", std::nullopt},
       {"9", std::nullopt},          {"9x6x2", std::nullopt},    {"-9x6", std::nullopt},
       {"+9x6", std::nullopt},       {"9.0x6", std::nullopt},    {" 9x6", std::nullopt},
       {"99999999999x6", std::nullopt}, {"", std::nullopt},

@@ -95,9 +95,9 @@ void validateSettings(const RenderSettings& s) {
   if (!inRange(s.motionBlur, 0.0, 40.0)) raiseError("synth: motion blur %g is not in 0..40 pixels", s.motionBlur);
   if (!std::isfinite(s.motionAngle)) raiseError("synth: motion angle is not a number");
   if (s.jpegQuality < 0 || s.jpegQuality > 100) raiseError("synth: JPEG quality %d is not in 0..100", s.jpegQuality);
-  const auto side = [](int corners) { return corners >= 3 && corners <= 30; };
+  const auto side = [](int corners) { return corners >= 3 && corners <= 20; };
   if (!side(s.board.columns) || !side(s.board.rows))
-    raiseError("synth: board %d x %d is not 3..30 corners a side", s.board.columns, s.board.rows);
+    raiseError("synth: board %d x %d is not 3..20 corners a side", s.board.columns, s.board.rows);
 }
 
 V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw, const PageBoard& board) {

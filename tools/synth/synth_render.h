@@ -45,7 +45,7 @@ struct RenderSettings {
   double motionBlur = 0.0;   // length of the smear, pixels, 0..40 (0: none)
   double motionAngle = 0.0;  // its direction in the frame, degrees (0: along the rows, 90: down)
   int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
-  // The board printed on the page (3..30 corners a side). The camera path,
+  // The board printed on the page (3..20 corners a side). The camera path,
   // the object and the truth keep the printed page's centre and its 12 x 7
   // corners: a test of another board projects that board's corners itself.
   PageBoard board = {};
