@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "detect/board_size.h"
 #include "quorel/diag.h"
 #include "quorel/type_codes.h"
 
@@ -12,6 +13,15 @@ namespace quorel {
 namespace {
 
 constexpr float kMostHullPasses = 1000.0f;
+
+// Two whole counts of a board, or nothing.
+std::optional<BoardSize> boardOf(std::optional<float> columns, std::optional<float> rows) {
+  const auto whole = [](std::optional<float> v) {
+    return v && std::isfinite(*v) && *v == std::trunc(*v) && std::fabs(*v) <= kMaxBoardSide;
+  };
+  if (!whole(columns) || !whole(rows)) return std::nullopt;
+  return boardOfCounts(static_cast<int>(*columns), static_cast<int>(*rows));
+}
 
 }  // namespace
 
@@ -52,6 +62,16 @@ ScanSettings ScanSettingsReader::read(const pnt& root) {
   const std::optional<float> scale = value(root, "image", "scale", false);
   const std::optional<float> offset = value(root, "image", "offset", false);
   if (scale && offset) settings.slices = SliceDisplay{*scale, *offset};
+  const std::optional<float> columns = value(root, "image", "board_columns", false);
+  const std::optional<float> rows = value(root, "image", "board_rows", false);
+  if (columns || rows) {
+    const std::optional<BoardSize> board = boardOf(columns, rows);
+    if (board)
+      settings.board = *board;
+    else
+      reportOnce(std::string("the configuration's \"image\"/\"board_columns\" and \"board_rows\" are no board (") +
+                 kBoardSizeRule + "): the printed page's " + boardSizeText(BoardSize{}) + " is used");
+  }
   return settings;
 }
 

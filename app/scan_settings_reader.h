@@ -1,9 +1,12 @@
 #pragma once
 // The scan's settings read from the configuration tree: "image"/"cube_size",
-// "mesh"/"mesh_thresh", "mesh_intes", "mesh_line", "mesh_iters" and the
-// slice display's "image"/"scale" and "image"/"offset", the surface method
-// "mesh"/"mesh_carve" (0: edges only) and the page mask overlay
-// "image"/"show_mask" (not 0: shown) (each its "value").
+// "mesh"/"mesh_thresh", "mesh_intes", "mesh_line", "mesh_iters", the slice
+// display's "image"/"scale" and "image"/"offset", the surface method
+// "mesh"/"mesh_carve" (0: edges only), the page mask overlay
+// "image"/"show_mask" (not 0: shown), and the printed board's inner corners
+// "image"/"board_columns" and "image"/"board_rows" (each its "value"; the
+// board's two are optional and go together: a board that
+// detect/board_size.h refuses is reported and the printed page's is used).
 // A key that is missing or not a float leaves that setting at its default
 // (the cube size at the built-in 6.5 cells; a Mesher setting left out, so
 // the Mesher's own default applies; no slice display) and is reported once

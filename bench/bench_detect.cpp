@@ -7,7 +7,9 @@
 // 95th-percentile time per frame, and the mean time of the edge map and of
 // the tile line search (over all searches of a frame); then the same for
 // conditions harsher
-// than the categories, and the time of frames without a board. When CMake
+// than the categories, the time of frames without a board (640 x 480 and
+// 1280 x 720), and real photographs of a 9 x 6 board (Debian's opencv-doc;
+// corners against OpenCV's, tests/support/real_photographs.h). When CMake
 // finds OpenCV, its findChessboardCorners + cornerSubPix run on the same
 // frames (one thread) as a comparison; the product never uses it.
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "detect/cpu_det.h"
+#include "support/real_photographs.h"
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/frame_categories.h"
 
@@ -127,9 +130,14 @@ struct Tally {
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
     state.counters["azimuth_deg"] = reprojected == 0 ? NAN : worstAzimuth;
-    state.SetLabel(categories()[state.range(0)].name);
   }
 };
+
+// A category's rows are labelled with its name.
+void reportCategory(benchmark::State& state, Tally& tally) {
+  tally.report(state);
+  state.SetLabel(categories()[state.range(0)].name);
+}
 
 void BM_Detect(benchmark::State& state) {
   const int category = static_cast<int>(state.range(0));
@@ -160,29 +168,34 @@ void BM_Detect(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  tally.report(state);
+  reportCategory(state, tally);
 }
 BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
 
 // Frames without a board: mid-grey noise of about `amplitude` grey levels
-// (sum of three uniform draws), as a camera gives in a dark room. The
-// contrast stretch raises it fourfold, and every search of a frame runs.
+// (sum of three uniform draws), as a camera gives in a dark room, width x
+// height pixels. The contrast stretch raises it fourfold, and every search
+// of a frame runs.
 void BM_NoBoard(benchmark::State& state) {
   const int amplitude = static_cast<int>(state.range(0));
+  const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
   std::mt19937 random(7);
   std::uniform_int_distribution<int> step(-amplitude, amplitude);
   std::vector<pnt> frames;
   for (int k = 0; k < 8; ++k) {
-    cArray samples(tUshort, kWidth, kHeight, 1);
-    for (uint16_t& s : std::span(samples.as<uint16_t>(), static_cast<std::size_t>(kWidth * kHeight)))
+    cArray samples(tUshort, width, height, 1);
+    for (uint16_t& s : std::span(samples.as<uint16_t>(), static_cast<std::size_t>(width * height)))
       s = static_cast<uint16_t>(32768 + 128 + step(random) + step(random) + step(random));
     pnt m = makeMessage(DataMessage);
     m.addArray("data", samples);
     frames.push_back(m);
   }
   CpuDet det;
-  det.onEvent(synth::streamHeader(categories()[0].job, synth::SampleFormat::Luma));
+  pnt header = makeMessage(InitMessage);
+  header.addInt("dataX", width);
+  header.addInt("dataY", height);
+  det.onEvent(header);
   det.onEvent(frames.back());  // the first frame of a stream makes the work images
   std::vector<double> milliseconds;
   std::size_t next = 0;
@@ -193,7 +206,86 @@ void BM_NoBoard(benchmark::State& state) {
   }
   reportTimes(state, milliseconds);
 }
-BENCHMARK(BM_NoBoard)->ArgName("amplitude")->Arg(4)->Arg(10)->Iterations(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoBoard)
+    ->ArgNames({"amplitude", "width", "height"})
+    ->Args({4, kWidth, kHeight})
+    ->Args({10, kWidth, kHeight})
+    ->Args({4, 1280, 720})
+    ->Iterations(16)
+    ->Unit(benchmark::kMillisecond);
+
+// The real photographs OpenCV finds the board in, decoded once.
+struct Photograph {
+  JpegImage image;
+  pnt header;
+  std::vector<Imath::V2f> reference;  // OpenCV's corners
+};
+
+const std::vector<Photograph>& photographs() {
+  static const std::vector<Photograph> list = [] {
+    std::vector<Photograph> all;
+    for (const real_photographs::Reference& r :
+         real_photographs::references(std::string(QUOREL_TEST_DATA) + "/real_boards/corners.txt")) {
+      const std::string file = real_photographs::photographFile(r);
+      if (file.empty() || r.corners.empty()) continue;
+      const JpegImage image = real_photographs::readPhotograph(file);
+      all.push_back({image, real_photographs::headerOf(image), r.corners});
+    }
+    return all;
+  }();
+  return list;
+}
+
+// Adds each corner's distance from the nearest of OpenCV's (within 3 px) to the tally.
+template <class Points>
+void addReferenceErrors(const Points& points, const std::vector<Imath::V2f>& reference, Tally& tally) {
+  for (const auto& p : points) {
+    double best = 1e9;
+    for (const Imath::V2f& q : reference) best = std::min(best, std::hypot(double(p.x - q.x), double(p.y - q.y)));
+    if (best > 3) continue;
+    tally.squaredError += best * best;
+    ++tally.corners;
+  }
+}
+
+// The photographs in turn through `find` (photograph, state, tally), which
+// runs with the timing paused and resumes it around the search alone.
+template <class Find>
+void benchPhotographs(benchmark::State& state, Find find) {
+  const std::vector<Photograph>& photos = photographs();
+  if (photos.empty()) return state.SkipWithError("no photographs: install opencv-doc");
+  Tally tally;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    find(photos[next], state, tally);
+    next = (next + 1) % photos.size();
+    ++tally.frames;
+    state.ResumeTiming();
+  }
+  tally.report(state);
+  state.SetLabel("real photographs 9 x 6");
+}
+
+void BM_RealPhotographs(benchmark::State& state) {
+  benchPhotographs(state, [](const Photograph& p, benchmark::State& timing, Tally& tally) {
+    CpuDet det(real_photographs::kBoard);
+    det.onEvent(p.header);
+    const pnt frame = real_photographs::frameOf(p.image);
+    timing.ResumeTiming();
+    det.onEvent(frame);
+    timing.PauseTiming();
+    tally.milliseconds.push_back(det.times().total);
+    pnt detection;
+    if (!frame.find("detection", detection)) return;
+    ++tally.found;
+    std::vector<Imath::V2f> present;
+    for (const Imath::V2f& q : detectionFromMap(detection, real_photographs::kBoard).corners.cells())
+      if (isPresent(q)) present.push_back(q);
+    addReferenceErrors(present, p.reference, tally);
+  });
+}
+BENCHMARK(BM_RealPhotographs)->Iterations(2 * 26)->Unit(benchmark::kMillisecond);
 
 #ifdef QUOREL_WITH_OPENCV
 void BM_OpenCV(benchmark::State& state) {
@@ -226,10 +318,33 @@ void BM_OpenCV(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  tally.report(state);
+  reportCategory(state, tally);
 }
 BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
+
+// OpenCV on the same photographs, as make_corners.py ran it.
+void BM_OpenCVRealPhotographs(benchmark::State& state) {
+  cv::setNumThreads(1);
+  benchPhotographs(state, [](const Photograph& p, benchmark::State& timing, Tally& tally) {
+    std::vector<uint8_t> luma(p.image.rgb.size() / 3);
+    for (std::size_t i = 0; i < luma.size(); ++i) luma[i] = p.image.rgb[3 * i + 1];  // grey photographs: R = G = B
+    const cv::Mat gray(p.image.height, p.image.width, CV_8UC1, luma.data());
+    timing.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<cv::Point2f> corners;
+    const bool found = cv::findChessboardCorners(gray, cv::Size(9, 6), corners);
+    if (found)
+      cv::cornerSubPix(gray, corners, cv::Size(11, 11), cv::Size(-1, -1),
+                       cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.001));
+    timing.PauseTiming();
+    tally.milliseconds.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    tally.found += found;
+    if (found) addReferenceErrors(corners, p.reference, tally);
+  });
+}
+BENCHMARK(BM_OpenCVRealPhotographs)->Iterations(2 * 26)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

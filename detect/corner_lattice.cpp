@@ -133,8 +133,9 @@ Walk walkFrom(int start, const std::vector<Node>& nodes, std::vector<int>& walkO
   return walk;
 }
 
-// The walk as a grid, rows along whichever of u and v spans 7 positions;
-// false when the spans are not 7 and 12 or two corners share a position.
+// The walk as a grid of grid's board, rows along whichever of u and v spans
+// as many positions as the board has rows; false when the spans are not the
+// board's or two corners share a position.
 bool placeOnGrid(const Walk& walk, const std::vector<Node>& nodes, const std::vector<Place>& places, CornerGrid& grid) {
   int uMin = places[walk.members[0]].u, uMax = uMin, vMin = places[walk.members[0]].v, vMax = vMin;
   for (const int i : walk.members) {
@@ -142,9 +143,10 @@ bool placeOnGrid(const Walk& walk, const std::vector<Node>& nodes, const std::ve
     vMin = std::min(vMin, places[i].v), vMax = std::max(vMax, places[i].v);
   }
   const int uSpan = uMax - uMin + 1, vSpan = vMax - vMin + 1;
-  const bool rowsAlongV = uSpan == kGridColumns && vSpan == kGridRows;
-  if (!rowsAlongV && !(uSpan == kGridRows && vSpan == kGridColumns)) return false;
-  CornerGrid placed = missingGrid();
+  const BoardSize board = grid.board();
+  const bool rowsAlongV = uSpan == board.columns && vSpan == board.rows;
+  if (!rowsAlongV && !(uSpan == board.rows && vSpan == board.columns)) return false;
+  CornerGrid placed = missingGrid(board);
   for (const int i : walk.members) {
     const int u = places[i].u - uMin, v = places[i].v - vMin;
     V2f& cell = rowsAlongV ? placed[v][u] : placed[u][v];
@@ -163,11 +165,11 @@ bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gra
   std::vector<int> walkOf(nodes.size(), -1);
   std::vector<Place> places(nodes.size());
   std::size_t bestSize = 0;
-  CornerGrid best;
+  CornerGrid best(grid.board());
   for (std::size_t start = 0; start < nodes.size(); ++start) {
     if (walkOf[start] >= 0) continue;
     const Walk walk = walkFrom(static_cast<int>(start), nodes, walkOf, places, static_cast<int>(start));
-    CornerGrid placed;
+    CornerGrid placed(grid.board());
     if (walk.contradicted || walk.members.size() < std::max(bestSize + 1, static_cast<std::size_t>(std::max(minCorners, 1))) ||
         !placeOnGrid(walk, nodes, places, placed))
       continue;

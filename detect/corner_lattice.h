@@ -10,8 +10,8 @@
 // or that reaches much further than the link opposite it or the corner's
 // links along its other direction (corners skipped), is dropped, and the
 // linked corners are numbered by walking the links. A
-// walk that covers exactly 7 x 12 positions without contradiction becomes
-// the grid, numbered as a grid of lines is (numberGrid).
+// walk that covers exactly the board's rows x columns positions without
+// contradiction becomes the grid, numbered as a grid of lines is (numberGrid).
 
 #include <cstddef>
 #include <vector>
@@ -26,8 +26,8 @@ namespace quorel {
 inline constexpr std::size_t kLatticeMaxCorners = 1000;
 
 // grid := the corners of the largest walk, at their own positions, missing
-// elsewhere; true when that walk holds at least minCorners corners, spans 7
-// x 12 positions and never gives one corner two positions or one position
+// elsewhere; true when that walk holds at least minCorners corners, spans
+// the rows x columns of grid's board and never gives one corner two positions or one position
 // two corners. Otherwise (also for more than kLatticeMaxCorners clusters)
 // false, and grid is unchanged.
 bool latticeGrid(const std::vector<CornerCluster>& clusters, const GrayView& gray, int minCorners, CornerGrid& grid);

@@ -70,12 +70,11 @@ void readStretched(const uint16_t* in, cImage<float>& gray, Level level) {
 // grid position in `after`.
 bool keepsMostLabels(const CornerGrid& before, const CornerGrid& after) {
   int placed = 0, kept = 0;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c)
-      if (isPresent(before[r][c])) {
-        ++placed;
-        kept += after[r][c] == before[r][c] ? 1 : 0;
-      }
+  for (std::size_t i = 0; i < before.cells().size(); ++i)
+    if (isPresent(before.cells()[i])) {
+      ++placed;
+      kept += after.cells()[i] == before.cells()[i] ? 1 : 0;
+    }
   return 2 * kept > placed;
 }
 
@@ -90,7 +89,8 @@ double millisecondsSince(Clock::time_point& mark) {
 
 }  // namespace
 
-CpuDet::CpuDet() : previous_(pnt::make(tNameSpace)) {}
+CpuDet::CpuDet(const BoardSize& board)
+    : board_(board), grid_(missingGrid(board)), okGrid_(missingGrid(board)), previous_(pnt::make(tNameSpace)) {}
 
 void CpuDet::init(const pnt& header) {
   const int32_t width = header.childAs<int32_t>("dataX"), height = header.childAs<int32_t>("dataY");

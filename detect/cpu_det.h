@@ -18,8 +18,9 @@
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
 // "scaleY", "translateX", "translateY", "translateZ" and "resultOK", a float
-// cArray 2 x 12 x 7: element (k, column, row) is the x (k = 0) or y (k = 1)
-// pixel of the corner matched to that grid position, -1000 when none.
+// cArray 2 x columns x rows of the board (2 x 12 x 7 for the printed page):
+// element (k, column, row) is the x (k = 0) or y (k = 1) pixel of the corner
+// matched to that grid position, -1000 when none.
 //
 // Errors: a malformed frame raises (a frame before the header, no "data",
 // "data" not a tUshort array of the header's size; a header without
@@ -67,7 +68,9 @@ struct SearchRecord {
 
 class CpuDet : public CPUBase {
  public:
-  CpuDet();
+  // Looks for a board of this size (board_size.h).
+  explicit CpuDet(const BoardSize& board = {});
+  const BoardSize& board() const { return board_; }
   const char* className() const override { return "CpuDet"; }
   void init(const pnt& header) override;
   void process(const pnt& frame) override;
@@ -120,9 +123,10 @@ class CpuDet : public CPUBase {
   // (integer halves) its lens centre.
   Detection accepted(const CameraPose& pose, float res) const;
 
+  BoardSize board_;
   int width_ = 0, height_ = 0;
-  CornerGrid grid_ = missingGrid();
-  CornerGrid okGrid_ = missingGrid();
+  CornerGrid grid_;
+  CornerGrid okGrid_;
   pnt previous_;
   std::vector<LineFit> familyA_, familyB_;
   std::vector<CornerCluster> clusters_;

@@ -31,20 +31,19 @@ float floatEntry(const pnt& map, const char* key) {
   return value.rFloat();
 }
 
-CornerGrid cornersEntry(const pnt& map) {
+CornerGrid cornersEntry(const pnt& map, const BoardSize& board) {
   pnt value;
   if (!map.find("resultOK", value) || value.type() != tArray) raiseError("\"detection\" has no \"resultOK\"");
   const cArray& array = value.rCa();
-  if (array.type != tFloat || array.nx != 2 || array.ny != kGridColumns || array.nz != kGridRows ||
+  if (array.type != tFloat || array.nx != 2 || array.ny != board.columns || array.nz != board.rows ||
       array.data() == nullptr)
-    raiseError("\"resultOK\" is not a float 2 x 12 x 7 array");
-  CornerGrid corners;
+    raiseError("\"resultOK\" is not a float 2 x %d x %d array", board.columns, board.rows);
+  CornerGrid corners(board);
   const float* in = array.as<float>();
-  for (auto& row : corners)
-    for (Imath::V2f& corner : row) {
-      corner = {in[0], in[1]};
-      in += 2;
-    }
+  for (Imath::V2f& corner : corners.cells()) {
+    corner = {in[0], in[1]};
+    in += 2;
+  }
   return corners;
 }
 
@@ -54,23 +53,28 @@ pnt detectionMap(const Detection& detection) {
   pnt map = pnt::make(tNameSpace);
   map.addFloat("nres", detection.nres);
   map.addFloat("res", detection.res);
-  cArray corners(tFloat, 2, kGridColumns, kGridRows);
+  cArray corners(tFloat, 2, detection.corners.columns(), detection.corners.rows());
   float* out = corners.as<float>();
-  for (const auto& row : detection.corners)
-    for (const Imath::V2f& corner : row) {
-      *out++ = corner.x;
-      *out++ = corner.y;
-    }
+  for (const Imath::V2f& corner : detection.corners.cells()) {
+    *out++ = corner.x;
+    *out++ = corner.y;
+  }
   map.addArray("resultOK", corners);
   for (const auto& [key, field] : kPoseFloats) map.addFloat(key, static_cast<float>(detection.pose.*field));
   return map;
 }
 
-Detection detectionFromMap(const pnt& map) {
+CameraPose detectionPose(const pnt& map) {
   if (map.type() != tNameSpace) raiseError("\"detection\" is not a map");
+  CameraPose pose;
+  for (const auto& [key, field] : kPoseFloats) pose.*field = floatEntry(map, key);
+  return pose;
+}
+
+Detection detectionFromMap(const pnt& map, const BoardSize& board) {
   Detection detection;
-  for (const auto& [key, field] : kPoseFloats) detection.pose.*field = floatEntry(map, key);
-  detection.corners = cornersEntry(map);
+  detection.pose = detectionPose(map);
+  detection.corners = cornersEntry(map, board);
   detection.res = floatEntry(map, "res");
   detection.nres = floatEntry(map, "nres");
   return detection;

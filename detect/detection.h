@@ -5,7 +5,8 @@
 //
 //   "nres"        always 1
 //   "res"         px^2: the accepted fit's mean squared reprojection error
-//   "resultOK"    tArray tFloat, nx 2, ny 12, nz 7: element (k, column, row)
+//   "resultOK"    tArray tFloat, nx 2, ny columns, nz rows of the board
+//                 (12 and 7 on the printed page): element (k, column, row)
 //                 is the x (k = 0) or y (k = 1) raw pixel of the corner
 //                 matched to that grid position, -1000 in both when none
 //   "centerX", "centerY", "centerFact"
@@ -25,7 +26,7 @@ struct Detection {
   CameraPose pose;  // with the lens; the map holds each value as a float
   float res = 0;    // px^2
   float nres = 1;
-  CornerGrid corners = missingGrid();  // "resultOK": [row][column], raw pixels
+  CornerGrid corners = missingGrid();  // "resultOK": [row][column], raw pixels; the board's size
 };
 
 // A new map of the detection; the pose's doubles become floats. Keys are
@@ -34,12 +35,17 @@ struct Detection {
 // "translateX", "translateY", "translateZ".
 pnt detectionMap(const Detection& detection);
 
-// The detection a map holds (as read from a file: every key, type and array
-// shape is checked, the lens and pose keys first, then "resultOK", "res" and
-// "nres"). Raises "\"detection\" is not a map", "\"detection\" has no float
-// \"<key>\"" for a missing or non-tFloat entry, "\"detection\" has no
-// \"resultOK\"" when that is missing or not an array, and "\"resultOK\" is
-// not a float 2 x 12 x 7 array".
-Detection detectionFromMap(const pnt& map);
+// The detection a map holds for a board of this size (as read from a file:
+// every key, type and array shape is checked, the lens and pose keys first,
+// then "resultOK", "res" and "nres"). Raises "\"detection\" is not a map",
+// "\"detection\" has no float \"<key>\"" for a missing or non-tFloat entry,
+// "\"detection\" has no \"resultOK\"" when that is missing or not an array,
+// and "\"resultOK\" is not a float 2 x COLUMNS x ROWS array" ("2 x 12 x 7"
+// for the printed page) when it does not fit the board.
+Detection detectionFromMap(const pnt& map, const BoardSize& board = {});
+
+// The pose and lens of a detection map of any board, checked and named as
+// detectionFromMap checks them; the corners are not read.
+CameraPose detectionPose(const pnt& map);
 
 }  // namespace quorel

@@ -49,12 +49,6 @@ void deduplicate(std::vector<LineFit>& family) {
   family = std::move(out);
 }
 
-CornerGrid missingGrid() {
-  CornerGrid g;
-  for (auto& row : g) row.fill({kMissing, kMissing});
-  return g;
-}
-
 void findGridLines(const std::vector<V2f>& cornerPoints, const std::vector<CornerCluster>& clusters,
                    std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, float familyAngle) {
   std::vector<LineFit> lines;
@@ -154,16 +148,19 @@ namespace {
 
 // The lines follow the grid when there are any (a grid of corners alone has none).
 void reverseRows(std::vector<LineFit>& rows, CornerGrid& grid) {
-  for (int r = 0; r < 3; ++r) {
-    if (!rows.empty()) std::swap(rows[r], rows[6 - r]);
-    std::swap(grid[r], grid[6 - r]);
+  const int n = grid.rows();
+  for (int r = 0; r < n / 2; ++r) {
+    if (!rows.empty()) std::swap(rows[r], rows[n - 1 - r]);
+    const std::span<V2f> top = grid[r], bottom = grid[n - 1 - r];
+    std::swap_ranges(top.begin(), top.end(), bottom.begin());
   }
 }
 
 void reverseColumns(std::vector<LineFit>& columns, CornerGrid& grid) {
-  for (int c = 0; c < 6; ++c) {
-    if (!columns.empty()) std::swap(columns[c], columns[11 - c]);
-    for (auto& row : grid) std::swap(row[c], row[11 - c]);
+  const int n = grid.columns();
+  for (int c = 0; c < n / 2; ++c) {
+    if (!columns.empty()) std::swap(columns[c], columns[n - 1 - c]);
+    for (int r = 0; r < grid.rows(); ++r) std::swap(grid[r][c], grid[r][n - 1 - c]);
   }
 }
 
@@ -171,8 +168,8 @@ void reverseColumns(std::vector<LineFit>& columns, CornerGrid& grid) {
 bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
   double sum[2] = {0, 0};
   int count[2] = {0, 0};
-  for (int r = 0; r < kGridRows - 1; ++r)
-    for (int c = 1; c < kGridColumns; ++c) {
+  for (int r = 0; r < grid.rows() - 1; ++r)
+    for (int c = 1; c < grid.columns(); ++c) {
       const V2f a = grid[r][c - 1], b = grid[r + 1][c];
       if (!isPresent(a) || !isPresent(b)) continue;
       const V2f m{(a.x + b.x) / 2, (a.y + b.y) / 2};
@@ -185,19 +182,20 @@ bool evenCellsBrighter(const CornerGrid& grid, const GrayView& gray) {
 
 // Columns and rows must turn the other way round than x and y of the image.
 // The steps come from the first row and the first column that have two
-// neighbouring corners (row 0 and column 0 of a grid of lines).
+// neighbouring corners (row 0 and column 0 of a grid of lines), the column
+// step from the first half of the row.
 bool rightHanded(const CornerGrid& grid) {
   V2f colStep(0, 0), rowStep(0, 0);
   bool found = false;
-  for (int r = 0; r < kGridRows && !found; ++r)
-    for (int c = 1; c <= 6; ++c)
+  for (int r = 0; r < grid.rows() && !found; ++r)
+    for (int c = 1; c <= grid.columns() / 2; ++c)
       if (isPresent(grid[r][c]) && isPresent(grid[r][c - 1])) {
         colStep = {grid[r][c].x - grid[r][c - 1].x, grid[r][c].y - grid[r][c - 1].y};
         found = true;
       }
   found = false;
-  for (int c = 0; c < kGridColumns && !found; ++c)
-    for (int r = 0; r <= 5; ++r)
+  for (int c = 0; c < grid.columns() && !found; ++c)
+    for (int r = 0; r + 1 < grid.rows(); ++r)
       if (isPresent(grid[r + 1][c]) && isPresent(grid[r][c])) {
         rowStep = {grid[r + 1][c].x - grid[r][c].x, grid[r + 1][c].y - grid[r][c].y};
         found = true;
@@ -208,23 +206,37 @@ bool rightHanded(const CornerGrid& grid) {
 }  // namespace
 
 void numberGrid(CornerGrid& grid, const GrayView& gray, std::vector<LineFit>& rows, std::vector<LineFit>& columns) {
-  if (evenCellsBrighter(grid, gray)) reverseRows(rows, grid);
-  if (rightHanded(grid)) reverseColumns(columns, grid);
+  // Reversing an odd count of rows (or columns) changes which cells are even.
+  const bool colourTurnsRows = grid.rows() % 2 == 1 || grid.columns() % 2 == 0;
+  if (evenCellsBrighter(grid, gray)) {
+    if (colourTurnsRows)
+      reverseRows(rows, grid);
+    else
+      reverseColumns(columns, grid);
+  }
+  if (rightHanded(grid)) {
+    if (colourTurnsRows)
+      reverseColumns(columns, grid);
+    else
+      reverseRows(rows, grid);
+  }
 }
 
 bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, CornerGrid& grid, const GrayView& gray) {
   std::vector<LineFit> rows, columns;
-  if (familyA.size() == std::size_t{kGridRows} && familyB.size() == std::size_t{kGridColumns}) {
+  const std::size_t rowCount = static_cast<std::size_t>(grid.rows()),
+                    columnCount = static_cast<std::size_t>(grid.columns());
+  if (familyA.size() == rowCount && familyB.size() == columnCount) {
     rows = familyA, columns = familyB;
-  } else if (familyA.size() == std::size_t{kGridColumns} && familyB.size() == std::size_t{kGridRows}) {
+  } else if (familyA.size() == columnCount && familyB.size() == rowCount) {
     rows = familyB, columns = familyA;
   } else {
     familyA.clear();
     familyB.clear();
     return false;
   }
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c)
+  for (int r = 0; r < grid.rows(); ++r)
+    for (int c = 0; c < grid.columns(); ++c)
       grid[r][c] = lineCrossing(columns[c], rows[r]).value_or(V2f(kMissing, kMissing));
   numberGrid(grid, gray, rows, columns);
   familyA = std::move(columns);
@@ -233,9 +245,9 @@ bool buildGrid(std::vector<LineFit>& familyA, std::vector<LineFit>& familyB, Cor
 }
 
 void snapGrid(const CornerGrid& grid, const std::vector<CornerCluster>& clusters, CornerGrid& okGrid) {
-  okGrid = missingGrid();
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c)
+  okGrid = missingGrid(grid.board());
+  for (int r = 0; r < grid.rows(); ++r)
+    for (int c = 0; c < grid.columns(); ++c)
       for (const CornerCluster& cluster : clusters) {
         const V2f m = cluster.position();
         if (length(m, grid[r][c]) < kSnapDistance) okGrid[r][c] = m;

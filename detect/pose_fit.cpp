@@ -33,14 +33,14 @@ double distance(const V2d& p, const V2f& q) { return planeLength(p[0] - q.x, p[1
 // label: kReuseMatch, but less than half the smallest cell side the pose
 // projects, so that on a distant board a corner cannot take its
 // neighbour's label (the fit would then place the page whole cells away).
-float reuseRadius(int width, int height, const CameraPose& pose) {
+float reuseRadius(int width, int height, const CameraPose& pose, const BoardSize& board) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   double least = 2.0 * kReuseMatch;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
+  for (int r = 0; r < board.rows; ++r)
+    for (int c = 0; c < board.columns; ++c) {
       const V2d p = m.project(c, r, 0);
-      if (c + 1 < kGridColumns) least = std::min(least, (m.project(c + 1, r, 0) - p).length());
-      if (r + 1 < kGridRows) least = std::min(least, (m.project(c, r + 1, 0) - p).length());
+      if (c + 1 < board.columns) least = std::min(least, (m.project(c + 1, r, 0) - p).length());
+      if (r + 1 < board.rows) least = std::min(least, (m.project(c, r + 1, 0) - p).length());
     }
   return static_cast<float>(least / 2);
 }
@@ -51,8 +51,8 @@ double score(int width, int height, const CameraPose& pose, const CornerGrid& ok
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   double sum = 0;
   int n = 0;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c)
+  for (int r = 0; r < okGrid.rows(); ++r)
+    for (int c = 0; c < okGrid.columns(); ++c)
       if (isPresent(okGrid[r][c])) {
         sum += distance(m.project(c, r, 0), okGrid[r][c]);
         ++n;
@@ -120,9 +120,8 @@ struct CorrectedCorners {
       const V2f p = correctedPixel(width, height, centerFact, {q.x, q.y});
       q.x = p.x, q.y = p.y;
     }
-    for (auto& row : grid)
-      for (V2f& p : row)
-        if (isPresent(p)) p = correctedPixel(width, height, centerFact, p);
+    for (V2f& p : grid.cells())
+      if (isPresent(p)) p = correctedPixel(width, height, centerFact, p);
   }
 };
 
@@ -217,10 +216,10 @@ std::vector<QuadPoint> widestQuads(const CornerGrid& grid) {
     int cells;
   };
   std::vector<Rectangle> found;
-  for (int r1 = 0; r1 < kGridRows; ++r1)
-    for (int r2 = r1 + 1; r2 < kGridRows; ++r2) {
+  for (int r1 = 0; r1 < grid.rows(); ++r1)
+    for (int r2 = r1 + 1; r2 < grid.rows(); ++r2) {
       int first = -1, last = -1;
-      for (int c = 0; c < kGridColumns; ++c)
+      for (int c = 0; c < grid.columns(); ++c)
         if (isPresent(grid[r1][c]) && isPresent(grid[r2][c])) {
           if (first < 0) first = c;
           last = c;
@@ -240,7 +239,7 @@ std::vector<QuadPoint> widestQuads(const CornerGrid& grid) {
 
 std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid) {
   std::vector<QuadPoint> quads;
-  forEachQuad(kGridColumns, kGridRows, [&](const int (&corner)[4][2]) {
+  forEachQuad(grid.columns(), grid.rows(), [&](const int (&corner)[4][2]) {
     if (allPresent(grid, corner)) appendQuad(grid, corner, quads);
   });
   return quads.empty() ? widestQuads(grid) : quads;
@@ -250,8 +249,8 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
               CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   int count = 0;
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
+  for (int r = 0; r < okGrid.rows(); ++r)
+    for (int c = 0; c < okGrid.columns(); ++c) {
       const V2d p = m.project(c, r, 0);
       double best = 1000;
       const V2f* nearest = nullptr;
@@ -280,11 +279,11 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
     return start;
   }
   if (!previous.has("angle") || cornerPoints.size() <= std::size_t{kFitMinCorners}) return start;
-  start.pose = detectionFromMap(previous).pose;
+  start.pose = detectionFromMap(previous, okGrid.board()).pose;
   // The fits start without distortion, and so does the match to the raw corners.
   start.pose.centerFact = CameraPose{}.centerFact;
   start.angle = start.pose.angle;
-  start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose), okGrid);
+  start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose, okGrid.board()), okGrid);
   return start;
 }
 
@@ -312,8 +311,8 @@ void PoseFitter::takeCorners() {
   const V2d centre = LensModel::frameCentre(width_, height_);
   Corners& k = corners_;
   for (std::vector<double>* v : {&k.column, &k.row, &k.dx, &k.dy, &k.length}) v->clear();
-  for (int r = 0; r < kGridRows; ++r)
-    for (int c = 0; c < kGridColumns; ++c) {
+  for (int r = 0; r < okGrid_.rows(); ++r)
+    for (int c = 0; c < okGrid_.columns(); ++c) {
       const V2f q = okGrid_[r][c];
       if (!isPresent(q)) continue;
       const double dx = q.x - centre.x, dy = q.y - centre.y;
@@ -435,8 +434,7 @@ namespace {
 
 int presentCount(const CornerGrid& g) {
   int n = 0;
-  for (const auto& row : g)
-    for (const V2f& p : row) n += isPresent(p) && p.y != kMissing;
+  for (const V2f& p : g.cells()) n += isPresent(p) && p.y != kMissing;
   return n;
 }
 

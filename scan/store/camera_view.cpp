@@ -120,7 +120,7 @@ void CameraView::paint(const pnt* frame, const CubePlacement& cube) {
   resetDrawingState();
 
   if (frame == nullptr) return;
-  const Detection seen = detectionFromMap(frame->child("detection"));
+  const Detection seen = detectionFromMap(frame->child("detection"), cube.board);
   const CameraPose& pose = seen.pose;
   if (!poseIsFinite(pose)) return;
 
@@ -146,15 +146,14 @@ void CameraView::paint(const pnt* frame, const CubePlacement& cube) {
 
   // Detected corners; missing ones (-1000) land far outside the view.
   glColor3ub(255, 255, 255);
-  for (const auto& row : seen.corners)
-    for (const Imath::V2f& point : row) {
-      glPushMatrix();
-      glTranslatef((std::trunc(point.x) - static_cast<float>(shape_.width / 2)) * 2.0f / static_cast<float>(shape_.width),
-                   (std::trunc(point.y) - static_cast<float>(shape_.height / 2)) * -2.0f / static_cast<float>(shape_.width),
-                   0);
-      drawWireCube(kCornerMarkSize);
-      glPopMatrix();
-    }
+  for (const Imath::V2f& point : seen.corners.cells()) {
+    glPushMatrix();
+    glTranslatef((std::trunc(point.x) - static_cast<float>(shape_.width / 2)) * 2.0f / static_cast<float>(shape_.width),
+                 (std::trunc(point.y) - static_cast<float>(shape_.height / 2)) * -2.0f / static_cast<float>(shape_.width),
+                 0);
+    drawWireCube(kCornerMarkSize);
+    glPopMatrix();
+  }
   QUOREL_GL_CHECK();
 }
 
@@ -231,7 +230,7 @@ void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
   clearSlotsToZero(*overlay_, 0, 1);
   overlay_->swap(0);
 
-  const CameraPose pose = detectionFromMap(detection).pose;
+  const CameraPose pose = detectionPose(detection);
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const std::array<double, 4>& viewport = frameMatrix.viewport();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -11,6 +11,15 @@ namespace {
 constexpr double kTwoPi = 2 * kPi;
 }  // namespace
 
+CubePlacement CubePlacement::onBoard(const BoardSize& board, float size) {
+  CubePlacement cube;
+  cube.sizeX = cube.sizeY = cube.sizeZ = size;
+  cube.offsetX = static_cast<float>(board.centreX());
+  cube.offsetY = static_cast<float>(board.centreY());
+  cube.board = board;
+  return cube;
+}
+
 bool CubePlacement::valid() const {
   for (const float size : {sizeX, sizeY, sizeZ})
     if (!(std::isfinite(size) && size > 0)) return false;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "detect/board_size.h"
 #include "geometry/pose_matrix.h"
 
 namespace quorel {
@@ -24,6 +25,9 @@ inline constexpr int32_t kAngleBinCount = 256;
 struct CubePlacement {
   float sizeX = 6.5f, sizeY = 6.5f, sizeZ = 6.5f;  // edge lengths, board cells
   float offsetX = 5.5f, offsetY = 3.0f;            // centre on the page, board cells
+  BoardSize board = {};  // the printed board the cube stands on; its centre is (offsetX, offsetY)
+  // The placement of this size centred on the board's centre.
+  static CubePlacement onBoard(const BoardSize& board, float size);
   // Every size positive and finite: only then do poses map into bins.
   bool valid() const;
 };

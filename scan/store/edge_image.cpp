@@ -18,7 +18,7 @@ constexpr float kNearWeight = 0.2f, kFarWeight = 0.3f;
 constexpr float kByteScale = 0.003921569f;  // 1 / 255
 // The printed grid's segments run from these page columns and rows to one
 // beyond them: the whole 13 x 8 squares of the board.
-constexpr int kFirstLine = -1, kLastColumn = 12, kLastRow = 7;
+constexpr int kFirstLine = -1;  // the board's outer edges lie a cell beyond its corners
 
 bool finite(Imath::V2d p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
@@ -78,10 +78,10 @@ void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end) {
   }
 }
 
-void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens) {
+void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens, const BoardSize& board) {
   const auto seen = [&](int c, int r) { return lens.rawPixel(pose.project(c, r, 0)); };
-  for (int r = kFirstLine; r <= kLastRow; ++r)
-    for (int c = kFirstLine; c <= kLastColumn; ++c) {
+  for (int r = kFirstLine; r <= board.rows; ++r)
+    for (int c = kFirstLine; c <= board.columns; ++c) {
       const Imath::V2d p = seen(c, r);
       eraseSegment(edges, p, seen(c + 1, r));
       eraseSegment(edges, p, seen(c, r + 1));
@@ -108,7 +108,7 @@ void filterEdgeRows(const cImage<short>& edges, cImage<float>& filtered) {
 }
 
 const cImage<float>& EdgeImageMaker::make(const cArray& samples, int32_t width, int32_t height, bool yuyv,
-                                          const PoseMatrix& pose, const LensModel& lens) {
+                                          const PoseMatrix& pose, const LensModel& lens, const BoardSize& board) {
   assert(samples.type == tUshort && samples.nx == width && samples.ny == height);
   gray_.create(height, width);
   edges_.create(height, width);
@@ -120,7 +120,7 @@ const cImage<float>& EdgeImageMaker::make(const cArray& samples, int32_t width, 
   canny16(gray_, edges_, kFaintLow, kFaintHigh, kAperture, work_);
   canny16(gray_, strongEdges_, kStrongLow, kStrongHigh, kAperture, work_);
   edges_ += strongEdges_;
-  eraseGridLines(edges_, pose, lens);
+  eraseGridLines(edges_, pose, lens, board);
   filterEdgeRows(edges_, filtered_);
   return filtered_;
 }

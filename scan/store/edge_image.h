@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "detect/board_size.h"
 #include "detect/canny.h"
 #include "detect/image.h"
 #include "geometry/lens_model.h"
@@ -32,9 +33,10 @@ void eraseSegment(cImage<short>& edges, Imath::V2d start, Imath::V2d end);
 
 // Erases the printed grid: the segments between the raw pixels of neighbouring
 // page points (c, r) .. (c + 1, r) and (c, r) .. (c, r + 1) for columns
-// c = -1 .. 12 and rows r = -1 .. 7, each page point seen through `pose` (its
-// pose model, without the cube) and the inverted lens.
-void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens);
+// c = -1 .. board.columns and rows r = -1 .. board.rows (-1 .. 12 and -1 .. 7
+// on the printed page), each page point seen through `pose` (its pose model,
+// without the cube) and the inverted lens.
+void eraseGridLines(cImage<short>& edges, const PoseMatrix& pose, const LensModel& lens, const BoardSize& board = {});
 
 // Steps 4 above: `filtered` gets edges' size.
 void filterEdgeRows(const cImage<short>& edges, cImage<float>& filtered);
@@ -45,7 +47,7 @@ class EdgeImageMaker {
   // The edge image of a frame's samples (a tUshort array of width x height,
   // checked by the caller); valid until the next call.
   const cImage<float>& make(const cArray& samples, int32_t width, int32_t height, bool yuyv, const PoseMatrix& pose,
-                            const LensModel& lens);
+                            const LensModel& lens, const BoardSize& board = {});
 
  private:
   cImage<short> gray_, edges_, strongEdges_;

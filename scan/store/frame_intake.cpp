@@ -52,7 +52,7 @@ void FrameIntake::startStream(const pnt& message) {
   // back, so that a short stream after a long one does not keep its memory.
   ::malloc_trim(0);
   const StreamShape shape = checkStreamHeader(message);
-  auto newDetector = std::make_unique<CpuDet>();
+  auto newDetector = std::make_unique<CpuDet>(nextCube_.board);
   newDetector->onEvent(message);
   hooks_.streamStarted(shape);
 
@@ -73,7 +73,7 @@ void FrameIntake::takeFrame(const pnt& message) {
   ScopeTimer timer("pass");
   streaming_ = true;
   ++count_.frames;
-  const std::string problem = frameProblem(message, shape_);
+  const std::string problem = frameProblem(message, shape_, cube_.board);
   if (!problem.empty()) return skipFrame(problem);
   if (!message.has("detection")) detector_->onEvent(message);
   if (message.has("detection")) ++count_.posed;
@@ -98,7 +98,7 @@ bool FrameIntake::addFrame(const pnt& message) {
   pnt detection;
   if (!message.find("detection", detection)) return false;
   // With its lens: a frame whose lens cannot be undone must not be binned.
-  lastPose_ = detectionFromMap(detection).pose;
+  lastPose_ = detectionPose(detection);
   const int32_t index = static_cast<int32_t>(frames_.size());
   events_.showFrameIndex(index);
   if (!poseIsFinite(lastPose_) || !cube_.valid()) return false;

@@ -50,9 +50,7 @@ void ImageStorage::setSettings(const ScanSettings& settings) {
 }
 
 CubePlacement ImageStorage::cube() const {
-  CubePlacement placement;
-  placement.sizeX = placement.sizeY = placement.sizeZ = settings_.cubeSize;
-  return placement;
+  return CubePlacement::onBoard(settings_.board, settings_.cubeSize);
 }
 
 void ImageStorage::onEvent(const pnt& message) { intake_.onEvent(message); }
@@ -169,7 +167,7 @@ void ImageStorage::processFrame(int32_t index, float weight) {
   view_.showFrame(frame);
   pnt detection;
   if (!frame.find("detection", detection)) return;
-  const CameraPose pose = detectionFromMap(detection).pose;
+  const CameraPose pose = detectionPose(detection);
   const CubePlacement placement = projecting_ ? volume_.buildCube() : cube();
   if (!poseIsFinite(pose) || !placement.valid()) return;
   if (!projecting_) view_.drawOverlay(frame, volume_);

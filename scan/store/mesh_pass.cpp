@@ -56,7 +56,7 @@ void textureMesh(const pnt& mesh, const CubePlacement& cube, const TextureSource
   for (const int32_t f : chosen) {
     traceCount(f, " Slotsind[stInd][poss]");
     const pnt& detection = source.frames.at(static_cast<std::size_t>(f)).child("detection");
-    cameras.push_back(textureCamera(shape.width, shape.height, detectionFromMap(detection).pose, cube));
+    cameras.push_back(textureCamera(shape.width, shape.height, detectionPose(detection), cube));
   }
   {
     const ScopeTimer timer("meshNormals");

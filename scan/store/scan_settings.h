@@ -41,6 +41,7 @@ enum class SurfaceMethod { Edges, EdgesWithCarving };
 
 struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
+  BoardSize board;                         // the printed board's inner corners
   MesherSettings mesher;
   SurfaceMethod surface = SurfaceMethod::EdgesWithCarving;  // "mesh"/"mesh_carve": 0 edges, otherwise carving
   bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view

@@ -9,11 +9,11 @@ namespace quorel {
 
 namespace {
 
-std::string detectionProblem(const pnt& frame) {
+std::string detectionProblem(const pnt& frame, const BoardSize& board) {
   pnt detection;
   if (!frame.find("detection", detection)) return "";
   try {
-    detectionFromMap(detection);
+    detectionFromMap(detection, board);
   } catch (const char* message) {
     return message;
   }
@@ -32,7 +32,7 @@ StreamShape checkStreamHeader(const pnt& header) {
   return shape;
 }
 
-std::string frameProblem(const pnt& frame, const StreamShape& shape) {
+std::string frameProblem(const pnt& frame, const StreamShape& shape, const BoardSize& board) {
   pnt data;
   if (!frame.find("data", data)) return "no \"data\"";
   if (data.type() != tArray) return "\"data\" is not an array";
@@ -43,7 +43,7 @@ std::string frameProblem(const pnt& frame, const StreamShape& shape) {
                   samples.ny, samples.nz, samples.type, shape.width, shape.height);
     return text;
   }
-  return detectionProblem(frame);
+  return detectionProblem(frame, board);
 }
 
 }  // namespace quorel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "detect/board_size.h"
 #include "quorel/frame_size.h"
 #include "quorel/tree.h"
 
@@ -26,8 +27,8 @@ StreamShape checkStreamHeader(const pnt& header);
 
 // What is wrong with a frame message of a stream of `shape`, or "" when it
 // can be used: "data" must be a tUshort array of width x height x 1; a
-// "detection" map, when present, must be a whole detection (the message of
-// detectionFromMap, detect/detection.h).
-std::string frameProblem(const pnt& frame, const StreamShape& shape);
+// "detection" map, when present, must be a whole detection of `board` (the
+// message of detectionFromMap, detect/detection.h).
+std::string frameProblem(const pnt& frame, const StreamShape& shape, const BoardSize& board = {});
 
 }  // namespace quorel

@@ -78,9 +78,10 @@ void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float 
   assert(building());
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, nextCube_);
-  const LensModel lens = LensModel::ofPose(detectionFromMap(frame.child("detection")).pose, shape_.width);
+  const LensModel lens = LensModel::ofPose(detectionPose(frame.child("detection")), shape_.width);
   const cArray& samples = frame.child("data").rCa();
-  const cImage<float>& edges = edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens);
+  const cImage<float>& edges =
+      edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens, cube_.board);
   const Texture& edgeTexture = *edges_->slot(0);
   glext::glActiveTexture(GL_TEXTURE0);
   getGPU()->bindSource(0, &edgeTexture);

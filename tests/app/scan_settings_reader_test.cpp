@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -69,6 +70,33 @@ TEST(ScanSettingsReader, EachSettingOnItsOwnAndEveryProblemSaidOnce) {
       << said.str();
 }
 
+// The board's two counts go together; a pair that is no board (or a count
+// that is not whole) keeps the printed page's and says so.
+TEST(ScanSettingsReader, TheBoardIsTwoCountsOrThePrintedPages) {
+  const struct {
+    std::initializer_list<std::pair<const char*, float>> image;
+    BoardSize board;
+    bool said;
+  } cases[] = {
+      {{{"board_columns", 9}, {"board_rows", 6}}, {9, 6}, false},
+      {{{"board_columns", 6}, {"board_rows", 9}}, {9, 6}, false},
+      {{{"board_columns", 9}}, {}, true},
+      {{{"board_columns", 9.5f}, {"board_rows", 6}}, {}, true},
+      {{{"board_columns", 8}, {"board_rows", 6}}, {}, true},
+      {{{"board_columns", 2e9f}, {"board_rows", 6}}, {}, true},
+      {{{"board_columns", NAN}, {"board_rows", 6}}, {}, true},
+      {{{"cube_size", 6.5f}}, {}, false},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream said;
+    const DiagRedirect capture(said);
+    ScanSettingsReader reader;
+    const ScanSettings s = reader.read(configuration({}, c.image));
+    EXPECT_EQ(s.board, c.board) << s.board.columns << " x " << s.board.rows;
+    EXPECT_EQ(said.str().find("are no board") != std::string::npos, c.said) << said.str();
+  }
+}
+
 // The built-in configuration and the settings' defaults are the same scan.
 TEST(ScanSettingsReader, TheBuiltInConfigurationGivesTheDefaults) {
   std::ostringstream said;
@@ -81,6 +109,7 @@ TEST(ScanSettingsReader, TheBuiltInConfigurationGivesTheDefaults) {
   EXPECT_EQ(read.mesher.intensity, defaults.mesher.intensity);
   EXPECT_EQ(read.mesher.lineLength, defaults.mesher.lineLength);
   EXPECT_EQ(read.mesher.hullPasses, defaults.mesher.hullPasses);
+  EXPECT_EQ(read.board, defaults.board);
   EXPECT_EQ(said.str(), "");
 }
 

@@ -110,8 +110,8 @@ TEST(CornerLatticeTest, RefusesWhatCannotBeTheWholeGrid) {
   // the corners of the far border column must not link over it.
   for (int r = 1; r < kGridRows - 1; ++r)
     std::fill(hiddenToTheBorder[r].begin() + 5, hiddenToTheBorder[r].end(), missing);
-  outerRowGone[0].fill(missing);
-  for (auto& row : halfGone) std::fill(row.begin() + 6, row.end(), missing);
+  std::ranges::fill(outerRowGone[0], missing);
+  for (int r = 0; r < kGridRows; ++r) std::fill(halfGone[r].begin() + 6, halfGone[r].end(), missing);
   CornerCluster stray;
   stray.count = 1, stray.sumX = 5, stray.sumY = 5, stray.dir1 = {1, 0}, stray.dir2 = {0, 1};
   // A scene full of X-corners far from the page (a fine pattern) beside the whole grid.

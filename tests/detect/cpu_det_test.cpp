@@ -85,8 +85,7 @@ TEST(CpuDetTest, CleanViewsAreFoundAccurately) {
     const Detected d = detectIn(det, view);
     const std::string name = "fov " + std::to_string(c.fov) + " lens " + std::to_string(c.lensFactor);
     EXPECT_EQ(det.cornerPoints().size(), 84u) << name;
-    for (const auto& row : det.grid())
-      for (const Imath::V2f& p : row) ASSERT_NE(p.x, kMissing) << name;
+    for (const Imath::V2f& p : det.grid().cells()) ASSERT_NE(p.x, kMissing) << name;
     if (c.mustAccept) {
       EXPECT_TRUE(d.frame.has("detection")) << name << " " << det.lastFailure();
     }

@@ -48,7 +48,7 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
     record.write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
-  const StreamSummary s = detectStream(in, "stream.ns", [&](const FrameDetection& f) { seen.push_back(f); });
+  const StreamSummary s = detectStream(in, "stream.ns", BoardSize{}, [&](const FrameDetection& f) { seen.push_back(f); });
   ASSERT_EQ(s.frames, 2);  // the frame after the end record is not read
   EXPECT_EQ(s.accepted, 1);
   ASSERT_EQ(seen.size(), 2u);
@@ -82,7 +82,7 @@ TEST(DetectStreamTest, FramesWithTruthAreMeasuredAgainstIt) {
   synth::endMessage().write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
-  const StreamSummary s = detectStream(in, "stream.ns", [&](const FrameDetection& f) { seen.push_back(f); });
+  const StreamSummary s = detectStream(in, "stream.ns", BoardSize{}, [&](const FrameDetection& f) { seen.push_back(f); });
   ASSERT_EQ(s.frames, 3);
   ASSERT_EQ(s.accepted, 3) << seen[0].failure;
   EXPECT_EQ(s.measured, 3);
@@ -150,7 +150,7 @@ TEST(DetectStreamTest, DamagedStreamsNameTheFileTheRecordAndTheKey) {
     for (const pnt& record : c.records) record.write(stream);
     const int size = static_cast<int>(stream.bytes().size()) - (c.truncate ? 1000 : 0);
     BIOM in(stream.bytes().data(), size);
-    EXPECT_EQ(thrown([&] { detectStream(in, "scan.ns", [](const FrameDetection&) {}); }), "scan.ns: " + c.message);
+    EXPECT_EQ(thrown([&] { detectStream(in, "scan.ns", BoardSize{}, [](const FrameDetection&) {}); }), "scan.ns: " + c.message);
   }
 }
 
@@ -166,7 +166,7 @@ TEST(DetectStreamTest, AModelFileIsNotAFrameStream) {
                 {std::string(QUOREL_TEST_DATA) + "/mesh/exporter_cube.x", ".x"}};
   for (const auto& file : models) {
     BIOfs in(file.path, false);
-    EXPECT_EQ(thrown([&] { detectStream(in, file.path, [](const FrameDetection&) {}); }),
+    EXPECT_EQ(thrown([&] { detectStream(in, file.path, BoardSize{}, [](const FrameDetection&) {}); }),
               file.path + " is a model (" + file.format + "), not a frame stream");
   }
 }
@@ -179,7 +179,7 @@ TEST(DetectStreamTest, AStaleDetectionOfAnyTypeIsReplaced) {
   for (const pnt& record : {header(), stale}) record.write(stream);
   BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()));
   std::vector<FrameDetection> seen;
-  const StreamSummary s = detectStream(in, "scan.ns", [&](const FrameDetection& f) { seen.push_back(f); });
+  const StreamSummary s = detectStream(in, "scan.ns", BoardSize{}, [&](const FrameDetection& f) { seen.push_back(f); });
   EXPECT_EQ(s.frames, 1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_FALSE(seen[0].accepted);

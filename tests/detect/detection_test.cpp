@@ -147,6 +147,27 @@ TEST(Detection, AnIncompleteMapIsNamed) {
   EXPECT_EQ(thrown([&] { detectionFromMap(number.child("detection")); }), "\"detection\" is not a map");
 }
 
+// A board of another size keeps its corners in its own shape, and a map
+// is read for the board it was made for.
+TEST(Detection, TheCornersHaveTheBoardsShape) {
+  const BoardSize board{9, 6};
+  Detection d = sample();
+  d.corners = missingGrid(board);
+  d.corners[5][8] = {600.5f, 400.25f};
+  const pnt map = detectionMap(d);
+  const cArray& corners = map.child("resultOK").rCa();
+  EXPECT_EQ(corners.nx, 2);
+  EXPECT_EQ(corners.ny, 9);
+  EXPECT_EQ(corners.nz, 6);
+  EXPECT_EQ(corners.as<float>()[2 * (5 * 9 + 8)], 600.5f);
+  EXPECT_EQ(detectionFromMap(map, board).corners, d.corners);
+  EXPECT_EQ(detectionPose(map).translateZ, detectionFromMap(map, board).pose.translateZ);
+  EXPECT_EQ(thrown([&] { detectionFromMap(map); }), "\"resultOK\" is not a float 2 x 12 x 7 array");
+  EXPECT_EQ(thrown([&] { detectionFromMap(detectionMap(sample()), board); }),
+            "\"resultOK\" is not a float 2 x 9 x 6 array");
+  EXPECT_EQ(thrown([] { detectionPose(pnt()); }), "\"detection\" is not a map");
+}
+
 // The lens and pose keys are checked before the corners, and those before
 // "res" and "nres": a map missing several names the first of them.
 TEST(Detection, TheFirstMissingKeyIsNamed) {

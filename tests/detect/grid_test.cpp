@@ -60,10 +60,8 @@ TEST(GridTest, SevenAndTwelveInEitherAssignment) {
     EXPECT_EQ(b.size(), 7u);   // row lines
     // Every crossing is a true corner, each once.
     int matched = 0;
-    for (const auto& row : grid)
-      for (const Imath::V2f& p : row)
-        for (const auto& truthRow : s.truth)
-          for (const Imath::V2f& t : truthRow) matched += std::hypot(p.x - t.x, p.y - t.y) < 0.05f;
+    for (const Imath::V2f& p : grid.cells())
+      for (const Imath::V2f& t : s.truth.cells()) matched += std::hypot(p.x - t.x, p.y - t.y) < 0.05f;
     EXPECT_EQ(matched, 84);
   }
 }

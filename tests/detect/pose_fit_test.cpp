@@ -136,7 +136,7 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   const synth::SynthCamera cam = camera(0.5);
   CornerGrid ok = rawCorners(cam);
   std::vector<Imath::V2f> points;
-  for (const auto& row : ok) points.insert(points.end(), row.begin(), row.end());
+  points.assign(ok.cells().begin(), ok.cells().end());
 
   // One quad of true corners: scored, corner count 40.
   std::vector<QuadPoint> quad;
@@ -197,8 +197,7 @@ TEST(PoseFitTest, TheSecondFitNeedsMoreThanTenRematchedCorners) {
     EXPECT_LT(fit.firstError, 0.5f) << n;
     EXPECT_EQ(fit.rematched, n);
     int present = 0;
-    for (const auto& row : ok)
-      for (const Imath::V2f& p : row) present += isPresent(p);
+    for (const Imath::V2f& p : ok.cells()) present += isPresent(p);
     EXPECT_EQ(present, n);  // okGrid holds the re-matched set
     ASSERT_EQ(fit.secondError.has_value(), n == 11) << n;
     if (fit.secondError) {
@@ -216,9 +215,7 @@ synth::SynthCamera barrelCamera() {
 }
 
 std::vector<Imath::V2f> pointsOf(const CornerGrid& grid) {
-  std::vector<Imath::V2f> points;
-  for (const auto& row : grid) points.insert(points.end(), row.begin(), row.end());
-  return points;
+  return {grid.cells().begin(), grid.cells().end()};
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Decoding a JPEG (libjpeg) for tests that check a saved texture.
+// Decoding a JPEG (libjpeg) for tests that check a saved texture or read a
+// photograph.
 
 #include <jpeglib.h>
 
@@ -23,6 +24,7 @@ inline JpegImage decodeJpeg(const std::string& bytes) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;  // a grey JPEG too: rows of three bytes a pixel
   jpeg_start_decompress(&info);
   JpegImage img{static_cast<int>(info.output_width), static_cast<int>(info.output_height), {}};
   img.rgb.resize(static_cast<std::size_t>(img.width) * img.height * 3);

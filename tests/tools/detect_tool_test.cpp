@@ -28,6 +28,29 @@ TEST(DetectTool, AStreamWithoutFramesExitsOne) {
   }
 }
 
+// --board takes a board the detection can number; anything else is a
+// usage error (status 2) that names the rule, and a good board runs.
+TEST(DetectTool, TheBoardOptionTakesOnlyABoard) {
+  TempDir dir;
+  pnt header = makeMessage(0x1001);
+  header.addInt("dataX", 64);
+  header.addInt("dataY", 48);
+  writeStream(dir.file("header.ns"), {header, makeMessage(0x1004)});
+  const std::string stream = dir.file("header.ns");
+  for (const std::string& args : {"--board 9x7 " + stream, "--board 2x40 " + stream, "--board nine " + stream,
+                                  stream + " --board", "--boards 9x6 " + stream}) {
+    const ToolRun run = runTool(dir, "detect " + args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_NE(run.err.find("usage: quorel-tool detect [--board COLSxROWS] STREAM"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("one count even and one odd"), std::string::npos) << run.err;
+  }
+  for (const std::string& args : {"--board 9x6 " + stream, stream + " --board 6x9"}) {
+    const ToolRun run = runTool(dir, "detect " + args);
+    EXPECT_EQ(run.status, 1) << args << run.err;  // the stream holds no frame: the board was taken
+    EXPECT_NE(run.err.find("no frame was read"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
 
 }  // namespace quorel

@@ -30,7 +30,7 @@ FrameDetection detectionOf(const CpuDet& det, const pnt& frame, int width, int h
   pnt detection;
   if (!frame.find("detection", detection)) return f;
   f.accepted = true;
-  f.detection = detectionFromMap(detection);
+  f.detection = detectionFromMap(detection, det.board());
   pnt truth;
   if (!frame.find("truth", truth)) return f;
   try {
@@ -43,9 +43,9 @@ FrameDetection detectionOf(const CpuDet& det, const pnt& frame, int width, int h
 
 }  // namespace
 
-StreamSummary detectStream(BIO& in, const std::string& name,
+StreamSummary detectStream(BIO& in, const std::string& name, const BoardSize& board,
                            const std::function<void(const FrameDetection&)>& onFrame) {
-  CpuDet det;
+  CpuDet det(board);
   std::vector<double> times;
   StreamSummary summary;
   int width = 0, height = 0;

@@ -38,10 +38,12 @@ struct StreamSummary {
   double meanAzimuthDegrees = 0, maxAzimuthDegrees = 0;
 };
 
-// Calls onFrame for every frame in order; returns the summary. `name` (the
+// Calls onFrame for every frame in order, the detection looking for a board
+// of size `board`; returns the summary. `name` (the
 // file's path) labels the messages: any failure while a record is read or
 // used is raised as "<name>: frame 12: <message>" (StreamPlace), or as
 // "<name> is a model (...), not a frame stream".
-StreamSummary detectStream(BIO& in, const std::string& name, const std::function<void(const FrameDetection&)>& onFrame);
+StreamSummary detectStream(BIO& in, const std::string& name, const BoardSize& board,
+                           const std::function<void(const FrameDetection&)>& onFrame);
 
 }  // namespace quorel

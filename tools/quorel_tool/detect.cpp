@@ -1,10 +1,11 @@
-// quorel-tool detect STREAM: the detection step over every frame of a saved
-// frame stream, one line per frame and a summary.
+// quorel-tool detect [--board COLSxROWS] STREAM: the detection step over
+// every frame of a saved frame stream, one line per frame and a summary.
 
 #include <cstdio>
 #include <ostream>
 
 #include "quorel_tool/command.h"
+#include "quorel_tool/tool_numbers.h"
 #include "tools/detect_stream/detect_stream.h"
 
 namespace quorel {
@@ -12,12 +13,23 @@ namespace quorel {
 namespace {
 
 int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "usage: quorel-tool detect STREAM\n";
+  BoardSize board;
+  std::vector<std::string> paths;
+  bool unknownOption = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (parseBoardOption(args, i, board)) continue;
+    if (args[i].starts_with("-"))
+      unknownOption = true;
+    else
+      paths.push_back(args[i]);
+  }
+  if (unknownOption || paths.size() != 1) {
+    err << "usage: quorel-tool detect [--board COLSxROWS] STREAM\n" << "  --board " << kBoardSizeRule << "\n";
     return 2;
   }
-  BIOfs in(args[0], false);
-  const StreamSummary summary = detectStream(in, args[0], [&out](const FrameDetection& f) {
+  const std::string& path = paths[0];
+  BIOfs in(path, false);
+  const StreamSummary summary = detectStream(in, path, board, [&out](const FrameDetection& f) {
     char line[256];
     if (f.accepted) {
       const CameraPose& pose = f.detection.pose;
@@ -55,14 +67,15 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // A stream without a frame is no success, whatever it held instead.
   if (summary.frames == 0) {
-    err << "quorel-tool detect: " << args[0] << ": no frame was read\n";
+    err << "quorel-tool detect: " << path << ": no frame was read\n";
     return 1;
   }
   return 0;
 }
 
 const ToolCommandRegistrar kDetect{
-    {"detect", "detect STREAM", "run the checkerboard detection over a saved frame stream", runDetect}};
+    {"detect", "detect [--board COLSxROWS] STREAM", "run the checkerboard detection over a saved frame stream",
+     runDetect}};
 
 }  // namespace
 

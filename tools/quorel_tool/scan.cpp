@@ -1,11 +1,12 @@
 // quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve]
-// [--cell-mm MM] STREAM OUT: the whole scan as the window runs it, without
-// the window: the saved frame stream through the file source (detection of
-// frames that carry none, angle bins), the volume build and the mesh making
-// pass, then the mesh saved by OUT's suffix (.obj, .x, .3ds with its JPEG
-// beside it, .ns, .glb, .ply, .stl; --cell-mm sets the printed cell for the
-// millimetre formats). --surface chooses the surface: the volume's edges
-// alone, or the edges with the hull carved through the page (the default).
+// [--cell-mm MM] [--board COLSxROWS] STREAM OUT: the whole scan as the
+// window runs it, without the window: the saved frame stream through the
+// file source (detection of frames that carry none, angle bins), the volume
+// build and the mesh making pass, then the mesh saved by OUT's suffix (.obj,
+// .x, .3ds with its JPEG beside it, .ns, .glb, .ply, .stl; --cell-mm sets
+// the printed cell for the millimetre formats). --surface chooses the
+// surface: the volume's edges alone, or the edges with the hull carved
+// through the page (the default). --board names the board's inner corners.
 // One progress line per stage with its time. Needs an X display (xvfb-run
 // without one).
 
@@ -29,7 +30,8 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] STREAM OUT\n";
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] "
+    "[--board COLSxROWS] STREAM OUT\n";
 
 class StageClock {
  public:
@@ -71,6 +73,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       ++i;
     } else if (args[i] == "--cell-mm" && i + 1 < args.size()) {
       setCellMillimetres(parseCellMillimetres(args[++i]));
+    } else if (parseBoardOption(args, i, settings.board)) {
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
     } else {
@@ -117,7 +120,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] STREAM OUT",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] [--board COLSxROWS] STREAM OUT",
      "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns, .glb, .ply, .stl; needs an X "
      "display: run under xvfb-run)",
      runScan}};

@@ -1,4 +1,4 @@
-// quorel-tool volume [--cube SIZE] STREAM OUT.ns: replays a saved frame
+// quorel-tool volume [--cube SIZE] [--board COLSxROWS] STREAM OUT.ns: replays a saved frame
 // stream through the frame store (detection of frames without a pose, angle
 // bins, the GPU back-projection) and writes the volume as a frame stream of
 // 256 slices of 16-bit samples (32768 + 16 v). Opens its own hidden GL
@@ -19,7 +19,7 @@ namespace quorel {
 
 namespace {
 
-constexpr const char* kUsage = "usage: quorel-tool volume [--cube SIZE] STREAM OUT.ns\n";
+constexpr const char* kUsage = "usage: quorel-tool volume [--cube SIZE] [--board COLSxROWS] STREAM OUT.ns\n";
 int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   ScanSettings settings;
   float& cubeSize = settings.cubeSize;
@@ -27,6 +27,7 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cube" && i + 1 < args.size() && parsePositive(args[i + 1], cubeSize)) {
       ++i;
+    } else if (parseBoardOption(args, i, settings.board)) {
     } else if (!args[i].starts_with("-")) {
       paths.push_back(args[i]);
     } else {
@@ -56,7 +57,7 @@ int runVolume(const std::vector<std::string>& args, std::ostream& out, std::ostr
 }
 
 const ToolCommandRegistrar kVolume{
-    {"volume", "volume [--cube SIZE] STREAM OUT.ns",
+    {"volume", "volume [--cube SIZE] [--board COLSxROWS] STREAM OUT.ns",
      "build the back-projection volume of a saved frame stream (needs an X display: run under xvfb-run)",
      runVolume}};
 

@@ -1,17 +1,24 @@
 #include "tools/synth/printed_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorel {
 
 namespace synth {
 
-PageSurface pageSurfaceAt(double x, double y) {
-  if (x >= kBoardMinX && x < kBoardMaxX && y >= kBoardMinY && y < kBoardMaxY) {
+PageSurface pageSurfaceAt(double x, double y, const PageBoard& board) {
+  if (x >= kBoardMinX && x < board.columns && y >= kBoardMinY && y < board.rows) {
     const auto square = static_cast<int64_t>(std::floor(x)) + static_cast<int64_t>(std::floor(y));
     return (square & 1) != 0 ? PageSurface::BlackSquare : PageSurface::WhiteSquare;
   }
-  if (std::abs(x - kPageCentreX) <= kPaperHalfX && std::abs(y - kPageCentreY) <= kPaperHalfY) return PageSurface::Paper;
+  // The squares span columns + 1 cells along x: their half plus a margin
+  // (half a cell, less than the letter page leaves around the printed board).
+  constexpr double kMargin = 0.5;
+  const double centreX = (board.columns - 1) / 2.0, centreY = (board.rows - 1) / 2.0;
+  const double paperHalfX = std::max(kPaperHalfX, (board.columns + 1) / 2.0 + kMargin);
+  const double paperHalfY = std::max(kPaperHalfY, (board.rows + 1) / 2.0 + kMargin);
+  if (std::abs(x - centreX) <= paperHalfX && std::abs(y - centreY) <= paperHalfY) return PageSurface::Paper;
   return PageSurface::Table;
 }
 

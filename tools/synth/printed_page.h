@@ -40,8 +40,19 @@ inline constexpr double kInkBlack = 0.06;
 
 enum class PageSurface : uint8_t { BlackSquare, WhiteSquare, Paper, Table };
 
+// A board of another size printed the same way: inner corner (c, r) at the
+// point (c, r, 0), c = 0 .. columns - 1, r = 0 .. rows - 1, its squares
+// spanning -1 .. columns along x and -1 .. rows along y, corner (0, 0)
+// with a white square at (-1, -1); the paper reaches half a cell beyond the
+// squares, or the letter page around the board's centre where that is larger.
+// The default is the printed page's board.
+struct PageBoard {
+  int columns = kCornerColumns, rows = kCornerRows;
+  bool operator==(const PageBoard&) const = default;
+};
+
 // What lies at the point (x, y, 0) of the board frame.
-PageSurface pageSurfaceAt(double x, double y);
+PageSurface pageSurfaceAt(double x, double y, const PageBoard& board = {});
 
 // Reflectance (r, g, b) of a page surface, 0..1: the table is a brown
 // clearly darker than the paper (luma about 0.34).

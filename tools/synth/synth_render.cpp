@@ -69,7 +69,7 @@ RgbPlanes renderPlanes(const SynthCamera& camera, const ObjectShape& shape, cons
         for (int sy = 0; sy < n; ++sy)
           for (int sx = 0; sx < n; ++sx)
             sum += traceRay(camera, shape, V2d(x - 0.5 + (sx + 0.5) * step, y - 0.5 + (sy + 0.5) * step),
-                            settings.shadow);
+                            settings.board, settings.shadow);
         const V3d value = sum * (weight * lightingAt(settings, x, y, w, h));
         const size_t i = static_cast<size_t>(y) * w + x;
         for (int c = 0; c < 3; ++c) planes.channel[c][i] = static_cast<float>(value[c]);
@@ -99,6 +99,9 @@ void validateSettings(const RenderSettings& s) {
   if (!std::isfinite(s.motionAngle)) raiseError("synth: motion angle is not a number");
   if (s.jpegQuality < 0 || s.jpegQuality > 100) raiseError("synth: JPEG quality %d is not in 0..100", s.jpegQuality);
   if (!inRange(s.shadow, 0.0, 1.0)) raiseError("synth: shadow %g is not in 0..1", s.shadow);
+  const auto side = [](int corners) { return corners >= 3 && corners <= 20; };
+  if (!side(s.board.columns) || !side(s.board.rows))
+    raiseError("synth: board %d x %d is not 3..20 corners a side", s.board.columns, s.board.rows);
 }
 
 V3d lampDirection(const SynthCamera& camera) {
@@ -108,7 +111,7 @@ V3d lampDirection(const SynthCamera& camera) {
   return V3d(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth), std::sin(elevation));
 }
 
-V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw, double shadow) {
+V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw, const PageBoard& board, double shadow) {
   const V3d origin = camera.position(), direction = camera.rayDirection(raw);
   if (const auto hit = intersectObject(shape, origin, direction)) {
     const double facing = std::max(0.0, -hit->normal.dot(direction.normalized()));
@@ -117,7 +120,7 @@ V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw
   if (!(direction.z < 0.0)) return V3d(kRoomGrey);
   const double t = -origin.z / direction.z;
   const V3d page(origin.x + t * direction.x, origin.y + t * direction.y, kShadowRayLift);
-  const V3d colour = surfaceColour(pageSurfaceAt(page.x, page.y));
+  const V3d colour = surfaceColour(pageSurfaceAt(page.x, page.y, board));
   if (shadow > 0.0 && intersectObject(shape, page, lampDirection(camera))) return colour * (1.0 - shadow);
   return colour;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "quorel/frame_size.h"
+#include "tools/synth/printed_page.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_object.h"
 
@@ -47,6 +48,10 @@ struct RenderSettings {
   double motionAngle = 0.0;  // its direction in the frame, degrees (0: along the rows, 90: down)
   int jpegQuality = 0;       // JPEG blocks at this quality, 1..100 (0: none)
   double shadow = 0.0;       // light the object's shadow takes from the page, 0..1 (0: no shadow)
+  // The board printed on the page (3..20 corners a side). The camera path,
+  // the object and the truth keep the printed page's centre and its 12 x 7
+  // corners: a test of another board projects that board's corners itself.
+  PageBoard board = {};
 };
 
 // One frame in full-resolution Y'CbCr (BT.601 full range, as JPEG), planes
@@ -60,9 +65,11 @@ struct YuvFrame {
 void validateSettings(const RenderSettings& settings);
 
 // Reflected light (r, g, b), 0..1, seen along the camera ray at a raw pixel
-// position: object, page (darkened by `shadow` where the object hides the
-// lamp), table, or the dim room above the horizon.
-Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw, double shadow = 0.0);
+// position: object, page (with `board` printed on it, darkened by `shadow`
+// where the object hides the lamp), table, or the dim room above the
+// horizon.
+Imath::V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const Imath::V2d& raw,
+                    const PageBoard& board = {}, double shadow = 0.0);
 
 // The unit direction from the page towards the lamp that casts the shadow.
 Imath::V3d lampDirection(const SynthCamera& camera);
