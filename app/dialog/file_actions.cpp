@@ -41,7 +41,8 @@ DialogPurpose dialogPurposeOf(int32_t action) {
     case kActionLoad:
       // The loader goes by the content; these are the names it reads.
       return {"Load a scan or model", "Only scans and models",
-              [](const std::string& name) { return hasSuffix(lowerCase(name), {".ns", ".3ds", ".x"}); }};
+              [](const std::string& name) { return hasSuffix(lowerCase(name), {".ns", ".3ds", ".x", ".obj", ".glb", ".gltf", ".ply", ".stl"});
+              }};
     default:
       return {};
   }

@@ -26,7 +26,8 @@ inline constexpr int32_t kActionLoad = 5;
 // The dialog's title and file types for `action`: "Save mesh" (the formats
 // the model saver writes), "Save the mesh in the intern format" and "Save the
 // raw frames in the intern format" (.ns), "Save the checkerboard page"
-// (.doc), "Load a scan or model" (.ns, .3ds, .x in any case).
+// (.doc), "Load a scan or model" (.ns, .3ds, .x, .obj, .glb, .gltf, .ply, .stl in
+// any case).
 DialogPurpose dialogPurposeOf(int32_t action);
 
 // Position of `suffix` anywhere in the output path (appSettings), or

@@ -168,8 +168,15 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
   ::setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
   ::setenv("QUOREL_CAPTURE_DEVICE", "nosuchsource", 1);
   click("panel/capture/Capture");
-  // A step, the button, a step, the capture.
-  for (int i = 0; i < 4 && building(); ++i) ASSERT_TRUE(window->handleQueuedEvent());
+  // A step, the button, a step, the capture; the mesh made above was not
+  // saved, so the capture asks first and is told to discard it.
+  for (int i = 0; i < 6 && building(); ++i) {
+    if (window->question()) {
+      key('d');
+    } else {
+      ASSERT_TRUE(window->handleQueuedEvent());
+    }
+  }
   ::unsetenv("QUOREL_CAPTURE_FORMAT");
   ::unsetenv("QUOREL_CAPTURE_DEVICE");
   EXPECT_FALSE(building());

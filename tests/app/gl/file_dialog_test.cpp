@@ -301,11 +301,11 @@ TEST_F(FileDialogTest, EachMenuEntryTitlesTheDialogAndNarrowsTheFilesToItsTypesK
     Names narrowed;
   };
   const Case cases[] = {
-      {"save mesh", "Save mesh", {"a.3ds", "b.obj", "c.ns"}},
+      {"save mesh", "Save mesh", {"F.X", "a.3ds", "b.obj", "c.ns"}},
       {"save mesh intern format", "Save the mesh in the intern format", {"c.ns"}},
       {"save raw intern format", "Save the raw frames in the intern format", {"c.ns"}},
       {"make checkbord file", "Save the checkerboard page", {"d.doc"}},
-      {"load intern format", "Load a scan or model", {"F.X", "a.3ds", "c.ns"}},
+      {"load intern format", "Load a scan or model", {"F.X", "a.3ds", "b.obj", "c.ns"}},
   };
   const auto shownFiles = [&] {
     Names shown;
@@ -451,7 +451,7 @@ TEST_F(FileDialogTest, SaveMeshWritesTheFormatOfTheTypedSuffixAndNamesAnUnknownO
     clickDialog("dialog/OK");
   }
   EXPECT_EQ(entriesOf(dir.path()),
-            (Names{"sphere.ns", "x.obj", "y.unknownformat.3ds", "y.unknownformat.3ds.jpg"}));
+            (Names{"sphere.ns", "x.mtl", "x.obj", "x.obj.jpg", "y.unknownformat.3ds", "y.unknownformat.3ds.jpg"}));
   EXPECT_NE(readWholeFile(dir.file("x.obj")).find("\nf "), std::string::npos);
   EXPECT_NE(out.str().find(dir.file("y.unknownformat") + ": .unknownformat is not a format quorel writes; saved as " +
                            dir.file("y.unknownformat.3ds")),
