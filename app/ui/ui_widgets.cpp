@@ -23,8 +23,6 @@ constexpr float kListBoxWidth = 120.0f;
 constexpr float kGrabInset = 2.0f;
 // Least gap between a menu item's text and its shortcut, pixels.
 constexpr float kShortcutGap = 24.0f;
-// Inset of a frame's children from its border, pixels.
-constexpr float kFramePadding = 4.0f;
 constexpr int kTabColumns = 8;
 // ImGui's float slider refuses bounds beyond half the float range.
 constexpr float kSliderLimit = std::numeric_limits<float>::max() / 4.0f;
