@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mesh/io/lib3ds_adapter.h"
-#include "mesh/io/mesh_pieces.h"
+#include "mesh/io/mesh_chunks.h"
 #include "mesh/io/mesh_texture.h"
 #include "mesh/mesh_tree.h"
 #include "quorel/atomic_file_set.h"
@@ -22,14 +22,14 @@ constexpr int kCameraKeys = 37;  // one every 10 frames, key 36 repeats key 0
 constexpr float kOrbitRadius = 100.0f;
 constexpr float kOrbitHeight = 50.0f;
 
-// One .3ds mesh from a piece of a mesh map: its vertices, their texture
+// One .3ds mesh from a chunk of a mesh map: its vertices, their texture
 // coordinates (from "textc", else from the positions) and its faces.
-void fillMesh(Lib3dsMesh& out, const pnt& mesh, const MeshTexture& tex, const MeshPiece& piece) {
+void fillMesh(Lib3dsMesh& out, const pnt& mesh, const MeshTexture& tex, const MeshChunk& chunk) {
   const float* p = mesh.child("vert").rCa().as<float>();
   const NsEntry* textc = mesh.rNs().findEntry("textc");
   const float* texels = textc != nullptr ? textc->value.rCa().as<float>() : p;
-  for (std::size_t j = 0; j < piece.vertices.size(); ++j) {
-    const std::size_t source = 3 * static_cast<std::size_t>(piece.vertices[j]);
+  for (std::size_t j = 0; j < chunk.vertices.size(); ++j) {
+    const std::size_t source = 3 * static_cast<std::size_t>(chunk.vertices[j]);
     std::copy_n(p + source, 3, out.pointL[j].pos);
     if (tex.image != nullptr) {
       const auto [u, v] = uvOf(texels[source], texels[source + 1], tex.width, tex.height);
@@ -37,8 +37,8 @@ void fillMesh(Lib3dsMesh& out, const pnt& mesh, const MeshTexture& tex, const Me
       out.texelL[j][1] = v;
     }
   }
-  for (std::size_t f = 0; f < piece.triangles.size() / 3; ++f) {
-    for (std::size_t c = 0; c < 3; ++c) out.faceL[f].points[c] = static_cast<Lib3dsWord>(piece.triangles[3 * f + c]);
+  for (std::size_t f = 0; f < chunk.triangles.size() / 3; ++f) {
+    for (std::size_t c = 0; c < 3; ++c) out.faceL[f].points[c] = static_cast<Lib3dsWord>(chunk.triangles[3 * f + c]);
     std::snprintf(out.faceL[f].material, sizeof out.faceL[f].material, "%s", "c_tex");
   }
 }
@@ -85,21 +85,21 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   addMaterial3ds(*file, "c_tex", last.image != nullptr ? textureName : "");
   // lib3ds 1.3 holds at most kMax3dsItems vertices and faces per mesh: a
   // larger mesh becomes several .3ds meshes sharing the material.
-  int pieceNumber = 0;
+  int chunkNumber = 0;
   for (const pnt& mesh : meshes) {
     const MeshTexture tex = textureOf(mesh);
     const int32_t n = mesh.child("vert").rCa().ny;
     traceLabel("go vert");
     traceCount(n, " vsize");
-    for (const MeshPiece& piece : piecesWithin(mesh.child("verti").rCa(), n, kMax3dsItems)) {
+    for (const MeshChunk& chunk : chunksWithin(mesh.child("verti").rCa(), n, kMax3dsItems)) {
       // Readers bind instance nodes to meshes by name: each mesh needs its own.
-      const std::string name = pieceNumber == 0 ? "cube" : "cube" + std::to_string(pieceNumber);
-      ++pieceNumber;
-      const auto vertices = static_cast<int64_t>(piece.vertices.size());
+      const std::string name = chunkNumber == 0 ? "cube" : "cube" + std::to_string(chunkNumber);
+      ++chunkNumber;
+      const auto vertices = static_cast<int64_t>(chunk.vertices.size());
       Lib3dsMesh* out = addMesh3ds(*file, name, vertices, tex.image != nullptr ? vertices : 0,
-                                   static_cast<int64_t>(piece.triangles.size() / 3));
+                                   static_cast<int64_t>(chunk.triangles.size() / 3));
       traceLabel("go verti");
-      fillMesh(*out, mesh, tex, piece);
+      fillMesh(*out, mesh, tex, chunk);
       addMeshInstance3ds(*file, *out, "01");
     }
   }

@@ -21,7 +21,7 @@ std::string textureNameFor(const std::string& path);
 // Texture coordinates per vertex come from "textc" (else "vert"): uvOf
 // (mesh_texture.h) for a texture of w x h pixels; meshes without "texture"
 // get none. A mesh above 65535 vertices or faces (lib3ds 1.3's limit) is
-// written as several .3ds meshes of at most 65535 each (piecesWithin),
+// written as several .3ds meshes of at most 65535 each (chunksWithin),
 // sharing the material. Everything is checked before either file is
 // written (checkWritableModel, names that fit lib3ds), and the two files are
 // saved as one set (atomic_file_set.h): failures raise and leave both old

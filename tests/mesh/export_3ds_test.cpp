@@ -326,10 +326,10 @@ TEST(Export3ds, LargeMeshesAreSplitAndReadBackWhole) {
     pnt back = pnt::make(tNameSpace);
     Loader3ds(path).load(back);
     std::vector<std::pair<const float*, std::vector<int32_t>>> parts;
-    for (const pnt& piece : back.child("meshes").rNsa()) {
-      EXPECT_LE(piece.child("vert").rCa().ny, 65535);
-      EXPECT_LE(piece.child("verti").rCa().ny, 65535);
-      parts.emplace_back(piece.child("vert").rCa().as<float>(), intsOf(piece, "verti"));
+    for (const pnt& chunk : back.child("meshes").rNsa()) {
+      EXPECT_LE(chunk.child("vert").rCa().ny, 65535);
+      EXPECT_LE(chunk.child("verti").rCa().ny, 65535);
+      parts.emplace_back(chunk.child("vert").rCa().as<float>(), intsOf(chunk, "verti"));
     }
     EXPECT_GE(parts.size(), 2u);
     EXPECT_EQ(cornerTriples(parts), expected) << "our reader";
