@@ -1,7 +1,6 @@
 #include "app/dialog/file_actions.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "app/app_settings.h"
 #include "app/dialog/checkerboard.h"
 #include "mesh/io/export_3ds.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
 #include "quorel/error.h"
 #include "scan/store/image_storage.h"
@@ -16,11 +16,6 @@
 namespace quorel {
 
 namespace {
-std::string lowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 bool hasSuffix(const std::string& name, std::initializer_list<std::string_view> suffixes) {
   return std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view s) { return name.ends_with(s); });
 }
@@ -41,8 +36,7 @@ DialogPurpose dialogPurposeOf(int32_t action) {
     case kActionLoad:
       // The loader goes by the content; these are the names it reads.
       return {"Load a scan or model", "Only scans and models",
-              [](const std::string& name) { return hasSuffix(lowerCase(name), {".ns", ".3ds", ".x", ".obj", ".glb", ".gltf", ".ply", ".stl"});
-              }};
+              [](const std::string& name) { return nameFormatOf(name).has_value(); }};
     default:
       return {};
   }

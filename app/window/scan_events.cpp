@@ -3,9 +3,7 @@
 // four frames per idle call, its end builds the volume, the build queues the
 // mesh making, and the new mesh is shown.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +14,7 @@
 #include "app/scene/view_transform.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
@@ -32,14 +31,11 @@ float& frameSliderKey(const char* key) { return getRoot().child("image").child("
 // A configuration without the frame slider has nothing to move.
 bool hasFrameSlider() { return getRoot().has("image") && getRoot().child("image").has("image"); }
 
-// A suffix of the model formats the loader reads (.3ds, .x) or knows
-// (.obj, which it names in its message).
+// A suffix of the model formats the loader reads (the intern .ns is a
+// frame stream as well).
 bool namesModelFormat(const std::string& path) {
-  std::string suffix = std::filesystem::path(path).extension().string();
-  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* model : {".3ds", ".x", ".obj", ".glb", ".gltf", ".ply", ".stl"})
-    if (suffix == model) return true;
-  return false;
+  const std::optional<ModelFormat> format = nameFormatOf(path);
+  return format && *format != ModelFormat::Intern;
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ std::optional<ModelFormat> saveFormatOf(const std::string& path) {
   return std::nullopt;
 }
 
+std::optional<ModelFormat> nameFormatOf(const std::string& path) {
+  for (const Suffix& suffix : kSuffixes)
+    if (endsWithNoCase(path, suffix.text)) return suffix.format;
+  return std::nullopt;
+}
+
 const char* suffixOf(ModelFormat format) {
   for (const Suffix& suffix : kSuffixes)
     if (suffix.format == format) return suffix.text;

@@ -29,6 +29,10 @@ enum class ModelFormat {
 // written).
 std::optional<ModelFormat> saveFormatOf(const std::string& path);
 
+// The format the suffix of `path` names, written or only read (.gltf);
+// suffixes compare without regard to case. Nothing for any other suffix.
+std::optional<ModelFormat> nameFormatOf(const std::string& path);
+
 // The format's usual suffix: ".ns", ".x", ".3ds", ".obj", ".glb", ".gltf",
 // ".ply", ".stl".
 const char* suffixOf(ModelFormat format);
