@@ -30,6 +30,7 @@
 #include "scan/store/store_events.h"
 #include "scan/store/stream_checks.h"
 #include "scan/store/stream_count.h"
+#include "scan/stream_damage.h"
 #include "scan/stream_place.h"
 
 namespace quorel {
@@ -112,15 +113,11 @@ class FrameIntake : public cChain {
   const std::string& sourceProblem() const { return sourceProblem_; }
   // Frames of the last file source passed over as damaged (a frame that
   // does not fit its stream, or one before the stream header).
-  int32_t skippedFrames() const { return readDamage_.skippedFrames; }
+  int32_t skippedFrames() const { return readDamage_.skippedFrames(); }
   // What the last file's read passed over, a warning each, for its reader
-  // to see once the read has ended (the window traces them, the tools print
-  // them on standard error); none for a clean file or one stopped by the
-  // user:
-  //   "warning: <first skipped record's problem> (3 of 120 frames skipped)"
-  //   "warning: <the damage that ended the read> (reading stopped there, after 120 frames)"
-  //   "warning: <file>: no end record after 120 frames: the file may be cut short"
-  std::vector<std::string> readWarnings() const;
+  // to see once the read has ended (StreamDamage::warnings); none for a
+  // clean file or one stopped by the user.
+  std::vector<std::string> readWarnings() const { return readDamage_.warnings(sourcePlace_); }
   // The next frame taken is shown (the pumps ask for every fourth).
   void showNextFrame() { showFrame_ = true; }
 
@@ -140,8 +137,6 @@ class FrameIntake : public cChain {
   std::string whyNoImages() const;
   // Reports a frame that does not fit its stream (frameProblem).
   void skipFrame(const std::string& problem);
-  // A record of the file passed over: traced, counted and kept when first.
-  void noteSkippedRecord(const std::string& problem, bool isFrame);
   void noteSourceProblem(const std::string& problem);
   void endCapture();
   // A frame record of `bytes` was read from the file: the estimate of its
@@ -165,12 +160,7 @@ class FrameIntake : public cChain {
   std::unique_ptr<BIOfs> fileSource_;        // while a saved stream is read
   StreamPlace sourcePlace_;                  // of the file source's records
   std::string sourceProblem_;
-  struct ReadDamage {  // of the file source, for readWarnings
-    int32_t skippedFrames = 0;
-    std::string firstSkip;     // the first record passed over
-    std::string stopProblem;   // the damage that ended the read
-    bool noEndRecord = false;  // the file ended after its header without an end record
-  } readDamage_;
+  StreamDamage readDamage_;  // of the file source, for readWarnings
   StreamCount count_;
   int64_t frameBytesRead_ = 0;  // by the frame records of the file source
 };

@@ -124,7 +124,7 @@ bool FrameIntake::pumpFile() {
 
 bool FrameIntake::feedFileRecord() {
   if (fileSource_->remaining() == 0) {  // the end of the file
-    readDamage_.noEndRecord = sourcePlace_.headerSeen() && !sourcePlace_.endSeen();
+    readDamage_.dataEnded(sourcePlace_);
     return false;
   }
   try {
@@ -133,7 +133,7 @@ bool FrameIntake::feedFileRecord() {
     if (!sourcePlace_.headerSeen()) {
       // Not this file's stream: handed on, it would join the previous stream.
       const bool isFrame = eventTypeOf(record) == DataMessage;  // raises for a record that is no message
-      noteSkippedRecord(sourcePlace_.problem("skipped: it comes before the stream header"), isFrame);
+      noteSourceProblem(readDamage_.skipBeforeHeader(sourcePlace_, isFrame));
       return true;
     }
     onEvent(record);
@@ -146,8 +146,7 @@ bool FrameIntake::feedFileRecord() {
     }
     return true;
   } catch (const char* e) {
-    readDamage_.stopProblem = sourcePlace_.problem(e);
-    noteSourceProblem(readDamage_.stopProblem);
+    noteSourceProblem(readDamage_.stop(sourcePlace_, e));
     return false;
   }
 }
@@ -181,33 +180,11 @@ std::string FrameIntake::whyNoImages() const {
 }
 
 void FrameIntake::skipFrame(const std::string& problem) {
-  const std::string skipped = "frame skipped: " + problem;
   if (fileSource_ == nullptr) {
-    diag() << skipped << "\n";  // a camera frame
+    diag() << frameSkipped(problem) << "\n";  // a camera frame
     return;
   }
-  noteSkippedRecord(sourcePlace_.problem(skipped.c_str()), true);
-}
-
-void FrameIntake::noteSkippedRecord(const std::string& problem, bool isFrame) {
-  noteSourceProblem(problem);
-  if (isFrame) ++readDamage_.skippedFrames;
-  if (readDamage_.firstSkip.empty()) readDamage_.firstSkip = problem;
-}
-
-std::vector<std::string> FrameIntake::readWarnings() const {
-  const std::string frames = std::to_string(sourcePlace_.frames()) + " frames";
-  std::vector<std::string> lines;
-  if (!readDamage_.firstSkip.empty())
-    lines.push_back("warning: " + readDamage_.firstSkip + " (" + std::to_string(readDamage_.skippedFrames) + " of " +
-                    frames + " skipped)");
-  if (!readDamage_.stopProblem.empty())
-    lines.push_back("warning: " + readDamage_.stopProblem + " (reading stopped there, after " + frames + ")");
-  if (readDamage_.noEndRecord) {
-    const std::string cut = "no end record after " + frames + ": the file may be cut short";
-    lines.push_back("warning: " + sourcePlace_.fileProblem(cut.c_str()));
-  }
-  return lines;
+  noteSourceProblem(readDamage_.skipFrame(sourcePlace_, problem));
 }
 
 void FrameIntake::noteSourceProblem(const std::string& problem) {

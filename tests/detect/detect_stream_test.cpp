@@ -50,6 +50,7 @@ TEST(DetectStreamTest, ReportsEveryFrameAndStopsAtTheEndRecord) {
   std::vector<FrameDetection> seen;
   const StreamSummary s = detectStream(in, "stream.ns", BoardSize{}, [&](const FrameDetection& f) { seen.push_back(f); });
   ASSERT_EQ(s.frames, 2);  // the frame after the end record is not read
+  EXPECT_TRUE(s.warnings.empty());
   EXPECT_EQ(s.accepted, 1);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(seen[0].accepted);
@@ -103,8 +104,11 @@ TEST(DetectStreamTest, FramesWithTruthAreMeasuredAgainstIt) {
 }
 
 // Every damage a user's file can hold is told with the file, the record and,
-// where there is one, the key.
-TEST(DetectStreamTest, DamagedStreamsNameTheFileTheRecordAndTheKey) {
+// where there is one, the key. A damaged frame is passed over and the good
+// frames around it keep their results; a record that cannot be read or is
+// no message ends the read with the frames before it; a file whose stream
+// never starts is no frame stream.
+TEST(DetectStreamTest, DamagedStreamsAreReadPastAndNamed) {
   pnt small = makeMessage(DataMessage);
   small.addArray("data", cArray(tUshort, 10, 10, 1));
   pnt textWidth = makeMessage(InitMessage);
@@ -121,36 +125,87 @@ TEST(DetectStreamTest, DamagedStreamsNameTheFileTheRecordAndTheKey) {
   const pnt noData = makeMessage(DataMessage);
   pnt floatType = pnt::make(tNameSpace);
   floatType.addFloat("eventType", 4101.0f);
+  const pnt board = frame(true), table = frame(false), end = makeMessage(EndMessage);
   pnt textTruth = frame(true);
   textTruth.addString("truth", "none");
 
   struct Case {
     std::vector<pnt> records;
-    bool truncate;
-    std::string message;  // after "scan.ns: "
+    int cutBytes;               // taken off the end of the file
+    std::vector<int> detected;  // the frames reported, by their number in the file
+    std::string warning;        // after "warning: scan.ns: "
   };
   const std::string typeError = "varitype::getv() type error! key ";
+  const std::string skipped = " (1 of 3 frames skipped)";
   const Case cases[] = {
-      {{frame(false)}, false, "frame 0: CpuDet: frame before its stream header"},
-      {{header(), small}, false, "frame 0: CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples"},
-      {{header(), frame(false)}, true, "record 1: Read Error"},  // a record cut short
-      {{textWidth}, false, "header: " + typeError + "\"dataX\" is a string, expected a 32-bit integer"},
-      {{noHeight}, false, "header: [dataY] not found"},
-      {{wide}, false, "header: frame size 4097 x 480 outside 2..4096"},
-      {{header(), frame(false), textData}, false, "frame 1: " + typeError + "\"data\" is a string, expected an array"},
-      {{header(), mapData}, false, "frame 0: " + typeError + "\"data\" is a map, expected an array"},
-      {{header(), noData}, false, "frame 0: [data] not found"},
-      {{header(), floatType},
-       false,
-       "record 1: " + typeError + "\"eventType\" is a 32-bit float, expected a 32-bit integer"},
-      {{header(), textTruth}, false, "frame 0: \"truth\": varitype::getv() type error!"},
+      {{header(), board, small, table, end},
+       0,
+       {0, 2},
+       "frame 1: frame skipped: CpuDet: \"data\" is not a 640 x 480 array of 16-bit samples" + skipped},
+      {{header(), board, textData, table, end},
+       0,
+       {0, 2},
+       "frame 1: frame skipped: " + typeError + "\"data\" is a string, expected an array" + skipped},
+      {{header(), board, mapData, table, end},
+       0,
+       {0, 2},
+       "frame 1: frame skipped: " + typeError + "\"data\" is a map, expected an array" + skipped},
+      {{header(), board, noData, table, end}, 0, {0, 2}, "frame 1: frame skipped: [data] not found" + skipped},
+      {{header(), board, textTruth, table, end},
+       0,
+       {0, 2},
+       "frame 1: frame skipped: \"truth\": varitype::getv() type error!" + skipped},
+      {{table, header(), board, end},
+       0,
+       {1},
+       "frame 0: skipped: it comes before the stream header (1 of 2 frames skipped)"},
+      {{header(), board, table}, 1000, {0}, "record 2: Read Error (reading stopped there, after 1 frames)"},
+      {{header(), board, floatType, table, end},
+       0,
+       {0},
+       "record 2: " + typeError + "\"eventType\" is a 32-bit float, expected a 32-bit integer" +
+           " (reading stopped there, after 1 frames)"},
+      {{textWidth, board, end},
+       0,
+       {},
+       "header: " + typeError + "\"dataX\" is a string, expected a 32-bit integer" +
+           " (reading stopped there, after 0 frames)"},
+      {{noHeight, board, end}, 0, {}, "header: [dataY] not found (reading stopped there, after 0 frames)"},
+      {{wide, board, end}, 0, {}, "header: frame size 4097 x 480 outside 2..4096 (reading stopped there, after 0 frames)"},
+      {{header(), board}, 0, {0}, "no end record after 1 frames: the file may be cut short"},
   };
   for (const Case& c : cases) {
     BIOBuffer stream;
     for (const pnt& record : c.records) record.write(stream);
-    const int size = static_cast<int>(stream.bytes().size()) - (c.truncate ? 1000 : 0);
-    BIOM in(stream.bytes().data(), size);
-    EXPECT_EQ(thrown([&] { detectStream(in, "scan.ns", BoardSize{}, [](const FrameDetection&) {}); }), "scan.ns: " + c.message);
+    BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()) - c.cutBytes);
+    std::vector<FrameDetection> seen;
+    const StreamSummary s =
+        detectStream(in, "scan.ns", BoardSize{}, [&](const FrameDetection& f) { seen.push_back(f); });
+    EXPECT_EQ(s.warnings, std::vector<std::string>{"warning: scan.ns: " + c.warning});
+    std::vector<int> detected;
+    for (const FrameDetection& f : seen) detected.push_back(f.index);
+    EXPECT_EQ(detected, c.detected) << c.warning;
+    EXPECT_EQ(s.frames, static_cast<int>(c.detected.size())) << c.warning;
+    // The board frame keeps its pose whatever came after it.
+    if (!seen.empty()) {
+      EXPECT_TRUE(seen[0].accepted) << c.warning;
+    }
+  }
+  // A file whose first record is cut or is no message holds no stream.
+  const struct {
+    pnt record;
+    int cutBytes;
+    std::string message;
+  } notStreams[] = {
+      {header(), 5, "record 0: end of file"},
+      {floatType, 0, "record 0: " + typeError + "\"eventType\" is a 32-bit float, expected a 32-bit integer"},
+  };
+  for (const auto& c : notStreams) {
+    BIOBuffer stream;
+    c.record.write(stream);
+    BIOM in(stream.bytes().data(), static_cast<int>(stream.bytes().size()) - c.cutBytes);
+    EXPECT_EQ(thrown([&] { detectStream(in, "scan.ns", BoardSize{}, [](const FrameDetection&) {}); }),
+              "scan.ns: " + c.message);
   }
 }
 

@@ -28,6 +28,34 @@ TEST(DetectTool, AStreamWithoutFramesExitsOne) {
   }
 }
 
+// Damaged frames are passed over and a cut end stops the read: the good
+// frames are reported, the warnings come at the end and the run succeeds.
+TEST(DetectTool, ADamagedAndCutStreamIsReadPastWithWarnings) {
+  TempDir dir;
+  pnt header = makeMessage(0x1001);
+  header.addInt("dataX", 64);
+  header.addInt("dataY", 48);
+  pnt frame = makeMessage(0x1005);
+  frame.addArray("data", cArray(tUshort, 64, 48, 1));
+  pnt textData = makeMessage(0x1005);
+  textData.addString("data", "samples");
+  const std::string path = dir.file("cut.ns");
+  writeStream(path, {header, frame, textData, frame});
+  // The first bytes of a frame record: the file ends inside a fourth frame.
+  writeStream(dir.file("frame.ns"), {frame});
+  std::ofstream(path, std::ios::binary | std::ios::app) << readWholeFile(dir.file("frame.ns")).substr(0, 9);
+  const ToolRun run = runTool(dir, "detect " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("    0 rejected"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("    2 rejected"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("    1 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("frames 2 accepted 0"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "warning: " + path +
+                         ": frame 1: frame skipped: varitype::getv() type error! key \"data\" is a string, expected an "
+                         "array (1 of 3 frames skipped)\n" +
+                         "warning: " + path + ": record 4: end of file (reading stopped there, after 3 frames)\n");
+}
+
 // --board takes a board the detection can number; anything else is a
 // usage error (status 2) that names the rule, and a good board runs.
 TEST(DetectTool, TheBoardOptionTakesOnlyABoard) {

@@ -5,6 +5,7 @@
 
 #include "detect/cpu_det.h"
 #include "quorel/error.h"
+#include "scan/stream_damage.h"
 #include "scan/stream_place.h"
 
 namespace quorel {
@@ -50,28 +51,50 @@ StreamSummary detectStream(BIO& in, const std::string& name, const BoardSize& bo
   StreamSummary summary;
   int width = 0, height = 0;
   StreamPlace place(name);
-  while (in.remaining() != 0) {
-    FrameDetection f;
+  StreamDamage damage;
+  for (;;) {
+    if (in.remaining() == 0) {
+      damage.dataEnded(place);
+      break;
+    }
+    pnt record;
     try {
-      const pnt record = place.read(in);
+      record = place.read(in);
       const int32_t type = record.childAs<int32_t>("eventType");
       if (type == EndMessage) break;
-      det.onEvent(record);
-      if (type == InitMessage) {
-        width = record.childAs<int32_t>("dataX");
-        height = record.childAs<int32_t>("dataY");
+      if (!place.headerSeen()) {
+        damage.skipBeforeHeader(place, type == DataMessage);
+        continue;
       }
-      if (type != DataMessage) continue;
+      if (type != DataMessage) {
+        det.onEvent(record);
+        if (type == InitMessage) {
+          width = record.childAs<int32_t>("dataX");
+          height = record.childAs<int32_t>("dataY");
+        }
+        continue;
+      }
+    } catch (const char* message) {
+      if (!place.headerSeen()) raiseError("%s", place.problem(message).c_str());
+      damage.stop(place, message);
+      break;
+    }
+    FrameDetection f;
+    try {
+      det.onEvent(record);
       f = detectionOf(det, record, width, height);
     } catch (const char* message) {
-      raiseError("%s", place.problem(message).c_str());
+      damage.skipFrame(place, message);
+      continue;
     }
-    f.index = summary.frames++;
+    f.index = place.frames() - 1;
+    ++summary.frames;
     if (f.accepted) ++summary.accepted;
     if (f.truthError) addToSummary(*f.truthError, summary);
     times.push_back(f.milliseconds);
     onFrame(f);
   }
+  summary.warnings = damage.warnings(place);
   if (!times.empty()) {
     double sum = 0;
     for (double t : times) sum += t;

@@ -65,6 +65,7 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
                   summary.meanAzimuthDegrees, summary.maxAzimuthDegrees);
     out << line;
   }
+  for (const std::string& warning : summary.warnings) err << warning << "\n";
   // A stream without a frame is no success, whatever it held instead.
   if (summary.frames == 0) {
     err << "quorel-tool detect: " << path << ": no frame was read\n";
