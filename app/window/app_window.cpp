@@ -13,6 +13,7 @@
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
+#include "quorel/atomic_file.h"
 #include "quorel/diag.h"
 #include "quorel/glut_window.h"
 #include "quorel/error.h"
@@ -86,6 +87,14 @@ void AppWindow::setUp() {
 }
 
 void AppWindow::run() {
+  if (!finishScanPath_.empty()) {
+    // A target that cannot be written would fail only after the whole scan.
+    try {
+      checkSaveTarget(finishScanPath_);
+    } catch (const char* message) {
+      raiseError("QUOREL_FINISH_SCAN: %s", message);
+    }
+  }
   setUp();
   // The GLUT main loop, driven here: glutMainLoop takes GLUT down when it
   // returns, before the widgets and the window are released. Closing the

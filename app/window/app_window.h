@@ -87,7 +87,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   // When the scan stops short (an input that cannot be read, no frame
   // stored, no volume, no mesh), nothing is saved and run() raises
   // "QUOREL_FINISH_SCAN: " and the reason once the window has closed, so
-  // the program ends with status 1.
+  // the program ends with status 1; a target that cannot be saved
+  // (checkSaveTarget) is raised so by run() before the window opens.
   explicit AppWindow(std::ostream& out);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;

@@ -171,6 +171,29 @@ TEST(ScriptedScan, AStreamWithoutFramesEndsWithStatusOneAndNoFile) {
   }
 }
 
+// A scripted scan whose save target cannot be written ends before the
+// window opens and the input is read, with the save's message.
+TEST(ScriptedScan, AnUnwritableTargetEndsTheRunAtOnce) {
+  TempDir dir;
+  writeStream(dir.file("empty.ns"), {});  // read, it would fail with another message
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {dir.file("missing/scan.obj"), "No such file or directory"},
+      {dir.path(), "not a regular file, not replaced"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("QUOREL_FINISH_SCAN", c.target.c_str(), 1);
+    const std::string input = dir.file("empty.ns");
+    const char* argv[] = {"quorel", "-c", "/nonexistent/config.txt", "-in", input.c_str()};
+    std::ostringstream out, err;
+    const int status = quorelMain(5, argv, out, err, runWindow);
+    ::unsetenv("QUOREL_FINISH_SCAN");
+    EXPECT_EQ(status, kExitFailure) << c.target;
+    EXPECT_EQ(out.str(), "\n catch \nQUOREL_FINISH_SCAN: write error: " + c.target + ": " + c.reason);
+  }
+}
+
 }  // namespace
 
 }  // namespace quorel
