@@ -12,6 +12,7 @@ namespace {
 
 constexpr int64_t kKilobyte = 1024;
 constexpr int64_t kMegabyte = kKilobyte * kKilobyte;
+constexpr std::string_view kNoFrameUsed = "No frame of the scan could be used: ";
 
 std::string fileName(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
@@ -78,6 +79,11 @@ std::string savedText(const std::string& path, int64_t bytes) {
   return "Saved " + fileName(path) + " (" + fileSizeText(bytes) + ")";
 }
 
+std::string noFrameUsedText(const StreamCount& count) {
+  return std::string(kNoFrameUsed) + "the board was found in " + groupedThousands(count.posed) + " of " +
+         groupedThousands(count.frames) + (count.frames == 1 ? " frame" : " frames");
+}
+
 std::string noCameraText(const std::string& device, const std::string& why) {
   return "No camera: cannot open " + device + " (" + why + ")";
 }
@@ -92,7 +98,7 @@ std::string userMessage(std::string_view message) {
   }
   constexpr std::string_view kNoImages = "No images Error: ";
   if (message.substr(0, kNoImages.size()) == kNoImages)
-    return "No frame of the scan could be used: " + std::string(message.substr(kNoImages.size()));
+    return std::string(kNoFrameUsed) + std::string(message.substr(kNoImages.size()));
   return std::string(message);
 }
 

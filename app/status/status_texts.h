@@ -29,6 +29,10 @@ std::string loadedText(const std::string& path, int64_t triangles);
 std::string meshText(int64_t triangles);
 // "Saved sphere.3ds (501 KB)".
 std::string savedText(const std::string& path, int64_t bytes);
+// A stream that ended without a frame to build from (a camera that never
+// saw the board): "No frame of the scan could be used: the board was found
+// in 0 of 159 frames".
+std::string noFrameUsedText(const StreamCount& count);
 // "No camera: cannot open /dev/video0 (<why>)".
 std::string noCameraText(const std::string& device, const std::string& why);
 

@@ -288,6 +288,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   void showCaptureStatus();
   // The status line after a stage of the scan ended.
   void showStageStatus(ScanStage stage, bool done);
+  // Why no volume was built without frames: nothing was scanned yet, or
+  // the last stream's count of frames and poses.
+  std::string nothingBuiltText() const;
   // The status line after a file action ran: what was saved, and its size.
   void showSavedStatus(int32_t action, const std::string& path);
 

@@ -80,16 +80,23 @@ void AppWindow::showStageStatus(ScanStage stage, bool done) {
       break;
     case ScanStage::Volume:
       // Not built with frames stored: a stream still runs, and its line
-      // stays. A failure already shown (a stream that stored nothing) says
-      // more than that there is nothing to build.
+      // stays. A failure already shown (a file that stored nothing) says
+      // more than that there is nothing to build, and so does the count of
+      // a stream that ended without a usable frame (a camera that never saw
+      // the board).
       if (done) status_.show(kMakingMeshText);
-      else if (!framesStored && !status_.isError()) status_.showError(kNothingToBuildText);
+      else if (!framesStored && !status_.isError()) status_.showError(nothingBuiltText());
       break;
     case ScanStage::Mesh:
       if (done && meshView_) status_.show(meshText(triangleCount(meshView_->root)));
       else if (!done) status_.showError(framesStored ? kNoSurfaceText : kNothingToMeshText);
       break;
   }
+}
+
+std::string AppWindow::nothingBuiltText() const {
+  const StreamCount* count = session_ ? &session_->storage().intake().count() : nullptr;
+  return count != nullptr && count->frames > 0 ? noFrameUsedText(*count) : std::string(kNothingToBuildText);
 }
 
 void AppWindow::showSavedStatus(int32_t action, const std::string& path) {

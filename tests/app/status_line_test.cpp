@@ -100,6 +100,8 @@ TEST(StatusTexts, EachStageOfAScan) {
   EXPECT_EQ(readingText("scan.ns", {40, 40, 38}), "Reading scan.ns: frame 40 of 40 (40 posed)");
   EXPECT_EQ(cameraText({14, 12, 0}), "Camera: 14 frames, board found in 12");
   EXPECT_EQ(cameraText({1, 0, 0}), "Camera: 1 frame, board found in 0");
+  EXPECT_EQ(noFrameUsedText({1159, 0, 0}), "No frame of the scan could be used: the board was found in 0 of 1,159 frames");
+  EXPECT_EQ(noFrameUsedText({1, 0, 0}), "No frame of the scan could be used: the board was found in 0 of 1 frame");
   EXPECT_EQ(meshText(6755), "Mesh: 6,755 triangles");
   EXPECT_EQ(loadedText("models/sphere.3ds", 1), "Loaded sphere.3ds: 1 triangle");
   EXPECT_EQ(savedText("/tmp/out/sphere.3ds", 513024), "Saved sphere.3ds (501 KB)");

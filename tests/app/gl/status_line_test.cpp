@@ -209,6 +209,28 @@ TEST_F(StatusLineTest, TheCameraCountsItsFramesAndThoseWithTheBoard) {
   EXPECT_GT(frameColour(kRingEmptyColour), 1000);
 }
 
+// A camera that never saw the board, stopped: the line says so with its
+// count, not that nothing was scanned.
+TEST_F(StatusLineTest, ACaptureWithoutTheBoardSaysNoFrameCouldBeUsed) {
+  ::setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
+  ::setenv("QUOREL_CAPTURE_DEVICE", "testsrc2=size=320x240:rate=30", 1);
+  open(builtinTree());
+  drainQueue();
+  click("panel/capture/Capture");
+  const bool taken = handleUntil([&] { return intake().count().frames >= 8; });
+  ::unsetenv("QUOREL_CAPTURE_FORMAT");
+  ::unsetenv("QUOREL_CAPTURE_DEVICE");
+  ASSERT_TRUE(taken) << out.str();
+  key(27);  // Esc: Stop
+  drainQueue();
+  ASSERT_FALSE(intake().capturing());
+  const StreamCount count = intake().count();
+  EXPECT_EQ(count.posed, 0);
+  EXPECT_TRUE(window->status().isError());
+  EXPECT_EQ(window->status().line(), noFrameUsedText(count));
+  EXPECT_NE(window->status().line(), kNothingToBuildText);
+}
+
 // The ring's segments are the store's bins: each is drawn in the colour of
 // its fill, mid-stream.
 TEST_F(StatusLineTest, TheCoverageRingShowsTheStoresBinsWhileTheStreamRuns) {
