@@ -1,6 +1,6 @@
 #pragma once
 // Safe saves for every file writer of the system. Bytes go to a new
-// temporary file beside the destination ("<destination>.tmp.<pid>.<n>");
+// temporary file beside the destination (".quorel-<pid>-<n>.tmp");
 // commit() flushes, syncs and closes it, checking each step, and only then
 // renames it over the destination. Until commit() succeeds the destination
 // is untouched; an AtomicFile destroyed without a successful commit removes
