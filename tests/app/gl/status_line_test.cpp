@@ -51,6 +51,20 @@ class StatusLineTest : public WindowTest {
     return true;
   }
   const FrameIntake& intake() const { return window->session()->storage().intake(); }
+  // Opens the window with the camera read from `format` and `device`,
+  // presses "Start Capture" and handles events until `frames` frames were
+  // taken; false when the queue ran dry first.
+  bool captureFrames(const char* format, const std::string& device, int frames) {
+    ::setenv("QUOREL_CAPTURE_FORMAT", format, 1);
+    ::setenv("QUOREL_CAPTURE_DEVICE", device.c_str(), 1);
+    open(builtinTree());
+    drainQueue();
+    click("panel/capture/Capture");
+    const bool taken = handleUntil([&] { return intake().count().frames >= frames; });
+    ::unsetenv("QUOREL_CAPTURE_FORMAT");
+    ::unsetenv("QUOREL_CAPTURE_DEVICE");
+    return taken;
+  }
   int frameColour(const Rgb& c) {
     const std::vector<uint8_t> rgb = readFrame();
     return countColour(rgb, window->width(), 0, window->height(), c);
@@ -191,15 +205,7 @@ TEST_F(StatusLineTest, ACameraThatCannotBeOpenedIsNamed) {
 // the frames the board was found in, and the ring while it runs.
 TEST_F(StatusLineTest, TheCameraCountsItsFramesAndThoseWithTheBoard) {
   ASSERT_EQ(runTool(dir, "synth -frames 12 -size 320x240 " + dir.file("scan.y4m")).status, 0);
-  ::setenv("QUOREL_CAPTURE_FORMAT", "", 1);
-  ::setenv("QUOREL_CAPTURE_DEVICE", dir.file("scan.y4m").c_str(), 1);
-  open(builtinTree());
-  drainQueue();
-  click("panel/capture/Capture");
-  const bool taken = handleUntil([&] { return intake().count().frames >= 8; });
-  ::unsetenv("QUOREL_CAPTURE_FORMAT");
-  ::unsetenv("QUOREL_CAPTURE_DEVICE");
-  ASSERT_TRUE(taken) << out.str();
+  ASSERT_TRUE(captureFrames("", dir.file("scan.y4m"), 8)) << out.str();
   ASSERT_TRUE(intake().capturing());
   const StreamCount& count = intake().count();
   EXPECT_GT(count.posed, 0);
@@ -212,15 +218,7 @@ TEST_F(StatusLineTest, TheCameraCountsItsFramesAndThoseWithTheBoard) {
 // A camera that never saw the board, stopped: the line says so with its
 // count, not that nothing was scanned.
 TEST_F(StatusLineTest, ACaptureWithoutTheBoardSaysNoFrameCouldBeUsed) {
-  ::setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
-  ::setenv("QUOREL_CAPTURE_DEVICE", "testsrc2=size=320x240:rate=30", 1);
-  open(builtinTree());
-  drainQueue();
-  click("panel/capture/Capture");
-  const bool taken = handleUntil([&] { return intake().count().frames >= 8; });
-  ::unsetenv("QUOREL_CAPTURE_FORMAT");
-  ::unsetenv("QUOREL_CAPTURE_DEVICE");
-  ASSERT_TRUE(taken) << out.str();
+  ASSERT_TRUE(captureFrames("lavfi", "testsrc2=size=320x240:rate=30", 8)) << out.str();
   key(27);  // Esc: Stop
   drainQueue();
   ASSERT_FALSE(intake().capturing());
