@@ -111,6 +111,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   void cancelMeshPass() { mesh_.cancel(); }
   bool makingMesh() const { return mesh_.running(); }
   float meshFraction() const { return mesh_.fraction(); }
+  int32_t meshPiecesDone() const { return mesh_.piecesDone(); }
   // The hull the binned frames carve in the volume's cube (carved_hull.h);
   // none without frames.
   std::unique_ptr<CarvedHull> carveHull() const;

@@ -61,6 +61,7 @@ class MeshCursor {
   const pnt& result() const { return made_; }
   // The pieces done of all the pass's pieces, 0 to 1.
   float fraction() const;
+  int32_t piecesDone() const { return piecesDone_; }
 
  private:
   enum class Stage { Slices, Surface, Carving, Bounding, Texture, Done };

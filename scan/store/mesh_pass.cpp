@@ -109,6 +109,8 @@ void MeshPass::cancel() { cursor_.reset(); }
 
 float MeshPass::fraction() const { return cursor_ ? cursor_->fraction() : 0.0f; }
 
+int32_t MeshPass::piecesDone() const { return cursor_ ? cursor_->piecesDone() : 0; }
+
 void MeshPass::save(const std::string& fileName) const {
   BIOfs out(fileName, true);
   result_.write(out);

@@ -74,8 +74,10 @@ class MeshPass {
   MeshStep step(int32_t maxPieces);
   void cancel();
   bool running() const { return cursor_ != nullptr; }
-  // The part of the pass under way done, 0 to 1 (0 without one).
+  // The part of the pass under way done, 0 to 1, and its pieces done (0
+  // without one).
   float fraction() const;
+  int32_t piecesDone() const;
 
   // The result tree (the made mesh under "meshes"), an empty map before.
   const pnt& result() const { return result_; }

@@ -1,7 +1,6 @@
 #include "scan/store/scan_session.h"
 
 #include <functional>
-#include <limits>
 
 #include "quorel/error.h"
 #include "scan/store/store_messages.h"
@@ -113,7 +112,8 @@ void ScanSession::stepBuild() {
 void ScanSession::stepMesh() {
   MeshStep last = MeshStep::More;
   const auto step = [&] { return (last = storage_.stepMeshPass(1)) == MeshStep::More; };
-  if (stepFor(pacing_.value_or(BuildPacing{}).budget, std::numeric_limits<int32_t>::max(), step))
+  const BuildPacing pacing = pacing_.value_or(BuildPacing{});
+  if (stepFor(pacing.budget, pacing.maxMeshPieces, step))
     listener_.queueEvent(newEvent(kEventMeshStep, "EVENT_MM_STEP"));
   else
     listener_.stageEnded(ScanStage::Mesh, last == MeshStep::Made);

@@ -33,9 +33,11 @@ class ScanListener : public StoreEvents {
 // How a volume build and a mesh pass in steps are paced: each step of a
 // build back-projects frames until `budget` has passed (at least one
 // frame), at most `maxFrames`; each step of a mesh pass does its pieces
-// (mesh_cursor.h) until `budget` has passed (at least one piece).
+// (mesh_cursor.h) until `budget` has passed (at least one piece), at most
+// `maxMeshPieces`.
 struct BuildPacing {
   int32_t maxFrames = 8;  // a full angle bin
+  int32_t maxMeshPieces = 4;
   std::chrono::milliseconds budget{50};
 };
 
