@@ -64,9 +64,12 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
     carving_ = std::make_unique<CarvedHull>(volume.cube());
     toCarve_ = binnedFrames(bins_);
   }
-  const int32_t carvingPieces = piecesFor(toCarve_.size(), kCarvingFramesPerPiece);
-  // Slices, the Mesher's end, the carving, the bound and the texture.
-  pieceCount_ = kSlicePieces + 1 + carvingPieces + (this->hull() ? 1 : 0) + 1;
+  std::minstd_rand random(kTextureChoiceSeed);
+  textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
+  // Slices, the Mesher's end, the carving, the hull's surface and the
+  // bound, the normals, the texture image, the texture coordinates.
+  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) + (this->hull() ? 2 : 0) + 1 +
+                static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
 MeshCursor::~MeshCursor() = default;
@@ -82,13 +85,21 @@ bool MeshCursor::advance() {
     case Stage::Carving:
       carveSome();
       break;
-    case Stage::Bounding:
-      boundByHull(mesh_, *hull());
-      stage_ = Stage::Texture;
+    case Stage::HullSurface:
+      hullSurface_ = hullSurface(*hull());
+      stage_ = Stage::Bounding;
       break;
-    case Stage::Texture:
-      textureMesh();
-      stage_ = Stage::Done;
+    case Stage::Bounding:
+      bound();
+      break;
+    case Stage::Normals:
+      prepareTexture();
+      break;
+    case Stage::TextureImage:
+      fillTexture();
+      break;
+    case Stage::TextureMap:
+      mapToTexture();
       break;
     case Stage::Done:
       return false;
@@ -124,7 +135,7 @@ void MeshCursor::endMesher() {
   const pnt& meshes = made_.child("meshes");
   if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
   mesh_ = meshes.item(0);
-  stage_ = carving_ ? Stage::Carving : hull() ? Stage::Bounding : Stage::Texture;
+  stage_ = carving_ ? Stage::Carving : hull() ? Stage::HullSurface : Stage::Normals;
 }
 
 void MeshCursor::carveSome() {
@@ -132,24 +143,30 @@ void MeshCursor::carveSome() {
   const auto first = toCarve_.begin() + static_cast<std::ptrdiff_t>(carvedUpTo_);
   carveFrames(*carving_, frames_, std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(count)), shape_);
   carvedUpTo_ += count;
-  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::Bounding;
+  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::HullSurface;
 }
 
-// Normals of every vertex, a texture image of eight stored frames and the
-// texture coordinates of every corner; the mesh keeps its shape untextured
-// when there is no frame to take the texture from.
-void MeshCursor::textureMesh() {
+void MeshCursor::bound() {
+  boundByHull(mesh_, *hull(), hullSurface_);
+  hullSurface_ = pnt();
+  stage_ = Stage::Normals;
+}
+
+// The texture coordinates, 0 until mapped, and without a frame to take the
+// texture from the mesh keeps its shape untextured; else the normals of
+// every vertex, the cameras of the texture frames and a blank image.
+void MeshCursor::prepareTexture() {
   const pnt& mesh = mesh_;
   mesh.addArray("textc", cArray(tFloat, 3, mesh.child("vert").rCa().ny, 1));
-  std::minstd_rand random(kTextureChoiceSeed);
-  const std::vector<int32_t> chosen = chooseTextureFrames(bins_, lastBin_, random);
-  if (chosen.empty()) return;
+  if (textureFrames_.empty()) {
+    stage_ = Stage::Done;
+    return;
+  }
   const CubePlacement& cube = volume_.cube();
-  std::vector<TextureCamera> cameras;
-  for (const int32_t f : chosen) {
+  for (const int32_t f : textureFrames_) {
     traceCount(f, " Slotsind[stInd][poss]");
     const pnt& detection = frames_.at(static_cast<std::size_t>(f)).child("detection");
-    cameras.push_back(textureCamera(shape_.width, shape_.height, detectionPose(detection), cube));
+    cameras_.push_back(textureCamera(shape_.width, shape_.height, detectionPose(detection), cube));
   }
   {
     const ScopeTimer timer("meshNormals");
@@ -161,11 +178,26 @@ void MeshCursor::textureMesh() {
       raiseError("texture mapping: bad mesh");
     accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, norm.as<float>());
   }
+  texture_ = blankTextureImage(static_cast<int32_t>(textureFrames_.size()), shape_.width, shape_.height, shape_.yuyv);
+  stage_ = Stage::TextureImage;
+}
+
+void MeshCursor::fillTexture() {
+  const std::size_t k = texturedUpTo_++;
+  fillTextureBlock(texture_, static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(textureFrames_[k])),
+                   shape_.width, shape_.height, shape_.yuyv);
+  if (texturedUpTo_ == textureFrames_.size()) stage_ = Stage::TextureMap;
+}
+
+void MeshCursor::mapToTexture() {
+  const pnt& mesh = mesh_;
   if (shape_.yuyv) mesh.addInt("RGBA", 1);
-  mesh.addArray("texture", textureImage(frames_, chosen, shape_.width, shape_.height, shape_.yuyv));
+  mesh.addArray("texture", texture_);
+  texture_ = cArray();
   if (getDebugLevel() != 0) mesh.dump("before");
-  mapTexture(mesh, cameras, shape_.height);
+  mapTexture(mesh, cameras_, shape_.height);
   if (getDebugLevel() != 0) mesh.dump("after");
+  stage_ = Stage::Done;
 }
 
 }  // namespace quorel

@@ -2,10 +2,11 @@
 // Where a mesh making pass stands, so that the pass can run in bounded
 // pieces between the turns of a window's event loop: the volume's slices
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
-// carved a few frames at a time (when the pass carves one), the mesh
-// bounded by the hull, then its texture. Every piece runs on the thread
-// that owns the GL context. The pieces run one after the other in one call
-// or between other work make the same mesh.
+// carved a frame at a time (when the pass carves one), the hull's surface,
+// the mesh bounded by it, the normals, the texture image a frame at a
+// time, the texture coordinates. Every piece runs on the thread that owns
+// the GL context. The pieces run one after the other in one call or
+// between other work make the same mesh.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "scan/store/cube_geometry.h"
 #include "scan/store/scan_settings.h"
 #include "scan/store/stream_checks.h"
+#include "scan/store/texture_mapping.h"
 
 namespace quorel {
 
@@ -24,8 +26,8 @@ class VolumeBuilder;
 struct TextureSource;
 
 // The slices one piece reads back, and the frames one piece carves with.
-inline constexpr int32_t kSlicesPerPiece = 8;
-inline constexpr int32_t kCarvingFramesPerPiece = 2;
+inline constexpr int32_t kSlicesPerPiece = 16;
+inline constexpr int32_t kCarvingFramesPerPiece = 1;
 
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same
@@ -64,12 +66,15 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, Bounding, Texture, Done };
+  enum class Stage { Slices, Surface, Carving, HullSurface, Bounding, Normals, TextureImage, TextureMap, Done };
 
   void readSlices();
   void endMesher();
   void carveSome();
-  void textureMesh();
+  void bound();
+  void prepareTexture();
+  void fillTexture();
+  void mapToTexture();
   const CarvedHull* hull() const { return carving_ ? carving_.get() : carved_; }
 
   VolumeBuilder& volume_;
@@ -84,6 +89,11 @@ class MeshCursor {
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
+  pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
+  std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
+  std::vector<TextureCamera> cameras_;  // and their cameras
+  cArray texture_;                      // the texture image, a frame's block at a time
+  std::size_t texturedUpTo_ = 0;
   Stage stage_ = Stage::Slices;
   int32_t nextSlice_ = 0;
   int32_t piecesDone_ = 0;

@@ -37,7 +37,7 @@ class ScanListener : public StoreEvents {
 // `maxMeshPieces`.
 struct BuildPacing {
   int32_t maxFrames = 8;  // a full angle bin
-  int32_t maxMeshPieces = 4;
+  int32_t maxMeshPieces = 8;
   std::chrono::milliseconds budget{50};
 };
 

@@ -62,6 +62,38 @@ class BuildInTheWindow : public WindowTest {
     ASSERT_TRUE(running());
   }
 
+  // Handles the job's steps while it runs: each does between 1 and `most`
+  // of the work `done` counts; `between` runs after the second. Answers the
+  // steps.
+  int stepThrough(const std::function<bool()>& running, const std::function<int32_t()>& done, int32_t most,
+                  const std::function<void()>& between) {
+    int steps = 0;
+    while (running()) {
+      const int32_t before = done();
+      if (!window->handleQueuedEvent()) {
+        ADD_FAILURE() << "the job runs with no step queued";
+        break;
+      }
+      ++steps;
+      if (!running()) break;
+      EXPECT_GE(done() - before, 1);
+      EXPECT_LE(done() - before, most);
+      if (steps == 2) between();
+    }
+    return steps;
+  }
+
+  // A frame with the job's box, then Cancel (or Esc), and the queue drained.
+  void cancelJob(bool byEscape) {
+    frame();
+    if (byEscape)
+      key(27);
+    else
+      click("progress/cancel");
+    drainQueue();
+    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
+  }
+
   std::vector<uint8_t> volumeBytes() {
     TextureStack& volume = storage().volume().slices();
     std::vector<float> values(volume.floatsPerSlot());
@@ -87,16 +119,8 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
   handleUntilBuilding();
   const int32_t total = storage().buildFrameCount();
   ASSERT_GT(total, 20);
-  int steps = 0;
-  while (building()) {
-    const int32_t before = storage().buildFramesDone();
-    ASSERT_TRUE(window->handleQueuedEvent());
-    ++steps;
-    if (!building()) break;
-    const int32_t done = storage().buildFramesDone() - before;
-    EXPECT_GE(done, 1);
-    EXPECT_LE(done, BuildPacing{}.maxFrames);
-    if (steps == 2) {
+  const int steps = stepThrough([this] { return building(); }, [this] { return storage().buildFramesDone(); },
+                                BuildPacing{}.maxFrames, [this] {
       specialKey(GLUT_KEY_F1);
       EXPECT_TRUE(window->helpShown());
       frame();
@@ -108,8 +132,7 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
       EXPECT_EQ(window->openMenu(), 1) << "the menu opens during the build";
       click("menu/File");
       EXPECT_TRUE(building());
-    }
-  }
+  });
   EXPECT_GE(steps, 2);
   drainQueue();
   EXPECT_TRUE(storage().result().has("meshes")) << out.str();
@@ -138,14 +161,8 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
     handleUntilBuilding();
     ASSERT_TRUE(window->handleQueuedEvent());  // a step
     ASSERT_TRUE(building());
-    frame();
-    if (byEscape)
-      key(27);
-    else
-      click("progress/cancel");
-    drainQueue();
+    cancelJob(byEscape);
     EXPECT_FALSE(building());
-    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
     EXPECT_EQ(storage().volumeCube().sizeX, 6.5f);
     EXPECT_TRUE(volumeBytes() == volume);
     EXPECT_TRUE(storage().result().sameHolder(result));
@@ -197,16 +214,8 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
 TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
   openOnScan();
   handleUntilMeshing();
-  int steps = 0;
-  while (makingMesh()) {
-    const int32_t before = storage().meshPiecesDone();
-    ASSERT_TRUE(window->handleQueuedEvent());
-    ++steps;
-    if (!makingMesh()) break;
-    const int32_t done = storage().meshPiecesDone() - before;
-    EXPECT_GE(done, 1);
-    EXPECT_LE(done, BuildPacing{}.maxMeshPieces);
-    if (steps == 2) {
+  const int steps = stepThrough([this] { return makingMesh(); }, [this] { return storage().meshPiecesDone(); },
+                                BuildPacing{}.maxMeshPieces, [this] {
       specialKey(GLUT_KEY_F1);
       EXPECT_TRUE(window->helpShown());
       frame();
@@ -217,8 +226,7 @@ TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
       key('a');  // hides the help
       frame();
       EXPECT_TRUE(makingMesh());
-    }
-  }
+  });
   EXPECT_GE(steps, 10);
   drainQueue();
   EXPECT_TRUE(storage().result().has("meshes")) << out.str();
@@ -240,14 +248,8 @@ TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
     handleUntilMeshing();
     ASSERT_TRUE(window->handleQueuedEvent());  // a step
     ASSERT_TRUE(makingMesh());
-    frame();
-    if (byEscape)
-      key(27);
-    else
-      click("progress/cancel");
-    drainQueue();
+    cancelJob(byEscape);
     EXPECT_FALSE(makingMesh());
-    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
     EXPECT_TRUE(storage().result().sameHolder(result));
     EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
   }
