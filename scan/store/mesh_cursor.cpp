@@ -154,7 +154,8 @@ void MeshCursor::bound() {
 
 // The texture coordinates, 0 until mapped, and without a frame to take the
 // texture from the mesh keeps its shape untextured; else the normals of
-// every vertex, the cameras of the texture frames and a blank image.
+// every vertex, the cameras of the texture frames and a blank image in the
+// mesh, filled in place.
 void MeshCursor::prepareTexture() {
   const pnt& mesh = mesh_;
   mesh.addArray("textc", cArray(tFloat, 3, mesh.child("vert").rCa().ny, 1));
@@ -178,22 +179,21 @@ void MeshCursor::prepareTexture() {
       raiseError("texture mapping: bad mesh");
     accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, norm.as<float>());
   }
-  texture_ = blankTextureImage(static_cast<int32_t>(textureFrames_.size()), shape_.width, shape_.height, shape_.yuyv);
+  if (shape_.yuyv) mesh.addInt("RGBA", 1);
+  cArray& texture = mesh.addArray("texture", cArray()).rCa();
+  blankTextureImage(texture, static_cast<int32_t>(textureFrames_.size()), shape_.width, shape_.height, shape_.yuyv);
   stage_ = Stage::TextureImage;
 }
 
 void MeshCursor::fillTexture() {
   const std::size_t k = texturedUpTo_++;
-  fillTextureBlock(texture_, static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(textureFrames_[k])),
+  fillTextureBlock(mesh_.child("texture").rCa(), static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(textureFrames_[k])),
                    shape_.width, shape_.height, shape_.yuyv);
   if (texturedUpTo_ == textureFrames_.size()) stage_ = Stage::TextureMap;
 }
 
 void MeshCursor::mapToTexture() {
   const pnt& mesh = mesh_;
-  if (shape_.yuyv) mesh.addInt("RGBA", 1);
-  mesh.addArray("texture", texture_);
-  texture_ = cArray();
   if (getDebugLevel() != 0) mesh.dump("before");
   mapTexture(mesh, cameras_, shape_.height);
   if (getDebugLevel() != 0) mesh.dump("after");

@@ -92,7 +92,6 @@ class MeshCursor {
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
-  cArray texture_;                      // the texture image, a frame's block at a time
   std::size_t texturedUpTo_ = 0;
   Stage stage_ = Stage::Slices;
   int32_t nextSlice_ = 0;

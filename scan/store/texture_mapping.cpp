@@ -52,16 +52,17 @@ float greyTexel(uint16_t sample) { return (static_cast<float>(sample) - 32768.0f
 
 cArray textureImage(const std::vector<pnt>& frames, std::span<const int32_t> chosen, int32_t width,
                     int32_t height, bool yuyv) {
-  cArray texture = blankTextureImage(static_cast<int32_t>(chosen.size()), width, height, yuyv);
+  cArray texture;
+  blankTextureImage(texture, static_cast<int32_t>(chosen.size()), width, height, yuyv);
   for (std::size_t k = 0; k < chosen.size(); ++k)
     fillTextureBlock(texture, static_cast<int32_t>(k), frames.at(static_cast<std::size_t>(chosen[k])), width, height,
                      yuyv);
   return texture;
 }
 
-cArray blankTextureImage(int32_t count, int32_t width, int32_t height, bool yuyv) {
+void blankTextureImage(cArray& texture, int32_t count, int32_t width, int32_t height, bool yuyv) {
   const int32_t channels = yuyv ? kRgba : 1;
-  return cArray(tFloat, channels * width, count * height, 1);
+  texture.init(tFloat, channels * width, count * height, 1);
 }
 
 void fillTextureBlock(cArray& texture, int32_t k, const pnt& frame, int32_t width, int32_t height, bool yuyv) {
