@@ -4,7 +4,6 @@
 // steps; a cancelled or failed pass, or a new stream, leaves the mesh that
 // was there.
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "quorel/gl_entry.h"
 #include "quorel/progress.h"
 #include "scan/store/mesh_cursor.h"
 #include "scan/store/store_messages.h"
@@ -22,7 +20,6 @@ namespace quorel {
 
 namespace {
 
-constexpr int kSide = 256;
 constexpr int kFrames = 12;
 
 class SteppedMesh : public StoreTest {
@@ -47,22 +44,13 @@ class SteppedMesh : public StoreTest {
   // cells on the page) and on a small stray shell beside it that the
   // frames see the page through, 0 elsewhere.
   void fillVolume(float peak) {
-    const double voxelsPerCell = kSide / 6.5;
+    const double voxelsPerCell = kVolumeSide / 6.5;
     const double radius = 2 * voxelsPerCell - 4;
-    std::vector<float> slice(static_cast<std::size_t>(kSide) * kSide);
-    for (int z = 0; z < kSide; ++z) {
-      for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-          const double r = std::hypot(x - 128.0, y - 128.0, z - 2 * voxelsPerCell);
-          const double stray = std::hypot(x - 28.0, y - 28.0, z - 30.0);
-          const bool on = std::fabs(r - radius) < 3 || std::fabs(stray - 14) < 3;
-          slice[static_cast<std::size_t>(y * kSide + x)] = on ? peak : 0.0f;
-        }
-      const Texture& texture = *storage_->volume().slices().slot(z);
-      getGPU()->bindSource(0, &texture);
-      glTexSubImage2D(texture.target, 0, 0, 0, kSide, kSide, texture.format, GL_FLOAT, slice.data());
-    }
-    getGPU()->unsetTarget();
+    writeVolume([=](int x, int y, int z) {
+      const double r = std::hypot(x - 128.0, y - 128.0, z - 2 * voxelsPerCell);
+      const double stray = std::hypot(x - 28.0, y - 28.0, z - 30.0);
+      return std::fabs(r - radius) < 3 || std::fabs(stray - 14) < 3 ? peak : 0.0f;
+    });
   }
 
   void useMethod(SurfaceMethod method) {
@@ -158,7 +146,7 @@ TEST_F(SteppedMesh, ACancelledOrFailedPassLeavesTheMesh) {
       EXPECT_EQ(stepToTheEnd(5), MeshStep::Failed);
     } else {
       // The slices, the Mesher's end and the first frames carved.
-      ASSERT_EQ(storage_->stepMeshPass(kSide / kSlicesPerPiece + 2), MeshStep::More);
+      ASSERT_EQ(storage_->stepMeshPass(kVolumeSide / kSlicesPerPiece + 2), MeshStep::More);
       if (end == End::Cancel)
         storage_->cancelMeshPass();
       else
