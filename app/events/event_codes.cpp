@@ -7,7 +7,7 @@
 namespace quorel {
 
 namespace {
-constexpr std::array<std::pair<int32_t, const char*>, 17> kNames{{
+constexpr std::array<std::pair<int32_t, const char*>, 18> kNames{{
     {EVENT_DISPLAY, "EVENT_DISPLAY"},
     {EVENT_KEYBOARD, "EVENT_KEYBOARD"},
     {EVENT_SKEYBOARD, "EVENT_SKEYBOARD"},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<int32_t, const char*>, 17> kNames{{
     {EVENT_BP, "EVENT_BP"},
     {EVENT_MM, "EVENT_MM"},
     {EVENT_BP_STEP, "EVENT_BP_STEP"},
+    {EVENT_MM_STEP, "EVENT_MM_STEP"},
     {EVENT_CASE, "EVENT_CASE"},
     {EVENT_CAPTURE, "EVENT_CAPTURE"},
 }};

@@ -25,6 +25,7 @@ inline constexpr int32_t EVENT_BP = kEventBuild;
 inline constexpr int32_t EVENT_MM = kEventMesh;
 inline constexpr int32_t EVENT_BP_STEP = kEventBuildStep;  // the next frames of a volume build in steps
 inline constexpr int32_t EVENT_CASE = 4133;
+inline constexpr int32_t EVENT_MM_STEP = kEventMeshStep;  // the next pieces of a mesh pass in steps
 inline constexpr int32_t EVENT_CAPTURE = 4143;
 
 // "EVENT_DISPLAY" ... for the codes above; null for any other code.

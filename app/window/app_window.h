@@ -42,7 +42,8 @@ inline constexpr int kWindowHeight = 960;
 
 class AppWindow;
 
-// The name of the EVENT_BUTTON of the Cancel button of a volume build.
+// The name of the EVENT_BUTTON of the Cancel button of a volume build or a
+// mesh pass.
 inline constexpr const char* kCancelBuildButton = "cancelBuild";
 
 // Where the window's dispatched events go while a modal is open (the file
@@ -205,11 +206,15 @@ class AppWindow : public EventHandler, private PanelEvents {
   // save is reported there too.
   void onWindowClosed();
 
-  // --- a volume build in steps (build_progress.cpp) ---
+  // --- a volume build or a mesh pass in steps (build_progress.cpp) ---
   // Ends the volume build under way, keeping the volume and the mesh as
   // they were; a scripted scan (QUOREL_FINISH_SCAN) ends with status 1.
   // False when no build was running.
   bool cancelVolumeBuild();
+  // The same for the mesh pass under way: the mesh stays as it was.
+  bool cancelMeshPass();
+  // Ends whichever of the two runs; false when neither did.
+  bool cancelScanJob() { return cancelVolumeBuild() || cancelMeshPass(); }
 
  private:
   void onButton(const pnt& node);
@@ -219,7 +224,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Moves the frame slider "image"/"image" by `step` and handles its
   // EVENT_SLIDER at once.
   void stepFrame(float step);
-  // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE: the scan's
+  // EVENT_READ, EVENT_CONT, EVENT_BP, EVENT_MM, EVENT_CAPTURE and the
+  // steps EVENT_BP_STEP, EVENT_MM_STEP: the scan's
   // stages (not part of the window).
   void onScanEvent(const pnt& node);
   void runScanEvent(int32_t type);
@@ -257,8 +263,11 @@ class AppWindow : public EventHandler, private PanelEvents {
   // With QUOREL_FINISH_SCAN set: the scan cannot end in a mesh; the window
   // quits and run() raises `reason`.
   void failScanFinish(const std::string& reason);
-  // While a volume build runs: its box with the progress and Cancel,
-  // which queues EVENT_BUTTON kCancelBuildButton.
+  // After a cancel of `job` (false: nothing ran): says so on `out` with
+  // what was `kept`, ends a scripted scan, redraws. Answers `cancelled`.
+  bool reportCancelled(bool cancelled, std::string_view job, std::string_view kept);
+  // While a volume build or a mesh pass runs: its box with the progress
+  // and Cancel, which queues EVENT_BUTTON kCancelBuildButton.
   void drawBuildProgress();
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);

@@ -1,27 +1,43 @@
-// A volume build in steps: its progress box over the view, and its cancel.
+// A volume build or a mesh pass in steps: its progress box over the view,
+// and its cancel.
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
 #include "app/panels/progress_box.h"
+#include "app/status/status_texts.h"
 #include "app/window/app_window.h"
 #include "scan/store/image_storage.h"
 
 namespace quorel {
 
 void AppWindow::drawBuildProgress() {
-  if (!ui_ || !session_ || !session_->building()) return;
-  const float fraction = session_->storage().buildFraction();
-  if (drawProgressBox(*ui_, width(), height(), "Building volume", fraction)) {
+  if (!ui_ || !session_) return;
+  const ImageStorage& storage = session_->storage();
+  const bool building = session_->building();
+  if (!building && !session_->makingMesh()) return;
+  const std::string_view caption = building ? kBuildingVolumeText : kMakingMeshText;
+  const float fraction = building ? storage.buildFraction() : storage.meshFraction();
+  if (drawProgressBox(*ui_, width(), height(), caption, fraction)) {
     queueEvent(makeNamedEvent(EVENT_BUTTON, kCancelBuildButton));
     redisplay();
   }
 }
 
 bool AppWindow::cancelVolumeBuild() {
-  if (!session_ || !session_->cancelBuild()) return false;
-  out_ << "volume build cancelled: the volume and the mesh stay as they were\n" << std::flush;
-  failScanFinish("the volume build was cancelled");
+  return session_ && reportCancelled(session_->cancelBuild(), "volume build", "the volume and the mesh stay as they were");
+}
+
+bool AppWindow::cancelMeshPass() {
+  return session_ && reportCancelled(session_->cancelMesh(), "mesh pass", "the mesh stays as it was");
+}
+
+bool AppWindow::reportCancelled(bool cancelled, std::string_view job, std::string_view kept) {
+  if (!cancelled) return false;
+  out_ << job << " cancelled: " << kept << "\n" << std::flush;
+  failScanFinish("the " + std::string(job) + " was cancelled");
   redisplay();
   return true;
 }

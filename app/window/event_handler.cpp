@@ -62,6 +62,7 @@ void AppWindow::onEvent(const pnt& node) {
     case EVENT_CONT:
     case EVENT_BP:
     case EVENT_BP_STEP:
+    case EVENT_MM_STEP:
     case EVENT_MM:
     case EVENT_CAPTURE:
       onScanEvent(node);
@@ -100,10 +101,11 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "dsave") {
     saveRawStream();
   } else if (name == "Stop") {
-    // No source runs during a volume build: Stop (and Esc) ends the build.
-    if (!cancelVolumeBuild()) stop_ = true;
+    // No source runs during a volume build or a mesh pass: Stop (and Esc)
+    // ends it.
+    if (!cancelScanJob()) stop_ = true;
   } else if (name == kCancelBuildButton) {
-    cancelVolumeBuild();
+    cancelScanJob();
   } else if (name == "bp") {
     queueEvent(EVENT_BP);
   } else if (name == "Make") {

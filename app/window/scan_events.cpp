@@ -80,6 +80,7 @@ void AppWindow::runScanEvent(int32_t type) {
       break;
     case EVENT_BP:
     case EVENT_BP_STEP:
+    case EVENT_MM_STEP:
       if (session_) session_->runStage(type);
       redisplay();  // the build's progress, or its volume
       break;
@@ -91,7 +92,7 @@ void AppWindow::runScanEvent(int32_t type) {
       session_->runStage(type);
       break;
     case EVENT_CAPTURE:
-      cancelVolumeBuild();  // the capture replaces the frames it reads
+      cancelScanJob();  // the capture replaces the frames it reads
       stop_ = false;
       view_.cameraView = true;
       if (!session_) break;
@@ -124,7 +125,7 @@ void AppWindow::readInputFile() {
   const std::string& path = appSettings().inputPath;
   if (!path.empty()) {
     // What is loaded replaces what the build would show.
-    cancelVolumeBuild();
+    cancelScanJob();
     try {
       // Loaded and prepared aside: the shown model changes only on success.
       if (!meshView_) raiseError("no mesh view");

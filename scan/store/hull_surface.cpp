@@ -192,7 +192,9 @@ pnt hullSurface(const CarvedHull& hull) {
   return surface;
 }
 
-void boundByHull(const pnt& mesh, const CarvedHull& hull) {
+void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
+
+void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   if (vert.type != tFloat || verti.type != tInt || vert.nx != 3 || verti.nx != 3) raiseError("hull surface: bad mesh");
@@ -213,7 +215,6 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) {
   }
   dilate(near, kFillGap);
 
-  const pnt fill = hullSurface(hull);
   const cArray& fillVert = fill.child("vert").rCa();
   const cArray& fillVerti = fill.child("verti").rCa();
   const int32_t* ft = fillVerti.as<int32_t>();

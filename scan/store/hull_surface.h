@@ -40,5 +40,8 @@ pnt hullSurface(const CarvedHull& hull);
 // there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
 // mesh" when the arrays do not fit (the mesh is unchanged then).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
+// The same with the hull's surface (hullSurface(hull)) made already, so
+// that a pass in steps can make it apart.
+void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 
 }  // namespace quorel

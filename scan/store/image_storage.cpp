@@ -12,6 +12,7 @@
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 #include "scan/store/carved_hull.h"
+#include "scan/store/mesh_cursor.h"
 #include "scan/store/store_messages.h"
 
 namespace quorel {
@@ -66,7 +67,9 @@ void ImageStorage::saveRaw(const std::string& fileName) const { intake_.saveRaw(
 void ImageStorage::saveResult(const std::string& fileName) const { mesh_.save(fileName); }
 
 void ImageStorage::streamCleared() {
-  cancelVolumeBuild();  // its frames are gone
+  // Their frames are gone.
+  cancelVolumeBuild();
+  cancelMeshPass();
   currentFrame_ = 0;
   view_.streamCleared();
 }
@@ -95,7 +98,7 @@ void ImageStorage::buildVolume() {
 }
 
 bool ImageStorage::beginVolumeBuild() {
-  if (busy()) return false;
+  if (busy() || makingMesh()) return false;  // the mesh pass reads the built volume
   if (intake_.frames().empty()) {
     traceLabel("no captured frames");
     return false;
@@ -191,18 +194,25 @@ void ImageStorage::dumpVolume() {
 
 void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
 
+TextureSource ImageStorage::textureSource() const {
+  return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_};
+}
+
 bool ImageStorage::makeMesh0() {
-  const TextureSource texture{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_};
-  if (settings_.surface == SurfaceMethod::Edges) return mesh_.make(volume_, settings_.mesher, texture);
+  if (settings_.surface == SurfaceMethod::Edges) return mesh_.make(volume_, settings_.mesher, textureSource());
   const std::unique_ptr<CarvedHull> hull = carveHull();
-  return mesh_.make(volume_, settings_.mesher, texture, hull.get());
+  return mesh_.make(volume_, settings_.mesher, textureSource(), hull.get());
+}
+
+bool ImageStorage::beginMeshPass() {
+  return mesh_.begin(volume_, settings_.mesher, textureSource(), settings_.surface != SurfaceMethod::Edges);
 }
 
 std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
   if (intake_.frames().empty() || !volume_.cube().valid()) return nullptr;
   const ScopeTimer timer("carve");
   auto hull = std::make_unique<CarvedHull>(volume_.cube());
-  hull->carve(intake_.frames(), binnedFrames(intake_.bins()), intake_.shape());
+  carveFrames(*hull, intake_.frames(), binnedFrames(intake_.bins()), intake_.shape());
   return hull;
 }
 

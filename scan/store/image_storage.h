@@ -60,7 +60,8 @@ class ImageStorage : public cChain, private IntakeHooks {
 
   // The volume from every binned frame, each weighted 1 / the frames of its
   // bin, in one call, redrawing the window every 10 bins; then "EVENT_MM" is
-  // queued. Does nothing while a stream runs or a build is under way, or
+  // queued. Does nothing while a stream runs, a build or a mesh pass in
+  // steps is under way, or
   // without stored frames ("no captured frames"); raises "ImageStorage: bad
   // cube size" when the size is not positive and finite. A failed build
   // leaves the volume as it was; the building flag is cleared on every exit.
@@ -96,8 +97,21 @@ class ImageStorage : public cChain, private IntakeHooks {
   void writeVolume(const std::string& fileName);
 
   // The mesh making pass (mesh_pass.h) over the volume and the stored
-  // frames; with the carving method, over the hull they carve too.
+  // frames; with the carving method, over the hull they carve too. Drops a
+  // pass in steps under way.
   bool makeMesh0();
+  // The same pass in steps (MeshPass::begin), so that a window can answer
+  // in between; false, and nothing begun, when the Mesher refuses its
+  // header. Each stepMeshPass does at most `maxPieces` pieces of it;
+  // cancelMeshPass drops it and the mesh stays as it was. A new stream
+  // cancels it too, and no volume build begins while it runs. The finished
+  // mesh is the one of makeMesh0.
+  bool beginMeshPass();
+  MeshStep stepMeshPass(int32_t maxPieces) { return mesh_.step(maxPieces); }
+  void cancelMeshPass() { mesh_.cancel(); }
+  bool makingMesh() const { return mesh_.running(); }
+  float meshFraction() const { return mesh_.fraction(); }
+  int32_t meshPiecesDone() const { return mesh_.piecesDone(); }
   // The hull the binned frames carve in the volume's cube (carved_hull.h);
   // none without frames.
   std::unique_ptr<CarvedHull> carveHull() const;
@@ -147,6 +161,8 @@ class ImageStorage : public cChain, private IntakeHooks {
   // then the window redrawn and "EVENT_MM" queued.
   void completeVolume();
   void announceVolume();
+  // What the mesh pass textures from: the stored frames and their bins.
+  TextureSource textureSource() const;
   // Stored frame `index`, clamped to the stored frames (at least one).
   const pnt& storedFrame(int32_t index) const;
 

@@ -1,5 +1,7 @@
 #include "scan/store/scan_session.h"
 
+#include <functional>
+
 #include "quorel/error.h"
 #include "scan/store/store_messages.h"
 
@@ -19,8 +21,16 @@ bool ScanSession::cancelBuild() {
   return true;
 }
 
+bool ScanSession::cancelMesh() {
+  if (!storage_.makingMesh()) return false;
+  storage_.cancelMeshPass();
+  return true;
+}
+
 void ScanSession::start(const std::optional<std::string>& fileName) {
-  cancelBuild();  // the new stream replaces the frames it reads
+  // The new stream replaces the frames they read.
+  cancelBuild();
+  cancelMesh();
   storage_.startSource(fileName);
   listener_.queueEvent(newEvent(kEventContinue, "EVENT_CONT"));
 }
@@ -37,7 +47,7 @@ bool ScanSession::runStage(int32_t eventType, bool stop) {
       return true;
     }
     case kEventBuild: {
-      if (building()) raiseError("A volume build is running: wait for it, or Cancel it first");
+      refuseWhileStepping("A volume build is running: wait for it, or Cancel it first");
       const bool canBuild = !storage_.busy() && storage_.storedFrames() > 0;
       if (!pacing_) {
         storage_.buildVolume();
@@ -53,27 +63,60 @@ bool ScanSession::runStage(int32_t eventType, bool stop) {
       if (building()) stepBuild();
       return true;
     case kEventMesh:
-      if (building()) raiseError("A volume build is running: its mesh is made when it ends");
-      listener_.stageEnded(ScanStage::Mesh, storage_.makeMesh0());
+      refuseWhileStepping("A volume build is running: its mesh is made when it ends");
+      if (!pacing_)
+        listener_.stageEnded(ScanStage::Mesh, storage_.makeMesh0());
+      else if (storage_.beginMeshPass())
+        listener_.queueEvent(newEvent(kEventMeshStep, "EVENT_MM_STEP"));
+      else
+        listener_.stageEnded(ScanStage::Mesh, false);
+      return true;
+    case kEventMeshStep:
+      if (makingMesh()) stepMesh();
       return true;
     default:
       return false;
   }
 }
 
-void ScanSession::stepBuild() {
+namespace {
+
+// Calls `step` (true while work remains) until `budget` has passed, at
+// least once and at most `most` times; answers whether work remains.
+bool stepFor(std::chrono::milliseconds budget, int32_t most, const std::function<bool()>& step) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  const BuildPacing pacing = pacing_.value_or(BuildPacing{});
   bool more = true;
-  for (int32_t frames = 0; more && frames < pacing.maxFrames; ++frames) {
-    more = storage_.stepVolumeBuild(1);
-    if (Clock::now() - start >= pacing.budget) break;
+  for (int32_t done = 0; more && done < most; ++done) {
+    more = step();
+    if (Clock::now() - start >= budget) break;
   }
-  if (more)
+  return more;
+}
+
+}  // namespace
+
+void ScanSession::refuseWhileStepping(const char* whenBuilding) const {
+  if (building()) raiseError("%s", whenBuilding);
+  if (makingMesh()) raiseError("The mesh is being made: wait for it, or Cancel it first");
+}
+
+void ScanSession::stepBuild() {
+  const BuildPacing pacing = pacing_.value_or(BuildPacing{});
+  if (stepFor(pacing.budget, pacing.maxFrames, [this] { return storage_.stepVolumeBuild(1); }))
     listener_.queueEvent(newEvent(kEventBuildStep, "EVENT_BP_STEP"));
   else
     listener_.stageEnded(ScanStage::Volume, true);
+}
+
+void ScanSession::stepMesh() {
+  MeshStep last = MeshStep::More;
+  const auto step = [&] { return (last = storage_.stepMeshPass(1)) == MeshStep::More; };
+  const BuildPacing pacing = pacing_.value_or(BuildPacing{});
+  if (stepFor(pacing.budget, pacing.maxMeshPieces, step))
+    listener_.queueEvent(newEvent(kEventMeshStep, "EVENT_MM_STEP"));
+  else
+    listener_.stageEnded(ScanStage::Mesh, last == MeshStep::Made);
 }
 
 }  // namespace quorel

@@ -16,6 +16,7 @@ inline constexpr int32_t kEventContinue = 4129;  // "EVENT_CONT": feed the runni
 inline constexpr int32_t kEventBuild = 4130;     // "EVENT_BP": build the volume
 inline constexpr int32_t kEventMesh = 4131;      // "EVENT_MM": make the mesh
 inline constexpr int32_t kEventBuildStep = 4132;  // "EVENT_BP_STEP": the next frames of a volume build in steps
+inline constexpr int32_t kEventMeshStep = 4134;   // "EVENT_MM_STEP": the next pieces of a mesh pass in steps
 
 // A new map {"eventType" eventType, "eventName" name}.
 pnt newEvent(int32_t eventType, const char* name);

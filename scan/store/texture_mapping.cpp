@@ -52,23 +52,34 @@ float greyTexel(uint16_t sample) { return (static_cast<float>(sample) - 32768.0f
 
 cArray textureImage(const std::vector<pnt>& frames, std::span<const int32_t> chosen, int32_t width,
                     int32_t height, bool yuyv) {
+  cArray texture;
+  blankTextureImage(texture, static_cast<int32_t>(chosen.size()), width, height, yuyv);
+  for (std::size_t k = 0; k < chosen.size(); ++k)
+    fillTextureBlock(texture, static_cast<int32_t>(k), frames.at(static_cast<std::size_t>(chosen[k])), width, height,
+                     yuyv);
+  return texture;
+}
+
+void blankTextureImage(cArray& texture, int32_t count, int32_t width, int32_t height, bool yuyv) {
   const int32_t channels = yuyv ? kRgba : 1;
-  cArray texture(tFloat, channels * width, static_cast<int32_t>(chosen.size()) * height, 1);
+  texture.init(tFloat, channels * width, count * height, 1);
+}
+
+void fillTextureBlock(cArray& texture, int32_t k, const pnt& frame, int32_t width, int32_t height, bool yuyv) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  float* out = texture.as<float>();
-  for (const int32_t f : chosen) {
-    const cArray& data = frames.at(static_cast<std::size_t>(f)).child("data").rCa();
-    assert(data.type == tUshort && static_cast<std::size_t>(data.count()) == pixels);
-    const std::span<const uint16_t> samples(data.as<uint16_t>(), pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-      if (yuyv) {
-        for (const float c : yuyvTexel(samples, i)) *out++ = c;
-      } else {
-        *out++ = greyTexel(samples[i]);
-      }
+  const std::size_t channels = yuyv ? kRgba : 1;
+  assert(k >= 0 && static_cast<int64_t>(pixels * channels) * (k + 1) <= texture.count());
+  float* out = texture.as<float>() + pixels * channels * static_cast<std::size_t>(k);
+  const cArray& data = frame.child("data").rCa();
+  assert(data.type == tUshort && static_cast<std::size_t>(data.count()) == pixels);
+  const std::span<const uint16_t> samples(data.as<uint16_t>(), pixels);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    if (yuyv) {
+      for (const float c : yuyvTexel(samples, i)) *out++ = c;
+    } else {
+      *out++ = greyTexel(samples[i]);
     }
   }
-  return texture;
 }
 
 TextureCamera textureCamera(int32_t width, int32_t height, const CameraPose& pose, const CubePlacement& cube) {

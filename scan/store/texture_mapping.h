@@ -43,6 +43,11 @@ float greyTexel(uint16_t sample);
 // (the store checks frames on arrival); "[data] not found" otherwise.
 cArray textureImage(const std::vector<pnt>& frames, std::span<const int32_t> chosen, int32_t width,
                     int32_t height, bool yuyv);
+// The same image made a frame at a time, in place: `texture` becomes the
+// image of `count` frames, all 0, then block k of it (rows k H .. k H + H
+// - 1) is filled from `frame`, whose "data" must hold W x H samples.
+void blankTextureImage(cArray& texture, int32_t count, int32_t width, int32_t height, bool yuyv);
+void fillTextureBlock(cArray& texture, int32_t k, const pnt& frame, int32_t width, int32_t height, bool yuyv);
 
 // A chosen frame's camera for the mesh: its pose model with the cube's
 // corner translation but no cube scale, so it maps mesh coordinates to

@@ -93,10 +93,15 @@ void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float 
 }
 
 void VolumeBuilder::forEachSlice(const std::function<void(const pnt& slice)>& use) {
+  forSlices(0, kVolumeSide, use);
+}
+
+void VolumeBuilder::forSlices(int32_t first, int32_t count, const std::function<void(const pnt& slice)>& use) {
+  assert(first >= 0 && count >= 0 && first + count <= kVolumeSide);
   const pnt slice = makeMessage(DataMessage);
   cArray& data = slice.addArray("data", cArray(tUshort, kVolumeSide, kVolumeSide, 1)).rCa();
   std::vector<float> values(volume_->floatsPerSlot());
-  for (int32_t j = 0; j < kVolumeSide; ++j) {
+  for (int32_t j = first; j < first + count; ++j) {
     glext::glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_RECTANGLE_ARB);
     getGPU()->unsetTarget();

@@ -58,6 +58,10 @@ class VolumeBuilder {
   // "eventType" 0x1005}; the message is reused from slice to slice, so the
   // whole volume is never held on the CPU. Raises GL errors.
   void forEachSlice(const std::function<void(const pnt& slice)>& use);
+  // The same for slices first .. first + count - 1 only (within 0 ..
+  // kVolumeSide), so that a reader can take the volume a few slices at a
+  // time.
+  void forSlices(int32_t first, int32_t count, const std::function<void(const pnt& slice)>& use);
   // The volume as a frame stream: the header {"dataX" 256, "dataY" 256,
   // "eventType" 0x1001, "bp" {"imageThick", "rfov_mm" 256}}, 256 slices
   // and the end {"eventType" 0x1004}. Raises "write error" or GL errors; a

@@ -1,12 +1,13 @@
-// The window during a volume build: the build advances a few frames per
-// idle step with its progress box, keys and widgets are answered between the
-// steps, Cancel (or Esc) keeps the volume and the mesh that were there, and
-// actions that would conflict with the build are refused or cancel it.
+// The window during a volume build and a mesh pass: each advances a few
+// frames or pieces per idle step with its progress box, keys and widgets are
+// answered between the steps, Cancel (or Esc) keeps the volume and the mesh
+// that were there, and actions that would conflict are refused or cancel it.
 
 #include <GL/freeglut.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,10 +51,47 @@ class BuildInTheWindow : public WindowTest {
   ImageStorage& storage() { return const_cast<ScanSession*>(window->session())->storage(); }
   bool building() { return window->session()->building(); }
 
-  // Handles queued events until a volume build runs (the stream is read).
-  void handleUntilBuilding() {
-    for (int i = 0; i < 1000 && !building(); ++i) ASSERT_TRUE(window->handleQueuedEvent()) << out.str();
-    ASSERT_TRUE(building());
+  bool makingMesh() { return window->session()->makingMesh(); }
+
+  // Handles queued events until a volume build runs (the stream is read),
+  // or a mesh pass.
+  void handleUntilBuilding() { handleUntil([this] { return building(); }); }
+  void handleUntilMeshing() { handleUntil([this] { return makingMesh(); }); }
+  void handleUntil(const std::function<bool()>& running) {
+    for (int i = 0; i < 1000 && !running(); ++i) ASSERT_TRUE(window->handleQueuedEvent()) << out.str();
+    ASSERT_TRUE(running());
+  }
+
+  // Handles the job's steps while it runs: each does between 1 and `most`
+  // of the work `done` counts; `between` runs after the second. Answers the
+  // steps.
+  int stepThrough(const std::function<bool()>& running, const std::function<int32_t()>& done, int32_t most,
+                  const std::function<void()>& between) {
+    int steps = 0;
+    while (running()) {
+      const int32_t before = done();
+      if (!window->handleQueuedEvent()) {
+        ADD_FAILURE() << "the job runs with no step queued";
+        break;
+      }
+      ++steps;
+      if (!running()) break;
+      EXPECT_GE(done() - before, 1);
+      EXPECT_LE(done() - before, most);
+      if (steps == 2) between();
+    }
+    return steps;
+  }
+
+  // A frame with the job's box, then Cancel (or Esc), and the queue drained.
+  void cancelJob(bool byEscape) {
+    frame();
+    if (byEscape)
+      key(27);
+    else
+      click("progress/cancel");
+    drainQueue();
+    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
   }
 
   std::vector<uint8_t> volumeBytes() {
@@ -81,16 +119,8 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
   handleUntilBuilding();
   const int32_t total = storage().buildFrameCount();
   ASSERT_GT(total, 20);
-  int steps = 0;
-  while (building()) {
-    const int32_t before = storage().buildFramesDone();
-    ASSERT_TRUE(window->handleQueuedEvent());
-    ++steps;
-    if (!building()) break;
-    const int32_t done = storage().buildFramesDone() - before;
-    EXPECT_GE(done, 1);
-    EXPECT_LE(done, BuildPacing{}.maxFrames);
-    if (steps == 2) {
+  const int steps = stepThrough([this] { return building(); }, [this] { return storage().buildFramesDone(); },
+                                BuildPacing{}.maxFrames, [this] {
       specialKey(GLUT_KEY_F1);
       EXPECT_TRUE(window->helpShown());
       frame();
@@ -102,8 +132,7 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
       EXPECT_EQ(window->openMenu(), 1) << "the menu opens during the build";
       click("menu/File");
       EXPECT_TRUE(building());
-    }
-  }
+  });
   EXPECT_GE(steps, 2);
   drainQueue();
   EXPECT_TRUE(storage().result().has("meshes")) << out.str();
@@ -132,14 +161,8 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
     handleUntilBuilding();
     ASSERT_TRUE(window->handleQueuedEvent());  // a step
     ASSERT_TRUE(building());
-    frame();
-    if (byEscape)
-      key(27);
-    else
-      click("progress/cancel");
-    drainQueue();
+    cancelJob(byEscape);
     EXPECT_FALSE(building());
-    EXPECT_FALSE(window->stopRequested()) << "no stop is left for the next stream";
     EXPECT_EQ(storage().volumeCube().sizeX, 6.5f);
     EXPECT_TRUE(volumeBytes() == volume);
     EXPECT_TRUE(storage().result().sameHolder(result));
@@ -183,6 +206,77 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
   EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
   drainQueue();
   EXPECT_TRUE(storage().result().sameHolder(result)) << "no mesh pass followed";
+}
+
+// F1 during the mesh pass shows the help on the next frame, with the pass
+// still under way and its percentage on the status line; a step never does
+// more pieces than its pacing allows.
+TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
+  openOnScan();
+  handleUntilMeshing();
+  const int steps = stepThrough([this] { return makingMesh(); }, [this] { return storage().meshPiecesDone(); },
+                                BuildPacing{}.maxMeshPieces, [this] {
+      specialKey(GLUT_KEY_F1);
+      EXPECT_TRUE(window->helpShown());
+      frame();
+      EXPECT_TRUE(window->ui()->widgetBox("progress/bar").has_value()) << "the pass's box stays";
+      const std::string line = window->status().line();
+      EXPECT_EQ(line.rfind("Making mesh...", 0), 0u) << line;
+      EXPECT_NE(line.find(" %"), std::string::npos) << line;
+      key('a');  // hides the help
+      frame();
+      EXPECT_TRUE(makingMesh());
+  });
+  EXPECT_GE(steps, 10);
+  drainQueue();
+  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+  frame();
+  EXPECT_FALSE(window->ui()->widgetBox("progress/bar").has_value()) << "the box goes with the pass";
+}
+
+// Cancel and Esc end the mesh pass at once: the result and the shown mesh
+// stay those made before.
+TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
+  openOnScan();
+  drainQueue();
+  const pnt result = storage().result();
+  ASSERT_TRUE(result.has("meshes")) << out.str();
+  const pnt shown = window->meshView()->root;
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape);
+    click("panel/mesh/Make");
+    handleUntilMeshing();
+    ASSERT_TRUE(window->handleQueuedEvent());  // a step
+    ASSERT_TRUE(makingMesh());
+    cancelJob(byEscape);
+    EXPECT_FALSE(makingMesh());
+    EXPECT_TRUE(storage().result().sameHolder(result));
+    EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
+  }
+  EXPECT_NE(out.str().find("mesh pass cancelled"), std::string::npos) << out.str();
+}
+
+// During a mesh pass, a volume build and a second pass are refused with a
+// message, and the pass goes on to its mesh.
+TEST_F(BuildInTheWindow, ABuildOrAnotherPassIsRefusedDuringTheMeshPass) {
+  openOnScan();
+  drainQueue();
+  const pnt result = storage().result();
+  click("panel/mesh/Make");
+  handleUntilMeshing();
+  key(13);  // Enter: make the mesh
+  click("panel/image/bp");
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(window->handleQueuedEvent());
+  const std::string refusal = "The mesh is being made: wait for it, or Cancel it first";
+  const std::string said = out.str();
+  const std::size_t first = said.find(refusal);
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_NE(said.find(refusal, first + 1), std::string::npos) << said;
+  EXPECT_TRUE(makingMesh());
+  EXPECT_FALSE(building());
+  drainQueue();
+  EXPECT_FALSE(storage().result().sameHolder(result)) << "the pass made its mesh";
+  EXPECT_TRUE(storage().result().has("meshes"));
 }
 
 // The bytes of array `key` of the first mesh of a saved result tree.

@@ -26,18 +26,10 @@ class MeshPass : public StoreTest {
   // Every slice: `peak` within 3 voxels of a sphere of 60 voxels about the
   // volume's middle, 0 elsewhere.
   void fillVolume(float peak) {
-    std::vector<float> slice(static_cast<std::size_t>(kSide) * kSide);
-    for (int z = 0; z < kSide; ++z) {
-      for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-          const double r = std::sqrt((x - 128.0) * (x - 128.0) + (y - 128.0) * (y - 128.0) + (z - 100.0) * (z - 100.0));
-          slice[static_cast<std::size_t>(y * kSide + x)] = std::fabs(r - 60) < 3 ? peak : 0.0f;
-        }
-      const Texture& texture = *storage_->volume().slices().slot(z);
-      getGPU()->bindSource(0, &texture);
-      glTexSubImage2D(texture.target, 0, 0, 0, kSide, kSide, texture.format, GL_FLOAT, slice.data());
-    }
-    getGPU()->unsetTarget();
+    writeVolume([peak](int x, int y, int z) {
+      const double r = std::sqrt((x - 128.0) * (x - 128.0) + (y - 128.0) * (y - 128.0) + (z - 100.0) * (z - 100.0));
+      return std::fabs(r - 60) < 3 ? peak : 0.0f;
+    });
   }
 
   // A luma stream of frames seen from 12 sides; the frames carry poses.

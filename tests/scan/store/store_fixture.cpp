@@ -1,5 +1,8 @@
 #include "store_fixture.h"
 
+#include <GL/gl.h>
+
+#include "quorel/gl_entry.h"
 #include "quorel/settings.h"
 #include "scan/store/store_messages.h"
 
@@ -30,6 +33,20 @@ std::vector<float> StoreTest::readVolume() {
     volume.read(std::span<float>(values).subspan(perSlice * static_cast<std::size_t>(j), perSlice), j);
   getGPU()->unsetTarget();
   return values;
+}
+
+void StoreTest::writeVolume(const std::function<float(int x, int y, int z)>& value) {
+  TextureStack& volume = storage_->volume().slices();
+  const int side = kVolumeSide;
+  std::vector<float> slice(static_cast<std::size_t>(side) * side);
+  for (int z = 0; z < volume.count(); ++z) {
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) slice[static_cast<std::size_t>(y * side + x)] = value(x, y, z);
+    const Texture& texture = *volume.slot(z);
+    getGPU()->bindSource(0, &texture);
+    glTexSubImage2D(texture.target, 0, 0, 0, side, side, texture.format, GL_FLOAT, slice.data());
+  }
+  getGPU()->unsetTarget();
 }
 
 std::vector<pnt> StoreTest::orbitStream(int frames, double step, bool withEnd, int32_t width, int32_t height) {
