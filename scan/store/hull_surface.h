@@ -17,6 +17,12 @@ namespace quorel {
 inline constexpr int32_t kOutsideReach = 1;
 inline constexpr int32_t kFillGap = 2;
 inline constexpr int32_t kLeastThickness = 3;
+// Voxels within which the edge surface under the hull's surface shows how
+// far the hull stands out (hull_standoff.h).
+inline constexpr double kStandOffReach = 3;
+// The least share of the whole surface's area that a connected part of the
+// hull's fill needs to stay.
+inline constexpr double kLeastPartShare = 0.004;
 // Where no camera sees the surface edge-on, the hull stands loose over the
 // object: over a sphere's top, under its middle, over a bowl's hollow (cones
 // from the cameras' tangents, whose normals are exactly the steepest a
