@@ -90,33 +90,6 @@ void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c,
     }
 }
 
-// The lowest and highest voxel of every column (i, j) that edge surface
-// passes through.
-class EdgeColumns {
- public:
-  explicit EdgeColumns(const Grid<uint8_t>& marks)
-      : side_(marks.side), lowest_(static_cast<std::size_t>(side_) * side_, side_), highest_(lowest_.size(), -1) {
-    for (int32_t k = 0; k < side_; ++k)
-      for (int32_t j = 0; j < side_; ++j)
-        for (int32_t i = 0; i < side_; ++i)
-          if (marks.at(i, j, k) != 0) {
-            const std::size_t c = static_cast<std::size_t>(j) * side_ + i;
-            lowest_[c] = std::min(lowest_[c], k), highest_[c] = std::max(highest_[c], k);
-          }
-  }
-  // Edge surface lies behind voxel v, seen from outside along the vertical:
-  // below it where the surface faces up (its inward normal's z below 0),
-  // above it where it faces down.
-  bool behind(const std::array<int32_t, 3>& v, double inwardZ) const {
-    const std::size_t c = static_cast<std::size_t>(v[1]) * side_ + v[0];
-    return inwardZ < 0 ? lowest_[c] < v[2] : highest_[c] > v[2];
-  }
-
- private:
-  int32_t side_;
-  std::vector<int32_t> lowest_, highest_;
-};
-
 double triangleArea(const cArray& vert, const int32_t* corners) {
   const V3 a = vertexAt(vert, corners[0]), b = vertexAt(vert, corners[1]), c = vertexAt(vert, corners[2]);
   return (b - a).cross(c - a).length() / 2;
@@ -228,7 +201,6 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) {
     kept.insert(kept.end(), {t[3 * f], t[3 * f + 1], t[3 * f + 2]});
     markTriangle(hull, a, b, c, near, edgePoints);
   }
-  const EdgeColumns columns(near);
   dilate(near, kFillGap);
 
   const pnt fill = hullSurface(hull);
@@ -236,15 +208,13 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) {
   const cArray& fillVerti = fill.child("verti").rCa();
   const int32_t* ft = fillVerti.as<int32_t>();
   const double steepest = kPi / 2 - hull.lowestElevation() - radians(kSilhouetteMarginDegrees);
-  const double widest = kPi / 2 - hull.lowestElevation() + radians(kPastSilhouetteDegrees);
   std::vector<int32_t> filled;
   for (int32_t f = 0; f < fillVerti.ny; ++f) {
     const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
     const V3 normal = (b - a).cross(c - a);
     std::array<int32_t, 3> v{};
     if (!(normal.length() > 0) || !voxelOf(hull, (a + b + c) / 3.0, v) || near.at(v[0], v[1], v[2]) != 0) continue;
-    const double slope = std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0)));
-    if (slope > widest || (slope > steepest && columns.behind(v, normal.z))) continue;
+    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
     filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
   }
   // The hull's surface beside the object where a few voxels were left

@@ -26,14 +26,9 @@ inline constexpr double kLeastPartShare = 0.004;
 // Where no camera sees the surface edge-on, the hull stands loose over the
 // object: over a sphere's top, under its middle, over a bowl's hollow (cones
 // from the cameras' tangents, whose normals are exactly the steepest a
-// camera sees edge-on). The hull fills where the normal is
-// kSilhouetteMarginDegrees less steep; up to kPastSilhouetteDegrees steeper
-// than that limit (a vase's shoulder, just past what a camera sees
-// edge-on, which the cone hugs) it fills only where no edge surface lies
-// behind it in its column: there the cone stands over what the edges saw
-// (the roof over a box's top).
+// camera sees edge-on). The hull fills only where the normal is this many
+// degrees less steep.
 inline constexpr double kSilhouetteMarginDegrees = 5;
-inline constexpr double kPastSilhouetteDegrees = 3;
 
 // The hull's surface: marching cubes over the hull smoothed by a 3 x 3 x 3
 // mean, at half solid. Left out: what the frames did not see over the page
@@ -47,12 +42,8 @@ pnt hullSurface(const CarvedHull& hull);
 // whose middle lies outside the hull by more than kOutsideReach voxels go;
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
-// sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees,
-// or up to kPastSilhouetteDegrees past it where no edge surface lies behind
-// them: there the hull fills a hole in what edges saw. Connected parts of
-// that fill below kLeastPartShare of the surface's area go, and the fill
-// moves in by how far the hull stands out of the edge surface under it
-// (hull_standoff.h). Raises the tree's errors and "hull surface: bad
+// sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
+// there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
 // mesh" when the arrays do not fit (the mesh is unchanged then).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
 
