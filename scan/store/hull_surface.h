@@ -43,8 +43,12 @@ pnt hullSurface(const CarvedHull& hull);
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
 // sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
-// there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
-// mesh" when the arrays do not fit (the mesh is unchanged then).
+// there the hull fills a hole in what edges saw. Connected parts of that
+// fill under kLeastPartShare of the surface's area go (specks beside the
+// object), and the fill moves in by how far the hull stands out of the
+// edge surface under it (hull_standoff.h). Raises the tree's errors and
+// "hull surface: bad mesh" when the arrays do not fit (the mesh is
+// unchanged then).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
 
 }  // namespace quorel
