@@ -8,9 +8,13 @@
 #include <memory>
 
 #include "quorel/error.h"
+#include "mesh/geometry.h"
 #include "quorel/numbers.h"
 #include "scan/surface_modules.h"
+#include "scan/store/hull_standoff.h"
 #include "scan/store/store_messages.h"
+#include "scan/store/surface_parts.h"
+#include "scan/store/voxel_grid.h"
 
 namespace quorel {
 
@@ -24,59 +28,12 @@ constexpr int32_t kSampleScale = 1000;
 constexpr int32_t kHalfSolid = kSampleScale / 2;
 constexpr uint16_t kSampleZero = 0x8000;
 
-// A side^3 grid of flags or shares, (i, j, k) at (k side + j) side + i.
-template <class T>
-struct Grid {
-  int32_t side;
-  std::vector<T> cells;
-  explicit Grid(int32_t s, T value = T{}) : side(s), cells(static_cast<std::size_t>(s) * s * s, value) {}
-  bool inside(int32_t i, int32_t j, int32_t k) const {
-    return i >= 0 && j >= 0 && k >= 0 && i < side && j < side && k < side;
-  }
-  std::size_t index(int32_t i, int32_t j, int32_t k) const {
-    return (static_cast<std::size_t>(k) * side + static_cast<std::size_t>(j)) * side + static_cast<std::size_t>(i);
-  }
-  T& at(int32_t i, int32_t j, int32_t k) { return cells[index(i, j, k)]; }
-  T at(int32_t i, int32_t j, int32_t k) const { return cells[index(i, j, k)]; }
-};
-
-// Along each axis in turn: a cell takes the largest (dilation), the least
-// (erosion) or the sum (box filter) of the cells within `radius`, combined
-// from `start`.
-template <class T, class Combine>
-void separable(Grid<T>& grid, int32_t radius, T start, const Combine& combine) {
-  const int32_t n = grid.side;
-  std::vector<T> line(static_cast<std::size_t>(n));
-  for (int axis = 0; axis < 3; ++axis)
-    for (int32_t a = 0; a < n; ++a)
-      for (int32_t b = 0; b < n; ++b) {
-        const auto cell = [&](int32_t t) -> T& {
-          return axis == 0 ? grid.at(t, a, b) : axis == 1 ? grid.at(a, t, b) : grid.at(a, b, t);
-        };
-        for (int32_t t = 0; t < n; ++t) line[static_cast<std::size_t>(t)] = cell(t);
-        for (int32_t t = 0; t < n; ++t) {
-          T value = start;
-          for (int32_t d = std::max(0, t - radius); d <= std::min(n - 1, t + radius); ++d)
-            value = combine(value, line[static_cast<std::size_t>(d)]);
-          cell(t) = value;
-        }
-      }
-}
-
 Grid<uint8_t> solidGrid(const CarvedHull& hull) {
   Grid<uint8_t> grid(hull.side());
   for (int32_t k = 0; k < grid.side; ++k)
     for (int32_t j = 0; j < grid.side; ++j)
       for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, k) = hull.solid(i, j, k) ? 1 : 0;
   return grid;
-}
-
-void dilate(Grid<uint8_t>& grid, int32_t radius) {
-  separable<uint8_t>(grid, radius, 0, [](uint8_t a, uint8_t b) { return std::max(a, b); });
-}
-
-void erode(Grid<uint8_t>& grid, int32_t radius) {
-  separable<uint8_t>(grid, radius, 1, [](uint8_t a, uint8_t b) { return std::min(a, b); });
 }
 
 // The hull as a surface may stand: what the frames saw over the page; what lies
@@ -117,20 +74,52 @@ V3 vertexAt(const cArray& vert, int32_t i) {
   return V3(p[0], p[1], p[2]);
 }
 
-// Marks the voxels the triangle passes through, sampled at half a voxel.
-void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c, Grid<uint8_t>& marks) {
+// Marks the voxels the triangle passes through, sampled at half a voxel,
+// and adds the samples to `samples`.
+void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c, Grid<uint8_t>& marks,
+                  std::vector<V3>& samples) {
   const double step = 0.5 * std::min({voxelSize(hull).x, voxelSize(hull).y, voxelSize(hull).z});
   const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(std::max((b - a).length(), (c - a).length()) / step)));
   for (int32_t s = 0; s <= n; ++s)
     for (int32_t t = 0; s + t <= n; ++t) {
+      const V3 p = a + (b - a) * (double(s) / n) + (c - a) * (double(t) / n);
       std::array<int32_t, 3> v{};
-      if (voxelOf(hull, a + (b - a) * (double(s) / n) + (c - a) * (double(t) / n), v)) marks.at(v[0], v[1], v[2]) = 1;
+      if (!voxelOf(hull, p, v)) continue;
+      marks.at(v[0], v[1], v[2]) = 1;
+      samples.push_back(p);
     }
+}
+
+double triangleArea(const cArray& vert, const int32_t* corners) {
+  const V3 a = vertexAt(vert, corners[0]), b = vertexAt(vert, corners[1]), c = vertexAt(vert, corners[2]);
+  return (b - a).cross(c - a).length() / 2;
+}
+
+double surfaceArea(const cArray& vert, const std::vector<int32_t>& triangles) {
+  double area = 0;
+  for (std::size_t f = 0; f + 2 < triangles.size(); f += 3) area += triangleArea(vert, &triangles[f]);
+  return area;
+}
+
+// The vertices of an inward-facing surface with their inward normals.
+std::vector<SurfacePoint> surfacePoints(const pnt& surface) {
+  const cArray& vert = surface.child("vert").rCa();
+  const cArray& verti = surface.child("verti").rCa();
+  std::vector<float> normals(static_cast<std::size_t>(vert.count()));
+  accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, normals.data());
+  std::vector<SurfacePoint> points;
+  for (int32_t i = 0; i < vert.ny; ++i) {
+    const float* n = normals.data() + 3 * static_cast<std::ptrdiff_t>(i);
+    const V3 inward(n[0], n[1], n[2]);
+    points.push_back({vertexAt(vert, i), inward.length() > 0 ? inward.normalized() : V3(0)});
+  }
+  return points;
 }
 
 }  // namespace
 
-pnt hullSurface(const CarvedHull& hull) {
+pnt hullSurface(
+const CarvedHull& hull) {
   const int32_t n = hull.side();
   const Grid<uint8_t> solid = surfaceSolid(hull);
   Grid<float> share(n);
@@ -206,12 +195,13 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   dilate(reach, kOutsideReach);
   Grid<uint8_t> near(hull.side());
   std::vector<int32_t> kept;
+  std::vector<V3> edgePoints;
   for (int32_t f = 0; f < verti.ny; ++f) {
     const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
     std::array<int32_t, 3> v{};
     if (!voxelOf(hull, (a + b + c) / 3.0, v) || reach.at(v[0], v[1], v[2]) == 0) continue;
     kept.insert(kept.end(), {t[3 * f], t[3 * f + 1], t[3 * f + 2]});
-    markTriangle(hull, a, b, c, near);
+    markTriangle(hull, a, b, c, near, edgePoints);
   }
   dilate(near, kFillGap);
 
@@ -219,18 +209,40 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   const cArray& fillVerti = fill.child("verti").rCa();
   const int32_t* ft = fillVerti.as<int32_t>();
   const double steepest = kPi / 2 - hull.lowestElevation() - radians(kSilhouetteMarginDegrees);
+  std::vector<int32_t> filled;
   for (int32_t f = 0; f < fillVerti.ny; ++f) {
     const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
     const V3 normal = (b - a).cross(c - a);
     std::array<int32_t, 3> v{};
     if (!(normal.length() > 0) || !voxelOf(hull, (a + b + c) / 3.0, v) || near.at(v[0], v[1], v[2]) != 0) continue;
     if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
-    for (int k = 0; k < 3; ++k) kept.push_back(vert.ny + ft[3 * f + k]);
+    filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
   }
+  // The hull's surface beside the object where a few voxels were left
+  // uncarved, or under a loose cone, comes in small parts of its own: a
+  // part of less than kLeastPartShare of the surface goes.
+  const std::vector<int32_t> parts = surfaceParts(filled, fillVert.ny);
+  std::vector<double> partArea(filled.size() / 3, 0.0);
+  double area = surfaceArea(vert, kept);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const double a = triangleArea(fillVert, &filled[3 * f]);
+    partArea[static_cast<std::size_t>(parts[f])] += a;
+    area += a;
+  }
+  for (std::size_t f = 0; f < parts.size(); ++f)
+    if (partArea[static_cast<std::size_t>(parts[f])] >= kLeastPartShare * area)
+      for (int k = 0; k < 3; ++k) kept.push_back(vert.ny + filled[3 * f + static_cast<std::size_t>(k)]);
+
+  const std::vector<SurfacePoint> fillPoints = surfacePoints(fill);
+  const double standOff = hullStandOff(fillPoints, edgePoints, kStandOffReach * voxelSize(hull).x);
 
   cArray joinedVert(tFloat, 3, vert.ny + fillVert.ny, 1);
   std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
-  std::copy(fillVert.as<float>(), fillVert.as<float>() + fillVert.count(), joinedVert.as<float>() + vert.count());
+  float* moved = joinedVert.as<float>() + vert.count();
+  for (std::size_t i = 0; i < fillPoints.size(); ++i) {
+    const V3 p = fillPoints[i].at + fillPoints[i].inward * standOff;
+    for (int a = 0; a < 3; ++a) moved[3 * i + static_cast<std::size_t>(a)] = static_cast<float>(p[a]);
+  }
   cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
   std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());
   mesh.remove("vert");

@@ -17,6 +17,12 @@ namespace quorel {
 inline constexpr int32_t kOutsideReach = 1;
 inline constexpr int32_t kFillGap = 2;
 inline constexpr int32_t kLeastThickness = 3;
+// Voxels within which the edge surface under the hull's surface shows how
+// far the hull stands out (hull_standoff.h).
+inline constexpr double kStandOffReach = 3;
+// The least share of the whole surface's area that a connected part of the
+// hull's fill needs to stay.
+inline constexpr double kLeastPartShare = 0.004;
 // Where no camera sees the surface edge-on, the hull stands loose over the
 // object: over a sphere's top, under its middle, over a bowl's hollow (cones
 // from the cameras' tangents, whose normals are exactly the steepest a
@@ -37,8 +43,12 @@ pnt hullSurface(const CarvedHull& hull);
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
 // sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
-// there the hull fills a hole in what edges saw. Raises the tree's errors and "hull surface: bad
-// mesh" when the arrays do not fit (the mesh is unchanged then).
+// there the hull fills a hole in what edges saw. Connected parts of that
+// fill under kLeastPartShare of the surface's area go (specks beside the
+// object), and the fill moves in by how far the hull stands out of the
+// edge surface under it (hull_standoff.h). Raises the tree's errors and
+// "hull surface: bad mesh" when the arrays do not fit (the mesh is
+// unchanged then).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
 // The same with the hull's surface (hullSurface(hull)) made already, so
 // that a pass in steps can make it apart.

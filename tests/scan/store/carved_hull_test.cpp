@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "scan/store/carved_hull.h"
+#include "quorel/numbers.h"
 #include "scan/store/hull_surface.h"
 #include "store_streams.h"
 #include "tools/synth/synth_scan.h"
@@ -124,6 +127,98 @@ TEST_F(CarvedSphere, BoundsTheEdgeSurfaceAndFillsItsHoles) {
   ASSERT_GT(upper, 0);
   EXPECT_GT(static_cast<double>(upperNear) / upper, 0.95) << upperNear << " of " << upper;
 }
+
+// A band of sphere round the middle, `radius` about the sphere's centre,
+// |z| up to `halfHeight` from the middle, in triangles about half a voxel
+// wide, less those whose corner lies within `holeRadius` of `hole`.
+pnt sphereBand(double radius, double halfHeight, const Imath::V3d& hole = kCentre, double holeRadius = 0) {
+  const int columns = static_cast<int>(2 * kPi * radius / (kVoxel / 2));
+  const int rows = static_cast<int>(2 * halfHeight / (kVoxel / 2));
+  const auto at = [&](int column, int row) {
+    const double angle = 2 * kPi * column / columns, z = -halfHeight + 2 * halfHeight * row / rows;
+    const double r = std::sqrt(radius * radius - z * z);
+    return kCentre + Imath::V3d(r * std::cos(angle), r * std::sin(angle), z);
+  };
+  std::vector<Imath::V3d> corners;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      const Imath::V3d a = at(column, row), b = at(column + 1, row), c = at(column, row + 1), d = at(column + 1, row + 1);
+      const auto inHole = [&](const Imath::V3d& p) { return (p - hole).length() < holeRadius; };
+      if (!inHole(a) && !inHole(b) && !inHole(c)) corners.insert(corners.end(), {a, c, b});
+      if (!inHole(b) && !inHole(c) && !inHole(d)) corners.insert(corners.end(), {b, c, d});
+    }
+  return meshOf(corners);
+}
+
+double medianOf(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
+TEST_F(CarvedSphere, MovesTheFillOntoTheEdgeSurfaceUnderIt) {
+  // The edge surface a voxel inside the sphere: the hull's surface stands
+  // out of it by more than a voxel, and the fill below and above the band
+  // moves in onto it.
+  const double edgeRadius = kRadius - kVoxel;
+  const pnt mesh = sphereBand(edgeRadius, 0.4 * kRadius);
+  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
+  const pnt hull = hullSurface(*hull_);
+  boundByHull(mesh, *hull_);
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const cArray& hullVert = hull.child("vert").rCa();
+  const auto point = [](const cArray& v, int32_t i) {
+    const float* p = v.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+    return Imath::V3d(p[0], p[1], p[2]);
+  };
+  std::vector<double> before, after;
+  for (int64_t c = 0; c < verti.count(); ++c) {
+    const int32_t i = verti.as<int32_t>()[c];
+    if (i < edgeVertices) continue;
+    const Imath::V3d moved = point(vert, i), was = point(hullVert, i - edgeVertices);
+    if (std::fabs(moved.z - kCentre.z) > 0.7 * kRadius) continue;  // the sides, where the hull is tight
+    before.push_back((was - kCentre).length() - edgeRadius);
+    after.push_back((moved - kCentre).length() - edgeRadius);
+  }
+  ASSERT_GT(after.size(), 100u);
+  EXPECT_GT(medianOf(before), kVoxel);
+  EXPECT_LT(std::fabs(medianOf(after)), 0.4 * kVoxel) << medianOf(before) / kVoxel << " voxels out before";
+}
+
+// A hole in the edge surface on the sphere's side, of a radius in voxels,
+// and whether the hull fills it.
+struct HoleCase {
+  const char* name;
+  double radiusVoxels;
+  bool filled;
+};
+
+class CarvedSphereHole : public CarvedSphere, public testing::WithParamInterface<HoleCase> {};
+
+TEST_P(CarvedSphereHole, FillsAHoleButNoSpeck) {
+  // Within kFillGap of the hole's rim nothing is filled: a small hole leaves
+  // a speck of fill too small to stand, a large one a patch.
+  const Imath::V3d hole = kCentre + Imath::V3d(kRadius, 0, 0);
+  const pnt mesh = sphereBand(kRadius, 0.6 * kRadius, hole, GetParam().radiusVoxels * kVoxel);
+  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
+  boundByHull(mesh, *hull_);
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  int inHole = 0;
+  for (int32_t f = 0; f < verti.ny; ++f) {
+    const int32_t* t = verti.as<int32_t>() + 3 * static_cast<std::ptrdiff_t>(f);
+    if (t[0] < edgeVertices) continue;
+    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[0]);
+    inHole += (Imath::V3d(p[0], p[1], p[2]) - hole).length() < GetParam().radiusVoxels * kVoxel ? 1 : 0;
+  }
+  if (GetParam().filled)
+    EXPECT_GT(inHole, 20);
+  else
+    EXPECT_EQ(inHole, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holes, CarvedSphereHole, testing::Values(HoleCase{"speck", 4, false}, HoleCase{"patch", 12, true}),
+                         [](const testing::TestParamInfo<HoleCase>& info) { return std::string(info.param.name); });
 
 TEST(CarvedHull, WithoutFramesNothingIsCarved) {
   CarvedHull hull(kCube, 8);
