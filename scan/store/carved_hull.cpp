@@ -116,6 +116,18 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
   return elevation;
 }
 
+// The frames dealt into batches of `batch` like cards: frames far apart
+// (in bin order, round the object) share a batch, so the first carves most
+// of the empty space and the later ones project only what is left.
+std::vector<int32_t> spreadOrder(const std::vector<int32_t>& indices, std::size_t batch) {
+  const std::size_t batches = (indices.size() + batch - 1) / batch;
+  std::vector<int32_t> order;
+  order.reserve(indices.size());
+  for (std::size_t b = 0; b < batches; ++b)
+    for (std::size_t i = b; i < indices.size(); i += batches) order.push_back(indices[i]);
+  return order;
+}
+
 }  // namespace
 
 CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side)
@@ -131,11 +143,12 @@ double CarvedHull::solidShare() const {
 }
 
 void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
-  for (std::size_t first = 0; first < indices.size(); first += kFramesPerBatch) {
-    const std::size_t count = std::min(kFramesPerBatch, indices.size() - first);
+  const std::vector<int32_t> order = spreadOrder(indices, kFramesPerBatch);
+  for (std::size_t first = 0; first < order.size(); first += kFramesPerBatch) {
+    const std::size_t count = std::min(kFramesPerBatch, order.size() - first);
     std::vector<std::optional<CarvingView>> views(count);
     parallelFor(static_cast<int32_t>(count), [&](int32_t n) {
-      const pnt& frame = frames.at(static_cast<std::size_t>(indices[first + static_cast<std::size_t>(n)]));
+      const pnt& frame = frames.at(static_cast<std::size_t>(order[first + static_cast<std::size_t>(n)]));
       pnt detection;
       if (!frame.find("detection", detection)) return;
       const CameraPose pose = detectionFromMap(detection).pose;

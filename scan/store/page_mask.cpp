@@ -165,23 +165,27 @@ PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraP
   const std::optional<PageLevels> levels = measurePageLevels(pixels.luma, w, h, model, lens);
   if (!levels) return mask;
   std::fill(mask.classes.begin(), mask.classes.end(), PageClass::OffPage);
-  // The page point of every pixel; NaN where the ray misses the page.
-  std::vector<Imath::V2d> page(mask.classes.size(), Imath::V2d(NAN, NAN));
   const PixelRect rect = within.value_or(PixelRect{0, 0, w, h});
   const int32_t x0 = std::clamp(rect.x0, 0, w), x1 = std::clamp(rect.x1, 0, w);
   const int32_t y0 = std::clamp(rect.y0, 0, h), y1 = std::clamp(rect.y1, 0, h);
   const PageHomography homography(model);
-  // One pixel beyond the rectangle to the right and down: the footprints.
-  for (int32_t y = y0; y < std::min(y1 + 1, h); ++y)
-    for (int32_t x = x0; x < std::min(x1 + 1, w); ++x)
-      page[static_cast<std::size_t>(y) * w + x] = homography.pageAt(lens.correctedPixel(Imath::V2d(x, y)));
+  // The page point of every pixel of the rectangle and one beyond it to the
+  // right and down (for the footprints); NaN where the ray misses the page.
+  const int32_t pageEndX = std::min(x1 + 1, w), pageEndY = std::min(y1 + 1, h);
+  const std::size_t pageWidth = static_cast<std::size_t>(std::max(0, pageEndX - x0));
+  std::vector<Imath::V2d> page(pageWidth * static_cast<std::size_t>(std::max(0, pageEndY - y0)));
+  for (int32_t y = y0; y < pageEndY; ++y)
+    for (int32_t x = x0; x < pageEndX; ++x)
+      page[static_cast<std::size_t>(y - y0) * pageWidth + static_cast<std::size_t>(x - x0)] =
+          homography.pageAt(lens.correctedPixel(Imath::V2d(x, y)));
   for (int32_t y = y0; y < std::min(y1, h - 1); ++y)
     for (int32_t x = x0; x < std::min(x1, w - 1); ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      const Imath::V2d& p = page[i];
+      const std::size_t at = static_cast<std::size_t>(y - y0) * pageWidth + static_cast<std::size_t>(x - x0);
+      const Imath::V2d& p = page[at];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       // The pixel's footprint on the page: the farther of its right and lower neighbours.
-      const double footprint = std::max((page[i + 1] - p).length(), (page[i + w] - p).length());
+      const double footprint = std::max((page[at + 1] - p).length(), (page[at + pageWidth] - p).length());
       if (!std::isfinite(footprint)) continue;
       double inside = 0;
       const Printed printed = printedAt(p, inside);
