@@ -13,6 +13,10 @@
 //
 // Voxel (i, j, k) has its centre at volume coordinates ((i, j, k) + 0.5) /
 // side. The carving runs on the CPU, on up to kMostCarvingThreads threads.
+//
+// Carving splits into steps: carve() with the frames in parts, one call
+// after another, makes the same hull as one call with them all, so a caller
+// may carve a few frames at a time between other work.
 
 #include <cstdint>
 #include <vector>
@@ -35,7 +39,7 @@ class CarvedHull {
 
   // Carves with the frames of `indices`: each a stored frame message whose
   // "data" fits `shape` (checked on arrival) and whose "detection" holds a
-  // finite pose; others are passed over.
+  // finite pose; others are passed over. Adds to what earlier calls carved.
   void carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape);
 
   bool solid(int32_t i, int32_t j, int32_t k) const { return votes_[index(i, j, k)] < kCarvingVotes; }
