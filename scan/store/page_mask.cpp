@@ -94,11 +94,17 @@ PageClass classify(Printed printed, float luma, uint8_t chroma, double ink, doub
   return PageClass::Unknown;
 }
 
-// Page pixels within kGuardPixels of a NotPage pixel become Unknown.
-void guardRims(PageMask& mask) {
-  const int32_t w = mask.width, h = mask.height;
-  std::vector<uint8_t> near(mask.classes.size(), 0), rows(mask.classes.size(), 0);
-  for (std::size_t i = 0; i < mask.classes.size(); ++i) near[i] = mask.classes[i] == PageClass::NotPage ? 1 : 0;
+// Page pixels within kGuardPixels of a NotPage pixel become Unknown; only
+// pixels of `rect` are looked at (there are no others but OffPage).
+void guardRims(PageMask& mask, const PixelRect& rect) {
+  const int32_t w = std::max(0, rect.x1 - rect.x0), h = std::max(0, rect.y1 - rect.y0);
+  const auto maskIndex = [&](int32_t x, int32_t y) {
+    return static_cast<std::size_t>(rect.y0 + y) * static_cast<std::size_t>(mask.width) + static_cast<std::size_t>(rect.x0 + x);
+  };
+  std::vector<uint8_t> near(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0), rows(near.size(), 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      near[static_cast<std::size_t>(y) * w + x] = mask.classes[maskIndex(x, y)] == PageClass::NotPage ? 1 : 0;
   const auto spread = [&](const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int32_t step, int32_t length,
                           int32_t lines, int32_t lineStep) {
     for (int32_t line = 0; line < lines; ++line)
@@ -111,8 +117,11 @@ void guardRims(PageMask& mask) {
   };
   spread(near, rows, 1, w, h, w);
   spread(rows, near, w, h, w, 1);
-  for (std::size_t i = 0; i < mask.classes.size(); ++i)
-    if (near[i] != 0 && mask.classes[i] == PageClass::Page) mask.classes[i] = PageClass::Unknown;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      PageClass& c = mask.classes[maskIndex(x, y)];
+      if (near[static_cast<std::size_t>(y) * w + x] != 0 && c == PageClass::Page) c = PageClass::Unknown;
+    }
 }
 
 // The page point (z = 0) a lens-corrected pixel sees: the pose model
@@ -195,7 +204,7 @@ PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraP
       mask.classes[i] =
           classify(printed, pixels.luma[i], pixels.chroma[i], levels->ink.at(x, y), levels->paper.at(x, y), levels->spread);
     }
-  guardRims(mask);
+  guardRims(mask, PixelRect{x0, y0, x1, y1});
   return mask;
 }
 
