@@ -19,10 +19,6 @@ namespace quorel {
 
 namespace {
 
-// Masks made and used together: enough to keep the threads busy, few
-// enough that a long stream's masks never fill the memory.
-constexpr std::size_t kFramesPerBatch = 32;
-
 struct CarvingView {
   PageMask mask;
   PoseMatrix volumeMatrix;  // volume coordinates to lens-corrected pixels
@@ -116,18 +112,6 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
   return elevation;
 }
 
-// The frames dealt into batches of `batch` like cards: frames far apart
-// (in bin order, round the object) share a batch, so the first carves most
-// of the empty space and the later ones project only what is left.
-std::vector<int32_t> spreadOrder(const std::vector<int32_t>& indices, std::size_t batch) {
-  const std::size_t batches = (indices.size() + batch - 1) / batch;
-  std::vector<int32_t> order;
-  order.reserve(indices.size());
-  for (std::size_t b = 0; b < batches; ++b)
-    for (std::size_t i = b; i < indices.size(); i += batches) order.push_back(indices[i]);
-  return order;
-}
-
 }  // namespace
 
 CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side)
@@ -143,7 +127,7 @@ double CarvedHull::solidShare() const {
 }
 
 void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
-  const std::vector<int32_t> order = spreadOrder(indices, kFramesPerBatch);
+  const std::vector<int32_t> order = carvingOrder(indices);
   for (std::size_t first = 0; first < order.size(); first += kFramesPerBatch) {
     const std::size_t count = std::min(kFramesPerBatch, order.size() - first);
     std::vector<std::optional<CarvingView>> views(count);
@@ -185,6 +169,19 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       }
     });
   }
+}
+
+std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < indices.size()) ++bits;
+  std::vector<int32_t> order;
+  order.reserve(indices.size());
+  for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+    std::size_t at = 0;
+    for (int b = 0; b < bits; ++b) at |= ((i >> b) & 1) << (bits - 1 - b);
+    if (at < indices.size()) order.push_back(indices[at]);
+  }
+  return order;
 }
 
 std::vector<int32_t> binnedFrames(const AngleBins& bins) {

@@ -18,6 +18,7 @@
 // after another, makes the same hull as one call with them all, so a caller
 // may carve a few frames at a time between other work.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,9 @@ inline constexpr int32_t kHullSide = 128;
 inline constexpr uint8_t kCarvingVotes = 2;
 inline constexpr int kMostCarvingThreads = 8;
 inline constexpr double kOverPageShare = 0.5;
+// Frames whose masks are made and used together: enough to keep the threads
+// busy, few enough that a long stream's masks never fill the memory.
+inline constexpr std::size_t kFramesPerBatch = 32;
 
 class CarvedHull {
  public:
@@ -75,6 +79,14 @@ class CarvedHull {
   int32_t views_ = 0;                  // frames carved with
   double lowestElevation_;
 };
+
+// The frames of `indices` (in bin order, round the object) in the order of
+// their bit-reversed positions: 0, n/2, n/4, 3n/4, ... Any run of them sees
+// the object from all round, so the first frames carve most of the empty
+// space and the later ones project only what is left. carve() takes its
+// frames in this order; a caller that carves in steps takes consecutive
+// runs of it.
+std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices);
 
 // The frames of every angle bin, in bin order.
 std::vector<int32_t> binnedFrames(const AngleBins& bins);

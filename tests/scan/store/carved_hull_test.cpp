@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -154,6 +155,23 @@ TEST_F(CarvedSphere, BoundsTheEdgeSurfaceAndFillsItsHoles) {
   EXPECT_GT(static_cast<double>(inward) / (verti.ny - 1), 0.97);
   ASSERT_GT(upper, 0);
   EXPECT_GT(static_cast<double>(upperNear) / upper, 0.95) << upperNear << " of " << upper;
+}
+
+TEST(CarvedHull, CarvingOrderSpreadsEveryRunRoundTheFrames) {
+  for (const int32_t count : {0, 1, 2, 7, 32, 120}) {
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < count; ++i) indices.push_back(1000 + 3 * i);
+    std::vector<int32_t> order = carvingOrder(indices);
+    ASSERT_EQ(order.size(), indices.size());
+    // The runs of 8 from the start: every eighth of the frames has one in each.
+    for (std::size_t first = 0; first + 8 <= order.size(); first += 8) {
+      std::vector<int> eighths(8, 0);
+      for (std::size_t n = first; n < first + 8; ++n) ++eighths[static_cast<std::size_t>((order[n] - 1000) / 3 * 8 / count)];
+      for (int e = 0; e < 8; ++e) EXPECT_LE(eighths[static_cast<std::size_t>(e)], 2) << count << " frames, run at " << first;
+    }
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, indices) << count;
+  }
 }
 
 TEST(CarvedHull, WithoutFramesNothingIsCarved) {
