@@ -19,10 +19,6 @@ namespace quorel {
 
 namespace {
 
-// Masks made and used together: enough to keep the threads busy, few
-// enough that a long stream's masks never fill the memory.
-constexpr std::size_t kFramesPerBatch = 32;
-
 struct CarvingView {
   PageMask mask;
   PoseMatrix volumeMatrix;  // volume coordinates to lens-corrected pixels
@@ -131,11 +127,12 @@ double CarvedHull::solidShare() const {
 }
 
 void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
-  for (std::size_t first = 0; first < indices.size(); first += kFramesPerBatch) {
-    const std::size_t count = std::min(kFramesPerBatch, indices.size() - first);
+  const std::vector<int32_t> order = carvingOrder(indices);
+  for (std::size_t first = 0; first < order.size(); first += kFramesPerBatch) {
+    const std::size_t count = std::min(kFramesPerBatch, order.size() - first);
     std::vector<std::optional<CarvingView>> views(count);
     parallelFor(static_cast<int32_t>(count), [&](int32_t n) {
-      const pnt& frame = frames.at(static_cast<std::size_t>(indices[first + static_cast<std::size_t>(n)]));
+      const pnt& frame = frames.at(static_cast<std::size_t>(order[first + static_cast<std::size_t>(n)]));
       pnt detection;
       if (!frame.find("detection", detection)) return;
       const CameraPose pose = detectionFromMap(detection).pose;
@@ -172,6 +169,19 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       }
     });
   }
+}
+
+std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices) {
+  int bits = 0;
+  while ((std::size_t{1} << bits) < indices.size()) ++bits;
+  std::vector<int32_t> order;
+  order.reserve(indices.size());
+  for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+    std::size_t at = 0;
+    for (int b = 0; b < bits; ++b) at |= ((i >> b) & 1) << (bits - 1 - b);
+    if (at < indices.size()) order.push_back(indices[at]);
+  }
+  return order;
 }
 
 std::vector<int32_t> binnedFrames(const AngleBins& bins) {

@@ -13,7 +13,12 @@
 //
 // Voxel (i, j, k) has its centre at volume coordinates ((i, j, k) + 0.5) /
 // side. The carving runs on the CPU, on up to kMostCarvingThreads threads.
+//
+// Carving splits into steps: carve() with the frames in parts, one call
+// after another, makes the same hull as one call with them all, so a caller
+// may carve a few frames at a time between other work.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +32,9 @@ inline constexpr int32_t kHullSide = 128;
 inline constexpr uint8_t kCarvingVotes = 2;
 inline constexpr int kMostCarvingThreads = 8;
 inline constexpr double kOverPageShare = 0.5;
+// Frames whose masks are made and used together: enough to keep the threads
+// busy, few enough that a long stream's masks never fill the memory.
+inline constexpr std::size_t kFramesPerBatch = 32;
 
 class CarvedHull {
  public:
@@ -35,7 +43,7 @@ class CarvedHull {
 
   // Carves with the frames of `indices`: each a stored frame message whose
   // "data" fits `shape` (checked on arrival) and whose "detection" holds a
-  // finite pose; others are passed over.
+  // finite pose; others are passed over. Adds to what earlier calls carved.
   void carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape);
 
   bool solid(int32_t i, int32_t j, int32_t k) const { return votes_[index(i, j, k)] < kCarvingVotes; }
@@ -71,6 +79,14 @@ class CarvedHull {
   int32_t views_ = 0;                  // frames carved with
   double lowestElevation_;
 };
+
+// The frames of `indices` (in bin order, round the object) in the order of
+// their bit-reversed positions: 0, n/2, n/4, 3n/4, ... Any run of them sees
+// the object from all round, so the first frames carve most of the empty
+// space and the later ones project only what is left. carve() takes its
+// frames in this order; a caller that carves in steps takes consecutive
+// runs of it.
+std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices);
 
 // The frames of every angle bin, in bin order.
 std::vector<int32_t> binnedFrames(const AngleBins& bins);

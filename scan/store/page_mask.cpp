@@ -94,11 +94,17 @@ PageClass classify(Printed printed, float luma, uint8_t chroma, double ink, doub
   return PageClass::Unknown;
 }
 
-// Page pixels within kGuardPixels of a NotPage pixel become Unknown.
-void guardRims(PageMask& mask) {
-  const int32_t w = mask.width, h = mask.height;
-  std::vector<uint8_t> near(mask.classes.size(), 0), rows(mask.classes.size(), 0);
-  for (std::size_t i = 0; i < mask.classes.size(); ++i) near[i] = mask.classes[i] == PageClass::NotPage ? 1 : 0;
+// Page pixels within kGuardPixels of a NotPage pixel become Unknown; only
+// pixels of `rect` are looked at (there are no others but OffPage).
+void guardRims(PageMask& mask, const PixelRect& rect) {
+  const int32_t w = std::max(0, rect.x1 - rect.x0), h = std::max(0, rect.y1 - rect.y0);
+  const auto maskIndex = [&](int32_t x, int32_t y) {
+    return static_cast<std::size_t>(rect.y0 + y) * static_cast<std::size_t>(mask.width) + static_cast<std::size_t>(rect.x0 + x);
+  };
+  std::vector<uint8_t> near(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0), rows(near.size(), 0);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      near[static_cast<std::size_t>(y) * w + x] = mask.classes[maskIndex(x, y)] == PageClass::NotPage ? 1 : 0;
   const auto spread = [&](const std::vector<uint8_t>& from, std::vector<uint8_t>& to, int32_t step, int32_t length,
                           int32_t lines, int32_t lineStep) {
     for (int32_t line = 0; line < lines; ++line)
@@ -111,8 +117,11 @@ void guardRims(PageMask& mask) {
   };
   spread(near, rows, 1, w, h, w);
   spread(rows, near, w, h, w, 1);
-  for (std::size_t i = 0; i < mask.classes.size(); ++i)
-    if (near[i] != 0 && mask.classes[i] == PageClass::Page) mask.classes[i] = PageClass::Unknown;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      PageClass& c = mask.classes[maskIndex(x, y)];
+      if (near[static_cast<std::size_t>(y) * w + x] != 0 && c == PageClass::Page) c = PageClass::Unknown;
+    }
 }
 
 // The page point (z = 0) a lens-corrected pixel sees: the pose model
@@ -165,23 +174,27 @@ PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraP
   const std::optional<PageLevels> levels = measurePageLevels(pixels.luma, w, h, model, lens);
   if (!levels) return mask;
   std::fill(mask.classes.begin(), mask.classes.end(), PageClass::OffPage);
-  // The page point of every pixel; NaN where the ray misses the page.
-  std::vector<Imath::V2d> page(mask.classes.size(), Imath::V2d(NAN, NAN));
   const PixelRect rect = within.value_or(PixelRect{0, 0, w, h});
   const int32_t x0 = std::clamp(rect.x0, 0, w), x1 = std::clamp(rect.x1, 0, w);
   const int32_t y0 = std::clamp(rect.y0, 0, h), y1 = std::clamp(rect.y1, 0, h);
   const PageHomography homography(model);
-  // One pixel beyond the rectangle to the right and down: the footprints.
-  for (int32_t y = y0; y < std::min(y1 + 1, h); ++y)
-    for (int32_t x = x0; x < std::min(x1 + 1, w); ++x)
-      page[static_cast<std::size_t>(y) * w + x] = homography.pageAt(lens.correctedPixel(Imath::V2d(x, y)));
+  // The page point of every pixel of the rectangle and one beyond it to the
+  // right and down (for the footprints); NaN where the ray misses the page.
+  const int32_t pageEndX = std::min(x1 + 1, w), pageEndY = std::min(y1 + 1, h);
+  const std::size_t pageWidth = static_cast<std::size_t>(std::max(0, pageEndX - x0));
+  std::vector<Imath::V2d> page(pageWidth * static_cast<std::size_t>(std::max(0, pageEndY - y0)));
+  for (int32_t y = y0; y < pageEndY; ++y)
+    for (int32_t x = x0; x < pageEndX; ++x)
+      page[static_cast<std::size_t>(y - y0) * pageWidth + static_cast<std::size_t>(x - x0)] =
+          homography.pageAt(lens.correctedPixel(Imath::V2d(x, y)));
   for (int32_t y = y0; y < std::min(y1, h - 1); ++y)
     for (int32_t x = x0; x < std::min(x1, w - 1); ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      const Imath::V2d& p = page[i];
+      const std::size_t at = static_cast<std::size_t>(y - y0) * pageWidth + static_cast<std::size_t>(x - x0);
+      const Imath::V2d& p = page[at];
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       // The pixel's footprint on the page: the farther of its right and lower neighbours.
-      const double footprint = std::max((page[i + 1] - p).length(), (page[i + w] - p).length());
+      const double footprint = std::max((page[at + 1] - p).length(), (page[at + pageWidth] - p).length());
       if (!std::isfinite(footprint)) continue;
       double inside = 0;
       const Printed printed = printedAt(p, inside);
@@ -191,7 +204,7 @@ PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraP
       mask.classes[i] =
           classify(printed, pixels.luma[i], pixels.chroma[i], levels->ink.at(x, y), levels->paper.at(x, y), levels->spread);
     }
-  guardRims(mask);
+  guardRims(mask, PixelRect{x0, y0, x1, y1});
   return mask;
 }
 

@@ -40,21 +40,52 @@ class CarvedSphere : public testing::Test {
     job.render.supersample = 2;
     job.object.kind = synth::ObjectKind::Sphere;
     job.object.radius = kRadius;
-    std::vector<pnt> frames;
-    std::vector<int32_t> indices;
     for (int i = 0; i < job.scan.frames; ++i) {
-      frames.push_back(renderedFrame(job, i));
-      indices.push_back(i);
+      frames_.push_back(renderedFrame(job, i));
+      indices_.push_back(i);
     }
+    shape_ = StreamShape{job.scan.width, job.scan.height, false};
     hull_ = std::make_unique<CarvedHull>(kCube, kSide);
-    hull_->carve(frames, indices, StreamShape{job.scan.width, job.scan.height, false});
+    hull_->carve(frames_, indices_, shape_);
   }
-  static void TearDownTestSuite() { hull_.reset(); }
+  static void TearDownTestSuite() {
+    hull_.reset();
+    frames_.clear();
+  }
 
+  static std::vector<pnt> frames_;
+  static std::vector<int32_t> indices_;
+  static StreamShape shape_;
   static std::unique_ptr<CarvedHull> hull_;
 };
 
+std::vector<pnt> CarvedSphere::frames_;
+std::vector<int32_t> CarvedSphere::indices_;
+StreamShape CarvedSphere::shape_;
 std::unique_ptr<CarvedHull> CarvedSphere::hull_;
+
+TEST_F(CarvedSphere, CarvingInPartsMakesTheSameHull) {
+  // Parts of uneven sizes, out of order, one of them empty.
+  const std::vector<std::vector<int32_t>> parts = {
+      {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35}, {}, {3}, {0, 1, 2, 4, 5, 6, 7, 8, 9},
+      {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}};
+  CarvedHull stepped(kCube, kSide);
+  for (const std::vector<int32_t>& part : parts) stepped.carve(frames_, part, shape_);
+  int solidDiffer = 0, overPageDiffer = 0, seenOverPage = 0;
+  for (int32_t k = 0; k < kSide; ++k)
+    for (int32_t j = 0; j < kSide; ++j)
+      for (int32_t i = 0; i < kSide; ++i) {
+        solidDiffer += stepped.solid(i, j, k) != hull_->solid(i, j, k) ? 1 : 0;
+        overPageDiffer += stepped.seenOverPage(i, j, k) != hull_->seenOverPage(i, j, k) ? 1 : 0;
+        seenOverPage += hull_->seenOverPage(i, j, k) ? 1 : 0;
+      }
+  EXPECT_EQ(solidDiffer, 0);
+  EXPECT_EQ(overPageDiffer, 0);
+  // Both the solid and the seen-over-page tests have something to differ on.
+  EXPECT_GT(seenOverPage, 0);
+  EXPECT_LT(seenOverPage, kSide * kSide * kSide);
+  EXPECT_EQ(stepped.lowestElevation(), hull_->lowestElevation());
+}
 
 TEST_F(CarvedSphere, KeepsTheSphereAndCarvesTheSpaceAboveItsMiddle) {
   int inside = 0, insideKept = 0, outside = 0, outsideCarved = 0;
@@ -219,6 +250,23 @@ TEST_P(CarvedSphereHole, FillsAHoleButNoSpeck) {
 
 INSTANTIATE_TEST_SUITE_P(Holes, CarvedSphereHole, testing::Values(HoleCase{"speck", 4, false}, HoleCase{"patch", 12, true}),
                          [](const testing::TestParamInfo<HoleCase>& info) { return std::string(info.param.name); });
+
+TEST(CarvedHull, CarvingOrderSpreadsEveryRunRoundTheFrames) {
+  for (const int32_t count : {0, 1, 2, 7, 32, 120}) {
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < count; ++i) indices.push_back(1000 + 3 * i);
+    std::vector<int32_t> order = carvingOrder(indices);
+    ASSERT_EQ(order.size(), indices.size());
+    // The runs of 8 from the start: every eighth of the frames has one in each.
+    for (std::size_t first = 0; first + 8 <= order.size(); first += 8) {
+      std::vector<int> eighths(8, 0);
+      for (std::size_t n = first; n < first + 8; ++n) ++eighths[static_cast<std::size_t>((order[n] - 1000) / 3 * 8 / count)];
+      for (int e = 0; e < 8; ++e) EXPECT_LE(eighths[static_cast<std::size_t>(e)], 2) << count << " frames, run at " << first;
+    }
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, indices) << count;
+  }
+}
 
 TEST(CarvedHull, WithoutFramesNothingIsCarved) {
   CarvedHull hull(kCube, 8);

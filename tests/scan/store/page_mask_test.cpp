@@ -133,6 +133,34 @@ TEST(PageMask, AnEvenGreyFrameShowsNoPage) {
   for (const PageClass c : mask.classes) ASSERT_NE(c, PageClass::Page);
 }
 
+TEST(PageMask, WithinARectangleClassesItAsTheWholeFrameDoes) {
+  synth::SynthScan job;
+  job.scan.frames = 8;
+  job.object.kind = ObjectKind::Box;
+  const synth::SynthFrame frame = synth::renderScanFrame(job, 2);
+  const StreamShape shape{job.scan.width, job.scan.height, true};
+  const cArray samples = synth::frameSamples(frame.image, synth::SampleFormat::Yuyv);
+  const PageMask whole = pageMask(samples, shape, frame.truth.pose);
+  // Inside the frame, over its right and lower edges, over its left and top
+  // edges, wholly beyond it, and empty.
+  for (const PixelRect rect : {PixelRect{200, 150, 420, 330}, PixelRect{500, 300, 700, 600},
+                               PixelRect{-50, -40, 90, 70}, PixelRect{700, 10, 900, 20}, PixelRect{300, 200, 300, 260}}) {
+    const PageMask part = pageMask(samples, shape, frame.truth.pose, rect);
+    ASSERT_EQ(part.classes.size(), whole.classes.size());
+    int differing = 0, outsideClassed = 0;
+    for (int32_t y = 0; y < shape.height; ++y)
+      for (int32_t x = 0; x < shape.width; ++x) {
+        const bool inside = x >= rect.x0 && x < rect.x1 && y >= rect.y0 && y < rect.y1;
+        // The rim guard reaches a pixel in from the rectangle's border.
+        const bool wellInside = x > rect.x0 && x < rect.x1 - 1 && y > rect.y0 && y < rect.y1 - 1;
+        if (!inside) outsideClassed += part.at(x, y) != PageClass::OffPage ? 1 : 0;
+        if (wellInside) differing += part.at(x, y) != whole.at(x, y) ? 1 : 0;
+      }
+    EXPECT_EQ(outsideClassed, 0) << rect.x0 << "," << rect.y0;
+    EXPECT_EQ(differing, 0) << rect.x0 << "," << rect.y0;
+  }
+}
+
 }  // namespace
 
 }  // namespace quorel

@@ -1,0 +1,81 @@
+// The carving alone, on 120 rendered frames of a box round the page at their
+// true poses (camera 45 degrees above it, as bench_surface_methods): each
+// frame's page mask, and the hull of all frames (its wall time and the
+// processor time of all its threads). No display needed:
+//   build/release/bench/bench_carved_hull
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <vector>
+
+#include "detect/detection.h"
+#include "scan/store/carved_hull.h"
+#include "scan/store/page_mask.h"
+#include "scan/store/store_messages.h"
+#include "tools/synth/frame_samples.h"
+#include "tools/synth/synth_scan.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr int kFrames = 120;
+
+struct Frames {
+  std::vector<pnt> messages;
+  std::vector<CameraPose> poses;
+  std::vector<int32_t> indices;
+  StreamShape shape;
+};
+
+const Frames& renderedFrames() {
+  static const Frames frames = [] {
+    synth::SynthScan job;
+    job.scan.frames = kFrames;
+    job.object.kind = synth::ObjectKind::Box;
+    Frames made{{}, {}, {}, StreamShape{job.scan.width, job.scan.height, true}};
+    for (int i = 0; i < kFrames; ++i) {
+      const synth::SynthFrame rendered = synth::renderScanFrame(job, i);
+      Detection detection;
+      detection.pose = rendered.truth.pose;
+      pnt frame = makeMessage(DataMessage);
+      frame.addArray("data", synth::frameSamples(rendered.image, synth::SampleFormat::Yuyv));
+      frame.addNameSpace("detection", detectionMap(detection).rNs());
+      made.messages.push_back(frame);
+      made.poses.push_back(rendered.truth.pose);
+      made.indices.push_back(i);
+    }
+    return made;
+  }();
+  return frames;
+}
+
+void BM_PageMask(benchmark::State& state) {
+  const Frames& frames = renderedFrames();
+  int i = 0;
+  for (auto _ : state) {
+    const PageMask mask = pageMask(frames.messages[i].child("data").rCa(), frames.shape, frames.poses[i]);
+    benchmark::DoNotOptimize(mask.classes.data());
+    i = (i + 1) % kFrames;
+  }
+}
+BENCHMARK(BM_PageMask)->Unit(benchmark::kMillisecond);
+
+void BM_CarveHull(benchmark::State& state) {
+  const Frames& frames = renderedFrames();
+  for (auto _ : state) {
+    const std::clock_t start = std::clock();
+    CarvedHull hull{CubePlacement{}};
+    hull.carve(frames.messages, frames.indices, frames.shape);
+    // The processor time of all the carving threads: steadier than the
+    // wall time on a shared machine.
+    state.counters["cpu_s"] = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    state.counters["solid"] = hull.solidShare();
+  }
+}
+BENCHMARK(BM_CarveHull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+}  // namespace quorel
