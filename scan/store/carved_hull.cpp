@@ -19,6 +19,12 @@ namespace quorel {
 
 namespace {
 
+// What a frame gives the carving.
+struct CarvingInput {
+  const cArray* data;
+  CameraPose pose;
+};
+
 struct CarvingView {
   PageMask mask;
   PoseMatrix volumeMatrix;  // volume coordinates to lens-corrected pixels
@@ -130,17 +136,24 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
   const std::vector<int32_t> order = carvingOrder(indices);
   for (std::size_t first = 0; first < order.size(); first += kFramesPerBatch) {
     const std::size_t count = std::min(kFramesPerBatch, order.size() - first);
+    // The trees are read here, on the calling thread: their handles count
+    // their users without locks, and a frame may stand in two bins.
+    std::vector<std::optional<CarvingInput>> inputs(count);
+    for (std::size_t n = 0; n < count; ++n) {
+      const pnt& frame = frames.at(static_cast<std::size_t>(order[first + n]));
+      pnt detection;
+      if (!frame.find("detection", detection)) continue;
+      const CameraPose pose = detectionFromMap(detection).pose;
+      if (poseIsFinite(pose)) inputs[n] = CarvingInput{&frame.child("data").rCa(), pose};
+    }
     std::vector<std::optional<CarvingView>> views(count);
     parallelFor(static_cast<int32_t>(count), [&](int32_t n) {
-      const pnt& frame = frames.at(static_cast<std::size_t>(order[first + static_cast<std::size_t>(n)]));
-      pnt detection;
-      if (!frame.find("detection", detection)) return;
-      const CameraPose pose = detectionFromMap(detection).pose;
-      if (!poseIsFinite(pose)) return;
-      const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, pose, cube_);
-      const LensModel lens = LensModel::ofPose(pose, shape.width);
+      const std::optional<CarvingInput>& input = inputs[static_cast<std::size_t>(n)];
+      if (!input) return;
+      const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, input->pose, cube_);
+      const LensModel lens = LensModel::ofPose(input->pose, shape.width);
       views[static_cast<std::size_t>(n)] =
-          CarvingView{pageMask(frame.child("data").rCa(), shape, pose, cubeOutline(volumeMatrix, lens)), volumeMatrix, lens};
+          CarvingView{pageMask(*input->data, shape, input->pose, cubeOutline(volumeMatrix, lens)), volumeMatrix, lens};
     });
     for (const std::optional<CarvingView>& view : views) {
       if (!view) continue;
