@@ -1,0 +1,56 @@
+// What a faster detection may change on the camera-like synthetic scans of
+// every frame category (tools/synth/frame_categories.h): no accepted frame
+// lost, the pooled corner RMS against the truth up by at most 0.02 px, the
+// worst azimuth error up by at most 0.05 degree. The reference figures are
+// those of the detection before its front end was made faster (g++ and
+// clang builds, the worse of the two), on the frames this test renders.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/detect/scan_accuracy.h"
+#include "tools/synth/frame_categories.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr int kFrames = 8;
+constexpr double kCornerRmsGrowth = 0.02;  // px
+constexpr double kAzimuthGrowth = 0.05;    // degrees
+
+struct Reference {
+  const char* category;
+  int accepted;      // of kFrames
+  double cornerRms;  // px, pooled over the accepted frames' corners
+  double azimuth;    // degrees, worst accepted frame
+};
+
+const Reference kReferences[] = {
+    {"sharp", 8, 0.252, 0.140},  {"dim", 8, 0.254, 0.155},    {"defocus1", 8, 0.212, 0.136},
+    {"defocus2", 8, 0.202, 0.310}, {"noisy", 8, 0.147, 0.100},  {"motion", 8, 0.212, 0.172},
+    {"uneven", 8, 0.197, 0.147}, {"jpeg", 8, 0.200, 0.138},   {"wide", 8, 0.239, 0.187},
+    {"narrow", 8, 0.263, 0.307}, {"sphere", 8, 0.248, 0.118}, {"box", 8, 0.258, 0.181},
+};
+
+TEST(DetectionTolerance, EveryCategoryKeepsItsFramesCornersAndAzimuth) {
+  const std::vector<synth::FrameCategory> categories = synth::frameCategories(kFrames);
+  ASSERT_EQ(categories.size(), std::size(kReferences));
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    const Reference& reference = kReferences[k];
+    ASSERT_EQ(std::string(categories[k].name), reference.category);
+    synth::SynthScan job = categories[k].job;
+    job.render.supersample = 2;  // keeps the test quick; edges stay anti-aliased
+    const ScanAccuracy a = measureScan(job, kFrames);
+    const std::string measured = a.describe(reference.category) + " pooled corner " + std::to_string(a.cornerRms());
+    EXPECT_GE(a.accepted, reference.accepted) << measured;
+    EXPECT_LE(a.cornerRms(), reference.cornerRms + kCornerRmsGrowth) << measured;
+    EXPECT_LE(a.worstAzimuth, reference.azimuth + kAzimuthGrowth) << measured;
+    ::testing::Test::RecordProperty(reference.category, measured);
+  }
+}
+
+}  // namespace
+
+}  // namespace quorel
