@@ -52,6 +52,7 @@ class EdgePixels {
   int width() const { return width_; }
   int height() const { return static_cast<int>(rowStart_.size()) - 1; }
   int count() const { return static_cast<int>(columns_.size()); }
+  bool operator==(const EdgePixels&) const = default;
 
  private:
   // Index in columns_ of row y's first edge pixel at column x or beyond.
