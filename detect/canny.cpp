@@ -17,7 +17,9 @@ namespace quorel {
 
 namespace {
 
-enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2 };
+// kStrong marks, only while its row is being marked, the maxima above high:
+// the seeds are looked for among them alone.
+enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2, kStrong = 4 };
 
 // Rows of states are read eight at a time as one word, byte k holding the
 // state of pixel k, so that the few pixels wanted are found without a
@@ -113,22 +115,24 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
     // (magnitudes stay far below INT32_MAX, so after + 1 cannot overflow).
     const int32_t strict = (horizontal | vertical) ? 0 : 1;
     const int candidate = (m > lowest) & (m > before) & (m >= after + strict);
-    states[j] = static_cast<uint8_t>(kNoEdge - candidate);
+    states[j] = static_cast<uint8_t>(candidate ? (m > highest ? kStrong : kMayBeEdge) : kNoEdge);
   }
   map[0] = kNoEdge;
   map[cols + 1] = kNoEdge;
   auto seed = [&](int32_t j) {
     uint8_t& state = states[j];
-    if (here[j + 1] > highest && states[j - 1] != kEdge && states[j - mapStep] != kEdge) {
+    if (states[j - 1] != kEdge && states[j - mapStep] != kEdge) {
       state = kEdge;
       stack.push_back(&state);
+    } else {
+      state = kMayBeEdge;
     }
   };
   int32_t j = 0;
-  for (; j + 8 <= cols; j += 8)  // states 0 and 1 only: kMayBeEdge bytes are those without the bit of kNoEdge
-    forEachByte(~eightStates(states + j) & kEveryByte * kNoEdge, [&](int k) { seed(j + k); });
+  for (; j + 8 <= cols; j += 8)  // kStrong alone has its bit
+    forEachByte(eightStates(states + j) & kEveryByte * kStrong, [&](int k) { seed(j + k); });
   for (; j < cols; ++j)
-    if (states[j] == kMayBeEdge) seed(j);
+    if (states[j] == kStrong) seed(j);
 }
 
 template <class T>
