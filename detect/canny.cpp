@@ -42,14 +42,10 @@ inline void forEachByte(uint64_t bits, Visit visit) {
 
 constexpr int64_t kTan22 = 13573;  // tan(22.5 degrees) * 2^15, rounded
 
-// Integer part of a gradient value; huge or NaN values saturate so that the
-// conversion stays defined.
+// Gradient values are truncated to integers; huge or NaN values saturate at
+// kGradientLimit so that the conversion stays defined.
 constexpr float kGradientLimit = 1.0e9f;
-inline int32_t truncated(float v) {
-  return static_cast<int32_t>(v < kGradientLimit ? (v > -kGradientLimit ? v : -kGradientLimit) : kGradientLimit);
-}
-inline int32_t truncated(short v) { return v; }
-// |truncated(v)| as a float, for the sector test of the non-maximum
+// |v| truncated, as a float, for the sector test of the non-maximum
 // suppression: the limit is applied with bit masks rather than a branch, so
 // that the loop vectorises.
 inline float truncatedLength(float v) {
@@ -60,7 +56,7 @@ inline float truncatedLength(float v) {
   return static_cast<float>(static_cast<int32_t>(limited));
 }
 inline float truncatedLength(short v) { return static_cast<float>(v < 0 ? -v : v); }
-// The same for a value that is not negative (or NaN): one bound to check.
+// The integer part of a magnitude (not negative, or NaN): one bound to check.
 inline int32_t truncatedMagnitude(float v) { return static_cast<int32_t>(v < kGradientLimit ? v : kGradientLimit); }
 
 int64_t flooredThreshold(double v) {
@@ -99,23 +95,36 @@ void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int
   // may differ only within a rounding of a sector's boundary.
   constexpr float kScaleY = 32768, kTan22f = kTan22, kTan67 = kTan22 + 65536;
   uint8_t* const states = map + 1;
-  for (int32_t j = 0; j < cols; ++j) {
-    // Every neighbour is loaded, and the ones wanted picked by selects: a
-    // loop with conditional loads does not vectorise.
-    const int32_t m = here[j + 1], left = here[j], right = here[j + 2];
-    const int32_t upLeft = above[j], up = above[j + 1], upRight = above[j + 2];
-    const int32_t downLeft = below[j], down = below[j + 1], downRight = below[j + 2];
-    const float x = truncatedLength(gxRow[j]), scaledY = truncatedLength(gyRow[j]) * kScaleY;
-    const bool horizontal = scaledY < x * kTan22f, vertical = scaledY > x * kTan67;
-    const bool rising = (gxRow[j] < 0) == (gyRow[j] < 0);  // the diagonal runs from upper left to lower right
-    const int32_t diagonalBefore = rising ? upLeft : upRight, diagonalAfter = rising ? downRight : downLeft;
-    const int32_t before = horizontal ? left : vertical ? up : diagonalBefore;
-    const int32_t after = horizontal ? right : vertical ? down : diagonalAfter;
-    // Diagonally a maximum must beat the neighbour after it strictly too
-    // (magnitudes stay far below INT32_MAX, so after + 1 cannot overflow).
-    const int32_t strict = (horizontal | vertical) ? 0 : 1;
-    const int candidate = (m > lowest) & (m > before) & (m >= after + strict);
-    states[j] = static_cast<uint8_t>(candidate ? (m > highest ? kStrong : kMayBeEdge) : kNoEdge);
+  // In blocks of kBlock pixels: a block all at or below low (most of a
+  // frame's) is marked at once.
+  constexpr int32_t kBlock = 16;
+  for (int32_t start = 0; start < cols; start += kBlock) {
+    const int32_t end = std::min(cols, start + kBlock);
+    int32_t most = 0;
+    for (int32_t j = start; j < end; ++j) most = std::max(most, here[j + 1]);
+    if (most <= lowest) {
+      std::fill(states + start, states + end, kNoEdge);
+      continue;
+    }
+    for (int32_t j = start; j < end; ++j) {
+      // Every neighbour is loaded, and the ones wanted picked by selects: a
+      // loop with conditional loads does not vectorise.
+      const int32_t m = here[j + 1], left = here[j], right = here[j + 2];
+      const int32_t upLeft = above[j], up = above[j + 1], upRight = above[j + 2];
+      const int32_t downLeft = below[j], down = below[j + 1], downRight = below[j + 2];
+      const float x = truncatedLength(gxRow[j]), scaledY = truncatedLength(gyRow[j]) * kScaleY;
+      const bool horizontal = scaledY < x * kTan22f;
+      const bool vertical = scaledY > x * kTan67;
+      const bool rising = (gxRow[j] < 0) == (gyRow[j] < 0);  // the diagonal runs from upper left to lower right
+      const int32_t diagonalBefore = rising ? upLeft : upRight, diagonalAfter = rising ? downRight : downLeft;
+      const int32_t before = horizontal ? left : vertical ? up : diagonalBefore;
+      const int32_t after = horizontal ? right : vertical ? down : diagonalAfter;
+      // Diagonally a maximum must beat the neighbour after it strictly too
+      // (magnitudes stay far below INT32_MAX, so after + 1 cannot overflow).
+      const int32_t strict = (horizontal | vertical) ? 0 : 1;
+      const int candidate = (m > lowest) & (m > before) & (m >= after + strict);
+      states[j] = static_cast<uint8_t>(candidate ? (m > highest ? kStrong : kMayBeEdge) : kNoEdge);
+    }
   }
   map[0] = kNoEdge;
   map[cols + 1] = kNoEdge;
@@ -208,7 +217,6 @@ void markEdges(double low, double high, CannyWork<T>& work) {
       }
     }
   }
-
 }
 
 // dst := 255 where work's state map holds an edge, 0 elsewhere.
