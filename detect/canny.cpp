@@ -17,7 +17,9 @@ namespace quorel {
 
 namespace {
 
-enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2 };
+// kStrong marks, only while its row is being marked, the maxima above high:
+// the seeds are looked for among them alone.
+enum MapState : uint8_t { kMayBeEdge = 0, kNoEdge = 1, kEdge = 2, kStrong = 4 };
 
 // Rows of states are read eight at a time as one word, byte k holding the
 // state of pixel k, so that the few pixels wanted are found without a
@@ -40,14 +42,21 @@ inline void forEachByte(uint64_t bits, Visit visit) {
 
 constexpr int64_t kTan22 = 13573;  // tan(22.5 degrees) * 2^15, rounded
 
-// Integer part of a gradient value; huge or NaN values saturate so that the
-// conversion stays defined.
+// Gradient values are truncated to integers; huge or NaN values saturate at
+// kGradientLimit so that the conversion stays defined.
 constexpr float kGradientLimit = 1.0e9f;
-inline int32_t truncated(float v) {
-  return static_cast<int32_t>(v < kGradientLimit ? (v > -kGradientLimit ? v : -kGradientLimit) : kGradientLimit);
+// |v| truncated, as a float, for the sector test of the non-maximum
+// suppression: the limit is applied with bit masks rather than a branch, so
+// that the loop vectorises.
+inline float truncatedLength(float v) {
+  const float length = std::fabs(v);
+  const uint32_t keep = 0u - static_cast<uint32_t>(length < kGradientLimit);  // all ones, or none for NaN and beyond
+  const float limited = std::bit_cast<float>((std::bit_cast<uint32_t>(length) & keep) |
+                                             (std::bit_cast<uint32_t>(kGradientLimit) & ~keep));
+  return static_cast<float>(static_cast<int32_t>(limited));
 }
-inline int32_t truncated(short v) { return v; }
-// The same for a value that is not negative (or NaN): one bound to check.
+inline float truncatedLength(short v) { return static_cast<float>(v < 0 ? -v : v); }
+// The integer part of a magnitude (not negative, or NaN): one bound to check.
 inline int32_t truncatedMagnitude(float v) { return static_cast<int32_t>(v < kGradientLimit ? v : kGradientLimit); }
 
 int64_t flooredThreshold(double v) {
@@ -67,52 +76,72 @@ void magnitudeRow(const T* gx, const T* gy, int32_t* out, int32_t cols) {
   }
 }
 
-// Marks row `row` of the map from the three magnitude rows around it.
+// Marks row `row` of the map from the three magnitude rows around it, in two
+// passes: a plain one over every pixel that the compiler vectorises (the
+// pixels above low that are maxima along their gradient's sector), then one
+// over the few maxima above high, which seed the hysteresis. Which maxima
+// seed it does not change the edges, only how many the stack holds: a
+// maximum beside a seed of its row, or below one of the row above, is
+// reached from there.
 template <class T>
 void suppressRow(const T* gxRow, const T* gyRow, const int32_t* above, const int32_t* here, const int32_t* below,
                  uint8_t* map, std::ptrdiff_t mapStep, int32_t cols, int64_t low, int64_t high,
                  std::vector<uint8_t*>& stack) {
   // here/above/below are padded: magnitude of column j is at index j + 1.
-  // A first plain pass marks every pixel at or below low (most of them);
-  // only the others are visited.
   const int32_t lowest = static_cast<int32_t>(std::clamp<int64_t>(low, -1, INT32_MAX));  // magnitudes are >= 0
-  for (int32_t j = 1; j <= cols; ++j) map[j] = here[j] > lowest ? kMayBeEdge : kNoEdge;
+  const int32_t highest = static_cast<int32_t>(std::clamp<int64_t>(high, -1, INT32_MAX));
+  // The sector tests run in float, so that the loop vectorises: exact for
+  // gradients below 2^11 (an 8-bit image gives at most 1020); larger ones
+  // may differ only within a rounding of a sector's boundary.
+  constexpr float kScaleY = 32768, kTan22f = kTan22, kTan67 = kTan22 + 65536;
+  uint8_t* const states = map + 1;
+  // In blocks of kBlock pixels: a block all at or below low (most of a
+  // frame's) is marked at once.
+  constexpr int32_t kBlock = 16;
+  for (int32_t start = 0; start < cols; start += kBlock) {
+    const int32_t end = std::min(cols, start + kBlock);
+    int32_t most = 0;
+    for (int32_t j = start; j < end; ++j) most = std::max(most, here[j + 1]);
+    if (most <= lowest) {
+      std::fill(states + start, states + end, kNoEdge);
+      continue;
+    }
+    for (int32_t j = start; j < end; ++j) {
+      // Every neighbour is loaded, and the ones wanted picked by selects: a
+      // loop with conditional loads does not vectorise.
+      const int32_t m = here[j + 1], left = here[j], right = here[j + 2];
+      const int32_t upLeft = above[j], up = above[j + 1], upRight = above[j + 2];
+      const int32_t downLeft = below[j], down = below[j + 1], downRight = below[j + 2];
+      const float x = truncatedLength(gxRow[j]), scaledY = truncatedLength(gyRow[j]) * kScaleY;
+      const bool horizontal = scaledY < x * kTan22f;
+      const bool vertical = scaledY > x * kTan67;
+      const bool rising = (gxRow[j] < 0) == (gyRow[j] < 0);  // the diagonal runs from upper left to lower right
+      const int32_t diagonalBefore = rising ? upLeft : upRight, diagonalAfter = rising ? downRight : downLeft;
+      const int32_t before = horizontal ? left : vertical ? up : diagonalBefore;
+      const int32_t after = horizontal ? right : vertical ? down : diagonalAfter;
+      // Diagonally a maximum must beat the neighbour after it strictly too
+      // (magnitudes stay far below INT32_MAX, so after + 1 cannot overflow).
+      const int32_t strict = (horizontal | vertical) ? 0 : 1;
+      const int candidate = (m > lowest) & (m > before) & (m >= after + strict);
+      states[j] = static_cast<uint8_t>(candidate ? (m > highest ? kStrong : kMayBeEdge) : kNoEdge);
+    }
+  }
   map[0] = kNoEdge;
   map[cols + 1] = kNoEdge;
-  // run: the pixel before was a maximum after a seed of this row, with no
-  // pixel at or below low or off a maximum since.
-  bool run = false;
-  int32_t previous = -2;  // the last pixel visited
-  auto visit = [&](int32_t j) {
-    if (j != previous + 1) run = false;  // a pixel at or below low lies between
-    previous = j;
-    uint8_t& state = map[j + 1];
-    const int32_t m = here[j + 1];
-    const int64_t x = std::abs(int64_t{truncated(gxRow[j])});
-    const int64_t y = std::abs(int64_t{truncated(gyRow[j])});
-    const int s = ((gxRow[j] < 0) != (gyRow[j] < 0)) ? -1 : 1;
-    const int64_t tg22 = x * kTan22, tg67 = tg22 + x * 65536, scaledY = y * 32768;
-    bool isMaximum;
-    if (scaledY < tg22)
-      isMaximum = m > here[j] && m >= here[j + 2];
-    else if (scaledY > tg67)
-      isMaximum = m > above[j + 1] && m >= below[j + 1];
-    else
-      isMaximum = m > above[j + 1 - s] && m > below[j + 1 + s];
-    if (!isMaximum) {
-      state = kNoEdge;
-      run = false;
-    } else if (m > high && !run && map[j + 1 - mapStep] != kEdge) {
+  auto seed = [&](int32_t j) {
+    uint8_t& state = states[j];
+    if (states[j - 1] != kEdge && states[j - mapStep] != kEdge) {
       state = kEdge;
       stack.push_back(&state);
-      run = true;
+    } else {
+      state = kMayBeEdge;
     }
   };
   int32_t j = 0;
-  for (; j + 8 <= cols; j += 8)  // states 0 and 1 only: kMayBeEdge bytes are those without the bit of kNoEdge
-    forEachByte(~eightStates(map + j + 1) & kEveryByte * kNoEdge, [&](int k) { visit(j + k); });
+  for (; j + 8 <= cols; j += 8)  // kStrong alone has its bit
+    forEachByte(eightStates(states + j) & kEveryByte * kStrong, [&](int k) { seed(j + k); });
   for (; j < cols; ++j)
-    if (map[j + 1] == kMayBeEdge) visit(j);
+    if (states[j] == kStrong) seed(j);
 }
 
 template <class T>
@@ -188,7 +217,6 @@ void markEdges(double low, double high, CannyWork<T>& work) {
       }
     }
   }
-
 }
 
 // dst := 255 where work's state map holds an edge, 0 elsewhere.

@@ -96,6 +96,13 @@ void EdgePixels::appendTile(int x0, int y0, int x1, int y1, std::vector<V2f>& po
   }
 }
 
+int EdgePixels::countTile(int x0, int y0, int x1, int y1) const {
+  int count = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, height()); ++y)
+    count += std::max(0, firstFrom(y, x1) - firstFrom(y, x0));
+  return count;
+}
+
 void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, std::vector<LineFit>& segments,
                       const SegmentGaps& gaps) {
   segments.clear();
@@ -103,9 +110,12 @@ void findTileSegments(const EdgePixels& edges, int x0, int y0, TileWork& work, s
   std::vector<LineFit>& lines = work.lines;
   points.clear();
   lines.clear();
-  edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
+  // Counted before they are listed: most tiles hold too few edge pixels for
+  // a line (the line finder needs kTileMinVotes) or, in noise, too many.
+  const int count = edges.countTile(x0, y0, x0 + kTileSize, y0 + kTileSize);
   const int width = std::min(x0 + kTileSize, edges.width()) - x0, height = std::min(y0 + kTileSize, edges.height()) - y0;
-  if (static_cast<float>(points.size()) > kTileMaxEdgeShare * static_cast<float>(width * height)) return;
+  if (count < kTileMinVotes || static_cast<float>(count) > kTileMaxEdgeShare * static_cast<float>(width * height)) return;
+  edges.appendTile(x0, y0, x0 + kTileSize, y0 + kTileSize, points);
   findLinesByProjection(work.histogram, lines, points, kTileMinVotes, kTileMinRun, gaps.projection);
   for (LineFit& line : lines) {  // each comes fitted to its points
     if (line.size() == 0) continue;

@@ -49,9 +49,12 @@ class EdgePixels {
   // Appends the edge pixels of rows [y0, y1) and columns [x0, x1) as
   // points, rows outer, columns inner.
   void appendTile(int x0, int y0, int x1, int y1, std::vector<Imath::V2f>& points) const;
+  // How many edge pixels rows [y0, y1) and columns [x0, x1) hold.
+  int countTile(int x0, int y0, int x1, int y1) const;
   int width() const { return width_; }
   int height() const { return static_cast<int>(rowStart_.size()) - 1; }
   int count() const { return static_cast<int>(columns_.size()); }
+  bool operator==(const EdgePixels&) const = default;
 
  private:
   // Index in columns_ of row y's first edge pixel at column x or beyond.

@@ -95,8 +95,8 @@ CpuDet::CpuDet(const BoardSize& board)
 void CpuDet::init(const pnt& header) {
   const int32_t width = header.childAs<int32_t>("dataX"), height = header.childAs<int32_t>("dataY");
   checkFrameSize(width, height);  // bounds what a stream header can make init allocate
-  edgePixels_ = {};  // edges_ comes zero-filled
-  edgesScale_ = 1;
+  edgePixels_ = paintedPixels_ = {};  // edges_ comes zero-filled
+  edgesScale_ = paintedScale_ = 1;
   if (!gray_.setSize(height, width) || !edges_.setSize(height, width))
     raiseError("CpuDet: no memory for %d x %d images", width, height);
   width_ = width;
@@ -173,11 +173,8 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
       gradientsOf_ = search.gray;
     }
     cannyFromGradients(search.cannyLow, search.cannyHigh, work);
-    // edges_ shows the edge pixels listed: only the pixels that change are written.
-    edgePixels_.paint(edges_, 0, edgesScale_);
     edgePixels_.collect(work);
     edgesScale_ = search.halfSize ? 2 : 1;
-    edgePixels_.paint(edges_, 255, edgesScale_);
   }
   times_.edges += millisecondsSince(mark);
 
@@ -219,6 +216,16 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   }
   times_.fit += millisecondsSince(mark);
   return found;
+}
+
+const cImage<float>& CpuDet::edges() const {
+  if (paintedScale_ != edgesScale_ || !(paintedPixels_ == edgePixels_)) {
+    paintedPixels_.paint(edges_, 0, paintedScale_);
+    edgePixels_.paint(edges_, 255, edgesScale_);
+    paintedPixels_ = edgePixels_;
+    paintedScale_ = edgesScale_;
+  }
+  return edges_;
 }
 
 std::optional<Detection> CpuDet::fitLattice() {

@@ -87,8 +87,9 @@ class CpuDet : public CPUBase {
   const pnt& previous() const { return previous_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
-  // The edge map of the last search (a half-size search's pixels as 2 x 2 blocks).
-  const cImage<float>& edges() const { return edges_; }
+  // The edge map of the last search (a half-size search's pixels as 2 x 2
+  // blocks). Painted when asked for: the searches read only the pixel lists.
+  const cImage<float>& edges() const;
   const cImage<float>& gray() const { return gray_; }
 
  private:
@@ -132,13 +133,18 @@ class CpuDet : public CPUBase {
   std::vector<CornerCluster> clusters_;
   std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
-  cImage<float> gray_, edges_, sharpened_, half_, halfSharpened_;
+  cImage<float> gray_, sharpened_, half_, halfSharpened_;
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   EdgePixels edgePixels_;
-  int edgesScale_ = 1;  // edges_ shows edgePixels_ at this scale (2: of a half-size search)
+  int edgesScale_ = 1;  // of edgePixels_ (2: of a half-size search)
+  // edges_ shows paintedPixels_ at paintedScale_; edges() brings it up to
+  // date, writing only the pixels that change.
+  mutable cImage<float> edges_;
+  mutable EdgePixels paintedPixels_;
+  mutable int paintedScale_ = 1;
   TileWork tileWork_;
   std::vector<LineFit> segments_;  // of the tile in progress
   float cannyHigh_ = 900, cannyLow_ = 400;

@@ -81,6 +81,21 @@ void countVotes(const int* bins, std::size_t count, std::vector<int>& counts, st
   }
 }
 
+// The point indices sorted by bin, each bin's in ascending order (a counting
+// sort): bin b's are order[start[b] .. start[b + 1]). A peak then gathers
+// the points of its two bins without a pass over all points.
+void bucketByBin(const int* bins, std::size_t count, std::vector<int>& start, std::vector<int>& order) {
+  std::fill(start.begin(), start.end(), 0);
+  for (std::size_t k = 0; k < count; ++k) ++start[static_cast<std::size_t>(bins[k]) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  order.resize(count);
+  // Filling advances each bin's start to the next bin's; shifting them back
+  // by one bin restores them.
+  for (std::size_t k = 0; k < count; ++k) order[static_cast<std::size_t>(start[static_cast<std::size_t>(bins[k])]++)] = static_cast<int>(k);
+  std::copy_backward(start.begin(), start.end() - 1, start.end());
+  start[0] = 0;
+}
+
 // Bin of projection p as a float before truncation.
 float binPosition(float p, float min, float scale) { return (p - min) * scale; }
 
@@ -125,7 +140,8 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       binCount_(binCount),
       peaks_(angleCount, binCount),
       bins_(static_cast<std::size_t>(binCount)),
-      column_(static_cast<std::size_t>(angleCount)) {
+      column_(static_cast<std::size_t>(angleCount)),
+      bucketStart_(static_cast<std::size_t>(binCount) + 1) {
   assert(angleCount >= 2 && binCount >= 3);
   for (int i = 0; i < angleCount; ++i) {
     const float theta = static_cast<float>((i - 0.5) * kPi / (angleCount - 1));
@@ -179,15 +195,26 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
   }
 
   LineFit& line = h.candidate_;
-  for (int direction = 0; direction < angles; ++direction)
+  for (int direction = 0; direction < angles; ++direction) {
+    bool bucketed = false;  // h.bucketStart_ and h.bucketOrder_ hold this direction's bins
     for (int bin = 1; bin <= binCount - 2; ++bin) {
       if (*h.peaks_.address(direction, bin) == 0) continue;
-      const int* bins = h.binOf_.data() + static_cast<std::size_t>(direction) * count;
+      if (!bucketed) {
+        bucketByBin(h.binOf_.data() + static_cast<std::size_t>(direction) * count, count, h.bucketStart_,
+                    h.bucketOrder_);
+        bucketed = true;
+      }
       line.points.swap(h.near_);  // a fresh line that keeps the room of the last one
       line = LineFit{};
       line.exactSums = exactSums;
       line.points.swap(h.near_);
-      keepWhere(points, line.points, [&](std::size_t k) { return bins[k] == bin || bins[k] == bin - 1; });
+      // The points of bins bin - 1 and bin, in their order.
+      const int* const order = h.bucketOrder_.data();
+      const int* const middle = order + h.bucketStart_[bin];
+      h.merged_.resize(static_cast<std::size_t>(h.bucketStart_[bin + 1] - h.bucketStart_[bin - 1]));
+      std::merge(order + h.bucketStart_[bin - 1], middle, middle, order + h.bucketStart_[bin + 1], h.merged_.begin());
+      line.points.clear();
+      for (const int k : h.merged_) line.points.push_back(points[static_cast<std::size_t>(k)]);
       line.leastSquares();
       if (line.size() >= 2) {
         // The endpoints are found only once the points have settled.
@@ -210,6 +237,7 @@ void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, 
       if (gap != 0) line.keepLongRunsOfFitted(gap, minRun);  // fitted just above
       if (line.size() >= minRun) lines.push_back(line);
     }
+  }
 }
 
 }  // namespace quorel

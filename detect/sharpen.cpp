@@ -21,6 +21,21 @@ std::vector<float> gaussianKernel(float sigma) {
   return kernel;
 }
 
+// out[c] := the kernel's weighted sum of row(-radius)[c] .. row(radius)[c].
+// The kernel is symmetric: each pair of rows shares one multiplication.
+template <class Row>
+void weightedSum(const std::vector<float>& kernel, Row row, float* out, int cols) {
+  const int radius = static_cast<int>(kernel.size() / 2);
+  const float* centre = row(0);
+  for (int c = 0; c < cols; ++c) out[c] = kernel[radius] * centre[c];
+  for (int k = 1; k <= radius; ++k) {
+    const float weight = kernel[radius + k];
+    const float* before = row(-k);
+    const float* after = row(k);
+    for (int c = 0; c < cols; ++c) out[c] += weight * (before[c] + after[c]);
+  }
+}
+
 }  // namespace
 
 void unsharpMask(const cImage<float>& src, cImage<float>& dst, float sigma, float amount,
@@ -39,22 +54,14 @@ void unsharpMask(const cImage<float>& src, cImage<float>& dst, float sigma, floa
     std::fill(padded.begin(), padded.begin() + radius, in[0]);
     std::copy(in, in + cols, padded.begin() + radius);
     std::fill(padded.begin() + radius + cols, padded.end(), in[cols - 1]);
-    float* out = scratch.data() + static_cast<std::ptrdiff_t>(r) * cols;
-    std::fill(out, out + cols, 0.0f);
-    for (int k = 0; k <= 2 * radius; ++k) {
-      const float weight = kernel[k];
-      const float* shifted = padded.data() + k;
-      for (int c = 0; c < cols; ++c) out[c] += weight * shifted[c];
-    }
+    const float* centre = padded.data() + radius;
+    weightedSum(kernel, [&](int k) { return centre + k; }, scratch.data() + static_cast<std::ptrdiff_t>(r) * cols, cols);
   }
   for (int r = 0; r < rows; ++r) {
     float* out = dst[r];
-    std::fill(out, out + cols, 0.0f);
-    for (int k = -radius; k <= radius; ++k) {
-      const float* in = scratch.data() + static_cast<std::ptrdiff_t>(std::clamp(r + k, 0, rows - 1)) * cols;
-      const float weight = kernel[k + radius];
-      for (int c = 0; c < cols; ++c) out[c] += weight * in[c];
-    }
+    weightedSum(
+        kernel, [&](int k) { return scratch.data() + static_cast<std::ptrdiff_t>(std::clamp(r + k, 0, rows - 1)) * cols; },
+        out, cols);
     const float* original = src[r];
     for (int c = 0; c < cols; ++c) out[c] = original[c] + amount * (original[c] - out[c]);
   }

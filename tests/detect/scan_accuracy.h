@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,12 @@ namespace quorel {
 struct ScanAccuracy {
   int accepted = 0;
   double worstCorner = 0, worstReprojection = 0, worstAzimuth = 0;  // px, px, degrees
+  // Squared corner errors summed over every matched corner of the accepted
+  // frames, and their count: the scan's pooled corner RMS.
+  double squaredCornerError = 0;
+  int corners = 0;
+
+  double cornerRms() const { return corners == 0 ? 0 : std::sqrt(squaredCornerError / corners); }
 
   std::string describe(const std::string& name) const {
     return name + ": accepted " + std::to_string(accepted) + " corner " + std::to_string(worstCorner) +
@@ -66,6 +73,8 @@ inline ScanAccuracy measureScan(const synth::SynthScan& job, int frames,
     EXPECT_TRUE(e.has_value()) << "frame " << i;
     if (!e) continue;
     a.worstCorner = std::max(a.worstCorner, e->rmsPixels);
+    a.squaredCornerError += e->rmsPixels * e->rmsPixels * e->corners;
+    a.corners += e->corners;
     a.worstReprojection = std::max(a.worstReprojection, e->reprojectionPixels);
     a.worstAzimuth = std::max(a.worstAzimuth, e->azimuthDegrees);
   }
