@@ -118,7 +118,14 @@ class CpuDet : public CPUBase {
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   // Not accepted when the fits moved most of the grid's corners to other labels.
+  // When the fits kept the grid's labels but missed the bound, the fits
+  // with the lens's square term follow (fitSquareLens).
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
+  // The fits with the lens's square term from a one-term pose over okGrid_
+  // (fitWithSquare); the detection when accepted with the labels of
+  // `numbered` mostly kept (any labels when `reused`: a previous pose
+  // numbered them), else none with okGrid_ as it was.
+  std::optional<Detection> fitSquareLens(const CameraPose& pose, const CornerGrid& numbered, bool reused);
   // The accepted fit's detection: okGrid_ its corners, the frame's centre
   // (integer halves) its lens centre.
   Detection accepted(const CameraPose& pose, float res) const;
