@@ -303,6 +303,7 @@ Detection CpuDet::accepted(const CameraPose& pose, float res) const {
   d.pose.centerY = height_ / 2;
   d.res = res;
   d.corners = okGrid_;
+  dropStrays(width_, height_, pose, kStrayResidual, d.corners);
   return d;
 }
 

@@ -277,6 +277,20 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
   return count;
 }
 
+int dropStrays(int width, int height, const CameraPose& pose, float maxResidual, CornerGrid& okGrid) {
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
+  const LensModel lens = LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare);
+  int dropped = 0;
+  for (int r = 0; r < okGrid.rows(); ++r)
+    for (int c = 0; c < okGrid.columns(); ++c) {
+      V2f& q = okGrid[r][c];
+      if (!isPresent(q) || distance(m.project(c, r, 0), V2f(lens.correctedPixel(V2d(q)))) <= maxResidual) continue;
+      q = {kMissing, kMissing};
+      ++dropped;
+    }
+  return dropped;
+}
+
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
                     const std::vector<Imath::V2f>& cornerPoints, CornerGrid& okGrid, float firstFov) {
   StartPose start;

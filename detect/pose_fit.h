@@ -109,6 +109,16 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<I
 // The numbers of a fit with the lens's square term.
 inline constexpr std::size_t kSquareFitParameters = 7;
 
+// px: an accepted fit's corner this far from the pose's projection is a
+// stray match (a neighbouring X-corner, a corner of the background), not
+// the grid position's corner.
+inline constexpr float kStrayResidual = 1.5f;
+
+// Marks okGrid's corners farther than maxResidual px from the pose's
+// projection (both lens-corrected, as matchGrid compares them) missing;
+// returns how many.
+int dropStrays(int width, int height, const CameraPose& pose, float maxResidual, CornerGrid& okGrid);
+
 // The reprojection error of okGrid's corners and the Powell fit over it.
 class PoseFitter {
  public:
