@@ -33,9 +33,9 @@ namespace quorel {
 float lensCoefficient(float centerFact);
 
 // The Newton steps of the inverse with a square term: from the quadratic's
-// root they reach double precision for every |s| the fit allows
-// (kMostLensSquare) within the frame.
-inline constexpr int kSquareNewtonSteps = 4;
+// root they reach 1e-9 px to the frame's corners for the terms real lenses
+// take (|s| up to about 0.3; four steps left 6e-7 px there).
+inline constexpr int kSquareNewtonSteps = 6;
 // The largest |s| a detection may state; a stored one beyond it is refused.
 inline constexpr double kMostLensSquare = 1;
 
