@@ -17,7 +17,8 @@
 // corners refined at full size (half_size.h). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
-// "scaleY", "translateX", "translateY", "translateZ" and "resultOK", a float
+// "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" when
+// the fit needed the lens's square term: detection.h) and "resultOK", a float
 // cArray 2 x columns x rows of the board (2 x 12 x 7 for the printed page):
 // element (k, column, row) is the x (k = 0) or y (k = 1) pixel of the corner
 // matched to that grid position, -1000 when none.

@@ -304,6 +304,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
   start.pose = detectionFromMap(previous, okGrid.board()).pose;
   // The fits start without distortion, and so does the match to the raw corners.
   start.pose.centerFact = CameraPose{}.centerFact;
+  start.pose.lensSquare = 0;
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose, okGrid.board()), okGrid);
   return start;

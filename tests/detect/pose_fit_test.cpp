@@ -169,6 +169,10 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   Detection strongLens = last;
   strongLens.pose.centerFact = 0.4;
   EXPECT_EQ(startPose(640, 480, {}, detectionMap(strongLens), points, rematched).cornerCount, 84);
+  strongLens.pose.lensSquare = 0.3;  // nor its square term
+  const StartPose squareDropped = startPose(640, 480, {}, detectionMap(strongLens), points, rematched);
+  EXPECT_EQ(squareDropped.cornerCount, 84);
+  EXPECT_EQ(squareDropped.pose.lensSquare, 0);
   // Without a previous detection, or with 40 corners or fewer: no start.
   EXPECT_EQ(startPose(640, 480, {}, empty, points, rematched).cornerCount, 0);
   const std::vector<Imath::V2f> forty(points.begin(), points.begin() + 40);
