@@ -323,7 +323,9 @@ void BM_OpenCV(benchmark::State& state) {
 BENCHMARK(BM_OpenCV)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
 
-// OpenCV on the same photographs, as make_corners.py ran it.
+// OpenCV on the same photographs, with its calibration sample's 11 px
+// window everywhere (make_corners.py narrows it where corners lie close
+// together: the rms against the reference shows what the wide one costs).
 void BM_OpenCVRealPhotographs(benchmark::State& state) {
   cv::setNumThreads(1);
   benchPhotographs(state, [](const Photograph& p, benchmark::State& timing, Tally& tally) {

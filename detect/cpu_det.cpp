@@ -279,9 +279,28 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   // completed at the wrong places, as on a distant board) and the pose fits
   // a page shifted by whole cells: no detection is better than that one.
   const bool numberedRight = quads.empty() || keepsMostLabels(numbered, okGrid_);
-  if (fit.secondError && *fit.secondError < kAcceptedError && numberedRight)
+  if (fit.secondError && *fit.secondError < kAcceptedError && numberedRight) {
     attempt.detection = accepted(fit.pose, *fit.secondError);
+  } else if (fit.secondError && numberedRight) {
+    attempt.detection = fitSquareLens(fit.pose, numbered, quads.empty());
+  }
   return attempt;
+}
+
+std::optional<Detection> CpuDet::fitSquareLens(const CameraPose& pose, const CornerGrid& numbered, bool reused) {
+  // A lens the one-term model cannot straighten (a strong barrel across a
+  // board that fills the frame) leaves the error above the bound however
+  // well the corners fit; the square term takes it when enough corners
+  // tell it apart. Frames the one-term fit accepts never get here, so their
+  // poses stay as they were.
+  const CornerGrid oneTerm = okGrid_;
+  const FitOutcome fit = fitWithSquare(width_, height_, pose, cornerPoints_, numbered, okGrid_);
+  std::optional<float>& least = searches_.back().fitError;
+  if (fit.secondError && (!least || *fit.secondError < *least)) least = fit.secondError;
+  if (fit.secondError && *fit.secondError < kAcceptedError && (reused || keepsMostLabels(numbered, okGrid_)))
+    return accepted(fit.pose, *fit.secondError);
+  okGrid_ = oneTerm;
+  return std::nullopt;
 }
 
 Detection CpuDet::accepted(const CameraPose& pose, float res) const {
@@ -291,6 +310,7 @@ Detection CpuDet::accepted(const CameraPose& pose, float res) const {
   d.pose.centerY = height_ / 2;
   d.res = res;
   d.corners = okGrid_;
+  dropStrays(width_, height_, pose, kStrayResidual, d.corners);
   return d;
 }
 

@@ -17,7 +17,8 @@
 // corners refined at full size (half_size.h). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
-// "scaleY", "translateX", "translateY", "translateZ" and "resultOK", a float
+// "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" when
+// the fit needed the lens's square term: detection.h) and "resultOK", a float
 // cArray 2 x columns x rows of the board (2 x 12 x 7 for the printed page):
 // element (k, column, row) is the x (k = 0) or y (k = 1) pixel of the corner
 // matched to that grid position, -1000 when none.
@@ -119,7 +120,14 @@ class CpuDet : public CPUBase {
   // The two fits from the start pose at this field of view (the previous
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   // Not accepted when the fits moved most of the grid's corners to other labels.
+  // When the fits kept the grid's labels but missed the bound, the fits
+  // with the lens's square term follow (fitSquareLens).
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
+  // The fits with the lens's square term from a one-term pose over okGrid_
+  // (fitWithSquare); the detection when accepted with the labels of
+  // `numbered` mostly kept (any labels when `reused`: a previous pose
+  // numbered them), else none with okGrid_ as it was.
+  std::optional<Detection> fitSquareLens(const CameraPose& pose, const CornerGrid& numbered, bool reused);
   // The accepted fit's detection: okGrid_ its corners, the frame's centre
   // (integer halves) its lens centre.
   Detection accepted(const CameraPose& pose, float res) const;

@@ -1,7 +1,9 @@
 #include "detect/detection.h"
 
+#include <cmath>
 #include <utility>
 
+#include "geometry/lens_model.h"
 #include "quorel/error.h"
 
 namespace quorel {
@@ -24,6 +26,10 @@ constexpr std::pair<const char*, PoseField> kPoseFloats[] = {
     {"translateY", &CameraPose::translateY},
     {"translateZ", &CameraPose::translateZ},
 };
+
+// The lens's square term: a key of its own, written only where a fit used
+// it, so that maps of one-term lenses stay as they were.
+constexpr const char* kLensSquareKey = "lensSquare";
 
 float floatEntry(const pnt& map, const char* key) {
   pnt value;
@@ -61,6 +67,7 @@ pnt detectionMap(const Detection& detection) {
   }
   map.addArray("resultOK", corners);
   for (const auto& [key, field] : kPoseFloats) map.addFloat(key, static_cast<float>(detection.pose.*field));
+  if (detection.pose.lensSquare != 0) map.addFloat(kLensSquareKey, static_cast<float>(detection.pose.lensSquare));
   return map;
 }
 
@@ -68,6 +75,11 @@ CameraPose detectionPose(const pnt& map) {
   if (map.type() != tNameSpace) raiseError("\"detection\" is not a map");
   CameraPose pose;
   for (const auto& [key, field] : kPoseFloats) pose.*field = floatEntry(map, key);
+  if (map.has(kLensSquareKey)) {
+    pose.lensSquare = floatEntry(map, kLensSquareKey);
+    if (!(std::fabs(pose.lensSquare) <= kMostLensSquare))
+      raiseError("\"detection\" has \"%s\" outside -%g..%g", kLensSquareKey, kMostLensSquare, kMostLensSquare);
+  }
   return pose;
 }
 

@@ -15,6 +15,8 @@
 //   "alpha", "beta", "gamma", "angle", "scaleX", "scaleY", "translateX",
 //   "translateY", "translateZ"
 //                 the pose (geometry/camera_pose.h)
+//   "lensSquare"  optional, last: the lens's square term; present only when
+//                 it is not 0 (a map without it states a one-term lens)
 
 #include "detect/grid.h"
 #include "geometry/camera_pose.h"
@@ -32,7 +34,8 @@ struct Detection {
 // A new map of the detection; the pose's doubles become floats. Keys are
 // added in the order "nres", "res", "resultOK", "centerX", "centerY",
 // "centerFact", "alpha", "beta", "gamma", "angle", "scaleX", "scaleY",
-// "translateX", "translateY", "translateZ".
+// "translateX", "translateY", "translateZ", then "lensSquare" when the pose
+// has a square term.
 pnt detectionMap(const Detection& detection);
 
 // The detection a map holds for a board of this size (as read from a file:
@@ -41,7 +44,9 @@ pnt detectionMap(const Detection& detection);
 // "\"detection\" has no float \"<key>\"" for a missing or non-tFloat entry,
 // "\"detection\" has no \"resultOK\"" when that is missing or not an array,
 // and "\"resultOK\" is not a float 2 x COLUMNS x ROWS array" ("2 x 12 x 7"
-// for the printed page) when it does not fit the board.
+// for the printed page) when it does not fit the board, and "\"detection\"
+// has \"lensSquare\" outside -1..1" for a square term beyond kMostLensSquare
+// (or not a number).
 Detection detectionFromMap(const pnt& map, const BoardSize& board = {});
 
 // The pose and lens of a detection map of any board, checked and named as

@@ -26,6 +26,13 @@ constexpr double kNoScore = 1e26;
 constexpr float kReuseMatch = 7;  // px
 constexpr float kFitStep = 0.001f;
 constexpr float kFitTolerance = 0.02f;
+// The square term and the lens factor trade against each other along a long,
+// shallow valley: the seven-number fit steps the square term further (its
+// effect grows with rho^2, so 0.001 barely moves the error) and stops only
+// when a pass gains less than this share, or it ends short of the valley's
+// floor (measured on the real photographs: 0.02 left 13 of 26 above the bound).
+constexpr float kSquareStep = 0.01f;
+constexpr float kSquareTolerance = 0.001f;
 
 double distance(const V2d& p, const V2f& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
 
@@ -103,8 +110,8 @@ float bestStartFov(int width, int height, const std::vector<QuadPoint>& quads, c
   return bestFov;
 }
 
-V2f correctedPixel(int width, int height, float centerFact, V2f raw) {
-  return V2f(LensModel::ofFrame(width, height, centerFact).correctedPixel(V2d(raw)));
+V2f correctedPixel(int width, int height, float centerFact, V2f raw, double lensSquare) {
+  return V2f(LensModel::ofFrame(width, height, centerFact, lensSquare).correctedPixel(V2d(raw)));
 }
 
 namespace {
@@ -248,6 +255,7 @@ std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid) {
 int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V2f>& cornerPoints, float maxDistance,
               CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
+  const LensModel lens = LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare);
   int count = 0;
   for (int r = 0; r < okGrid.rows(); ++r)
     for (int c = 0; c < okGrid.columns(); ++c) {
@@ -256,7 +264,7 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
       const V2f* nearest = nullptr;
       // The projection is a lens-corrected pixel: so must the corner be.
       for (const V2f& q : cornerPoints) {
-        const double d = distance(p, correctedPixel(width, height, static_cast<float>(pose.centerFact), q));
+        const double d = distance(p, V2f(lens.correctedPixel(V2d(q))));
         if (d < best) best = d, nearest = &q;
       }
       if (nearest != nullptr && best < maxDistance) {
@@ -267,6 +275,20 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
       }
     }
   return count;
+}
+
+int dropStrays(int width, int height, const CameraPose& pose, float maxResidual, CornerGrid& okGrid) {
+  const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
+  const LensModel lens = LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare);
+  int dropped = 0;
+  for (int r = 0; r < okGrid.rows(); ++r)
+    for (int c = 0; c < okGrid.columns(); ++c) {
+      V2f& q = okGrid[r][c];
+      if (!isPresent(q) || distance(m.project(c, r, 0), V2f(lens.correctedPixel(V2d(q)))) <= maxResidual) continue;
+      q = {kMissing, kMissing};
+      ++dropped;
+    }
+  return dropped;
 }
 
 StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, const pnt& previous,
@@ -282,6 +304,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
   start.pose = detectionFromMap(previous, okGrid.board()).pose;
   // The fits start without distortion, and so does the match to the raw corners.
   start.pose.centerFact = CameraPose{}.centerFact;
+  start.pose.lensSquare = 0;
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose, okGrid.board()), okGrid);
   return start;
@@ -335,10 +358,11 @@ float PoseFitter::error(std::span<const float> p) {
 
 float PoseFitter::evaluate(std::span<const float> p) {
   ++calls_;
-  std::array<std::uint32_t, 6> bits;
-  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = std::bit_cast<std::uint32_t>(p[i]);
+  // Without a square parameter the square term is 0, whose bits are 0.
+  std::array<std::uint32_t, kSquareFitParameters> bits{};
+  for (std::size_t i = 0; i < p.size(); ++i) bits[i] = std::bit_cast<std::uint32_t>(p[i]);
   const bool samePlane = planeValid_ && std::equal(bits.begin(), bits.begin() + 5, latest_.begin());
-  const bool sameLens = lensValid_ && bits[5] == latest_[5];
+  const bool sameLens = lensValid_ && bits[5] == latest_[5] && bits[6] == latest_[6];
   if (samePlane && sameLens) return result_;  // the latest evaluation's
   latest_ = bits;
   if (!samePlane) {
@@ -346,15 +370,15 @@ float PoseFitter::evaluate(std::span<const float> p) {
     planeValid_ = true;
   }
   if (!sameLens) {
-    correctLens(p[5]);
+    correctLens(p[5], p.size() > 6 ? p[6] : 0.0f);
     lensValid_ = true;
   }
   result_ = meanError();
   return result_;
 }
 
-void PoseFitter::correctLens(float centerFact) {
-  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact);
+void PoseFitter::correctLens(float centerFact, float square) {
+  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact, square);
   const double centreX = lens.centerX(), centreY = lens.centerY();
   const std::array<double, 4> viewport = planes_.viewport();
   Corners& c = corners_;
@@ -404,17 +428,21 @@ float PoseFitter::meanError() {
   return std::isfinite(mean) ? mean : kUnusableError;
 }
 
-float PoseFitter::fit(CameraPose& pose) {
+float PoseFitter::fit(CameraPose& pose, bool withSquare) {
   const bool verbose = getDebugLevel() != 0;
   calls_ = 0;
-  float p[6] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
-                static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
-                static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact)};
+  float all[kSquareFitParameters] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
+                                     static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
+                                     static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact),
+                                     static_cast<float>(pose.lensSquare)};
+  const std::span<float> p(all, withSquare ? kSquareFitParameters : kSquareFitParameters - 1);
   takeCorners();
   if (verbose) traceValue(evaluate(p), " calcError3(xx-1)");
-  float steps[6] = {kFitStep, kFitStep, kFitStep, kFitStep, kFitStep, kFitStep};
-  const PowellResult result =
-      powellFit(p, steps, kFitTolerance, [this](std::span<const float> q) { return evaluate(q); });
+  float steps[kSquareFitParameters];
+  std::fill(std::begin(steps), std::end(steps), kFitStep);
+  steps[kSquareFitParameters - 1] = kSquareStep;
+  const PowellResult result = powellFit(p, std::span<float>(steps, p.size()), withSquare ? kSquareTolerance : kFitTolerance,
+                                        [this](std::span<const float> q) { return evaluate(q); });
   // Evaluated again so that the side results (translateX/Y) belong to the final point.
   const float final = evaluate(p);
   if (verbose) {
@@ -426,6 +454,7 @@ float PoseFitter::fit(CameraPose& pose) {
   pose.translateY = translateY_;
   pose.angle = p[0], pose.translateZ = p[1], pose.alpha = p[2], pose.beta = p[3], pose.gamma = p[4];
   pose.centerFact = p[5];
+  pose.lensSquare = withSquare ? p[6] : 0.0f;
   if (verbose) traceValue(pose.centerFact, " centerFactor", kFitTraceDigits);
   return result.value;
 }
@@ -459,6 +488,24 @@ FitOutcome fitSequence(int width, int height, const StartPose& start, const std:
     pose.angle = start.angle;
     outcome.secondError = fitter.fit(pose);
   }
+  return outcome;
+}
+
+FitOutcome fitWithSquare(int width, int height, const CameraPose& from, const std::vector<V2f>& cornerPoints,
+                         const CornerGrid& numbered, CornerGrid& okGrid) {
+  FitOutcome outcome;
+  CameraPose& pose = outcome.pose;
+  pose = from;
+  // A plain lens's projections miss the outer corners of a strong barrel:
+  // its re-match may have dropped them, the numbered grid still has them.
+  if (presentCount(okGrid) < kSquareMinCorners) okGrid = numbered;
+  if (presentCount(okGrid) < kSquareMinCorners) return outcome;
+  PoseFitter fitter(width, height, okGrid, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
+  outcome.firstError = fitter.fit(pose, true);
+  // The bent lens moves the outer projections most: the corners the one-term
+  // lens left unmatched there may match now.
+  outcome.rematched = matchGrid(width, height, pose, cornerPoints, kRematchDistance, okGrid);
+  if (outcome.rematched >= kSquareMinCorners) outcome.secondError = fitter.fit(pose, true);
   return outcome;
 }
 

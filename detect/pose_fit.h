@@ -3,7 +3,9 @@
 // symmetric quads of grid corners (closed-form first pose, scored by how well
 // it reprojects the snapped corners) or from the previous accepted detection,
 // then a Powell fit of six numbers (field of view, distance, three angles,
-// one radial lens factor) to the mean squared reprojection error.
+// one radial lens factor) to the mean squared reprojection error; where
+// that lens is too plain for the camera, a fit of seven (the lens's square
+// term besides).
 //
 // The corners are lens-corrected about the frame's exact middle
 // (geometry/lens_model.h). Page points and the pose model: see pose_matrix.h.
@@ -27,9 +29,10 @@ struct QuadPoint {
   float x = 0, y = 0;       // pixel position (snapped corner or line crossing)
 };
 
-// The pixel of the frame corrected through the lens factor (0.5: unchanged),
-// as the fit corrects the corners: LensModel::ofFrame's forward map, in floats.
-Imath::V2f correctedPixel(int width, int height, float centerFact, Imath::V2f raw);
+// The pixel of the frame corrected through the lens factor (0.5: unchanged)
+// and square term, as the fit corrects the corners: LensModel::ofFrame's
+// forward map, in floats.
+Imath::V2f correctedPixel(int width, int height, float centerFact, Imath::V2f raw, double lensSquare = 0);
 
 // Significant digits of the fit results in the debug trace.
 inline constexpr int kFitTraceDigits = 15;
@@ -99,8 +102,22 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
 
 // okGrid[r][c] := the corner point nearest to the projection of (c, r, 0)
 // when it lies closer than maxDistance px, else missing; returns the count.
+// The corner points are corrected through the pose's lens first.
 int matchGrid(int width, int height, const CameraPose& pose, const std::vector<Imath::V2f>& cornerPoints,
               float maxDistance, CornerGrid& okGrid);
+
+// The numbers of a fit with the lens's square term.
+inline constexpr std::size_t kSquareFitParameters = 7;
+
+// px: an accepted fit's corner this far from the pose's projection is a
+// stray match (a neighbouring X-corner, a corner of the background), not
+// the grid position's corner.
+inline constexpr float kStrayResidual = 1.5f;
+
+// Marks okGrid's corners farther than maxResidual px from the pose's
+// projection (both lens-corrected, as matchGrid compares them) missing;
+// returns how many.
+int dropStrays(int width, int height, const CameraPose& pose, float maxResidual, CornerGrid& okGrid);
 
 // The reprojection error of okGrid's corners and the Powell fit over it.
 class PoseFitter {
@@ -112,18 +129,22 @@ class PoseFitter {
 
   PoseFitter(int width, int height, const CornerGrid& okGrid, int scaleX, int scaleY);
 
-  // p = angle, translateZ, alpha, beta, gamma, centerFact: the mean squared
-  // distance (px^2) between the corrected corners and the projected page
-  // model, with translateX/Y set to the mean page offset of the corners.
+  // p = angle, translateZ, alpha, beta, gamma, centerFact[, lensSquare]
+  // (6 or 7 numbers; without the seventh the lens has no square term): the
+  // mean squared distance (px^2) between the corrected corners and the
+  // projected page model, with translateX/Y set to the mean page offset of
+  // the corners.
   float error(std::span<const float> p);
 
   // Refines angle, translateZ, alpha, beta, gamma and centerFact of pose
-  // (steps 0.001, ftol 0.02) and sets translateX/Y from the final point.
+  // (steps 0.001, ftol 0.02), and lensSquare too when withSquare (its step
+  // 0.01, ftol 0.001; else it becomes 0), and sets translateX/Y from the
+  // final point.
   // Returns the error there. Throws "powell exceeding maximum iterations.".
   // At a debug level other than 0 it traces the error at the start and at the
   // end (" calcError3(xx-1)"), the evaluations (" countIters"), Powell's
   // passes (" iter") and the lens factor (" centerFactor").
-  float fit(CameraPose& pose);
+  float fit(CameraPose& pose, bool withSquare = false);
 
   int calls() const { return calls_; }
 
@@ -144,8 +165,8 @@ class PoseFitter {
   // a time and often return to a point: it keeps the latest pose's plane,
   // the latest lens factor's corrected pixels and the latest result.
   float evaluate(std::span<const float> p);
-  // The corrected pixels of lens factor centerFact.
-  void correctLens(float centerFact);
+  // The corrected pixels of lens factor centerFact and square term `square`.
+  void correctLens(float centerFact, float square);
   // The error with plane_ and the corrected pixels.
   float meanError();
 
@@ -155,7 +176,7 @@ class PoseFitter {
   Corners corners_;
   // The bits of the latest evaluation's parameters, its plane, corrected
   // pixels (in corners_) and result; whether plane and pixels are there.
-  std::array<std::uint32_t, 6> latest_{};
+  std::array<std::uint32_t, kSquareFitParameters> latest_{};
   bool planeValid_ = false, lensValid_ = false;
   PagePlane plane_;
   float result_ = 0;
@@ -185,5 +206,19 @@ struct FitOutcome {
 // the fits' own traces. Throws NumericFailure as PoseFitter::fit.
 FitOutcome fitSequence(int width, int height, const StartPose& start, const std::vector<Imath::V2f>& cornerPoints,
                        CornerGrid& okGrid);
+
+// The corners a fit of the square term needs, before and after the re-match:
+// fewer leave a seven-number fit too free to tell a lens from a stray match.
+inline constexpr int kSquareMinCorners = kFitMinCorners;
+
+// The fit sequence with the lens's square term, from a one-term fit's pose
+// over okGrid (over `numbered`, the grid before the one-term fits, when
+// okGrid has fewer than kSquareMinCorners corners): the seven-number fit,
+// okGrid re-matched within kRematchDistance, and the fit again when at
+// least kSquareMinCorners re-matched. No fit runs (the outcome is `from`,
+// no second error) when both grids have fewer. Throws NumericFailure as
+// PoseFitter::fit.
+FitOutcome fitWithSquare(int width, int height, const CameraPose& from, const std::vector<Imath::V2f>& cornerPoints,
+                         const CornerGrid& numbered, CornerGrid& okGrid);
 
 }  // namespace quorel

@@ -14,6 +14,7 @@ struct CameraPose {
   double translateX = 0, translateY = 0;  // offset on the page, board cells
   double translateZ = -20;                // distance along the view axis, board cells (negative: in front)
   double centerFact = 0.5;                // lens factor; 0.5: no distortion
+  double lensSquare = 0;                  // the lens's square term (lens_model.h); 0: none
   double centerX = 0, centerY = 0;        // lens centre, pixels
 };
 

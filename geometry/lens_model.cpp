@@ -16,17 +16,17 @@ double radiusOf(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 
 float lensCoefficient(float centerFact) { return (centerFact - 0.5f) * -4.0f; }
 
-LensModel::LensModel(double centerX, double centerY, float centerFact, int width)
-    : centerX_(centerX), centerY_(centerY), k_(lensCoefficient(centerFact)), width_(width) {}
+LensModel::LensModel(double centerX, double centerY, float centerFact, int width, double square)
+    : centerX_(centerX), centerY_(centerY), k_(lensCoefficient(centerFact)), width_(width), square_(square) {}
 
-LensModel LensModel::ofFrame(int width, int height, float centerFact) {
+LensModel LensModel::ofFrame(int width, int height, float centerFact, double square) {
   const Imath::V2d centre = frameCentre(width, height);
-  return LensModel(centre.x, centre.y, centerFact, width);
+  return LensModel(centre.x, centre.y, centerFact, width, square);
 }
 
 LensModel LensModel::ofPose(const CameraPose& pose, int width) {
   return LensModel(static_cast<float>(pose.centerX), static_cast<float>(pose.centerY),
-                   static_cast<float>(pose.centerFact), width);
+                   static_cast<float>(pose.centerFact), width, static_cast<float>(pose.lensSquare));
 }
 
 Imath::V2d LensModel::frameCentre(int width, int height) { return {width * 0.5, height * 0.5}; }
@@ -41,10 +41,20 @@ double LensModel::a() const { return std::fabs(k_) < kSmallestLensTerm ? kSmalle
 
 Imath::V2d LensModel::rawPixel(Imath::V2d corrected) const {
   const double xq = corrected.x - centerX_, yq = corrected.y - centerY_;
-  const double r = radiusOf(xq, yq) * invWid();
-  const double a = this->a(), b = this->b();
-  const double f = 2.0 / (b + std::sqrt(b * b + 4.0 * a * r));
+  const double f = rawFactor(radiusOf(xq, yq));
   return {xq * f + centerX_, yq * f + centerY_};
+}
+
+double LensModel::polishedFactor(double r, double f) const {
+  if (r == 0) return f;  // the centre stays where it is, whatever the terms
+  const double k = k_, b = 1.0 - k;
+  double rho = r * f;
+  for (int step = 0; step < kSquareNewtonSteps; ++step) {
+    const double value = ((square_ * rho + k) * rho + b) * rho - r;
+    const double slope = (3 * square_ * rho + 2 * k) * rho + b;
+    rho -= value / slope;
+  }
+  return rho / r;
 }
 
 }  // namespace quorel

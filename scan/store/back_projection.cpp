@@ -85,7 +85,8 @@ BackProjection::BackProjection(int slicesPerPass) {
   if (slicesPerPass < 0 || slicesPerPass > allowed)
     raiseError("BackProjection: %d slices per pass, 0..%d allowed", slicesPerPass, allowed);
   slicesPerPass_ = slicesPerPass == 0 ? allowed : slicesPerPass;
-  const std::string slices = "#define SLICES " + std::to_string(slicesPerPass_) + "\n";
+  const std::string slices = "#define SLICES " + std::to_string(slicesPerPass_) + "\n#define NEWTON_STEPS " +
+                             std::to_string(kSquareNewtonSteps) + "\n";
   program_.Compile((slices + kBackProjectionVertexShader).c_str(), (slices + kBackProjectionFragmentShader).c_str());
 }
 
@@ -100,6 +101,7 @@ void BackProjection::setUniforms(const BackProjectionFrame& frame, int32_t slice
   program_.setUniformFloat("a", static_cast<float>(frame.lens.a()));
   program_.setUniformFloat("b", static_cast<float>(frame.lens.b()));
   program_.setUniformFloat("invWid", static_cast<float>(frame.lens.invWid()));
+  program_.setUniformFloat("lensSquare", static_cast<float>(frame.lens.square()));
   program_.setUniformFloat("updateF", frame.weight);
   // (Folded away by the compiler in a program of one slice a pass.)
   if (slicesPerPass_ > 1) program_.setUniformFloat("sliceStep", 1.0f / static_cast<float>(slices));

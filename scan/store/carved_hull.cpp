@@ -71,7 +71,9 @@ class RowProjector {
       const std::array<double, 4>& vp = view_.volumeMatrix.viewport();
       const double xq = vp[0] + vp[2] * (1 + clip_[0] / clip_[3]) / 2 - view_.lens.centerX();
       const double yq = vp[1] + vp[3] * (1 + clip_[1] / clip_[3]) / 2 - view_.lens.centerY();
-      const double f = 2.0 / (b_ + std::sqrt(b_ * b_ + 4.0 * a_ * std::sqrt(xq * xq + yq * yq) * invWid_));
+      const double f = view_.lens.square() == 0
+                           ? 2.0 / (b_ + std::sqrt(b_ * b_ + 4.0 * a_ * std::sqrt(xq * xq + yq * yq) * invWid_))
+                           : view_.lens.rawFactor(std::sqrt(xq * xq + yq * yq));
       const double x = xq * f + view_.lens.centerX(), y = yq * f + view_.lens.centerY();
       if (std::fabs(x) < kFarPixel && std::fabs(y) < kFarPixel)
         seen = view_.mask.at(static_cast<int32_t>(std::floor(x + 0.5)), static_cast<int32_t>(std::floor(y + 0.5)));

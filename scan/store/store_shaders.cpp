@@ -85,6 +85,7 @@ uniform float centerY;
 uniform float a;
 uniform float b;
 uniform float invWid;
+uniform float lensSquare;
 uniform float sliceStep;
 varying vec2 PixelCoord[SLICES];
 
@@ -96,6 +97,13 @@ vec2 rawPixel(vec4 V) {
   float yq = y - centerY;
   float r = sqrt(xq * xq + yq * yq) * invWid;
   float rf = 2.0 / (b + sqrt(b * b + 4.0 * a * r));
+  if (lensSquare != 0.0 && r > 0.0) {
+    float k = 1.0 - b;
+    float rho = r * rf;
+    for (int step = 0; step < NEWTON_STEPS; ++step)
+      rho -= (((lensSquare * rho + k) * rho + b) * rho - r) / ((3.0 * lensSquare * rho + 2.0 * k) * rho + b);
+    rf = rho / r;
+  }
   return vec2(xq * rf + centerX, yq * rf + centerY);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -145,6 +146,38 @@ TEST(Detection, AnIncompleteMapIsNamed) {
   pnt number = pnt::make(tNameSpace);
   number.addFloat("detection", 1);
   EXPECT_EQ(thrown([&] { detectionFromMap(number.child("detection")); }), "\"detection\" is not a map");
+}
+
+// The lens's square term is a key of its own: absent where the lens has
+// none (the maps of one-term lenses stay as they were), read back where
+// present, and refused when it is no float or beyond any lens.
+TEST(Detection, TheSquareTermIsWrittenOnlyWhereALensHasOne) {
+  EXPECT_FALSE(detectionMap(sample()).has("lensSquare"));
+  EXPECT_EQ(detectionFromMap(detectionMap(sample())).pose.lensSquare, 0);
+  Detection d = sample();
+  d.pose.lensSquare = 0.15;
+  const pnt map = detectionMap(d);
+  EXPECT_EQ(map.child("lensSquare").rFloat(), 0.15f);
+  EXPECT_EQ(detectionFromMap(map).pose.lensSquare, 0.15f);
+  EXPECT_EQ(detectionPose(map).lensSquare, 0.15f);
+
+  const std::string outside = "\"detection\" has \"lensSquare\" outside -1..1";
+  const struct {
+    std::function<void(pnt&)> put;
+    std::string message;
+  } cases[] = {
+      {[](pnt& m) { m.addFloat("lensSquare", 1.5f); }, outside},
+      {[](pnt& m) { m.addFloat("lensSquare", -2); }, outside},
+      {[](pnt& m) { m.addFloat("lensSquare", NAN); }, outside},
+      {[](pnt& m) { m.addFloat("lensSquare", INFINITY); }, outside},
+      {[](pnt& m) { m.addInt("lensSquare", 0); }, "\"detection\" has no float \"lensSquare\""},
+      {[](pnt& m) { m.addDouble("lensSquare", 0.1); }, "\"detection\" has no float \"lensSquare\""},
+  };
+  for (const auto& c : cases) {
+    pnt bad = detectionMap(sample());
+    c.put(bad);
+    EXPECT_EQ(thrown([&] { detectionFromMap(bad); }), c.message);
+  }
 }
 
 // A board of another size keeps its corners in its own shape, and a map

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "detect/detection.h"
+#include "geometry/lens_model.h"
+#include "geometry/pose_matrix.h"
 #include "tests/detect/synth_views.h"
 
 namespace quorel {
@@ -167,6 +169,10 @@ TEST(PoseFitTest, StartPoseFromQuadsOrFromThePreviousDetection) {
   Detection strongLens = last;
   strongLens.pose.centerFact = 0.4;
   EXPECT_EQ(startPose(640, 480, {}, detectionMap(strongLens), points, rematched).cornerCount, 84);
+  strongLens.pose.lensSquare = 0.3;  // nor its square term
+  const StartPose squareDropped = startPose(640, 480, {}, detectionMap(strongLens), points, rematched);
+  EXPECT_EQ(squareDropped.cornerCount, 84);
+  EXPECT_EQ(squareDropped.pose.lensSquare, 0);
   // Without a previous detection, or with 40 corners or fewer: no start.
   EXPECT_EQ(startPose(640, 480, {}, empty, points, rematched).cornerCount, 0);
   const std::vector<Imath::V2f> forty(points.begin(), points.begin() + 40);
@@ -284,6 +290,94 @@ TEST(PoseFitTest, QuadsOfAGridWithAHiddenCornerAreItsWidestRectangles) {
       EXPECT_EQ(p.y, grid[p.row][p.column].y);
     }
   EXPECT_TRUE(quadsOfGrid(missingGrid()).empty());
+}
+
+}  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// The corners a lens with a square term shows of the camera's page: the
+// pose's pinhole pixels taken back through that lens (the synthetic camera
+// has none such, so the detection's own inverse stands in).
+CornerGrid squareLensCorners(const CameraPose& pose) {
+  const PoseMatrix m = PoseMatrix::forFrame(640, 480, pose);
+  const LensModel lens = LensModel::ofFrame(640, 480, static_cast<float>(pose.centerFact), pose.lensSquare);
+  CornerGrid g;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const Imath::V2d p = lens.rawPixel(m.project(c, r, 0));
+      g[r][c] = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    }
+  return g;
+}
+
+}  // namespace
+
+// A lens one radial term cannot straighten leaves the six-number fit well
+// above the acceptance bound; the square term's fit from that pose brings
+// it near zero and finds the term, and it re-matches every corner.
+TEST(PoseFitTest, TheSquareTermStraightensWhatOneTermCannot) {
+  CameraPose truth = camera(0.5).detectionPose();
+  truth.angle = 75;
+  truth.translateZ = -11;
+  truth.centerFact = 0.5;
+  truth.lensSquare = 0.3;
+  const CornerGrid corners = squareLensCorners(truth);
+  CornerGrid ok = corners;
+  CameraPose oneTerm = truth;
+  oneTerm.lensSquare = 0;
+  PoseFitter fitter(640, 480, ok, static_cast<int>(truth.scaleX), static_cast<int>(truth.scaleY));
+  const float plain = fitter.fit(oneTerm);
+  EXPECT_GT(plain, 0.5f);
+  EXPECT_EQ(oneTerm.lensSquare, 0);
+
+  const FitOutcome fit = fitWithSquare(640, 480, oneTerm, pointsOf(corners), corners, ok);
+  ASSERT_TRUE(fit.secondError.has_value());
+  EXPECT_LT(*fit.secondError, 0.01f);
+  EXPECT_EQ(fit.rematched, kGridRows * kGridColumns);
+  EXPECT_EQ(ok, corners);
+  EXPECT_NEAR(fit.pose.lensSquare, truth.lensSquare, 0.03);
+}
+
+// Without kSquareMinCorners corners in either grid no fit runs; when the
+// re-match left too few, the numbered grid stands in.
+TEST(PoseFitTest, TheSquareTermNeedsEnoughCorners) {
+  CameraPose truth = camera(0.5).detectionPose();
+  truth.lensSquare = 0.1;
+  const CornerGrid corners = squareLensCorners(truth);
+  CornerGrid few = corners;
+  int present = kGridRows * kGridColumns;
+  for (Imath::V2f& p : few.cells())
+    if (present >= kSquareMinCorners) p = {kMissing, kMissing}, --present;
+  CornerGrid ok = few;
+  const FitOutcome none = fitWithSquare(640, 480, truth, pointsOf(corners), few, ok);
+  EXPECT_FALSE(none.secondError.has_value());
+  EXPECT_EQ(none.pose.lensSquare, truth.lensSquare);
+  EXPECT_EQ(ok, few);
+
+  const FitOutcome fromNumbered = fitWithSquare(640, 480, truth, pointsOf(corners), corners, ok);
+  ASSERT_TRUE(fromNumbered.secondError.has_value());
+  EXPECT_LT(*fromNumbered.secondError, 0.01f);
+  EXPECT_EQ(ok, corners);
+}
+
+// A corner further than the radius from the pose's projection is dropped,
+// one within it kept, whatever the lens.
+TEST(PoseFitTest, StrayCornersAreDropped) {
+  for (const double square : {0.0, 0.15}) {
+    CameraPose truth = camera(0.48).detectionPose();
+    truth.lensSquare = square;
+    const CornerGrid corners = squareLensCorners(truth);
+    CornerGrid moved = corners;
+    moved[2][3].x += 2.5f;  // raw pixels: the lens moves it by about as much
+    moved[4][7].y -= 0.8f;
+    CornerGrid expected = moved;
+    expected[2][3] = {kMissing, kMissing};
+    EXPECT_EQ(dropStrays(640, 480, truth, kStrayResidual, moved), 1) << square;
+    EXPECT_EQ(moved, expected) << square;
+  }
 }
 
 }  // namespace quorel

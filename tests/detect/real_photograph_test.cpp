@@ -20,8 +20,9 @@ namespace {
 
 using real_photographs::Reference;
 constexpr BoardSize kPhotographBoard = real_photographs::kBoard;
-constexpr double kMostRmsPixels = 0.3;  // against OpenCV's cornerSubPix, over all accepted corners
-constexpr double kMostPhotographRmsPixels = 0.6;  // over one photograph's
+constexpr double kMostRmsPixels = 0.25;  // against OpenCV's cornerSubPix, over all accepted corners
+constexpr double kMostPhotographRmsPixels = 0.4;  // over one photograph's
+constexpr double kMostCornerPixels = 1;  // any accepted corner: no stray match
 constexpr double kSameCornerPixels = 3;  // a detected corner this close to one of OpenCV's is that corner
 
 // The photograph run through `det`; the frame afterwards.
@@ -37,6 +38,7 @@ struct Agreement {
   int present = 0;
   int near = 0;  // within kSameCornerPixels of one of OpenCV's
   double rmsPixels = 0;  // over those
+  double worstPixels = 0;  // over all present corners
 };
 
 Agreement agreement(const CornerGrid& grid, const std::vector<Imath::V2f>& reference) {
@@ -47,6 +49,7 @@ Agreement agreement(const CornerGrid& grid, const std::vector<Imath::V2f>& refer
     ++a.present;
     double nearest = 1e9;
     for (const Imath::V2f& q : reference) nearest = std::min(nearest, double((p - q).length()));
+    a.worstPixels = std::max(a.worstPixels, nearest);
     if (nearest > kSameCornerPixels) continue;
     ++a.near;
     sum += nearest * nearest;
@@ -72,11 +75,10 @@ class RealPhotographs : public testing::Test {
 };
 
 // The board is found in every photograph where OpenCV finds it: the grid
-// is numbered on its corners. The pose is accepted in fewer: the camera's
-// strong barrel is more than the one radial term of the lens model takes
-// (its best fits of OpenCV's own corners stay above 0.5 px^2 in half of
-// them). Where it is accepted, the corners agree with OpenCV's: within
-// kMostRmsPixels over all accepted photographs, and no photograph's far off.
+// is numbered on its corners, and the pose is accepted (in half of them only
+// with the lens's square term: the camera's barrel is strong). The corners
+// agree with OpenCV's: within kMostRmsPixels over all photographs, no
+// photograph's far off, and no corner a stray match.
 TEST_F(RealPhotographs, EveryBoardOpenCvFindsIsFound) {
   int boards = 0, accepted = 0, corners = 0;
   double squares = 0;
@@ -92,12 +94,14 @@ TEST_F(RealPhotographs, EveryBoardOpenCvFindsIsFound) {
     const Agreement fit = agreement(detectionFromMap(map, kPhotographBoard).corners, r.corners);
     EXPECT_GE(fit.near, kFitMinCorners) << r.name;
     EXPECT_LT(fit.rmsPixels, kMostPhotographRmsPixels) << r.name;
+    EXPECT_LT(fit.worstPixels, kMostCornerPixels) << r.name;
     corners += fit.near;
     squares += fit.rmsPixels * fit.rmsPixels * fit.near;
-    std::printf("%s: accepted, %d of %d corners within %.0f px of OpenCV's, rms %.3f px\n", r.name.c_str(), fit.near,
-                fit.present, kSameCornerPixels, fit.rmsPixels);
+    std::printf("%s: accepted, %d of %d corners within %.0f px of OpenCV's, rms %.3f px, worst %.2f px\n",
+                r.name.c_str(), fit.near, fit.present, kSameCornerPixels, fit.rmsPixels, fit.worstPixels);
   }
   EXPECT_EQ(boards, 26);
+  EXPECT_EQ(accepted, boards);
   ASSERT_GT(accepted, 0);
   const double rms = std::sqrt(squares / corners);
   EXPECT_LT(rms, kMostRmsPixels);

@@ -89,6 +89,43 @@ TEST(LensModel, ForwardAndInverseRoundTrip) {
   EXPECT_FALSE(std::isfinite(LensModel::ofFrame(640, 480, 0.65f).rawPixel({720, 240}).x));
 }
 
+// The square term s adds s rho^2 to the scale: without the linear term
+// (centerFact 0.5) a raw pixel 320 px out (rho = 1) moves to 1 + s times
+// its radius, one 160 px out to 1 + s / 4 times.
+TEST(LensModel, ForwardMapOfASquareTerm) {
+  const LensModel lens(320, 240, 0.5f, 640, 0.25);
+  EXPECT_EQ(lens.square(), 0.25);
+  EXPECT_NEAR(lens.correctedPixel({640, 240}).x, 320 + 320 * 1.25, 1e-9);
+  EXPECT_NEAR(lens.correctedPixel({320, 400}).y, 240 + 160 * 1.0625, 1e-9);
+  EXPECT_EQ(lens.correctedPixel({320, 240}), V2d(320, 240));
+  EXPECT_EQ(lens.rawPixel({320, 240}), V2d(320, 240));
+}
+
+// Both ways over the square terms a strong barrel needs (with the factor
+// the fit pairs them with) and some beyond, to the frame's corners: the
+// Newton steps reach the cubic's root.
+TEST(LensModel, SquareTermRoundTrip) {
+  const struct {
+    float centerFact;
+    double square;
+  } lenses[] = {{0.5f, 0.15}, {0.51f, 0.2}, {0.47f, 0.05}, {0.45f, -0.05}, {0.53f, 0.27}, {0.5f, -0.02}};
+  const V2d directions[] = {{1, 0}, {0, -1}, {0.6, 0.8}, {-std::sqrt(0.5), -std::sqrt(0.5)}};
+  for (const auto& l : lenses) {
+    const LensModel lens = LensModel::ofFrame(640, 480, l.centerFact, l.square);
+    for (const double radius : {0.5, 20.0, 160.0, 320.0, 400.0})
+      for (const V2d& d : directions) {
+        const V2d raw = V2d(320, 240) + d * radius;
+        const V2d there = lens.rawPixel(lens.correctedPixel(raw));
+        EXPECT_NEAR(there.x, raw.x, 1e-9) << l.centerFact << " " << l.square << " " << raw;
+        EXPECT_NEAR(there.y, raw.y, 1e-9) << l.centerFact << " " << l.square << " " << raw;
+        // The carving's factor is the same inverse.
+        const V2d corrected = lens.correctedPixel(raw);
+        const double f = lens.rawFactor((corrected - V2d(320, 240)).length());
+        EXPECT_NEAR(320 + (corrected.x - 320) * f, raw.x, 1e-9);
+      }
+  }
+}
+
 // The fit corrects about the frame's exact middle; a detection states its
 // centre in whole pixels (integer halves), and the back-projection inverts
 // about that.
@@ -107,6 +144,9 @@ TEST(LensModel, CentresOfFrameAndPose) {
   EXPECT_EQ(stated.b(), 1.0 - lensCoefficient(0.45f));
   EXPECT_EQ(stated.invWid(), 2.0 / 641);
   EXPECT_EQ(stated.rawPixel({320, 240}), V2d(320, 240));
+  EXPECT_EQ(stated.square(), 0);
+  pose.lensSquare = 0.125;
+  EXPECT_EQ(LensModel::ofPose(pose, 641).square(), 0.125);
 }
 
 }  // namespace

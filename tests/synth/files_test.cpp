@@ -107,7 +107,7 @@ TEST(SynthOptions, ReadsEveryOption) {
        "-turn",   "180",       "-jitter", "0.5",       "-seed",   "99",      "-supersample", "3",        "-blur",
        "0.5",     "-noise",    "1.5",     "-gradient", "-0.2",    "-format", "luma",         "-look",
        "ideal",   "-exposure", "0.5",     "-motion",   "3",       "-motion-angle", "30",   "-jpeg", "60",
-       "out.ns"});
+       "-board",  "6x9",       "out.ns"});
   EXPECT_EQ(o.job.scan.frames, 12);
   EXPECT_EQ(o.job.scan.width, 320);
   EXPECT_EQ(o.job.scan.height, 240);
@@ -131,6 +131,7 @@ TEST(SynthOptions, ReadsEveryOption) {
   EXPECT_EQ(o.job.render.motionBlur, 3);
   EXPECT_EQ(o.job.render.motionAngle, 30);
   EXPECT_EQ(o.job.render.jpegQuality, 60);
+  EXPECT_EQ(o.job.render.board, (PageBoard{6, 9}));  // as given: the page's x axis first
   EXPECT_EQ(o.format, SampleFormat::Luma);
   EXPECT_EQ(o.output, "out.ns");
   EXPECT_FALSE(o.video);
@@ -165,6 +166,12 @@ TEST(SynthOptions, RejectsBadCommandLines) {
       {{"-look", "film", "a.ns"}, "option -look: 'film' is not one of its words"},
       {{"-jpeg", "101", "a.ns"}, "synth: JPEG quality 101 is not in 0..100"},
       {{"-exposure", "0", "a.ns"}, "synth: exposure 0 is not in 0.1..2"},  // no light
+      {{"-board", "9", "a.ns"}, "option -board wants 2 sizes joined by 'x'"},
+      {{"-board", "9x6.5", "a.ns"}, "option -board: '9x6.5' is not two whole corner counts"},
+      {{"-board", "9x-6", "a.ns"}, "option -board: '9x-6' is not two whole corner counts"},
+      {{"-board", "99999999999x6", "a.ns"}, "option -board: '99999999999x6' is not two whole corner counts"},
+      {{"-board", "9x2", "a.ns"}, "synth: board 9 x 2 is not 3..20 corners a side"},
+      {{"-board", "21x6", "a.ns"}, "synth: board 21 x 6 is not 3..20 corners a side"},
   };
   for (const auto& c : bad) {
     std::string joined;

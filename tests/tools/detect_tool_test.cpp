@@ -79,6 +79,29 @@ TEST(DetectTool, TheBoardOptionTakesOnlyABoard) {
   }
 }
 
+// quorel-tool synth -board prints another board on the page; quorel-tool
+// detect set to that board (in either order) accepts every frame, and set
+// to the printed page's board none.
+TEST(DetectTool, SynthBoardsOfEachSizeAreFoundAtThatSize) {
+  const struct {
+    const char* printed;   // synth -board: columns along the page's long side first
+    const char* detected;  // detect --board
+    const char* distance;  // cells: the larger boards stand further back to stay in view
+  } cases[] = {{"9x6", "9x6", "22"}, {"6x9", "9x6", "24"}, {"8x5", "5x8", "22"}, {"16x9", "16x9", "30"}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string stream = dir.file(std::string("board") + c.printed + ".ns");
+    const ToolRun made = runTool(dir, std::string("synth -object none -frames 3 -supersample 2 -format luma -board ") +
+                                          c.printed + " -distance " + c.distance + " " + stream);
+    ASSERT_EQ(made.status, 0) << c.printed << made.err;
+    const ToolRun found = runTool(dir, std::string("detect --board ") + c.detected + " " + stream);
+    EXPECT_EQ(found.status, 0) << c.printed << found.err;
+    EXPECT_NE(found.out.find("frames 3 accepted 3 "), std::string::npos) << c.printed << "\n" << found.out;
+    const ToolRun page = runTool(dir, "detect " + stream);
+    EXPECT_NE(page.out.find("frames 3 accepted 0 "), std::string::npos) << c.printed << "\n" << page.out;
+  }
+}
+
 }  // namespace
 
 }  // namespace quorel

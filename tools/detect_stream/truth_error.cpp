@@ -78,6 +78,8 @@ double trueCameraAzimuth(const synth::FrameTruth& truth) {
 
 std::optional<TruthError> truthError(const Detection& detection, const synth::FrameTruth& truth, int width,
                                      int height) {
+  // The truth holds the printed page's corners: another board has none to compare.
+  if (detection.corners.board() != BoardSize{}) return std::nullopt;
   std::optional<TruthError> best;
   for (int flip = 0; flip < 4; ++flip) {
     const TruthError e = cornerError(detection.corners, truth, {(flip & 1) != 0, (flip & 2) != 0});

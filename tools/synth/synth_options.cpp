@@ -70,6 +70,9 @@ const std::pair<std::string_view, Look> kLooks[] = {{"camera", Look::Camera}, {"
 const std::pair<std::string_view, SampleFormat> kFormats[] = {{"luma", SampleFormat::Luma},
                                                               {"yuyv", SampleFormat::Yuyv}};
 
+// Bounds a count before it becomes an int; validateSettings holds the real limits.
+constexpr double kMaxBoardCount = 1000;
+
 template <class T, std::size_t N>
 T pickWord(const std::string& option, const std::string& value, const std::pair<std::string_view, T> (&words)[N]) {
   for (const auto& [word, result] : words)
@@ -90,6 +93,15 @@ void applyOption(SynthOptions& o, const std::string& name, const std::string& va
         raiseError("option -size: '%.40s' is not a frame size of whole pixels up to %d", value.c_str(), kMaxFrameEdge);
     o.job.scan.width = static_cast<int>(size[0]);
     o.job.scan.height = static_cast<int>(size[1]);
+  } else if (name == "-board") {
+    // Columns along the page's x axis, rows along y, as given: the renderer
+    // checks the counts (validateSettings).
+    double counts[2];
+    parseDimensions(name, value, counts);
+    for (const double count : counts)
+      if (!(count >= 0 && count <= kMaxBoardCount && count == std::floor(count)))
+        raiseError("option -board: '%.40s' is not two whole corner counts", value.c_str());
+    o.job.render.board = {static_cast<int>(counts[0]), static_cast<int>(counts[1])};
   } else if (name == "-box") {
     double size[3];
     parseDimensions(name, value, size);
@@ -122,6 +134,7 @@ const char* const kSynthOptionHelp =
     "    -exposure E [1] (camera look; 0.5: dim)  -blur PIXELS [0] (defocus sigma)  -noise GREY [0]\n"
     "    -motion PIXELS [0]  -motion-angle DEG [0]  -jpeg QUALITY [0: none]  -gradient G [0]\n"
     "    -shadow S [0] (the object's shadow on the page, S the light it takes away, 0..1)\n"
+    "    -board COLSxROWS [12x7] (inner corners printed: COLS along the page's long side, 3..20 each)\n"
     "    -format luma|yuyv [yuyv] (frame streams)  -truth FILE [OUT minus .y4m plus .truth.ns]\n";
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args) {

@@ -99,7 +99,8 @@ void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const st
 
 using BackProjectionTest = GlTest;
 
-// The same sum whether the slices are drawn one a pass, in runs of three
+// The same sum as the CPU's inverse lens gives (a square term included)
+// whether the slices are drawn one a pass, in runs of three
 // (16 slices: the last run is short) or as many as the driver draws at once.
 TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
   constexpr int32_t w = 48, h = 40;
@@ -112,8 +113,12 @@ TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
   uploadFloats(edgeTexture, edges);
 
   const CubePlacement cube;
+  // The third frame's lens has a square term: the program takes the Newton
+  // steps of the inverse.
+  BackProjectionFrame bent = frameOf(orbitCamera(270, w, h, 0.5), cube, 0.3f);
+  bent.lens = LensModel(bent.lens.centerX(), bent.lens.centerY(), 0.51f, w, 0.2);
   const BackProjectionFrame frames[] = {frameOf(orbitCamera(30, w, h, 0.42), cube, 0.5f),
-                                        frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f)};
+                                        frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f), bent};
   std::vector<double> expected(static_cast<std::size_t>(size.side * size.side * size.slices));
   for (const BackProjectionFrame& f : frames)
     cpuSlicePass(expected, size, edges, w, h, edgeTexture.filter == GL_LINEAR, f);
