@@ -198,14 +198,20 @@ TextureSource ImageStorage::textureSource() const {
   return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_};
 }
 
+bool ImageStorage::carving() const {
+  // The page masks predict the printed page's own squares and margin; on
+  // another board they would take its squares for the object's and carve it.
+  return settings_.surface != SurfaceMethod::Edges && settings_.board == BoardSize{};
+}
+
 bool ImageStorage::makeMesh0() {
-  if (settings_.surface == SurfaceMethod::Edges) return mesh_.make(volume_, settings_.mesher, textureSource());
+  if (!carving()) return mesh_.make(volume_, settings_.mesher, textureSource());
   const std::unique_ptr<CarvedHull> hull = carveHull();
   return mesh_.make(volume_, settings_.mesher, textureSource(), hull.get());
 }
 
 bool ImageStorage::beginMeshPass() {
-  return mesh_.begin(volume_, settings_.mesher, textureSource(), settings_.surface != SurfaceMethod::Edges);
+  return mesh_.begin(volume_, settings_.mesher, textureSource(), carving());
 }
 
 std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {

@@ -149,6 +149,8 @@ class ImageStorage : public cChain, private IntakeHooks {
   void showNextFrame() { intake_.showNextFrame(); }
 
  private:
+  // Whether the mesh pass carves: the carving method, on the printed page.
+  bool carving() const;
   void streamCleared() override;
   void streamStarted(const StreamShape& shape) override;
   void showFrame(const pnt& frame) override;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/detection.h"
+#include "detect/grid.h"
 #include "quorel/progress.h"
 #include "scan/store/mesh_cursor.h"
 #include "scan/store/store_messages.h"
@@ -106,6 +108,43 @@ TEST_F(SteppedMesh, MakesTheTreeOfTheOneCallPassByteForByte) {
     }
   }
   EXPECT_NE(oneCallResults[0], oneCallResults[1]) << "the carved hull must change the mesh for the test to mean anything";
+}
+
+// The page masks know the printed page alone: on another board the
+// carving method gives the edges' mesh.
+TEST_F(SteppedMesh, AnotherBoardIsNotCarved) {
+  const BoardSize board = BoardSize::of(9, 6);
+  synth::SynthScan job;
+  job.scan.frames = kFrames;
+  job.scan.width = 160;
+  job.scan.height = 120;
+  job.object.kind = synth::ObjectKind::Sphere;
+  job.render.supersample = 1;
+  job.render.board = synth::PageBoard{board.columns, board.rows};
+  std::vector<std::string> results;
+  for (const SurfaceMethod method : {SurfaceMethod::Edges, SurfaceMethod::EdgesWithCarving}) {
+    ScanSettings settings = storeSettings(6.5f);
+    settings.surface = method;
+    settings.board = board;
+    storage_->setSettings(settings);
+    storage_->onEvent(lumaHeader(160, 120));
+    for (int i = 0; i < kFrames; ++i) {
+      Detection detection;
+      detection.pose = synth::renderScanFrame(job, i).truth.pose;
+      detection.res = 0.1f;
+      detection.corners = missingGrid(board);
+      pnt frame = renderedFrame(job, i);
+      frame.child("detection") = detectionMap(detection);
+      storage_->onEvent(frame);
+    }
+    storage_->onEvent(makeMessage(0x1004));
+    ASSERT_EQ(storage_->storedFrames(), kFrames) << trace_.str();
+    fillVolume(100);
+    ASSERT_TRUE(storage_->beginMeshPass());
+    EXPECT_EQ(stepToTheEnd(3), MeshStep::Made) << trace_.str();
+    results.push_back(resultBytes());
+  }
+  EXPECT_TRUE(results[0] == results[1]);
 }
 
 // A pass announces itself to whoever listens (the window's status line):
