@@ -145,7 +145,7 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       const pnt& frame = frames.at(static_cast<std::size_t>(order[first + n]));
       pnt detection;
       if (!frame.find("detection", detection)) continue;
-      const CameraPose pose = detectionFromMap(detection).pose;
+      const CameraPose pose = detectionPose(detection);
       if (poseIsFinite(pose)) inputs[n] = CarvingInput{&frame.child("data").rCa(), pose};
     }
     std::vector<std::optional<CarvingView>> views(count);

@@ -35,7 +35,7 @@ void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, int32_t viewW
   if (viewWidth <= 0 || viewHeight <= 0 || shape.width <= 0 || shape.height <= 0) return;
   pnt detection;
   if (!frame.find("detection", detection)) return;
-  const CameraPose pose = detectionFromMap(detection).pose;
+  const CameraPose pose = detectionPose(detection);
   if (!poseIsFinite(pose)) return;
   if (texture_ == 0) glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
