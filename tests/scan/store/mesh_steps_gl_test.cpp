@@ -24,17 +24,23 @@ namespace {
 
 constexpr int kFrames = 12;
 
+// A small scan of the sphere on the page.
+synth::SynthScan sphereScan() {
+  synth::SynthScan job;
+  job.scan.frames = kFrames;
+  job.scan.width = 160;
+  job.scan.height = 120;
+  job.object.kind = synth::ObjectKind::Sphere;
+  job.render.supersample = 1;
+  return job;
+}
+
 class SteppedMesh : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    synth::SynthScan job;
-    job.scan.frames = kFrames;
-    job.scan.width = 160;
-    job.scan.height = 120;
-    job.object.kind = synth::ObjectKind::Sphere;
-    job.render.supersample = 1;
+    const synth::SynthScan job = sphereScan();
     storage_->onEvent(lumaHeader(160, 120));
     for (int i = 0; i < kFrames; ++i) storage_->onEvent(renderedFrame(job, i));
     storage_->onEvent(makeMessage(0x1004));
@@ -114,12 +120,7 @@ TEST_F(SteppedMesh, MakesTheTreeOfTheOneCallPassByteForByte) {
 // carving method gives the edges' mesh.
 TEST_F(SteppedMesh, AnotherBoardIsNotCarved) {
   const BoardSize board = BoardSize::of(9, 6);
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.scan.width = 160;
-  job.scan.height = 120;
-  job.object.kind = synth::ObjectKind::Sphere;
-  job.render.supersample = 1;
+  synth::SynthScan job = sphereScan();
   job.render.board = synth::PageBoard{board.columns, board.rows};
   std::vector<std::string> results;
   for (const SurfaceMethod method : {SurfaceMethod::Edges, SurfaceMethod::EdgesWithCarving}) {
