@@ -1,6 +1,7 @@
 #include "app/status/status_texts.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -74,6 +75,12 @@ std::string loadedText(const std::string& path, int64_t triangles) {
 }
 
 std::string meshText(int64_t triangles) { return "Mesh: " + trianglesText(triangles); }
+
+std::string cancelledText(std::string_view job, std::string_view kept) {
+  std::string text = std::string(job) + " cancelled: " + std::string(kept);
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 std::string savedText(const std::string& path, int64_t bytes) {
   return "Saved " + fileName(path) + " (" + fileSizeText(bytes) + ")";

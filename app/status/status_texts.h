@@ -27,6 +27,9 @@ std::string cameraText(const StreamCount& count);
 std::string loadedText(const std::string& path, int64_t triangles);
 // "Mesh: 6,755 triangles".
 std::string meshText(int64_t triangles);
+// "Volume build cancelled: the volume and the mesh stay as they were", from
+// the job ("volume build") and what stays.
+std::string cancelledText(std::string_view job, std::string_view kept);
 // "Saved sphere.3ds (501 KB)".
 std::string savedText(const std::string& path, int64_t bytes);
 // A stream that ended without a frame to build from (a camera that never

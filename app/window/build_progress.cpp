@@ -37,6 +37,7 @@ bool AppWindow::cancelMeshPass() {
 bool AppWindow::reportCancelled(bool cancelled, std::string_view job, std::string_view kept) {
   if (!cancelled) return false;
   out_ << job << " cancelled: " << kept << "\n" << std::flush;
+  status_.show(cancelledText(job, kept));
   failScanFinish("the " + std::string(job) + " was cancelled");
   redisplay();
   return true;

@@ -163,6 +163,8 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
     ASSERT_TRUE(building());
     cancelJob(byEscape);
     EXPECT_FALSE(building());
+    EXPECT_EQ(window->status().line(), "Volume build cancelled: the volume and the mesh stay as they were")
+        << "the box and the percentage go with the build";
     EXPECT_EQ(storage().volumeCube().sizeX, 6.5f);
     EXPECT_TRUE(volumeBytes() == volume);
     EXPECT_TRUE(storage().result().sameHolder(result));
@@ -250,6 +252,7 @@ TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
     ASSERT_TRUE(makingMesh());
     cancelJob(byEscape);
     EXPECT_FALSE(makingMesh());
+    EXPECT_EQ(window->status().line(), "Mesh pass cancelled: the mesh stays as it was");
     EXPECT_TRUE(storage().result().sameHolder(result));
     EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
   }
