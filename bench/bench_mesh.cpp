@@ -78,7 +78,9 @@ void weld(benchmark::State& state, bool soup) {
 void BM_WeldSoup(benchmark::State& state) { weld(state, true); }
 void BM_WeldIndexed(benchmark::State& state) { weld(state, false); }
 
-void BM_DecimateByWeight(benchmark::State& state) {
+// One decimation of the working mesh per iteration, on a fresh copy.
+template <typename Decimate>
+void decimate(benchmark::State& state, Decimate&& run) {
   const pnt source = makeSurface(false);
   Quiet quiet;
   for (auto _ : state) {
@@ -86,26 +88,18 @@ void BM_DecimateByWeight(benchmark::State& state) {
     pnt mesh = copyOf(source);
     state.ResumeTiming();
     sMesh working(mesh);
-    benchmark::DoNotOptimize(working.decimateByWeight(1e-4f));
+    benchmark::DoNotOptimize(run(working));
     working.writeBack(mesh);
   }
   state.counters["triangles/s"] =
       benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_DecimateByWeight(benchmark::State& state) {
+  decimate(state, [](sMesh& working) { return working.decimateByWeight(1e-4f); });
+}
 void BM_DecimateByAngle(benchmark::State& state) {
-  const pnt source = makeSurface(false);
-  Quiet quiet;
-  for (auto _ : state) {
-    state.PauseTiming();
-    pnt mesh = copyOf(source);
-    state.ResumeTiming();
-    sMesh working(mesh);
-    benchmark::DoNotOptimize(working.decimateByAngle(-0.5f));
-    working.writeBack(mesh);
-  }
-  state.counters["triangles/s"] =
-      benchmark::Counter(2.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate);
+  decimate(state, [](sMesh& working) { return working.decimateByAngle(-0.5f); });
 }
 
 std::string xTextOf(const pnt& mesh) {

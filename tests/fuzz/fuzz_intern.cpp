@@ -11,6 +11,7 @@
 #include "quorel/diag.h"
 #include "quorel/intern.h"
 #include "support/null_stream.h"
+#include "fuzz_records.h"
 
 namespace quorel {
 
@@ -35,16 +36,7 @@ void checkRewrite(const pnt& tree) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1u << 24)) return 0;
   DiagRedirect redirect(nullStream());  // entries of unknown type print "error"
-  BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
-  try {
-    while (in.remaining() > 0) {
-      pnt record;
-      record.read(in);
-      checkRewrite(record);
-    }
-  } catch (const char*) {
-    // A rejected record is the expected outcome for most inputs.
-  }
+  forEachRecord(data, size, checkRewrite);
   return 0;
 }
 

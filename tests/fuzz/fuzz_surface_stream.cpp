@@ -10,6 +10,7 @@
 
 #include "quorel/bio.h"
 #include "quorel/diag.h"
+#include "fuzz_records.h"
 #include "scan/surface_modules.h"
 
 namespace quorel {
@@ -18,16 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   for (const bool cubes : {false, true}) {
-    BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const std::unique_ptr<cChain> step(cubes ? create_cxcreate() : create_mesher());
-    try {
-      while (in.remaining() > 0) {
-        pnt record;
-        record.read(in);
-        step->onEvent(record);
-      }
-    } catch (const char*) {
-    }
+    forEachRecord(data, size, [&](const pnt& record) { step->onEvent(record); });
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "quorel/diag.h"
 #include "quorel/intern.h"
 #include "support/null_stream.h"
+#include "fuzz_records.h"
 #include "tools/synth/frame_truth.h"
 
 namespace quorel {
@@ -17,20 +18,13 @@ namespace quorel {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;
   DiagRedirect redirect(nullStream());  // entries of unknown type print "error"
-  BIOM in(reinterpret_cast<const char*>(data), static_cast<int>(size));
-  try {
-    while (in.remaining() > 0) {
-      pnt record;
-      record.read(in);
-      try {
-        synth::truthFromMap(record.has("truth") ? record.child("truth") : record);
-      } catch (const char*) {
-        // Not a truth map: the next record may be one.
-      }
+  forEachRecord(data, size, [](const pnt& record) {
+    try {
+      synth::truthFromMap(record.has("truth") ? record.child("truth") : record);
+    } catch (const char*) {
+      // Not a truth map: the next record may be one.
     }
-  } catch (const char*) {
-    // A rejected record ends the input.
-  }
+  });
   return 0;
 }
 

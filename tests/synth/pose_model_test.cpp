@@ -95,10 +95,8 @@ void PrintTo(const PathCase& c, std::ostream* out) {
        << c.height;
 }
 
-class PoseModel : public testing::TestWithParam<PathCase> {};
-
-TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
-  const PathCase& c = GetParam();
+// A path of 24 frames with the case's camera.
+ScanSettings scanOf(const PathCase& c) {
   ScanSettings scan;
   scan.frames = 24;
   scan.elevation = c.elevation;
@@ -107,6 +105,14 @@ TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
   scan.width = c.width;
   scan.height = c.height;
   scan.seed = c.seed;
+  return scan;
+}
+
+class PoseModel : public testing::TestWithParam<PathCase> {};
+
+TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
+  const PathCase& c = GetParam();
+  const ScanSettings scan = scanOf(c);
   for (int f = 0; f < scan.frames; ++f) {
     const FramePose pose = framePose(scan, f);
     const FrameTruth truth = frameTruth(pose.camera, ObjectShape{}, f, pose.pageAzimuth);
@@ -124,14 +130,7 @@ TEST_P(PoseModel, DetectionParametersReproduceTheCameraAtEveryCorner) {
 
 TEST_P(PoseModel, DetectionPoseMatrixAgreesWithTheCamera) {
   const PathCase& c = GetParam();
-  ScanSettings scan;
-  scan.frames = 24;
-  scan.elevation = c.elevation;
-  scan.lensFactor = c.lensFactor;
-  scan.jitter = c.jitter;
-  scan.width = c.width;
-  scan.height = c.height;
-  scan.seed = c.seed;
+  const ScanSettings scan = scanOf(c);
   for (int f = 0; f < scan.frames; ++f) {
     const FramePose pose = framePose(scan, f);
     const FrameTruth truth = frameTruth(pose.camera, ObjectShape{}, f, pose.pageAzimuth);
