@@ -17,6 +17,7 @@ constexpr double kSingular = 1e-6;       // det / trace^2 of A below this: one g
 // Weights exp(-d^2 / (2 s^2)) with s = kRefineRadius / 2: the window's rim
 // counts little, so that the edges of the neighbouring cells bias it little.
 constexpr float kRefineWeightScale = kRefineRadius * kRefineRadius / 2.0f;
+constexpr int kRefineSide = 2 * kRefineRadius + 1;  // pixels across the window
 
 }  // namespace
 
@@ -43,14 +44,22 @@ std::optional<V2f> refineXCorner(const cImage<float>& gray, V2f start) {
       return std::nullopt;
     // The normal equations of sum w (g . (p - q))^2: A q = b.
     double axx = 0, axy = 0, ayy = 0, bx = 0, by = 0;
+    // The Gaussian weight is the product of a column's and a row's factor:
+    // 2 x 15 exponentials per iteration instead of 15 x 15.
+    double columnWeight[kRefineSide], rowWeight[kRefineSide];
+    for (int k = 0; k < kRefineSide; ++k) {
+      const double dx = cx - kRefineRadius + k - q.x, dy = cy - kRefineRadius + k - q.y;
+      columnWeight[k] = std::exp(-dx * dx / kRefineWeightScale);
+      rowWeight[k] = std::exp(-dy * dy / kRefineWeightScale);
+    }
     for (int y = cy - kRefineRadius; y <= cy + kRefineRadius; ++y) {
       const float* row = gray[y];
       const float* above = gray[y - 1];
       const float* below = gray[y + 1];
+      const double yWeight = rowWeight[y - cy + kRefineRadius];
       for (int x = cx - kRefineRadius; x <= cx + kRefineRadius; ++x) {
         const double gx = 0.5 * (row[x + 1] - row[x - 1]), gy = 0.5 * (below[x] - above[x]);
-        const double dx = x - q.x, dy = y - q.y;
-        const double w = std::exp(-(dx * dx + dy * dy) / kRefineWeightScale);
+        const double w = yWeight * columnWeight[x - cx + kRefineRadius];
         const double wxx = w * gx * gx, wxy = w * gx * gy, wyy = w * gy * gy;
         axx += wxx, axy += wxy, ayy += wyy;
         bx += wxx * x + wxy * y;
