@@ -116,14 +116,16 @@ struct Tally {
   double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
   std::vector<double> milliseconds;
   // Our finder's stage times summed over the frames: the edge map (Sobel and
-  // Canny) and the line search in the tiles, the front end every frame runs.
-  double edgeMilliseconds = 0, tileMilliseconds = 0;
+  // Canny) and the line search in the tiles, the front end every frame runs,
+  // and what follows them: the corner test, the grid and the pose fits.
+  double edgeMilliseconds = 0, tileMilliseconds = 0, fitMilliseconds = 0;
 
   void report(benchmark::State& state) {
     reportTimes(state, milliseconds);
     if (edgeMilliseconds > 0) {
       state.counters["edges_ms"] = edgeMilliseconds / frames;
       state.counters["tiles_ms"] = tileMilliseconds / frames;
+      state.counters["fit_ms"] = fitMilliseconds / frames;
     }
     state.counters["rate"] = static_cast<double>(found) / frames;
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
@@ -154,6 +156,7 @@ void BM_Detect(benchmark::State& state) {
     tally.milliseconds.push_back(det.times().total);
     tally.edgeMilliseconds += det.times().edges;
     tally.tileMilliseconds += det.times().tiles;
+    tally.fitMilliseconds += det.times().clusters + det.times().grid + det.times().fit;
     ++tally.frames;
     pnt detection;
     if (f.message.find("detection", detection)) {
