@@ -53,18 +53,20 @@ float reuseRadius(int width, int height, const CameraPose& pose, const BoardSize
 }
 
 // Mean distance of the present okGrid corners from the pose's projections;
-// NaN when none is present.
-double score(int width, int height, const CameraPose& pose, const CornerGrid& okGrid) {
+// NaN when none is present. Once the mean can no longer come below `bound`
+// (the distances are not negative) it stops with a value not below it: most
+// candidates of the start searches are far off after a few rows.
+double score(int width, int height, const CameraPose& pose, const CornerGrid& okGrid, double bound) {
+  const int n = static_cast<int>(std::count_if(okGrid.cells().begin(), okGrid.cells().end(), isPresent));
+  if (n == 0) return std::numeric_limits<double>::quiet_NaN();
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
   double sum = 0;
-  int n = 0;
-  for (int r = 0; r < okGrid.rows(); ++r)
+  for (int r = 0; r < okGrid.rows(); ++r) {
     for (int c = 0; c < okGrid.columns(); ++c)
-      if (isPresent(okGrid[r][c])) {
-        sum += distance(m.project(c, r, 0), okGrid[r][c]);
-        ++n;
-      }
-  return n == 0 ? std::numeric_limits<double>::quiet_NaN() : sum / n;
+      if (isPresent(okGrid[r][c])) sum += distance(m.project(c, r, 0), okGrid[r][c]);
+    if (sum / n >= bound) break;
+  }
+  return sum / n;
 }
 
 // The first pose of the quad at quads[q .. q + 3] at this field of view, if it can be scored.
@@ -89,7 +91,7 @@ bool bestQuadPose(int width, int height, const std::vector<QuadPoint>& quads, co
   for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
     const std::optional<CameraPose> candidate = quadPose(width, height, quads, q, fov);
     if (!candidate) continue;
-    const double s = score(width, height, *candidate, okGrid);
+    const double s = score(width, height, *candidate, okGrid, best);
     if (s < best) {
       best = s;
       pose = *candidate;
