@@ -247,7 +247,10 @@ std::optional<Detection> CpuDet::fitLattice() {
 
 std::optional<Detection> CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
   const CornerGrid snapped = okGrid_;
-  const FitAttempt usual = fitFrom(quads, kUsualFov);
+  // A first fit that missed the bound leaves its square-term fits for last:
+  // from the better field of view below, one term mostly suffices, and
+  // then they are not needed.
+  const FitAttempt usual = fitFrom(quads, kUsualFov, 0.5f, !quads.empty());
   std::optional<Detection> found = usual.detection;
   // A lens far from the usual field of view leaves the first fit unconverged
   // (or the grid unmatched): start again from the field of view the quads fit best.
@@ -261,10 +264,16 @@ std::optional<Detection> CpuDet::fitGrid(const std::vector<QuadPoint>& quads) {
     else
       okGrid_ = usualGrid;
   }
+  if (!found && usual.squareLens) {
+    const SquareLensStart& square = *usual.squareLens;
+    okGrid_ = square.fitted;
+    found = fitSquareLens(square.pose, square.numbered, square.reused);
+  }
   return found;
 }
 
-CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact) {
+CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact,
+                                   bool deferSquare) {
   FitAttempt attempt;
   const CornerGrid numbered = okGrid_;
   StartPose start = startPose(width_, height_, quads, previous_, cornerPoints_, okGrid_, fov);
@@ -281,6 +290,8 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
   const bool numberedRight = quads.empty() || keepsMostLabels(numbered, okGrid_);
   if (fit.secondError && *fit.secondError < kAcceptedError && numberedRight) {
     attempt.detection = accepted(fit.pose, *fit.secondError);
+  } else if (fit.secondError && numberedRight && deferSquare && fit.firstError >= kAcceptedError) {
+    attempt.squareLens = SquareLensStart{fit.pose, numbered, okGrid_, quads.empty()};
   } else if (fit.secondError && numberedRight) {
     attempt.detection = fitSquareLens(fit.pose, numbered, quads.empty());
   }

@@ -106,9 +106,18 @@ class CpuDet : public CPUBase {
   // One search of the frame; returns the detection, if any.
   // Adds its stage times to times_ and its record to searches_.
   std::optional<Detection> detect(const Search& search);
+  // Where the fits with the lens's square term start: the one-term fit's
+  // pose, the labels before it and okGrid_ as it left it.
+  struct SquareLensStart {
+    CameraPose pose;
+    CornerGrid numbered, fitted;
+    bool reused = false;
+  };
   struct FitAttempt {
     std::optional<Detection> detection;  // when accepted
     float firstError = 0;                // px^2 of the first fit
+    // The square-term fits the attempt left to its caller (deferSquare).
+    std::optional<SquareLensStart> squareLens;
   };
   // The fits of okGrid_ from the quads: from the usual field of view, and
   // again from the one the quads fit best when that fails.
@@ -121,8 +130,11 @@ class CpuDet : public CPUBase {
   // pose's own when there are no quads); leaves okGrid_ as the second fit used it.
   // Not accepted when the fits moved most of the grid's corners to other labels.
   // When the fits kept the grid's labels but missed the bound, the fits
-  // with the lens's square term follow (fitSquareLens).
-  FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f);
+  // with the lens's square term follow (fitSquareLens); with deferSquare,
+  // when the first fit missed the bound too, they are left to the caller
+  // in squareLens instead.
+  FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f,
+                     bool deferSquare = false);
   // The fits with the lens's square term from a one-term pose over okGrid_
   // (fitWithSquare); the detection when accepted with the labels of
   // `numbered` mostly kept (any labels when `reused`: a previous pose
