@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "detect/detection.h"
+#include "detect/initial_pose.h"
 #include "geometry/lens_model.h"
 #include "geometry/pose_matrix.h"
 #include "tests/detect/synth_views.h"
@@ -261,6 +266,69 @@ TEST(PoseFitTest, AStrongLensStartsNearItsFactorAndFieldOfView) {
   const CornerGrid plainTruth = rawCorners(plain);
   for (QuadPoint& q : quads) q.x = plainTruth[q.row][q.column].x, q.y = plainTruth[q.row][q.column].y;
   EXPECT_NEAR(bestStartLens(640, 480, quads, plainTruth).centerFact, 0.5, 0.015);
+}
+
+namespace {
+
+// The field of view whose quad poses reproject the grid with the least mean
+// distance, every candidate scored over every corner: what the start search
+// must choose however early it stops scoring a candidate that cannot win.
+float leastMeanDistanceFov(const std::vector<QuadPoint>& quads, const CornerGrid& grid) {
+  double least = 1e26;
+  float chosen = kLensFovMin;
+  for (float fov = kLensFovMin; fov <= kLensFovMax; fov += kLensFovStep)
+    for (std::size_t q = 0; q + 3 < quads.size(); q += 4) {
+      std::array<Imath::V3d, 4> model, image;
+      for (int i = 0; i < 4; ++i) {
+        model[i] = {double(quads[q + i].column), double(quads[q + i].row), 0};
+        image[i] = {quads[q + i].x, quads[q + i].y, 0};
+      }
+      const std::optional<FirstPose> first = initialPose(640, 480, fov, model, image);
+      if (!first) continue;
+      const PoseMatrix m = PoseMatrix::forFrame(640, 480, first->parameters(fov, model[0]));
+      double sum = 0;
+      for (int r = 0; r < kGridRows; ++r)
+        for (int c = 0; c < kGridColumns; ++c) {
+          const Imath::V2d p = m.project(c, r, 0);
+          sum += std::sqrt((p.x - grid[r][c].x) * (p.x - grid[r][c].x) + (p.y - grid[r][c].y) * (p.y - grid[r][c].y));
+        }
+      if (sum / (kGridRows * kGridColumns) < least) least = sum / (kGridRows * kGridColumns), chosen = fov;
+    }
+  return chosen;
+}
+
+}  // namespace
+
+TEST(PoseFitTest, TheStartFieldOfViewIsTheOneWhoseQuadsFitBest) {
+  // Narrow to wide, plain and barrel lenses, each at a distance that keeps
+  // the board in the frame, the corners off by up to 0.8 px: the search
+  // chooses what scoring every candidate in full chooses, within a step of
+  // the camera's own field of view on a plain lens.
+  struct Case {
+    double fov, lensFactor, distance;
+  };
+  const Case cases[] = {{38, 0.5, 30}, {53, 0.5, 22}, {70, 0.5, 17}, {90, 0.5, 13}, {110, 0.5, 9.5}, {70, 0.47, 17}};
+  for (const Case& c : cases) {
+    const synth::SynthCamera cam = synth_views::cameraOf(
+        {.fov = c.fov, .lensFactor = c.lensFactor, .pageAzimuth = 23, .elevation = 47, .distance = c.distance});
+    CornerGrid grid = rawCorners(cam);
+    unsigned state = 12345;
+    for (Imath::V2f& p : grid.cells()) {
+      state = state * 1103515245u + 12345u;
+      p.x += static_cast<float>(state >> 16 & 0xFF) / 160.0f - 0.8f;
+      p.y += static_cast<float>(state >> 8 & 0xFF) / 160.0f - 0.8f;
+    }
+    std::vector<QuadPoint> quads;
+    for (auto [col, row] : {std::pair{0, 0}, {0, 6}, {11, 6}, {11, 0}, {3, 2}, {3, 4}, {8, 4}, {8, 2}, {1, 1}, {1, 5},
+                            {10, 5}, {10, 1}})
+      quads.push_back({col, row, grid[row][col].x, grid[row][col].y});
+    const std::string name = "fov " + std::to_string(c.fov) + " lens " + std::to_string(c.lensFactor);
+    const float fov = bestStartFov(640, 480, quads, grid);
+    EXPECT_EQ(fov, leastMeanDistanceFov(quads, grid)) << name;
+    if (c.lensFactor == 0.5) {
+      EXPECT_NEAR(fov, cam.detectionPose().angle, kLensFovStep) << name;
+    }
+  }
 }
 
 TEST(PoseFitTest, QuadsOfAGridWithAHiddenCornerAreItsWidestRectangles) {
