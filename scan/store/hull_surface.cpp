@@ -238,7 +238,7 @@ HullBound boundEdges(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
   return smoothLooseFill(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.inside, bound.near,
-                         bound.leastArea);
+                         bound.leastArea, bound.standOff);
 }
 
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth) {

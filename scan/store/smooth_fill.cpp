@@ -8,6 +8,7 @@
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathVec.h>
 
+#include "quorel/numbers.h"
 #include "scan/store/hull_voxels.h"
 #include "scan/store/surface_parts.h"
 
@@ -134,6 +135,28 @@ std::optional<FittedSphere> closerSphere(const std::vector<SurfacePoint>& points
   return moved;
 }
 
+// The angle of a triangle's outward normal above level, radians (below:
+// negative). The hull's triangles face inward.
+double outwardElevation(const std::vector<SurfacePoint>& points, const int32_t* corners) {
+  const V3& a = points[static_cast<std::size_t>(corners[0])].at;
+  const V3& b = points[static_cast<std::size_t>(corners[1])].at;
+  const V3& c = points[static_cast<std::size_t>(corners[2])].at;
+  const V3 inward = (b - a).cross(c - a);
+  return inward.length() > 0 ? std::asin(std::clamp(-inward.normalized().z, -1.0, 1.0)) : kPi / 2;
+}
+
+// Cells of kHugCell voxels a side within about kHugReach voxels of the
+// edge surface.
+Grid<uint8_t> huggedCells(const std::vector<SurfacePoint>& edge, const CarvedHull& hull) {
+  Grid<uint8_t> grid((hull.side() + kHugCell - 1) / kHugCell);
+  for (const SurfacePoint& p : edge) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(hull, p.at, v)) grid.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) = 1;
+  }
+  dilate(grid, kHugReach / kHugCell);
+  return grid;
+}
+
 }  // namespace
 
 std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, double tolerance,
@@ -158,7 +181,7 @@ std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, d
 
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
                            const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
-                           const Grid<uint8_t>& near, double leastArea) {
+                           const Grid<uint8_t>& near, double leastArea, double standOff) {
   SmoothFill fill;
   const std::vector<int32_t> parts = surfaceParts(loose, static_cast<int32_t>(hullPoints.size()));
   const std::vector<bool> large = largeParts(loose, parts, hullPoints, leastArea);
@@ -171,22 +194,53 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
       spheres[p] = fitSphere(partRim(static_cast<int32_t>(p), loose, parts, hullPoints, edge, hull), tolerance,
                              largestRadius);
 
-  // Each hull vertex drawn onto its part's sphere, once: its index in the
-  // fill, or -1 until used.
-  std::vector<int32_t> index(hullPoints.size(), -1);
-  const auto drawn = [&](int32_t corner, const FittedSphere& sphere, V3& at) {
-    const V3 out = hullPoints[static_cast<std::size_t>(corner)].at - sphere.centre;
-    if (!(out.length() > 0)) return false;
-    at = sphere.centre + out * (sphere.radius / out.length());
+  const Grid<uint8_t> hugged = huggedCells(edge, hull);
+  const auto huggedAt = [&](const V3& p) {
     std::array<int32_t, 3> v{};
+    return hullVoxelOf(hull, p, v) && hugged.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) != 0;
+  };
+  // A part hugs where nearly all of it lies near the edge surface: a band
+  // between two edge surfaces, not a cone running off from one.
+  std::vector<double> area(large.size(), 0.0), huggedArea(large.size(), 0.0);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    const double a = triangleArea(hullPoints, &loose[3 * f]);
+    area[part] += a;
+    bool all = true;
+    for (std::size_t k = 0; k < 3; ++k) all = all && huggedAt(hullPoints[static_cast<std::size_t>(loose[3 * f + k])].at);
+    huggedArea[part] += all ? a : 0.0;
+  }
+  std::vector<bool> hugs(large.size(), false);
+  for (std::size_t p = 0; p < large.size(); ++p) {
+    hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
+  }
+  const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
+  // Each hull vertex placed once: its index in the fill, or -1 until used.
+  std::vector<int32_t> index(hullPoints.size(), -1);
+  // Onto the part's sphere; without one, where the hull hugs the edge
+  // surface, the hull moved in by `standOff`.
+  const auto placed = [&](int32_t corner, const std::optional<FittedSphere>& sphere, V3& at) {
+    const SurfacePoint& p = hullPoints[static_cast<std::size_t>(corner)];
+    std::array<int32_t, 3> v{};
+    if (!sphere) {
+      at = p.at + p.inward * standOff;
+      return huggedAt(at);
+    }
+    const V3 out = p.at - sphere->centre;
+    if (!(out.length() > 0)) return false;
+    at = sphere->centre + out * (sphere->radius / out.length());
     return hullVoxelOf(hull, at, v) && inside.at(v[0], v[1], v[2]) != 0;
   };
   for (std::size_t f = 0; f < parts.size(); ++f) {
-    const std::optional<FittedSphere>& sphere = spheres[static_cast<std::size_t>(parts[f])];
-    if (!sphere) continue;
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (!spheres[part] && !hugs[part]) continue;
+    if (!spheres[part]) {
+      const double elevation = outwardElevation(hullPoints, &loose[3 * f]);
+      if (!(elevation > 0 && elevation <= steepestHug)) continue;
+    }
     std::array<V3, 3> at;
     bool inHull = true;
-    for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = drawn(loose[3 * f + k], *sphere, at[k]);
+    for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(loose[3 * f + k], spheres[part], at[k]);
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
         near.at(middle[0], middle[1], middle[2]) != 0)

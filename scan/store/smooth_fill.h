@@ -39,6 +39,20 @@ inline constexpr double kSphereTolerance = 1.0;
 inline constexpr int kSphereSteps = 8;
 // The share of the rim within twice the tolerance of its sphere.
 inline constexpr double kLeastInlierShare = 0.8;
+// Voxels from the edge surface within which a loose hull that no sphere
+// fits still hugs it (a vase's shoulder, just steeper than a camera sees
+// edge-on), taken in cells of kHugCell voxels a side. Only a surface that
+// faces up can: under an overhang (a bowl's outer wall) the hull is a cone
+// from the rim's silhouette down to the page.
+inline constexpr int32_t kHugReach = 6;
+inline constexpr int32_t kHugCell = 2;
+// The least share of a loose part's area that hugs for the part to stay:
+// a band between two edge surfaces (body and neck) does, a cone running
+// off from a bowl's lip does not.
+inline constexpr double kLeastHuggedShare = 0.8;
+// Degrees steeper than a camera sees edge-on up to which the hull may hug:
+// a bowl's flat lid over its hollow does not.
+inline constexpr double kHugMarginDegrees = 10;
 // 1 - |mean normal|^2 below this: the rim's normals are too alike (a flat
 // face) to fix a centre.
 inline constexpr double kLeastNormalSpread = 0.05;
@@ -69,6 +83,6 @@ struct SmoothFill {
 // land in `near` (the edge surface already there).
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
                            const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
-                           const Grid<uint8_t>& near, double leastArea);
+                           const Grid<uint8_t>& near, double leastArea, double standOff);
 
 }  // namespace quorel
