@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorel/numbers.h"
+#include "scan/store/carved_hull.h"
 #include "scan/store/smooth_fill.h"
 
 namespace quorel {
@@ -111,6 +112,62 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"tooLarge", sphereRim(kCentre, 10 * kLargestRadius, radians(20), radians(50))},
         FoundCase{"none", {}}),
     [](const testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
+
+// A loose strip of hull `width` cells up a wall whose outward normal is
+// `normalDegrees` above level (below: the wall faces down), 4 cells along
+// y, with the edge surface as lines along y at the heights up the wall of
+// `edges`. No frame has carved the hull: a camera sees edge-on only a
+// plumb wall, so the hull may hug up to kHugMarginDegrees from plumb.
+struct HugCase {
+  std::string name;
+  double width, normalDegrees;
+  std::vector<double> edges;
+  bool stays;
+};
+
+class HullHug : public testing::TestWithParam<HugCase> {};
+
+TEST_P(HullHug, StaysOnlyAsABandBetweenEdgeSurfacesFacingUp) {
+  const HugCase& c = GetParam();
+  const CubePlacement cube;
+  const CarvedHull hull(cube, 64);
+  const double step = cube.sizeX / 64, e = radians(c.normalDegrees);
+  const V3d outward(std::cos(e), 0, std::sin(e)), up(-std::sin(e), 0, std::cos(e)), along(0, 1, 0);
+  const V3d origin(3.0, 1.0, 1.0);
+  std::vector<SurfacePoint> points;
+  const int across = static_cast<int>(std::round(c.width / step)), length = 40;
+  for (int i = 0; i <= across; ++i)
+    for (int j = 0; j <= length; ++j) points.push_back({origin + up * (i * step) + along * (j * step), -outward});
+  // Facing inward: (b - a) x (c - a) along -outward.
+  std::vector<int32_t> loose;
+  for (int i = 0; i < across; ++i)
+    for (int j = 0; j < length; ++j) {
+      const int32_t a = i * (length + 1) + j, b = a + 1, d = a + length + 1, f = d + 1;
+      loose.insert(loose.end(), {a, d, b, b, d, f});
+    }
+  std::vector<SurfacePoint> edge;
+  for (const double height : c.edges)
+    for (int j = 0; j <= 4 * length; ++j) edge.push_back({origin + up * height + along * (j * step / 4), -outward});
+  const Grid<uint8_t> inside(64, 1), near(64, 0);
+  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, 0.0);
+  if (!c.stays) {
+    EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
+    return;
+  }
+  // The whole strip, where the hull put it, in the hull's order.
+  ASSERT_EQ(fill.triangles.size(), loose.size());
+  for (std::size_t k = 0; k < loose.size(); ++k)
+    EXPECT_LT((fill.vertices[static_cast<std::size_t>(fill.triangles[k])] -
+               points[static_cast<std::size_t>(loose[k])].at).length(), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strips, HullHug,
+                         testing::Values(HugCase{"bandBetweenTwoEdges", 0.5, 5, {-0.1, 0.6}, true},
+                                         HugCase{"wideSheetOffOneEdge", 4.0, 5, {-0.1}, false},
+                                         HugCase{"bandFacingDown", 0.5, -5, {-0.1, 0.6}, false},
+                                         HugCase{"bandTooFarFromPlumb", 0.5, 30, {-0.1, 0.6}, false},
+                                         HugCase{"bandWithoutEdges", 0.5, 5, {}, false}),
+                         [](const testing::TestParamInfo<HugCase>& info) { return info.param.name; });
 
 }  // namespace
 
