@@ -33,8 +33,9 @@ inline constexpr std::size_t kLeastRimPoints = 100;
 inline constexpr std::size_t kMostRimPoints = 20000;
 // Hull voxels: the root mean square of the rim's distances from a sphere
 // that continues it. A rim that no sphere fits this well (a vase's shoulder
-// between body and neck, a bowl's lip) gets no smooth fill.
-inline constexpr double kSphereTolerance = 1.0;
+// between body and neck, its foot, a bowl's lip) gets no sphere: a sphere
+// near a vase's body lies several voxels off its foot.
+inline constexpr double kSphereTolerance = 0.5;
 // Gauss-Newton steps from the start the normals give.
 inline constexpr int kSphereSteps = 8;
 // The share of the rim within twice the tolerance of its sphere.
