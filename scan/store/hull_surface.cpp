@@ -12,6 +12,7 @@
 #include "quorel/numbers.h"
 #include "scan/surface_modules.h"
 #include "scan/store/hull_standoff.h"
+#include "scan/store/hull_voxels.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/surface_parts.h"
 #include "scan/store/voxel_grid.h"
@@ -52,41 +53,26 @@ Grid<uint8_t> surfaceSolid(const CarvedHull& hull) {
   return grid;
 }
 
-// Mesh coordinates per hull voxel along each axis.
-V3 voxelSize(const CarvedHull& hull) {
-  const CubePlacement& c = hull.cube();
-  return V3(c.sizeX, c.sizeY, c.sizeZ) / static_cast<double>(hull.side());
-}
-
-// The voxel holding a point of mesh coordinates; false outside the hull's cube.
-bool voxelOf(const CarvedHull& hull, const V3& p, std::array<int32_t, 3>& voxel) {
-  const V3 size = voxelSize(hull);
-  for (int a = 0; a < 3; ++a) {
-    const double v = std::floor(p[a] / size[a]);
-    if (!(v >= 0 && v < hull.side())) return false;
-    voxel[static_cast<std::size_t>(a)] = static_cast<int32_t>(v);
-  }
-  return true;
-}
-
 V3 vertexAt(const cArray& vert, int32_t i) {
   const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
   return V3(p[0], p[1], p[2]);
 }
 
 // Marks the voxels the triangle passes through, sampled at half a voxel,
-// and adds the samples to `samples`.
+// and adds the samples with the triangle's inward normal to `samples`.
 void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c, Grid<uint8_t>& marks,
-                  std::vector<V3>& samples) {
-  const double step = 0.5 * std::min({voxelSize(hull).x, voxelSize(hull).y, voxelSize(hull).z});
+                  std::vector<SurfacePoint>& samples) {
+  const V3 normal = (b - a).cross(c - a);
+  const V3 inward = normal.length() > 0 ? normal.normalized() : V3(0);
+  const double step = 0.5 * std::min({hullVoxelSize(hull).x, hullVoxelSize(hull).y, hullVoxelSize(hull).z});
   const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(std::max((b - a).length(), (c - a).length()) / step)));
   for (int32_t s = 0; s <= n; ++s)
     for (int32_t t = 0; s + t <= n; ++t) {
       const V3 p = a + (b - a) * (double(s) / n) + (c - a) * (double(t) / n);
       std::array<int32_t, 3> v{};
-      if (!voxelOf(hull, p, v)) continue;
+      if (!hullVoxelOf(hull, p, v)) continue;
       marks.at(v[0], v[1], v[2]) = 1;
-      samples.push_back(p);
+      samples.push_back({p, inward});
     }
 }
 
@@ -144,7 +130,7 @@ const CarvedHull& hull) {
     cubes->onEvent(slice);
   }
   // Sample (i, j, k) stands for the voxel's centre.
-  const V3 size = voxelSize(hull);
+  const V3 size = hullVoxelSize(hull);
   const pnt end = makeMessage(EndMessage);
   cArray ftm(tFloat, 16, 1, 1);
   float* m = ftm.as<float>();
@@ -171,7 +157,7 @@ const CarvedHull& hull) {
     if (!(normal.length() > 0)) continue;
     const V3 middle = (a + b + c) / 3.0, probe = normal.normalized() * size.x;
     std::array<int32_t, 3> in{}, out{};
-    const bool hasIn = voxelOf(hull, middle + probe, in), hasOut = voxelOf(hull, middle - probe, out);
+    const bool hasIn = hullVoxelOf(hull, middle + probe, in), hasOut = hullVoxelOf(hull, middle - probe, out);
     const float inward = hasIn ? share.at(in[0], in[1], in[2]) : 0.0f;
     const float outward = hasOut ? share.at(out[0], out[1], out[2]) : 0.0f;
     if (inward < outward) std::swap(t[3 * f + 1], t[3 * f + 2]);
@@ -184,6 +170,11 @@ const CarvedHull& hull) {
 void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
 
 void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
+  const HullBound bound = boundEdges(mesh, hull, fill);
+  joinFills(mesh, fill, bound, smoothFillOf(bound, hull));
+}
+
+HullBound boundEdges(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   if (vert.type != tFloat || verti.type != tInt || vert.nx != 3 || verti.nx != 3) raiseError("hull surface: bad mesh");
@@ -191,19 +182,19 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   for (int64_t i = 0; i < verti.count(); ++i)
     if (t[i] < 0 || t[i] >= vert.ny) raiseError("hull surface: bad mesh");
 
-  Grid<uint8_t> reach = solidGrid(hull);
-  dilate(reach, kOutsideReach);
-  Grid<uint8_t> near(hull.side());
-  std::vector<int32_t> kept;
-  std::vector<V3> edgePoints;
+  HullBound bound;
+  bound.inside = solidGrid(hull);
+  dilate(bound.inside, kOutsideReach);
+  bound.near = Grid<uint8_t>(hull.side());
+  std::vector<int32_t>& kept = bound.kept;
   for (int32_t f = 0; f < verti.ny; ++f) {
     const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
     std::array<int32_t, 3> v{};
-    if (!voxelOf(hull, (a + b + c) / 3.0, v) || reach.at(v[0], v[1], v[2]) == 0) continue;
+    if (!hullVoxelOf(hull, (a + b + c) / 3.0, v) || bound.inside.at(v[0], v[1], v[2]) == 0) continue;
     kept.insert(kept.end(), {t[3 * f], t[3 * f + 1], t[3 * f + 2]});
-    markTriangle(hull, a, b, c, near, edgePoints);
+    markTriangle(hull, a, b, c, bound.near, bound.edgePoints);
   }
-  dilate(near, kFillGap);
+  dilate(bound.near, kFillGap);
 
   const cArray& fillVert = fill.child("vert").rCa();
   const cArray& fillVerti = fill.child("verti").rCa();
@@ -214,9 +205,13 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
     const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
     const V3 normal = (b - a).cross(c - a);
     std::array<int32_t, 3> v{};
-    if (!(normal.length() > 0) || !voxelOf(hull, (a + b + c) / 3.0, v) || near.at(v[0], v[1], v[2]) != 0) continue;
-    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
-    filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
+    if (!(normal.length() > 0) || !hullVoxelOf(hull, (a + b + c) / 3.0, v)) continue;
+    // Too steep for a camera to see edge-on: the hull stands loose there,
+    // and the smooth fill decides once drawn in.
+    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest)
+      bound.loose.insert(bound.loose.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
+    else if (bound.near.at(v[0], v[1], v[2]) == 0)
+      filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
   }
   // The hull's surface beside the object where a few voxels were left
   // uncarved, or under a loose cone, comes in small parts of its own: a
@@ -232,17 +227,34 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   for (std::size_t f = 0; f < parts.size(); ++f)
     if (partArea[static_cast<std::size_t>(parts[f])] >= kLeastPartShare * area)
       for (int k = 0; k < 3; ++k) kept.push_back(vert.ny + filled[3 * f + static_cast<std::size_t>(k)]);
+  bound.leastArea = kLeastPartShare * area;
 
-  const std::vector<SurfacePoint> fillPoints = surfacePoints(fill);
-  const double standOff = hullStandOff(fillPoints, edgePoints, kStandOffReach * voxelSize(hull).x);
+  bound.fillPoints = surfacePoints(fill);
+  std::vector<V3> edgePositions;
+  for (const SurfacePoint& p : bound.edgePoints) edgePositions.push_back(p.at);
+  bound.standOff = hullStandOff(bound.fillPoints, edgePositions, kStandOffReach * hullVoxelSize(hull).x);
+  return bound;
+}
 
-  cArray joinedVert(tFloat, 3, vert.ny + fillVert.ny, 1);
+SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
+  return smoothLooseFill(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.inside, bound.near,
+                         bound.leastArea, bound.standOff);
+}
+
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth) {
+  const cArray& vert = mesh.child("vert").rCa();
+  const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
+  std::vector<int32_t> kept = bound.kept;
+  for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);
+
+  cArray joinedVert(tFloat, 3, smoothFirst + static_cast<int32_t>(smooth.vertices.size()), 1);
   std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
   float* moved = joinedVert.as<float>() + vert.count();
-  for (std::size_t i = 0; i < fillPoints.size(); ++i) {
-    const V3 p = fillPoints[i].at + fillPoints[i].inward * standOff;
-    for (int a = 0; a < 3; ++a) moved[3 * i + static_cast<std::size_t>(a)] = static_cast<float>(p[a]);
-  }
+  const auto put = [&moved](const V3& p) {
+    for (int a = 0; a < 3; ++a) *moved++ = static_cast<float>(p[a]);
+  };
+  for (const SurfacePoint& p : bound.fillPoints) put(p.at + p.inward * bound.standOff);
+  for (const V3& p : smooth.vertices) put(p);
   cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
   std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());
   mesh.remove("vert");

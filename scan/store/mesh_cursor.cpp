@@ -66,9 +66,10 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   }
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
-  // Slices, the Mesher's end, the carving, the hull's surface and the
-  // bound, the normals, the texture image, the texture coordinates.
-  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) + (this->hull() ? 2 : 0) + 1 +
+  // Slices, the Mesher's end, the carving, the hull's surface, the bound
+  // and the smooth fill, the normals, the texture image, the texture
+  // coordinates.
+  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) + (this->hull() ? 3 : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -91,6 +92,9 @@ bool MeshCursor::advance() {
       break;
     case Stage::Bounding:
       bound();
+      break;
+    case Stage::Smoothing:
+      smooth();
       break;
     case Stage::Normals:
       prepareTexture();
@@ -147,7 +151,13 @@ void MeshCursor::carveSome() {
 }
 
 void MeshCursor::bound() {
-  boundByHull(mesh_, *hull(), hullSurface_);
+  bound_ = std::make_unique<HullBound>(boundEdges(mesh_, *hull(), hullSurface_));
+  stage_ = Stage::Smoothing;
+}
+
+void MeshCursor::smooth() {
+  joinFills(mesh_, hullSurface_, *bound_, smoothFillOf(*bound_, *hull()));
+  bound_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;
 }

@@ -3,7 +3,7 @@
 // pieces between the turns of a window's event loop: the volume's slices
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
 // carved a frame at a time (when the pass carves one), the hull's surface,
-// the mesh bounded by it, the normals, the texture image a frame at a
+// the mesh bounded by it, its smooth fill, the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -16,6 +16,7 @@
 #include "quorel/tree.h"
 #include "scan/store/carved_hull.h"
 #include "scan/store/cube_geometry.h"
+#include "scan/store/hull_surface.h"
 #include "scan/store/scan_settings.h"
 #include "scan/store/stream_checks.h"
 #include "scan/store/texture_mapping.h"
@@ -66,12 +67,13 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, HullSurface, Bounding, Normals, TextureImage, TextureMap, Done };
+  enum class Stage { Slices, Surface, Carving, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
 
   void readSlices();
   void endMesher();
   void carveSome();
   void bound();
+  void smooth();
   void prepareTexture();
   void fillTexture();
   void mapToTexture();
@@ -90,6 +92,7 @@ class MeshCursor {
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
+  std::unique_ptr<HullBound> bound_;    // the mesh bounded by the hull, until the smooth fill joins it
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::size_t texturedUpTo_ = 0;

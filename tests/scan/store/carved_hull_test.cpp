@@ -206,6 +206,7 @@ TEST_F(CarvedSphere, MovesTheFillOntoTheEdgeSurfaceUnderIt) {
   for (int64_t c = 0; c < verti.count(); ++c) {
     const int32_t i = verti.as<int32_t>()[c];
     if (i < edgeVertices) continue;
+    if (i - edgeVertices >= hullVert.ny) continue;  // the smooth fill's own vertices
     const Imath::V3d moved = point(vert, i), was = point(hullVert, i - edgeVertices);
     if (std::fabs(moved.z - kCentre.z) > 0.7 * kRadius) continue;  // the sides, where the hull is tight
     before.push_back((was - kCentre).length() - edgeRadius);
@@ -214,6 +215,45 @@ TEST_F(CarvedSphere, MovesTheFillOntoTheEdgeSurfaceUnderIt) {
   ASSERT_GT(after.size(), 100u);
   EXPECT_GT(medianOf(before), kVoxel);
   EXPECT_LT(std::fabs(medianOf(after)), 0.4 * kVoxel) << medianOf(before) / kVoxel << " voxels out before";
+}
+
+// The edge surface of a sphere's middle only, as edges see it with no
+// camera seeing the caps edge-on: the caps are filled smoothly, on the
+// sphere, from its top down to where it meets the page, and the fill never
+// leaves the hull.
+TEST_F(CarvedSphere, FillsTheCapsOnTheSphereInsideTheHull) {
+  const pnt mesh = sphereBand(kRadius, 0.5 * kRadius);
+  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
+  const int32_t hullVertices = hullSurface(*hull_).child("vert").rCa().ny;
+  boundByHull(mesh, *hull_);
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  double highest = 0, lowest = 2 * kRadius;
+  int smooth = 0, off = 0, outside = 0;
+  for (int64_t c = 0; c < verti.count(); ++c) {
+    const int32_t i = verti.as<int32_t>()[c];
+    if (i < edgeVertices + hullVertices) continue;
+    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+    const Imath::V3d at(p[0], p[1], p[2]);
+    ++smooth;
+    off += std::fabs((at - kCentre).length() - kRadius) > kVoxel ? 1 : 0;
+    highest = std::max(highest, at.z);
+    lowest = std::min(lowest, at.z);
+    bool inHull = false;
+    const int32_t vi = static_cast<int32_t>(at.x / kVoxel), vj = static_cast<int32_t>(at.y / kVoxel),
+                  vk = static_cast<int32_t>(at.z / kVoxel);
+    for (int32_t dk = -kOutsideReach; dk <= kOutsideReach; ++dk)
+      for (int32_t dj = -kOutsideReach; dj <= kOutsideReach; ++dj)
+        for (int32_t di = -kOutsideReach; di <= kOutsideReach; ++di)
+          inHull = inHull || (std::min({vi + di, vj + dj, vk + dk}) >= 0 &&
+                              std::max({vi + di, vj + dj, vk + dk}) < kSide && hull_->solid(vi + di, vj + dj, vk + dk));
+    outside += inHull ? 0 : 1;
+  }
+  ASSERT_GT(smooth, 100);
+  EXPECT_LT(static_cast<double>(off) / smooth, 0.02) << off << " of " << smooth << " off the sphere";
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(highest, 2 * kRadius - kVoxel) << "the top is not reached";
+  EXPECT_LT(lowest, 0.3 * kRadius) << "the bottom is not reached";
 }
 
 // A hole in the edge surface on the sphere's side, of a radius in voxels,

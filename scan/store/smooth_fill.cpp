@@ -1,0 +1,260 @@
+#include "scan/store/smooth_fill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include <Imath/ImathMatrix.h>
+#include <Imath/ImathVec.h>
+
+#include "quorel/numbers.h"
+#include "scan/store/hull_voxels.h"
+#include "scan/store/surface_parts.h"
+
+namespace quorel {
+
+namespace {
+
+using V3 = Imath::V3d;
+
+double triangleArea(const std::vector<SurfacePoint>& points, const int32_t* corners) {
+  const V3& a = points[static_cast<std::size_t>(corners[0])].at;
+  const V3& b = points[static_cast<std::size_t>(corners[1])].at;
+  const V3& c = points[static_cast<std::size_t>(corners[2])].at;
+  return (b - a).cross(c - a).length() / 2;
+}
+
+// Whether each part has at least `leastArea`.
+std::vector<bool> largeParts(const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
+                             const std::vector<SurfacePoint>& points, double leastArea) {
+  std::vector<double> area;
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (part >= area.size()) area.resize(part + 1, 0.0);
+    area[part] += triangleArea(points, &loose[3 * f]);
+  }
+  std::vector<bool> large;
+  for (const double a : area) large.push_back(a >= leastArea);
+  return large;
+}
+
+// The coarse cell (kRimCell hull voxels a side) holding `p`; false outside the cube.
+bool rimCellOf(const CarvedHull& hull, const V3& p, std::array<int32_t, 3>& cell) {
+  if (!hullVoxelOf(hull, p, cell)) return false;
+  for (int32_t& c : cell) c /= kRimCell;
+  return true;
+}
+
+// The edge points within about kRimReach voxels of the part `part`. The
+// reach is wide, so it is taken over coarse cells.
+std::vector<SurfacePoint> partRim(int32_t part, const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
+                                  const std::vector<SurfacePoint>& points, const std::vector<SurfacePoint>& edge,
+                                  const CarvedHull& hull) {
+  Grid<uint8_t> grid((hull.side() + kRimCell - 1) / kRimCell);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    if (parts[f] != part) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::array<int32_t, 3> c{};
+      if (rimCellOf(hull, points[static_cast<std::size_t>(loose[3 * f + k])].at, c)) grid.at(c[0], c[1], c[2]) = 1;
+    }
+  }
+  dilate(grid, kRimReach / kRimCell);
+  const auto inRim = [&](const SurfacePoint& p) {
+    std::array<int32_t, 3> c{};
+    return rimCellOf(hull, p.at, c) && grid.at(c[0], c[1], c[2]) != 0;
+  };
+  // The edge surface is sampled at half a voxel: every n-th point of a
+  // large rim fits the same sphere in a fraction of the time.
+  const auto count = static_cast<std::size_t>(std::count_if(edge.begin(), edge.end(), inRim));
+  const std::size_t stride = std::max<std::size_t>(1, (count + kMostRimPoints - 1) / kMostRimPoints);
+  std::vector<SurfacePoint> rim;
+  rim.reserve(count / stride + 1);
+  std::size_t seen = 0;
+  for (const SurfacePoint& p : edge)
+    if (inRim(p) && seen++ % stride == 0) rim.push_back(p);
+  return rim;
+}
+
+// The sphere whose centre lies nearest to every point moved along its
+// inward normal by the radius: a start that needs no guess. None when the
+// normals are too alike or the radius is not positive.
+std::optional<FittedSphere> sphereOfNormals(const std::vector<SurfacePoint>& points) {
+  const double n = static_cast<double>(points.size());
+  V3 sumAt(0), sumInward(0);
+  double inwardDotAt = 0, inwardSquares = 0;
+  for (const SurfacePoint& p : points) {
+    sumAt += p.at;
+    sumInward += p.inward;
+    inwardDotAt += p.inward.dot(p.at);
+    inwardSquares += p.inward.length2();
+  }
+  // Centre c and radius r minimise the sum of |p + r inward - c|^2: c is
+  // the mean of p + r inward, and r solves the remaining linear equation.
+  // (A point without a normal, of a degenerate triangle, weighs on c only.)
+  const double spread = (inwardSquares - sumInward.length2() / n) / n;
+  if (!(spread >= kLeastNormalSpread)) return std::nullopt;
+  FittedSphere sphere;
+  sphere.radius = (sumInward.dot(sumAt) / n - inwardDotAt) / (n * spread);
+  if (!(sphere.radius > 0)) return std::nullopt;
+  sphere.centre = (sumAt + sumInward * sphere.radius) / n;
+  return sphere;
+}
+
+// One Gauss-Newton step towards the sphere nearest the points (their
+// distances from it, not their normals, which the edge surface gives less
+// well), over the points within `reach` of `sphere` (a stray point of the
+// page beside a rim weighs nothing). None when the step is singular.
+std::optional<FittedSphere> closerSphere(const std::vector<SurfacePoint>& points, const FittedSphere& sphere,
+                                         double reach) {
+  // Normal equations of the residuals |p - c| - r in (c, r).
+  Imath::M44d normal(0.0);
+  Imath::V4d gradient(0, 0, 0, 0);
+  for (const SurfacePoint& p : points) {
+    const V3 out = p.at - sphere.centre;
+    const double length = out.length();
+    const double off = length - sphere.radius;
+    if (!(length > 0) || std::fabs(off) > reach) continue;
+    const V3 u = out / length;
+    const double row[4] = {-u.x, -u.y, -u.z, -1.0};
+    for (int a = 0; a < 4; ++a) {
+      for (int b = 0; b < 4; ++b) normal[a][b] += row[a] * row[b];
+      gradient[a] += row[a] * off;
+    }
+  }
+  Imath::M44d inverse;
+  try {
+    inverse = normal.gjInverse(true);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+  const Imath::V4d step = gradient * inverse;  // symmetric: row times inverse is inverse times column
+  FittedSphere moved;
+  moved.centre = sphere.centre - V3(step[0], step[1], step[2]);
+  moved.radius = sphere.radius - step[3];
+  return moved;
+}
+
+// The angle of a triangle's outward normal above level, radians (below:
+// negative). The hull's triangles face inward.
+double outwardElevation(const std::vector<SurfacePoint>& points, const int32_t* corners) {
+  const V3& a = points[static_cast<std::size_t>(corners[0])].at;
+  const V3& b = points[static_cast<std::size_t>(corners[1])].at;
+  const V3& c = points[static_cast<std::size_t>(corners[2])].at;
+  const V3 inward = (b - a).cross(c - a);
+  return inward.length() > 0 ? std::asin(std::clamp(-inward.normalized().z, -1.0, 1.0)) : kPi / 2;
+}
+
+// Cells of kHugCell voxels a side within about kHugReach voxels of the
+// edge surface.
+Grid<uint8_t> huggedCells(const std::vector<SurfacePoint>& edge, const CarvedHull& hull) {
+  Grid<uint8_t> grid((hull.side() + kHugCell - 1) / kHugCell);
+  for (const SurfacePoint& p : edge) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(hull, p.at, v)) grid.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) = 1;
+  }
+  dilate(grid, kHugReach / kHugCell);
+  return grid;
+}
+
+}  // namespace
+
+std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, double tolerance,
+                                      double largestRadius) {
+  if (points.size() < kLeastRimPoints) return std::nullopt;
+  std::optional<FittedSphere> sphere = sphereOfNormals(points);
+  for (int step = 0; step < kSphereSteps && sphere; ++step) sphere = closerSphere(points, *sphere, 2 * tolerance);
+  if (!sphere || !(sphere->radius > 0 && sphere->radius <= largestRadius)) return std::nullopt;
+  std::size_t inliers = 0;
+  double squares = 0;
+  for (const SurfacePoint& p : points) {
+    const double off = (p.at - sphere->centre).length() - sphere->radius;
+    if (std::fabs(off) > 2 * tolerance) continue;
+    ++inliers;
+    squares += off * off;
+  }
+  if (static_cast<double>(inliers) < kLeastInlierShare * static_cast<double>(points.size()) ||
+      !(std::sqrt(squares / static_cast<double>(inliers)) <= tolerance))
+    return std::nullopt;
+  return sphere;
+}
+
+SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                           const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                           const Grid<uint8_t>& near, double leastArea, double standOff) {
+  SmoothFill fill;
+  const std::vector<int32_t> parts = surfaceParts(loose, static_cast<int32_t>(hullPoints.size()));
+  const std::vector<bool> large = largeParts(loose, parts, hullPoints, leastArea);
+  const CubePlacement& cube = hull.cube();
+  const double largestRadius = std::max({cube.sizeX, cube.sizeY, cube.sizeZ});
+  const double tolerance = kSphereTolerance * hullVoxelSize(hull).x;
+  std::vector<std::optional<FittedSphere>> spheres(large.size());
+  for (std::size_t p = 0; p < large.size(); ++p)
+    if (large[p])
+      spheres[p] = fitSphere(partRim(static_cast<int32_t>(p), loose, parts, hullPoints, edge, hull), tolerance,
+                             largestRadius);
+
+  const Grid<uint8_t> hugged = huggedCells(edge, hull);
+  const auto huggedAt = [&](const V3& p) {
+    std::array<int32_t, 3> v{};
+    return hullVoxelOf(hull, p, v) && hugged.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) != 0;
+  };
+  // A part hugs where nearly all of it lies near the edge surface: a band
+  // between two edge surfaces, not a cone running off from one.
+  std::vector<double> area(large.size(), 0.0), huggedArea(large.size(), 0.0);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    const double a = triangleArea(hullPoints, &loose[3 * f]);
+    area[part] += a;
+    bool all = true;
+    for (std::size_t k = 0; k < 3; ++k) all = all && huggedAt(hullPoints[static_cast<std::size_t>(loose[3 * f + k])].at);
+    huggedArea[part] += all ? a : 0.0;
+  }
+  std::vector<bool> hugs(large.size(), false);
+  for (std::size_t p = 0; p < large.size(); ++p) {
+    hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
+  }
+  const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
+  // Each hull vertex placed once: its index in the fill, or -1 until used.
+  std::vector<int32_t> index(hullPoints.size(), -1);
+  // Onto the part's sphere; without one, where the hull hugs the edge
+  // surface, the hull moved in by `standOff`.
+  const auto placed = [&](int32_t corner, const std::optional<FittedSphere>& sphere, V3& at) {
+    const SurfacePoint& p = hullPoints[static_cast<std::size_t>(corner)];
+    std::array<int32_t, 3> v{};
+    if (!sphere) {
+      at = p.at + p.inward * standOff;
+      return huggedAt(at);
+    }
+    const V3 out = p.at - sphere->centre;
+    if (!(out.length() > 0)) return false;
+    at = sphere->centre + out * (sphere->radius / out.length());
+    return hullVoxelOf(hull, at, v) && inside.at(v[0], v[1], v[2]) != 0;
+  };
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (!spheres[part] && !hugs[part]) continue;
+    if (!spheres[part]) {
+      const double elevation = outwardElevation(hullPoints, &loose[3 * f]);
+      if (!(elevation > 0 && elevation <= steepestHug)) continue;
+    }
+    std::array<V3, 3> at;
+    bool inHull = true;
+    for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(loose[3 * f + k], spheres[part], at[k]);
+    std::array<int32_t, 3> middle{};
+    if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
+        near.at(middle[0], middle[1], middle[2]) != 0)
+      continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      int32_t& i = index[static_cast<std::size_t>(loose[3 * f + k])];
+      if (i < 0) {
+        i = static_cast<int32_t>(fill.vertices.size());
+        fill.vertices.push_back(at[k]);
+      }
+      fill.triangles.push_back(i);
+    }
+  }
+  return fill;
+}
+
+}  // namespace quorel

@@ -1,0 +1,89 @@
+#pragma once
+// A smooth surface over the holes of the edge surface where the hull stands
+// loose: over a sphere's top and under its middle no camera sees the
+// surface edge-on, so neither the edges nor the hull's surface hold it (the
+// hull is a cone there). The edge surface round such a hole continues over
+// it as a sphere fitted to its positions and inward normals; the hull's
+// loose surface is drawn onto that sphere towards its centre, which keeps
+// its triangles' order and their facing. The hull still bounds the fill:
+// what would lie outside it goes.
+//
+// Coordinates are the mesh's (board cells from the cube's corner).
+
+#include <Imath/ImathVec.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "scan/store/carved_hull.h"
+#include "scan/store/hull_standoff.h"
+#include "scan/store/voxel_grid.h"
+
+namespace quorel {
+
+// Hull voxels round a loose part within which the edge surface is its rim,
+// taken in cells of kRimCell voxels a side. A wide rim fixes a sphere's
+// radius better than a narrow band round a cap.
+inline constexpr int32_t kRimReach = 32;
+inline constexpr int32_t kRimCell = 4;
+// Rim points a sphere needs: a few say nothing of a whole cap. A rim of
+// more is thinned to about kMostRimPoints, evenly.
+inline constexpr std::size_t kLeastRimPoints = 100;
+inline constexpr std::size_t kMostRimPoints = 20000;
+// Hull voxels: the root mean square of the rim's distances from a sphere
+// that continues it. A rim that no sphere fits this well (a vase's shoulder
+// between body and neck, its foot, a bowl's lip) gets no sphere: a sphere
+// near a vase's body lies several voxels off its foot.
+inline constexpr double kSphereTolerance = 0.5;
+// Gauss-Newton steps from the start the normals give.
+inline constexpr int kSphereSteps = 8;
+// The share of the rim within twice the tolerance of its sphere.
+inline constexpr double kLeastInlierShare = 0.8;
+// Voxels from the edge surface within which a loose hull that no sphere
+// fits still hugs it (a vase's shoulder, just steeper than a camera sees
+// edge-on), taken in cells of kHugCell voxels a side. Only a surface that
+// faces up can: under an overhang (a bowl's outer wall) the hull is a cone
+// from the rim's silhouette down to the page.
+inline constexpr int32_t kHugReach = 6;
+inline constexpr int32_t kHugCell = 2;
+// The least share of a loose part's area that hugs for the part to stay:
+// a band between two edge surfaces (body and neck) does, a cone running
+// off from a bowl's lip does not.
+inline constexpr double kLeastHuggedShare = 0.8;
+// Degrees steeper than a camera sees edge-on up to which the hull may hug:
+// a bowl's flat lid over its hollow does not.
+inline constexpr double kHugMarginDegrees = 10;
+// 1 - |mean normal|^2 below this: the rim's normals are too alike (a flat
+// face) to fix a centre.
+inline constexpr double kLeastNormalSpread = 0.05;
+
+struct FittedSphere {
+  Imath::V3d centre;
+  double radius = 0;
+};
+
+// The sphere whose centre lies nearest to every point moved along its
+// inward normal by the radius (least squares in centre and radius). None
+// when there are fewer than kLeastRimPoints points, their normals are too
+// alike, the radius is not positive or above `largestRadius`, or the root
+// mean square of the points' distances from the sphere exceeds `tolerance`.
+std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, double tolerance,
+                                      double largestRadius);
+
+struct SmoothFill {
+  std::vector<Imath::V3d> vertices;
+  std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
+};
+
+// The hull's loose triangles `loose` (indices into `hullPoints`, the hull's
+// surface with inward normals) in connected parts; a part of at least
+// `leastArea` whose rim (the `edge` points within kRimReach voxels of it)
+// fits a sphere is drawn onto that sphere. A triangle stays when all its
+// corners land in `inside` (the hull and its reach) and its middle does not
+// land in `near` (the edge surface already there).
+SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                           const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                           const Grid<uint8_t>& near, double leastArea, double standOff);
+
+}  // namespace quorel
