@@ -65,15 +65,18 @@ TEST_P(SurfaceMethods, EachMethodReachesItsAccuracy) {
 
 INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
                          // Measured: sphere 0.71 1.46 73 % / 0.67 1.43 74 %; box 0.62 2.62
-                         // 58 % / 3.22 4.72 67 %; vase 0.71 1.74 68 % / 0.49 1.48 83 %;
-                         // bowl 0.83 1.98 31 % / 1.28 4.44 36 %. Carving's coverage of the
+                         // 58 % / 2.08 4.08 73 %; vase 0.71 1.74 68 % / 0.47 1.34 82 %;
+                         // bowl 0.83 1.98 31 % / 0.96 2.38 34 %. Carving's coverage of the
                          // sphere and the bowl is what the hull's small parts under them
                          // no longer add: they stood a few voxels out, beside the object.
+                         // The hull carved up to the squares' borders stands nearer the
+                         // vase and the bowl: the hull surface that stood 2 to 4 voxels
+                         // out (the bowl's p90 was 4.44) and counted as cover is gone.
                          testing::Values(
                              MethodCase{"sphere", ObjectKind::Sphere, 0, {0.8, 1.6, 0.71}, {0.75, 1.6, 0.73}},
-                             MethodCase{"box", ObjectKind::Box, 0, {0.7, 2.9, 0.55}, {3.4, 5.0, 0.66}},
-                             MethodCase{"vase", ObjectKind::Vase, 0.5, {0.8, 1.9, 0.65}, {0.6, 1.6, 0.82}},
-                             MethodCase{"bowl", ObjectKind::Bowl, 0, {0.95, 2.2, 0.28}, {1.4, 4.8, 0.35}}),
+                             MethodCase{"box", ObjectKind::Box, 0, {0.7, 2.9, 0.55}, {2.3, 4.4, 0.71}},
+                             MethodCase{"vase", ObjectKind::Vase, 0.5, {0.8, 1.9, 0.65}, {0.6, 1.5, 0.80}},
+                             MethodCase{"bowl", ObjectKind::Bowl, 0, {0.95, 2.2, 0.28}, {1.1, 2.7, 0.33}}),
                          [](const testing::TestParamInfo<MethodCase>& info) { return info.param.name; });
 
 }  // namespace
