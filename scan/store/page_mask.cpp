@@ -21,9 +21,12 @@ constexpr double kSquaresMinX = -1, kSquaresMaxX = 12, kSquaresMinY = -1, kSquar
 // this much, whatever its printer's margins.
 constexpr double kMarginCells = 0.5;
 // A pixel this near a square's border (or the margin's end) may show both
-// sides through blur and the pose's error: pixels of the page there, plus a
-// little of the page itself.
-constexpr double kBorderPixels = 1.0, kBorderCells = 0.02;
+// sides through blur and the pose's error: a share of a pixel on the page
+// there, plus a little of the page itself. Kept narrow: a pixel that blends
+// the two sides misses its own side's level and is not taken for page
+// anyway, and an object standing on the borders (a box on the squares) is
+// carved beside its foot by rays that meet the page right there.
+constexpr double kBorderPixels = 0.25, kBorderCells = 0.005;
 // How far a pixel may stray from the predicted level: kSpreadFactor times
 // the page's own spread, at least kLeastTolerance grey levels and at most
 // kLevelTolerance of the ink-paper contrast there (an object often comes

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "scan/store/page_mask.h"
 #include "store_streams.h"
 #include "tools/synth/frame_samples.h"
+#include "tools/synth/printed_page.h"
 #include "tools/synth/synth_object.h"
 #include "tools/synth/synth_render.h"
 #include "tools/synth/synth_scan.h"
@@ -36,19 +39,32 @@ struct Tally {
   int objectAsPage = 0, rimAsPage = 0, objectSeen = 0, pageSeen = 0, pageAsPage = 0, shadowSeen = 0, shadowAsNotPage = 0;
 };
 
+// Where the ray of pixel (x, y) meets the page plane, a hair above it; only
+// for a ray that points down.
+Imath::V3d pagePointOf(const synth::SynthCamera& camera, int x, int y) {
+  const Imath::V3d origin = camera.position(), direction = camera.rayDirection(Imath::V2d(x, y));
+  return origin + direction * (-origin.z / direction.z) + Imath::V3d(0, 0, 1e-6);
+}
+
 Truth truthAt(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
   const Imath::V3d origin = camera.position(), direction = camera.rayDirection(Imath::V2d(x, y));
   if (synth::intersectObject(shape, origin, direction)) return Truth::Object;
   if (!(direction.z < 0)) return Truth::Off;
-  const Imath::V3d page = origin + direction * (-origin.z / direction.z) + Imath::V3d(0, 0, 1e-6);
+  const Imath::V3d page = pagePointOf(camera, x, y);
   if (page.x < -1.5 || page.x > 12.5 || page.y < -1.5 || page.y > 7.5) return Truth::Off;
   return synth::intersectObject(shape, page, synth::lampDirection(camera)) ? Truth::Shadow : Truth::Page;
 }
 
-bool onOutline(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+// How many of a pixel's four neighbours show the object.
+int objectNeighbours(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+  int showing = 0;
   for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-    if (truthAt(camera, shape, x + dx, y + dy) != Truth::Object) return true;
-  return false;
+    showing += truthAt(camera, shape, x + dx, y + dy) == Truth::Object ? 1 : 0;
+  return showing;
+}
+
+bool onOutline(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+  return objectNeighbours(camera, shape, x, y) < 4;
 }
 
 Tally classifyFrames(const MaskCase& c) {
@@ -115,6 +131,38 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"sphere_luma", ObjectKind::Sphere, synth::SampleFormat::Luma},
                     MaskCase{"box_dim_noisy", ObjectKind::Box, synth::SampleFormat::Yuyv, 0, 0.5, 4}),
     [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
+
+TEST(PageMask, ThePageBesideABoxFootOnTheSquaresBordersIsPage) {
+  // The box stands with its foot on the squares' borders (x 4 and 7, y 2
+  // and 4): the rays that carve beside its lower faces meet the page there,
+  // in a strip a few hundredths of a cell wide. The page there must read as
+  // page, or the hull stays out of the lower faces by a voxel.
+  synth::SynthScan job;
+  job.scan.frames = 8;
+  job.object.kind = ObjectKind::Box;
+  job.render.supersample = 2;
+  const Imath::V3d half = job.object.boxSize / 2.0;
+  constexpr double kStrip = 0.1;  // cells beyond the foot
+  int strip = 0, stripAsPage = 0;
+  for (int index = 0; index < job.scan.frames; index += 3) {
+    const synth::SynthFrame frame = synth::renderScanFrame(job, index);
+    const synth::SynthCamera camera = synth::framePose(job.scan, index).camera;
+    const StreamShape shape{camera.width(), camera.height(), true};
+    const PageMask mask = pageMask(synth::frameSamples(frame.image, synth::SampleFormat::Yuyv), shape, frame.truth.pose);
+    for (int y = 0; y < shape.height; ++y)
+      for (int x = 0; x < shape.width; ++x) {
+        if (truthAt(camera, job.object, x, y) != Truth::Page) continue;
+        const Imath::V3d p = pagePointOf(camera, x, y);
+        const double beyond = std::max(std::fabs(p.x - synth::kPageCentreX) - half.x, std::fabs(p.y - synth::kPageCentreY) - half.y);
+        // Pixels beside the box's outline in the frame may blend with it.
+        if (beyond > kStrip || objectNeighbours(camera, job.object, x, y) > 0) continue;
+        ++strip;
+        stripAsPage += mask.at(x, y) == PageClass::Page ? 1 : 0;
+      }
+  }
+  ASSERT_GT(strip, 500) << "the box's foot is out of view";
+  EXPECT_GT(static_cast<double>(stripAsPage) / strip, 0.85) << stripAsPage << " of " << strip;
+}
 
 TEST(PageMask, AFrameWithoutTheBoardInViewIsAllUnknown) {
   // The camera looks far off the page: no square to measure the levels on.
