@@ -25,18 +25,16 @@ double triangleArea(const std::vector<SurfacePoint>& points, const int32_t* corn
   return (b - a).cross(c - a).length() / 2;
 }
 
-// Whether each part has at least `leastArea`.
-std::vector<bool> largeParts(const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
-                             const std::vector<SurfacePoint>& points, double leastArea) {
+// Each part's area.
+std::vector<double> partAreas(const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
+                              const std::vector<SurfacePoint>& points) {
   std::vector<double> area;
   for (std::size_t f = 0; f < parts.size(); ++f) {
     const auto part = static_cast<std::size_t>(parts[f]);
     if (part >= area.size()) area.resize(part + 1, 0.0);
     area[part] += triangleArea(points, &loose[3 * f]);
   }
-  std::vector<bool> large;
-  for (const double a : area) large.push_back(a >= leastArea);
-  return large;
+  return area;
 }
 
 // The coarse cell (kRimCell hull voxels a side) holding `p`; false outside the cube.
@@ -184,7 +182,9 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
                            const Grid<uint8_t>& near, double leastArea, double standOff) {
   SmoothFill fill;
   const std::vector<int32_t> parts = surfaceParts(loose, static_cast<int32_t>(hullPoints.size()));
-  const std::vector<bool> large = largeParts(loose, parts, hullPoints, leastArea);
+  const std::vector<double> area = partAreas(loose, parts, hullPoints);
+  std::vector<bool> large;
+  for (const double a : area) large.push_back(a >= leastArea);
   const CubePlacement& cube = hull.cube();
   const double largestRadius = std::max({cube.sizeX, cube.sizeY, cube.sizeZ});
   const double tolerance = kSphereTolerance * hullVoxelSize(hull).x;
@@ -201,14 +201,13 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
   };
   // A part hugs where nearly all of it lies near the edge surface: a band
   // between two edge surfaces, not a cone running off from one.
-  std::vector<double> area(large.size(), 0.0), huggedArea(large.size(), 0.0);
+  std::vector<double> huggedArea(large.size(), 0.0);
   for (std::size_t f = 0; f < parts.size(); ++f) {
     const auto part = static_cast<std::size_t>(parts[f]);
-    const double a = triangleArea(hullPoints, &loose[3 * f]);
-    area[part] += a;
+    if (!large[part] || spheres[part]) continue;
     bool all = true;
     for (std::size_t k = 0; k < 3; ++k) all = all && huggedAt(hullPoints[static_cast<std::size_t>(loose[3 * f + k])].at);
-    huggedArea[part] += all ? a : 0.0;
+    if (all) huggedArea[part] += triangleArea(hullPoints, &loose[3 * f]);
   }
   std::vector<bool> hugs(large.size(), false);
   for (std::size_t p = 0; p < large.size(); ++p) {
