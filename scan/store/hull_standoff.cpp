@@ -8,13 +8,11 @@
 
 namespace quorel {
 
-namespace {
-
 using V3 = Imath::V3d;
 
 // Points filed by cubes of the reach's side, so that the nearest within the
 // reach is in the point's own cube or a neighbour.
-class PointBuckets {
+class StandOffDepths::PointBuckets {
  public:
   PointBuckets(const std::vector<SurfacePoint>& points, double reach) : points_(points), reach_(reach) {
     for (std::size_t i = 0; i < points.size(); ++i) buckets_[key(cellOf(points[i].at))].push_back(i);
@@ -54,17 +52,27 @@ class PointBuckets {
   std::unordered_map<int64_t, std::vector<std::size_t>> buckets_;
 };
 
-}  // namespace
-
 double hullStandOff(const std::vector<SurfacePoint>& hull, const std::vector<V3>& edge, double reach) {
-  if (!(reach > 0) || hull.empty()) return 0;
-  const PointBuckets buckets(hull, reach);
-  std::vector<double> depths;
-  for (const V3& p : edge)
-    if (const SurfacePoint* near = buckets.nearest(p)) depths.push_back((p - near->at).dot(near->inward));
-  if (depths.size() < kLeastDepthSamples) return 0;
-  const auto middle = depths.begin() + static_cast<std::ptrdiff_t>(depths.size() / 2);
-  std::nth_element(depths.begin(), middle, depths.end());
+  StandOffDepths depths(hull, reach);
+  for (const V3& p : edge) depths.add(p);
+  return depths.standOff();
+}
+
+StandOffDepths::StandOffDepths(const std::vector<SurfacePoint>& hull, double reach) {
+  if (reach > 0 && !hull.empty()) buckets_ = std::make_unique<PointBuckets>(hull, reach);
+}
+
+StandOffDepths::~StandOffDepths() = default;
+
+void StandOffDepths::add(const V3& edge) {
+  if (!buckets_) return;
+  if (const SurfacePoint* near = buckets_->nearest(edge)) depths_.push_back((edge - near->at).dot(near->inward));
+}
+
+double StandOffDepths::standOff() {
+  if (depths_.size() < kLeastDepthSamples) return 0;
+  const auto middle = depths_.begin() + static_cast<std::ptrdiff_t>(depths_.size() / 2);
+  std::nth_element(depths_.begin(), middle, depths_.end());
   return std::max(0.0, *middle);
 }
 

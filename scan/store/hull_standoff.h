@@ -9,6 +9,7 @@
 #include <Imath/ImathVec.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace quorel {
@@ -27,5 +28,25 @@ inline constexpr std::size_t kLeastDepthSamples = 100;
 // kLeastDepthSamples edge points are that near, or when the edge surface lies out of the hull's (the hull
 // holds the object, so its surface never moves out).
 double hullStandOff(const std::vector<SurfacePoint>& hull, const std::vector<Imath::V3d>& edge, double reach);
+
+// hullStandOff an edge point at a time, so that a pass in pieces can take
+// the edge points in parts: the same stand-off for the same points in the
+// same order.
+class StandOffDepths {
+ public:
+  // `hull` must outlive this.
+  StandOffDepths(const std::vector<SurfacePoint>& hull, double reach);
+  ~StandOffDepths();
+  StandOffDepths(const StandOffDepths&) = delete;
+  StandOffDepths& operator=(const StandOffDepths&) = delete;
+
+  void add(const Imath::V3d& edge);
+  double standOff();
+
+ private:
+  class PointBuckets;
+  std::unique_ptr<PointBuckets> buckets_;  // none when nothing can be near
+  std::vector<double> depths_;
+};
 
 }  // namespace quorel

@@ -11,6 +11,7 @@
 
 #include "quorel/tree.h"
 #include "scan/store/carved_hull.h"
+#include "scan/store/hull_bound.h"
 #include "scan/store/hull_standoff.h"
 #include "scan/store/smooth_fill.h"
 #include "scan/store/voxel_grid.h"
@@ -64,18 +65,8 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // boundByHull in three steps, so that a pass in pieces can run the smooth
 // fill in a piece of its own: boundEdges (which raises as boundByHull and
 // leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
-// mesh. `fill` is the hull's surface throughout.
-struct HullBound {
-  std::vector<int32_t> kept;   // the mesh's triangles kept, then the fill's kept (indices past the mesh's vertices)
-  std::vector<int32_t> loose;  // the fill's triangles too steep to be seen edge-on (indices into the fill)
-  std::vector<SurfacePoint> edgePoints;  // the kept edge surface, sampled at half a voxel
-  std::vector<SurfacePoint> fillPoints;  // the fill's vertices, where the hull put them
-  Grid<uint8_t> inside{0};               // the hull and its kOutsideReach
-  Grid<uint8_t> near{0};                 // within kFillGap of the kept edge surface
-  double standOff = 0;                   // how far the fill moves in
-  double leastArea = 0;                  // the least area a part of fill needs
-};
-HullBound boundEdges(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
+// mesh. `fill` is the hull's surface throughout (boundEdges and
+// HullBound: hull_bound.h).
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where a point of mesh coordinates (board cells from the cube's corner)
-// lies among the carved hull's voxels.
+// lies among the carved hull's voxels, and a mesh's vertex as such a point.
 
 #include <Imath/ImathVec.h>
 
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "quorel/tree.h"
 #include "scan/store/carved_hull.h"
 
 namespace quorel {
@@ -27,6 +28,12 @@ inline bool hullVoxelOf(const CarvedHull& hull, const Imath::V3d& p, std::array<
     voxel[static_cast<std::size_t>(a)] = static_cast<int32_t>(v);
   }
   return true;
+}
+
+// Vertex `i` of a "vert" array (tFloat, 3 x N).
+inline Imath::V3d vertexAt(const cArray& vert, int32_t i) {
+  const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+  return Imath::V3d(p[0], p[1], p[2]);
 }
 
 }  // namespace quorel

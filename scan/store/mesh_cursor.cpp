@@ -69,7 +69,8 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   // Slices, the Mesher's end, the carving, the hull's surface, the bound
   // and the smooth fill, the normals, the texture image, the texture
   // coordinates.
-  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) + (this->hull() ? 3 : 0) + 1 +
+  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
+                (this->hull() ? 2 + HullBounding::kPieces : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -151,13 +152,14 @@ void MeshCursor::carveSome() {
 }
 
 void MeshCursor::bound() {
-  bound_ = std::make_unique<HullBound>(boundEdges(mesh_, *hull(), hullSurface_));
-  stage_ = Stage::Smoothing;
+  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
+  if (!bounding_->step()) stage_ = Stage::Smoothing;
 }
 
 void MeshCursor::smooth() {
-  joinFills(mesh_, hullSurface_, *bound_, smoothFillOf(*bound_, *hull()));
-  bound_.reset();
+  const HullBound& bound = bounding_->bound();
+  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *hull()));
+  bounding_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;
 }

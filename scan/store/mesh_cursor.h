@@ -92,7 +92,7 @@ class MeshCursor {
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
-  std::unique_ptr<HullBound> bound_;    // the mesh bounded by the hull, until the smooth fill joins it
+  std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::size_t texturedUpTo_ = 0;
