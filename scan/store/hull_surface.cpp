@@ -42,33 +42,56 @@ Grid<uint8_t> surfaceSolid(const CarvedHull& hull) {
 
 }  // namespace
 
-pnt hullSurface(
-const CarvedHull& hull) {
-  const int32_t n = hull.side();
-  const Grid<uint8_t> solid = surfaceSolid(hull);
-  Grid<float> share(n);
-  for (std::size_t i = 0; i < share.cells.size(); ++i) share.cells[i] = solid.cells[i] != 0 ? 1.0f / 27 : 0.0f;
-  separable(share, 1, 0.0f, [](float a, float b) { return a + b; });
+pnt hullSurface(const CarvedHull& hull) {
+  HullSurfacing surfacing(hull);
+  while (surfacing.step()) {
+  }
+  return surfacing.surface();
+}
 
-  const std::unique_ptr<cChain> cubes(create_cxcreate());
+HullSurfacing::HullSurfacing(const CarvedHull& hull) : hull_(hull), share_(hull.side()) {}
+
+HullSurfacing::~HullSurfacing() = default;
+
+bool HullSurfacing::step() {
+  if (piece_ == kPieces) return false;
+  const int32_t piece = piece_++;
+  if (piece == 0) smoothHull();
+  else if (piece <= kSurfaceParts) march(piece - 1);
+  else end();
+  return piece_ < kPieces;
+}
+
+void HullSurfacing::smoothHull() {
+  const Grid<uint8_t> solid = surfaceSolid(hull_);
+  for (std::size_t i = 0; i < share_.cells.size(); ++i) share_.cells[i] = solid.cells[i] != 0 ? 1.0f / 27 : 0.0f;
+  separable(share_, 1, 0.0f, [](float a, float b) { return a + b; });
+  cubes_.reset(create_cxcreate());
   pnt header = makeMessage(InitMessage);
-  header.addInt("dataX", n);
-  header.addInt("dataY", n);
+  header.addInt("dataX", share_.side);
+  header.addInt("dataY", share_.side);
   header.addInt("startImage", -1);  // slice k at z = k
   header.addInt("thresh", kHalfSolid);
-  cubes->onEvent(header);
+  cubes_->onEvent(header);
+}
+
+void HullSurfacing::march(int32_t part) {
+  const int32_t n = share_.side;
   pnt slice = makeMessage(DataMessage);
   slice.addArray("data", cArray(tUshort, n, n, 1));
   uint16_t* samples = slice.child("data").rCa().as<uint16_t>();
-  for (int32_t k = 0; k < n; ++k) {
+  for (int32_t k = n * part / kSurfaceParts; k < n * (part + 1) / kSurfaceParts; ++k) {
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i)
         samples[static_cast<std::size_t>(j) * n + i] =
-            static_cast<uint16_t>(kSampleZero + std::lround((1.0f - share.at(i, j, k)) * kSampleScale));
-    cubes->onEvent(slice);
+            static_cast<uint16_t>(kSampleZero + std::lround((1.0f - share_.at(i, j, k)) * kSampleScale));
+    cubes_->onEvent(slice);
   }
+}
+
+void HullSurfacing::end() {
   // Sample (i, j, k) stands for the voxel's centre.
-  const V3 size = hullVoxelSize(hull);
+  const V3 size = hullVoxelSize(hull_);
   const pnt end = makeMessage(EndMessage);
   cArray ftm(tFloat, 16, 1, 1);
   float* m = ftm.as<float>();
@@ -76,13 +99,14 @@ const CarvedHull& hull) {
   m[12] = static_cast<float>(size.x / 2), m[13] = static_cast<float>(size.y / 2), m[14] = static_cast<float>(size.z / 2);
   m[15] = 1;
   end.addArray("ftm", ftm);
-  cubes->onEvent(end);
-  pnt surface = pnt::make(tNameSpace);
+  cubes_->onEvent(end);
+  cubes_.reset();
+  surface_ = pnt::make(tNameSpace);
   pnt meshes;
   if (!end.find("meshes", meshes) || meshes.rNsa().size() == 0) {
-    surface.addArray("vert", cArray(tFloat, 3, 0, 1));
-    surface.addArray("verti", cArray(tInt, 3, 0, 1));
-    return surface;
+    surface_.addArray("vert", cArray(tFloat, 3, 0, 1));
+    surface_.addArray("verti", cArray(tInt, 3, 0, 1));
+    return;
   }
   const pnt made = meshes.item(0);
   // Turn every triangle to face inward: towards the side the hull is solid.
@@ -95,14 +119,13 @@ const CarvedHull& hull) {
     if (!(normal.length() > 0)) continue;
     const V3 middle = (a + b + c) / 3.0, probe = normal.normalized() * size.x;
     std::array<int32_t, 3> in{}, out{};
-    const bool hasIn = hullVoxelOf(hull, middle + probe, in), hasOut = hullVoxelOf(hull, middle - probe, out);
-    const float inward = hasIn ? share.at(in[0], in[1], in[2]) : 0.0f;
-    const float outward = hasOut ? share.at(out[0], out[1], out[2]) : 0.0f;
+    const bool hasIn = hullVoxelOf(hull_, middle + probe, in), hasOut = hullVoxelOf(hull_, middle - probe, out);
+    const float inward = hasIn ? share_.at(in[0], in[1], in[2]) : 0.0f;
+    const float outward = hasOut ? share_.at(out[0], out[1], out[2]) : 0.0f;
     if (inward < outward) std::swap(t[3 * f + 1], t[3 * f + 2]);
   }
-  surface.addArray("vert", vert);
-  surface.addArray("verti", verti);
-  return surface;
+  surface_.addArray("vert", vert);
+  surface_.addArray("verti", verti);
 }
 
 void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }

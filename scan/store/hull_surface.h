@@ -7,8 +7,10 @@
 // texture mapping picks their cameras alike.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "quorel/chain.h"
 #include "quorel/tree.h"
 #include "scan/store/carved_hull.h"
 #include "scan/store/hull_bound.h"
@@ -44,6 +46,38 @@ inline constexpr double kSilhouetteMarginDegrees = 5;
 // the squares' borders, not an object). A map {"vert" tFloat 3 x N, "verti" tInt 3 x T};
 // no triangles when nothing is solid.
 pnt hullSurface(const CarvedHull& hull);
+
+// hullSurface in kPieces pieces, for a pass that runs between a window's
+// frames: the smoothed hull, its slices through marching cubes in
+// kSurfaceParts parts, the surface's end. Whole or in pieces, the surface is
+// the same.
+inline constexpr int32_t kSurfaceParts = 4;
+class HullSurfacing {
+ public:
+  static constexpr int32_t kPieces = 2 + kSurfaceParts;
+
+  // `hull` must outlive this.
+  explicit HullSurfacing(const CarvedHull& hull);
+  ~HullSurfacing();
+  HullSurfacing(const HullSurfacing&) = delete;
+  HullSurfacing& operator=(const HullSurfacing&) = delete;
+
+  // Does the next piece; answers true while pieces remain.
+  bool step();
+  // The surface, once the last piece is done.
+  const pnt& surface() const { return surface_; }
+
+ private:
+  void smoothHull();
+  void march(int32_t part);
+  void end();
+
+  const CarvedHull& hull_;
+  Grid<float> share_;  // the hull's solid share round each voxel
+  std::unique_ptr<cChain> cubes_;
+  pnt surface_;
+  int32_t piece_ = 0;
+};
 
 // Rewrites `mesh` ("vert", "verti" as the Mesher made them): the triangles
 // whose middle lies outside the hull by more than kOutsideReach voxels go;

@@ -70,7 +70,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   // and the smooth fill, the normals, the texture image, the texture
   // coordinates.
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
-                (this->hull() ? 2 + HullBounding::kPieces : 0) + 1 +
+                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 1 : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -88,8 +88,7 @@ bool MeshCursor::advance() {
       carveSome();
       break;
     case Stage::HullSurface:
-      hullSurface_ = hullSurface(*hull());
-      stage_ = Stage::Bounding;
+      surfaceHull();
       break;
     case Stage::Bounding:
       bound();
@@ -149,6 +148,14 @@ void MeshCursor::carveSome() {
   carveFrames(*carving_, frames_, std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(count)), shape_);
   carvedUpTo_ += count;
   if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::HullSurface;
+}
+
+void MeshCursor::surfaceHull() {
+  if (!surfacing_) surfacing_ = std::make_unique<HullSurfacing>(*hull());
+  if (surfacing_->step()) return;
+  hullSurface_ = surfacing_->surface();
+  surfacing_.reset();
+  stage_ = Stage::Bounding;
 }
 
 void MeshCursor::bound() {

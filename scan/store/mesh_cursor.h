@@ -2,8 +2,8 @@
 // Where a mesh making pass stands, so that the pass can run in bounded
 // pieces between the turns of a window's event loop: the volume's slices
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
-// carved a frame at a time (when the pass carves one), the hull's surface,
-// the mesh bounded by it, its smooth fill, the normals, the texture image a frame at a
+// carved a frame at a time (when the pass carves one), the hull's surface
+// and the mesh bounded by it a part at a time, its smooth fill, the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -72,6 +72,7 @@ class MeshCursor {
   void readSlices();
   void endMesher();
   void carveSome();
+  void surfaceHull();
   void bound();
   void smooth();
   void prepareTexture();
@@ -91,6 +92,7 @@ class MeshCursor {
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
+  std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from

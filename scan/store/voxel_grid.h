@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quorel {
@@ -27,25 +28,38 @@ struct Grid {
 
 // Along each axis in turn: a cell takes the largest (dilation), the least
 // (erosion) or the sum (box filter) of the cells within `radius`, combined
-// from `start`.
+// from `start` in the order of the axis. Along y and z a whole row of x is
+// combined at once, so that the work runs along memory.
 template <class T, class Combine>
 void separable(Grid<T>& grid, int32_t radius, T start, const Combine& combine) {
-  const int32_t n = grid.side;
-  std::vector<T> line(static_cast<std::size_t>(n));
-  for (int axis = 0; axis < 3; ++axis)
-    for (int32_t a = 0; a < n; ++a)
-      for (int32_t b = 0; b < n; ++b) {
-        const auto cell = [&](int32_t t) -> T& {
-          return axis == 0 ? grid.at(t, a, b) : axis == 1 ? grid.at(a, t, b) : grid.at(a, b, t);
-        };
-        for (int32_t t = 0; t < n; ++t) line[static_cast<std::size_t>(t)] = cell(t);
-        for (int32_t t = 0; t < n; ++t) {
-          T value = start;
-          for (int32_t d = std::max(0, t - radius); d <= std::min(n - 1, t + radius); ++d)
-            value = combine(value, line[static_cast<std::size_t>(d)]);
-          cell(t) = value;
+  const std::size_t n = static_cast<std::size_t>(grid.side);
+  const std::size_t r = static_cast<std::size_t>(std::max(0, radius));
+  T* cells = grid.cells.data();
+  std::vector<T> copy(n * n);
+  // The lines along x lie in memory one after the other.
+  for (std::size_t line = 0; line < n * n; ++line) {
+    T* at = cells + line * n;
+    std::copy(at, at + n, copy.begin());
+    for (std::size_t t = 0; t < n; ++t) {
+      T value = start;
+      for (std::size_t d = t > r ? t - r : 0; d <= std::min(n - 1, t + r); ++d) value = combine(value, copy[d]);
+      at[t] = value;
+    }
+  }
+  // Along y (rows n apart, planes n^2 apart) and along z (rows n^2 apart).
+  for (const auto& [rowStep, planeStep] : {std::pair{n, n * n}, std::pair{n * n, n}})
+    for (std::size_t plane = 0; plane < n; ++plane) {
+      T* base = cells + plane * planeStep;
+      for (std::size_t t = 0; t < n; ++t) std::copy(base + t * rowStep, base + t * rowStep + n, copy.begin() + t * n);
+      for (std::size_t t = 0; t < n; ++t) {
+        T* out = base + t * rowStep;
+        std::fill(out, out + n, start);
+        for (std::size_t d = t > r ? t - r : 0; d <= std::min(n - 1, t + r); ++d) {
+          const T* in = copy.data() + d * n;
+          for (std::size_t i = 0; i < n; ++i) out[i] = combine(out[i], in[i]);
         }
       }
+    }
 }
 
 inline void dilate(Grid<uint8_t>& grid, int32_t radius) {
