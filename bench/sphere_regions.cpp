@@ -8,7 +8,8 @@
 // prints the sphere fitted to the whole kept edge surface against the true
 // one, which shows a bias the edge surface would hand on to any fit.
 // Needs an X display:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/sphere_regions [frames]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/sphere_regions [FRAMES | build/sample/scan.ns]
+// (the sample scan of scripts/run is read with the window's settings).
 
 #include <Imath/ImathVec.h>
 
@@ -28,6 +29,7 @@
 #include "scan/store/hull_surface.h"
 #include "scan/store/hull_voxels.h"
 #include "scan/store/image_storage.h"
+#include "scan/store/voxel_grid.h"
 #include "tools/store_session/store_session.h"
 #include "tools/surface_fit/surface_fit.h"
 #include "tools/synth/object_truth.h"
@@ -61,20 +63,23 @@ pnt shapeOnly(const pnt& mesh) {
   return copy;
 }
 
-int run(int frames) {
+// `sample`: a saved scan of the synthetic tool's default sphere, read with
+// the built-in settings; else a scan of `frames` rendered here.
+int run(int frames, const std::string& sample) {
   synth::SynthScan job;
   job.scan.frames = frames;
   job.object.kind = synth::ObjectKind::Sphere;
-  const std::string stream = (std::filesystem::temp_directory_path() / "quorel-sphere-regions.ns").string();
-  synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
+  const std::string stream =
+      sample.empty() ? (std::filesystem::temp_directory_path() / "quorel-sphere-regions.ns").string() : sample;
+  if (sample.empty()) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
   ScanSettings settings;
   settings.surface = SurfaceMethod::Edges;
-  settings.mesher.threshold = kMeshThreshold;
+  if (sample.empty()) settings.mesher.threshold = kMeshThreshold;
   std::ostream quiet(nullptr);
   StoreSession session(settings, quiet);
   ImageStorage& storage = session.storage();
   session.run(stream, ScanStage::Mesh, quiet);
-  std::filesystem::remove(stream);
+  if (sample.empty()) std::filesystem::remove(stream);
 
   const pnt mesh = shapeOnly(storage.result().child("meshes").item(0));
   const int32_t edgeVertices = mesh.child("vert").rCa().ny;
@@ -82,7 +87,7 @@ int run(int frames) {
   const pnt fill = hullSurface(*hull);
   const int32_t smoothFirst = edgeVertices + fill.child("vert").rCa().ny;
   const HullBound bound = boundEdges(mesh, *hull, fill);
-  joinFills(mesh, fill, bound, smoothFillOf(bound, *hull));
+  joinFills(mesh, fill, bound, smoothFillOf(bound, *hull), *hull);
 
   const CubePlacement& cube = storage.volumeCube();
   const V3 corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
@@ -122,6 +127,33 @@ int run(int frames) {
                   kSources[source], signedOff.size(), percentile(unsignedOff, 0.5), percentile(unsignedOff, 0.9),
                   percentile(signedOff, 0.5));
     }
+  // Seams: the added surface (hull or smooth fill) within a hull voxel of
+  // the kept edge surface lies over or under it, a second layer.
+  Grid<uint8_t> edgeNear(hull->side());
+  for (const SurfacePoint& p : bound.edgePoints) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(*hull, p.at, v)) edgeNear.at(v[0], v[1], v[2]) = 1;
+  }
+  dilate(edgeNear, 1);
+  std::array<double, 3> addedArea{}, overlapArea{};
+  for (int64_t f = 0; f + 2 < verti.count(); f += 3) {
+    const int32_t first = t[f];
+    if (first < edgeVertices) continue;
+    const std::size_t source = first < smoothFirst ? 1 : 2;
+    std::array<V3, 3> c;
+    for (int k = 0; k < 3; ++k) {
+      const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[f + k]);
+      c[static_cast<std::size_t>(k)] = V3(p[0], p[1], p[2]);
+    }
+    const double area = (c[1] - c[0]).cross(c[2] - c[0]).length() / 2;
+    addedArea[source] += area;
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(*hull, (c[0] + c[1] + c[2]) / 3.0, v) && edgeNear.at(v[0], v[1], v[2]) != 0)
+      overlapArea[source] += area;
+  }
+  for (std::size_t source = 1; source < kSources.size(); ++source)
+    std::printf("%s fill: %.0f %% of its area within a hull voxel of the kept edge surface\n", kSources[source],
+                addedArea[source] > 0 ? 100 * overlapArea[source] / addedArea[source] : 0.0);
   const SurfaceFit fit = fitMeshToObject(mesh, job.object, corner, voxel);
   std::printf("whole: median %.2f p90 %.2f covered %.1f %%\n", fit.median, fit.p90, 100 * fit.coverage);
 
@@ -158,7 +190,9 @@ int run(int frames) {
 
 int main(int argc, char** argv) {
   try {
-    return quorel::run(argc > 1 ? std::stoi(argv[1]) : 120);
+    const std::string arg = argc > 1 ? argv[1] : "120";
+    const bool isFile = arg.find_first_not_of("0123456789") != std::string::npos;
+    return quorel::run(isFile ? 0 : std::stoi(arg), isFile ? arg : std::string());
   } catch (const std::exception& e) {
     std::cerr << "sphere_regions: " << e.what() << '\n';
     return 1;

@@ -64,7 +64,8 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // boundByHull in three steps, so that a pass in pieces can run the smooth
 // fill in a piece of its own: boundEdges (which raises as boundByHull and
 // leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
-// mesh. `fill` is the hull's surface throughout.
+// mesh without the edge surface under the fill drawn on a sphere
+// (underSphereFill). `fill` is the hull's surface throughout.
 struct HullBound {
   std::vector<int32_t> kept;   // the mesh's triangles kept, then the fill's kept (indices past the mesh's vertices)
   std::vector<int32_t> loose;  // the fill's triangles too steep to be seen edge-on (indices into the fill)
@@ -77,6 +78,7 @@ struct HullBound {
 };
 HullBound boundEdges(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth);
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
+               const CarvedHull& hull);
 
 }  // namespace quorel

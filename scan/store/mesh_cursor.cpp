@@ -156,7 +156,7 @@ void MeshCursor::bound() {
 }
 
 void MeshCursor::smooth() {
-  joinFills(mesh_, hullSurface_, *bound_, smoothFillOf(*bound_, *hull()));
+  joinFills(mesh_, hullSurface_, *bound_, smoothFillOf(*bound_, *hull()), *hull());
   bound_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;

@@ -178,7 +178,34 @@ Grid<uint8_t> huggedCells(const std::vector<SurfacePoint>& edge, const CarvedHul
   return grid;
 }
 
+// Numbers with `number` the voxels a triangle drawn on a sphere passes
+// through: its corners, the middles of its sides and its middle (the
+// hull's triangles are about a voxel across, and drawing in shrinks them).
+void markCapped(const CarvedHull& hull, const std::array<V3, 3>& at, int32_t number, Grid<int32_t>& capped) {
+  const std::array<V3, 7> samples = {at[0], at[1], at[2], (at[0] + at[1]) / 2.0, (at[1] + at[2]) / 2.0,
+                                     (at[2] + at[0]) / 2.0, (at[0] + at[1] + at[2]) / 3.0};
+  for (const V3& p : samples) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(hull, p, v)) capped.at(v[0], v[1], v[2]) = number;
+  }
+}
+
 }  // namespace
+
+bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p) {
+  const double reach = 2 * kSphereTolerance * hullVoxelSize(hull).x;
+  for (std::size_t s = 0; s < fill.spheres.size(); ++s) {
+    const FittedSphere& sphere = fill.spheres[s];
+    const V3 out = p - sphere.centre;
+    const double length = out.length();
+    std::array<int32_t, 3> v{};
+    if (length > 0 && length <= sphere.radius + reach &&
+        hullVoxelOf(hull, sphere.centre + out * (sphere.radius / length), v) &&
+        fill.capped.at(v[0], v[1], v[2]) == static_cast<int32_t>(s) + 1)
+      return true;
+  }
+  return false;
+}
 
 std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, double tolerance,
                                       double largestRadius) {
@@ -246,8 +273,11 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
   }
   const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
-  // Each hull vertex placed once: its index in the fill, or -1 until used.
+  // Each hull vertex placed once: its index in the fill, or -1 until used;
+  // each part's sphere likewise.
   std::vector<int32_t> index(hullPoints.size(), -1);
+  std::vector<int32_t> drawn(large.size(), -1);
+  fill.capped = Grid<int32_t>(hull.side());
   // Onto the part's sphere; without one, where the hull hugs the edge
   // surface, the hull moved in by `standOff`.
   const auto placed = [&](int32_t corner, const std::optional<FittedSphere>& sphere, V3& at) {
@@ -272,10 +302,19 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     std::array<V3, 3> at;
     bool inHull = true;
     for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(loose[3 * f + k], spheres[part], at[k]);
+    // A sphere's fill reaches the edge surface and covers what lies under
+    // it (joinFills drops that); a hug stops short of the edge surface.
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
-        near.at(middle[0], middle[1], middle[2]) != 0)
+        (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0))
       continue;
+    if (spheres[part]) {
+      if (drawn[part] < 0) {
+        drawn[part] = static_cast<int32_t>(fill.spheres.size());
+        fill.spheres.push_back(*spheres[part]);
+      }
+      markCapped(hull, at, drawn[part] + 1, fill.capped);
+    }
     for (std::size_t k = 0; k < 3; ++k) {
       int32_t& i = index[static_cast<std::size_t>(loose[3 * f + k])];
       if (i < 0) {

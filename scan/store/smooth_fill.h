@@ -79,7 +79,15 @@ std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, d
 struct SmoothFill {
   std::vector<Imath::V3d> vertices;
   std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
+  std::vector<FittedSphere> spheres;  // the spheres drawn on
+  Grid<int32_t> capped{0};            // per hull voxel: 1 + the sphere whose fill passes through it, or 0
 };
+
+// True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
+// inside the sphere, or out of it by no more than twice kSphereTolerance,
+// where the fill drawn on that sphere passes over it. The edge surface
+// there goes: it leans in under the caps, a second layer with a seam.
+bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p);
 
 // The hull's loose triangles `loose` (indices into `hullPoints`, the hull's
 // surface with inward normals) in connected parts; a part of at least
@@ -87,8 +95,9 @@ struct SmoothFill {
 // fits a sphere is drawn onto a sphere: the one its rim of held hull fits
 // (the hull's vertices of no loose triangle within `near`, moved in by
 // `standOff`), else the edges' own. A triangle stays when all its
-// corners land in `inside` (the hull and its reach) and its middle does not
-// land in `near` (the edge surface already there).
+// corners land in `inside` (the hull and its reach) and, where the hull
+// hugs instead, its middle does not land in `near` (the edge surface
+// already there).
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
                            const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
                            const Grid<uint8_t>& near, double leastArea, double standOff);
