@@ -186,6 +186,40 @@ INSTANTIATE_TEST_SUITE_P(Caps, CapPlacement,
                                          PlacedCase{"edgesOfTwoSpheres", 0, true}),
                          [](const testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
 
+// The edge surface under a fill drawn on a sphere goes: what lies inside
+// the sphere, or just out of it, where the fill passes over it. The fill
+// here covers the voxel over the sphere's top only.
+struct UnderCase {
+  std::string name;
+  V3d at;
+  bool under;
+};
+
+class UnderFill : public testing::TestWithParam<UnderCase> {};
+
+TEST_P(UnderFill, OnlyWhereTheFillPassesOver) {
+  const CubePlacement cube;
+  const CarvedHull hull(cube, 64);
+  SmoothFill fill;
+  fill.spheres.push_back({kCentre, kRadius});
+  fill.spheres.push_back({kCentre + V3d(0, 0, 0.05), kRadius});  // drawn elsewhere: it covers no voxel
+  fill.capped = Grid<int32_t>(64);
+  std::array<int32_t, 3> top{};
+  ASSERT_TRUE(hullVoxelOf(hull, kCentre + V3d(0, 0, kRadius), top));
+  fill.capped.at(top[0], top[1], top[2]) = 1;
+  EXPECT_EQ(underSphereFill(fill, hull, GetParam().at), GetParam().under);
+}
+
+const double kVoxel = CubePlacement().sizeX / 64;
+INSTANTIATE_TEST_SUITE_P(
+    Points, UnderFill,
+    testing::Values(UnderCase{"underTheTop", kCentre + V3d(0, 0, kRadius - 10 * kVoxel), true},
+                    UnderCase{"justOutOfTheTop", kCentre + V3d(0, 0, kRadius + 0.5 * kVoxel), true},
+                    UnderCase{"wellOutOfTheTop", kCentre + V3d(0, 0, kRadius + 2 * kVoxel), false},
+                    UnderCase{"underTheSide", kCentre + V3d(kRadius - kVoxel, 0, 0), false},
+                    UnderCase{"theCentre", kCentre, false}),
+    [](const testing::TestParamInfo<UnderCase>& info) { return info.param.name; });
+
 // A loose strip of hull `width` cells up a wall whose outward normal is
 // `normalDegrees` above level (below: the wall faces down), 4 cells along
 // y, with the edge surface as lines along y at the heights up the wall of
