@@ -129,10 +129,22 @@ int run(int frames, const std::string& sample) {
     }
   // Seams: the added surface (hull or smooth fill) within a hull voxel of
   // the kept edge surface lies over or under it, a second layer.
+  const auto cornersOf = [&](int64_t f) {
+    std::array<V3, 3> c;
+    for (int k = 0; k < 3; ++k) {
+      const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[f + k]);
+      c[static_cast<std::size_t>(k)] = V3(p[0], p[1], p[2]);
+    }
+    return c;
+  };
   Grid<uint8_t> edgeNear(hull->side());
-  for (const SurfacePoint& p : bound.edgePoints) {
-    std::array<int32_t, 3> v{};
-    if (hullVoxelOf(*hull, p.at, v)) edgeNear.at(v[0], v[1], v[2]) = 1;
+  for (int64_t f = 0; f + 2 < verti.count(); f += 3) {
+    if (t[f] >= edgeVertices) continue;
+    const std::array<V3, 3> c = cornersOf(f);
+    for (const V3& p : {c[0], c[1], c[2], (c[0] + c[1] + c[2]) / 3.0}) {
+      std::array<int32_t, 3> v{};
+      if (hullVoxelOf(*hull, p, v)) edgeNear.at(v[0], v[1], v[2]) = 1;
+    }
   }
   dilate(edgeNear, 1);
   std::array<double, 3> addedArea{}, overlapArea{};
@@ -140,11 +152,7 @@ int run(int frames, const std::string& sample) {
     const int32_t first = t[f];
     if (first < edgeVertices) continue;
     const std::size_t source = first < smoothFirst ? 1 : 2;
-    std::array<V3, 3> c;
-    for (int k = 0; k < 3; ++k) {
-      const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[f + k]);
-      c[static_cast<std::size_t>(k)] = V3(p[0], p[1], p[2]);
-    }
+    const std::array<V3, 3> c = cornersOf(f);
     const double area = (c[1] - c[0]).cross(c[2] - c[0]).length() / 2;
     addedArea[source] += area;
     std::array<int32_t, 3> v{};
