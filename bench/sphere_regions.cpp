@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -87,7 +88,10 @@ int run(int frames, const std::string& sample) {
   const pnt fill = hullSurface(*hull);
   const int32_t smoothFirst = edgeVertices + fill.child("vert").rCa().ny;
   const HullBound bound = boundEdges(mesh, *hull, fill);
+  // The mesh pass's piece of the smooth fill: about 50 ms is its share.
+  const auto start = std::chrono::steady_clock::now();
   joinFills(mesh, fill, bound, smoothFillOf(bound, *hull), *hull);
+  const double pieceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
   const CubePlacement& cube = storage.volumeCube();
   const V3 corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
@@ -115,6 +119,7 @@ int run(int frames, const std::string& sample) {
       all.push_back(std::fabs(signedOff));
     }
   }
+  std::printf("smooth fill and join: %.0f ms\n", pieceMs);
   std::printf("all: %zu corners, median %.2f p90 %.2f\n", all.size(), percentile(all, 0.5), percentile(all, 0.9));
   std::printf("%-12s %-7s %8s %7s %7s %8s\n", "latitude", "source", "corners", "median", "p90", "signed");
   for (std::size_t band = 0; band < off.size(); ++band)

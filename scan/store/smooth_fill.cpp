@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
@@ -193,6 +194,7 @@ void markCapped(const CarvedHull& hull, const std::array<V3, 3>& at, int32_t num
 }  // namespace
 
 bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p) {
+  assert(fill.spheres.empty() || fill.capped.side == hull.side());
   const double reach = 2 * kSphereTolerance * hullVoxelSize(hull).x;
   for (std::size_t s = 0; s < fill.spheres.size(); ++s) {
     const FittedSphere& sphere = fill.spheres[s];

@@ -80,7 +80,7 @@ struct SmoothFill {
   std::vector<Imath::V3d> vertices;
   std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
   std::vector<FittedSphere> spheres;  // the spheres drawn on
-  Grid<int32_t> capped{0};            // per hull voxel: 1 + the sphere whose fill passes through it, or 0
+  Grid<int32_t> capped{0};            // per voxel of the hull (its side): 1 + the sphere whose fill passes through it, or 0
 };
 
 // True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
