@@ -132,7 +132,7 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hu
 
 void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   const HullBound bound = boundEdges(mesh, hull, fill);
-  joinFills(mesh, fill, bound, smoothFillOf(bound, hull));
+  joinFills(mesh, fill, bound, smoothFillOf(bound, hull), hull);
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
@@ -140,10 +140,18 @@ SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
                          bound.leastArea, bound.standOff);
 }
 
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth) {
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
+               const CarvedHull& hull) {
   const cArray& vert = mesh.child("vert").rCa();
   const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
-  std::vector<int32_t> kept = bound.kept;
+  std::vector<int32_t> kept;
+  for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
+    const int32_t* t = &bound.kept[f];
+    const bool edge = t[0] < vert.ny;
+    if (edge && underSphereFill(smooth, hull, (vertexAt(vert, t[0]) + vertexAt(vert, t[1]) + vertexAt(vert, t[2])) / 3.0))
+      continue;
+    kept.insert(kept.end(), t, t + 3);
+  }
   for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);
 
   cArray joinedVert(tFloat, 3, smoothFirst + static_cast<int32_t>(smooth.vertices.size()), 1);

@@ -99,9 +99,11 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // boundByHull in three steps, so that a pass in pieces can run the smooth
 // fill in a piece of its own: boundEdges (which raises as boundByHull and
 // leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
-// mesh. `fill` is the hull's surface throughout (boundEdges and
-// HullBound: hull_bound.h).
+// mesh without the edge surface under the fill drawn on a sphere
+// (underSphereFill). `fill` is the hull's surface throughout (boundEdges
+// and HullBound: hull_bound.h).
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth);
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
+               const CarvedHull& hull);
 
 }  // namespace quorel

@@ -165,7 +165,7 @@ void MeshCursor::bound() {
 
 void MeshCursor::smooth() {
   const HullBound& bound = bounding_->bound();
-  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *hull()));
+  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *hull()), *hull());
   bounding_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <stdexcept>
 
@@ -44,11 +45,10 @@ bool rimCellOf(const CarvedHull& hull, const V3& p, std::array<int32_t, 3>& cell
   return true;
 }
 
-// The edge points within about kRimReach voxels of the part `part`. The
+// The coarse cells within about kRimReach voxels of the part `part`. The
 // reach is wide, so it is taken over coarse cells.
-std::vector<SurfacePoint> partRim(int32_t part, const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
-                                  const std::vector<SurfacePoint>& points, const std::vector<SurfacePoint>& edge,
-                                  const CarvedHull& hull) {
+Grid<uint8_t> rimCells(int32_t part, const std::vector<int32_t>& loose, const std::vector<int32_t>& parts,
+                       const std::vector<SurfacePoint>& points, const CarvedHull& hull) {
   Grid<uint8_t> grid((hull.side() + kRimCell - 1) / kRimCell);
   for (std::size_t f = 0; f < parts.size(); ++f) {
     if (parts[f] != part) continue;
@@ -58,20 +58,44 @@ std::vector<SurfacePoint> partRim(int32_t part, const std::vector<int32_t>& loos
     }
   }
   dilate(grid, kRimReach / kRimCell);
+  return grid;
+}
+
+// The `surface` points in the rim cells `cells`.
+std::vector<SurfacePoint> rimOf(const Grid<uint8_t>& cells, const std::vector<SurfacePoint>& surface,
+                                const CarvedHull& hull) {
   const auto inRim = [&](const SurfacePoint& p) {
     std::array<int32_t, 3> c{};
-    return rimCellOf(hull, p.at, c) && grid.at(c[0], c[1], c[2]) != 0;
+    return rimCellOf(hull, p.at, c) && cells.at(c[0], c[1], c[2]) != 0;
   };
-  // The edge surface is sampled at half a voxel: every n-th point of a
+  // The surfaces are sampled at half a voxel or so: every n-th point of a
   // large rim fits the same sphere in a fraction of the time.
-  const auto count = static_cast<std::size_t>(std::count_if(edge.begin(), edge.end(), inRim));
+  const auto count = static_cast<std::size_t>(std::count_if(surface.begin(), surface.end(), inRim));
   const std::size_t stride = std::max<std::size_t>(1, (count + kMostRimPoints - 1) / kMostRimPoints);
   std::vector<SurfacePoint> rim;
   rim.reserve(count / stride + 1);
   std::size_t seen = 0;
-  for (const SurfacePoint& p : edge)
+  for (const SurfacePoint& p : surface)
     if (inRim(p) && seen++ % stride == 0) rim.push_back(p);
   return rim;
+}
+
+// The hull's surface where it holds the object: its vertices of no loose
+// triangle (a camera sees them edge-on, so silhouettes place them) within
+// `near` (the kept edge surface is there too), moved in by `standOff` as
+// the fill is.
+std::vector<SurfacePoint> heldHull(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                                   const CarvedHull& hull, const Grid<uint8_t>& near, double standOff) {
+  std::vector<bool> inLoose(hullPoints.size(), false);
+  for (const int32_t i : loose) inLoose[static_cast<std::size_t>(i)] = true;
+  std::vector<SurfacePoint> held;
+  for (std::size_t i = 0; i < hullPoints.size(); ++i) {
+    const SurfacePoint& p = hullPoints[i];
+    std::array<int32_t, 3> v{};
+    if (!inLoose[i] && hullVoxelOf(hull, p.at, v) && near.at(v[0], v[1], v[2]) != 0)
+      held.push_back({p.at + p.inward * standOff, p.inward});
+  }
+  return held;
 }
 
 // The sphere whose centre lies nearest to every point moved along its
@@ -155,7 +179,35 @@ Grid<uint8_t> huggedCells(const std::vector<SurfacePoint>& edge, const CarvedHul
   return grid;
 }
 
+// Numbers with `number` the voxels a triangle drawn on a sphere passes
+// through: its corners, the middles of its sides and its middle (the
+// hull's triangles are about a voxel across, and drawing in shrinks them).
+void markCapped(const CarvedHull& hull, const std::array<V3, 3>& at, int32_t number, Grid<int32_t>& capped) {
+  const std::array<V3, 7> samples = {at[0], at[1], at[2], (at[0] + at[1]) / 2.0, (at[1] + at[2]) / 2.0,
+                                     (at[2] + at[0]) / 2.0, (at[0] + at[1] + at[2]) / 3.0};
+  for (const V3& p : samples) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(hull, p, v)) capped.at(v[0], v[1], v[2]) = number;
+  }
+}
+
 }  // namespace
+
+bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p) {
+  assert(fill.spheres.empty() || fill.capped.side == hull.side());
+  const double reach = 2 * kSphereTolerance * hullVoxelSize(hull).x;
+  for (std::size_t s = 0; s < fill.spheres.size(); ++s) {
+    const FittedSphere& sphere = fill.spheres[s];
+    const V3 out = p - sphere.centre;
+    const double length = out.length();
+    std::array<int32_t, 3> v{};
+    if (length > 0 && length <= sphere.radius + reach &&
+        hullVoxelOf(hull, sphere.centre + out * (sphere.radius / length), v) &&
+        fill.capped.at(v[0], v[1], v[2]) == static_cast<int32_t>(s) + 1)
+      return true;
+  }
+  return false;
+}
 
 std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, double tolerance,
                                       double largestRadius) {
@@ -188,11 +240,20 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
   const CubePlacement& cube = hull.cube();
   const double largestRadius = std::max({cube.sizeX, cube.sizeY, cube.sizeZ});
   const double tolerance = kSphereTolerance * hullVoxelSize(hull).x;
+  // The edge surface round a part says whether a sphere continues it; the
+  // hull where it holds the object says where: the edge surface lies in
+  // over the upper half of a sphere and out under it (by up to a voxel and
+  // a half), and a sphere fitted to it sits that much low.
+  const std::vector<SurfacePoint> held = heldHull(loose, hullPoints, hull, near, standOff);
   std::vector<std::optional<FittedSphere>> spheres(large.size());
-  for (std::size_t p = 0; p < large.size(); ++p)
-    if (large[p])
-      spheres[p] = fitSphere(partRim(static_cast<int32_t>(p), loose, parts, hullPoints, edge, hull), tolerance,
-                             largestRadius);
+  for (std::size_t p = 0; p < large.size(); ++p) {
+    if (!large[p]) continue;
+    const Grid<uint8_t> cells = rimCells(static_cast<int32_t>(p), loose, parts, hullPoints, hull);
+    spheres[p] = fitSphere(rimOf(cells, edge, hull), tolerance, largestRadius);
+    if (!spheres[p]) continue;
+    if (const std::optional<FittedSphere> placed = fitSphere(rimOf(cells, held, hull), tolerance, largestRadius))
+      spheres[p] = placed;
+  }
 
   const Grid<uint8_t> hugged = huggedCells(edge, hull);
   const auto huggedAt = [&](const V3& p) {
@@ -214,8 +275,11 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
   }
   const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
-  // Each hull vertex placed once: its index in the fill, or -1 until used.
+  // Each hull vertex placed once: its index in the fill, or -1 until used;
+  // each part's sphere likewise.
   std::vector<int32_t> index(hullPoints.size(), -1);
+  std::vector<int32_t> drawn(large.size(), -1);
+  fill.capped = Grid<int32_t>(hull.side());
   // Onto the part's sphere; without one, where the hull hugs the edge
   // surface, the hull moved in by `standOff`.
   const auto placed = [&](int32_t corner, const std::optional<FittedSphere>& sphere, V3& at) {
@@ -240,10 +304,19 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     std::array<V3, 3> at;
     bool inHull = true;
     for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(loose[3 * f + k], spheres[part], at[k]);
+    // A sphere's fill reaches the edge surface and covers what lies under
+    // it (joinFills drops that); a hug stops short of the edge surface.
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
-        near.at(middle[0], middle[1], middle[2]) != 0)
+        (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0))
       continue;
+    if (spheres[part]) {
+      if (drawn[part] < 0) {
+        drawn[part] = static_cast<int32_t>(fill.spheres.size());
+        fill.spheres.push_back(*spheres[part]);
+      }
+      markCapped(hull, at, drawn[part] + 1, fill.capped);
+    }
     for (std::size_t k = 0; k < 3; ++k) {
       int32_t& i = index[static_cast<std::size_t>(loose[3 * f + k])];
       if (i < 0) {

@@ -2,9 +2,14 @@
 // A smooth surface over the holes of the edge surface where the hull stands
 // loose: over a sphere's top and under its middle no camera sees the
 // surface edge-on, so neither the edges nor the hull's surface hold it (the
-// hull is a cone there). The edge surface round such a hole continues over
-// it as a sphere fitted to its positions and inward normals; the hull's
-// loose surface is drawn onto that sphere towards its centre, which keeps
+// hull is a cone there). Where the edge surface round such a hole fits a
+// sphere (from its positions and inward normals), the hole is continued by
+// the sphere that the hull's surface round it fits where the hull holds
+// the object: a camera sees it edge-on there and the edge surface lies
+// under it. Silhouettes place that surface within half a voxel, while the
+// edge surface leans in over a sphere's upper half and out under it, so a
+// sphere fitted to the edges alone sits low. The hull's loose surface is
+// drawn onto the sphere towards its centre, which keeps
 // its triangles' order and their facing. The hull still bounds the fill:
 // what would lie outside it goes.
 //
@@ -74,14 +79,25 @@ std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, d
 struct SmoothFill {
   std::vector<Imath::V3d> vertices;
   std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
+  std::vector<FittedSphere> spheres;  // the spheres drawn on
+  Grid<int32_t> capped{0};            // per voxel of the hull (its side): 1 + the sphere whose fill passes through it, or 0
 };
+
+// True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
+// inside the sphere, or out of it by no more than twice kSphereTolerance,
+// where the fill drawn on that sphere passes over it. The edge surface
+// there goes: it leans in under the caps, a second layer with a seam.
+bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p);
 
 // The hull's loose triangles `loose` (indices into `hullPoints`, the hull's
 // surface with inward normals) in connected parts; a part of at least
 // `leastArea` whose rim (the `edge` points within kRimReach voxels of it)
-// fits a sphere is drawn onto that sphere. A triangle stays when all its
-// corners land in `inside` (the hull and its reach) and its middle does not
-// land in `near` (the edge surface already there).
+// fits a sphere is drawn onto a sphere: the one its rim of held hull fits
+// (the hull's vertices of no loose triangle within `near`, moved in by
+// `standOff`), else the edges' own. A triangle stays when all its
+// corners land in `inside` (the hull and its reach) and, where the hull
+// hugs instead, its middle does not land in `near` (the edge surface
+// already there).
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
                            const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
                            const Grid<uint8_t>& near, double leastArea, double standOff);

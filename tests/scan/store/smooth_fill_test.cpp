@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "quorel/numbers.h"
 #include "scan/store/carved_hull.h"
+#include "scan/store/hull_voxels.h"
 #include "scan/store/smooth_fill.h"
 
 namespace quorel {
@@ -112,6 +115,110 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"tooLarge", sphereRim(kCentre, 10 * kLargestRadius, radians(20), radians(50))},
         FoundCase{"none", {}}),
     [](const testing::TestParamInfo<FoundCase>& info) { return info.param.name; });
+
+// A sphere's hull over a hull of 64 voxels a side: its sides, which a
+// camera sees edge-on, standing `standOff` out of the true sphere, and its
+// cap above 50 degrees standing loose three voxels out (a cone over the
+// top). The edge surface round the cap is the sphere shifted down by a voxel
+// and a half (as the volume's edges lie in over a sphere's upper half and
+// out under it), or, in place of the sphere's, a body and a neck of two
+// spheres (a vase's shoulder).
+struct PlacedCase {
+  std::string name;
+  double standOff;  // voxels
+  bool twoSpheres;
+};
+
+class CapPlacement : public testing::TestWithParam<PlacedCase> {};
+
+TEST_P(CapPlacement, TheHullThatHoldsTheObjectPlacesTheSphereTheEdgesFound) {
+  const PlacedCase& c = GetParam();
+  const CubePlacement cube;
+  const CarvedHull hull(cube, 64);
+  const double voxel = cube.sizeX / 64;
+  std::vector<SurfacePoint> points;
+  std::vector<int32_t> loose;
+  constexpr int kRings = 40, kAround = 120;
+  const double lowest = radians(-40), highest = radians(85), capFrom = radians(50);
+  for (int ring = 0; ring < kRings; ++ring) {
+    const double latitude = lowest + (highest - lowest) * ring / (kRings - 1);
+    const double out = latitude > capFrom ? 3 * voxel : c.standOff * voxel;
+    for (int a = 0; a < kAround; ++a) {
+      const double azimuth = 2 * kPi * a / kAround;
+      const V3d unit(std::cos(latitude) * std::cos(azimuth), std::cos(latitude) * std::sin(azimuth),
+                     std::sin(latitude));
+      points.push_back({kCentre + unit * (kRadius + out), -unit});
+    }
+  }
+  for (int ring = 0; ring + 1 < kRings; ++ring) {
+    if (lowest + (highest - lowest) * ring / (kRings - 1) <= capFrom) continue;
+    for (int a = 0; a < kAround; ++a) {
+      const int32_t p = ring * kAround + a, q = ring * kAround + (a + 1) % kAround;
+      loose.insert(loose.end(), {p, q, p + kAround, q, q + kAround, p + kAround});
+    }
+  }
+  const V3d shifted = kCentre - V3d(0, 0, 1.5 * voxel);
+  const std::vector<SurfacePoint> edge =
+      c.twoSpheres ? joined(sphereRim(shifted, kRadius, radians(-30), radians(10)),
+                            sphereRim(shifted + V3d(0, 0, 1.5), 0.6 * kRadius, radians(-10), radians(50)))
+                   : sphereRim(shifted, kRadius, radians(-30), radians(48));
+  Grid<uint8_t> near(64, 0);
+  for (const SurfacePoint& p : edge) {
+    std::array<int32_t, 3> v{};
+    if (hullVoxelOf(hull, p.at, v)) near.at(v[0], v[1], v[2]) = 1;
+  }
+  dilate(near, 2);
+  const Grid<uint8_t> inside(64, 1);
+  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, c.standOff * voxel);
+  if (c.twoSpheres) {
+    EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
+    return;
+  }
+  ASSERT_FALSE(fill.triangles.empty());
+  double farthest = 0;
+  for (const V3d& p : fill.vertices) farthest = std::max(farthest, std::fabs((p - kCentre).length() - kRadius));
+  EXPECT_LT(farthest, 0.1 * voxel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, CapPlacement,
+                         testing::Values(PlacedCase{"hullOnTheSphere", 0, false},
+                                         PlacedCase{"hullStandingOut", 0.5, false},
+                                         PlacedCase{"edgesOfTwoSpheres", 0, true}),
+                         [](const testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
+
+// The edge surface under a fill drawn on a sphere goes: what lies inside
+// the sphere, or just out of it, where the fill passes over it. The fill
+// here covers the voxel over the sphere's top only.
+struct UnderCase {
+  std::string name;
+  V3d at;
+  bool under;
+};
+
+class UnderFill : public testing::TestWithParam<UnderCase> {};
+
+TEST_P(UnderFill, OnlyWhereTheFillPassesOver) {
+  const CubePlacement cube;
+  const CarvedHull hull(cube, 64);
+  SmoothFill fill;
+  fill.spheres.push_back({kCentre, kRadius});
+  fill.spheres.push_back({kCentre + V3d(0, 0, 0.05), kRadius});  // drawn elsewhere: it covers no voxel
+  fill.capped = Grid<int32_t>(64);
+  std::array<int32_t, 3> top{};
+  ASSERT_TRUE(hullVoxelOf(hull, kCentre + V3d(0, 0, kRadius), top));
+  fill.capped.at(top[0], top[1], top[2]) = 1;
+  EXPECT_EQ(underSphereFill(fill, hull, GetParam().at), GetParam().under);
+}
+
+const double kVoxel = CubePlacement().sizeX / 64;
+INSTANTIATE_TEST_SUITE_P(
+    Points, UnderFill,
+    testing::Values(UnderCase{"underTheTop", kCentre + V3d(0, 0, kRadius - 10 * kVoxel), true},
+                    UnderCase{"justOutOfTheTop", kCentre + V3d(0, 0, kRadius + 0.5 * kVoxel), true},
+                    UnderCase{"wellOutOfTheTop", kCentre + V3d(0, 0, kRadius + 2 * kVoxel), false},
+                    UnderCase{"underTheSide", kCentre + V3d(kRadius - kVoxel, 0, 0), false},
+                    UnderCase{"theCentre", kCentre, false}),
+    [](const testing::TestParamInfo<UnderCase>& info) { return info.param.name; });
 
 // A loose strip of hull `width` cells up a wall whose outward normal is
 // `normalDegrees` above level (below: the wall faces down), 4 cells along

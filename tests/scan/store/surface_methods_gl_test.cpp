@@ -64,7 +64,7 @@ TEST_P(SurfaceMethods, EachMethodReachesItsAccuracy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
-                         // Measured: sphere 0.71 1.46 73 % / 0.50 1.21 93 %; box 0.62 2.62
+                         // Measured: sphere 0.71 1.46 73 % / 0.36 0.56 97 %; box 0.62 2.62
                          // 58 % / 2.08 4.08 73 %; vase 0.71 1.74 68 % / 0.50 1.36 88 %;
                          // bowl 0.83 1.98 31 % / 0.96 2.38 34 %. Carving reaches the
                          // sphere's caps and the vase's shoulder through the smooth fill;
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
                          // stood 2 to 4 voxels out (its p90 was 4.44) and counted as cover
                          // is gone, so the bowl's coverage bound is 0.33, not 0.35.
                          testing::Values(
-                             MethodCase{"sphere", ObjectKind::Sphere, 0, {0.8, 1.6, 0.71}, {0.6, 1.35, 0.91}},
+                             MethodCase{"sphere", ObjectKind::Sphere, 0, {0.8, 1.6, 0.71}, {0.42, 0.65, 0.95}},
                              MethodCase{"box", ObjectKind::Box, 0, {0.7, 2.9, 0.55}, {2.3, 4.4, 0.71}},
                              MethodCase{"vase", ObjectKind::Vase, 0.5, {0.8, 1.9, 0.65}, {0.6, 1.5, 0.86}},
                              MethodCase{"bowl", ObjectKind::Bowl, 0, {0.95, 2.2, 0.28}, {1.1, 2.7, 0.33}}),
