@@ -108,8 +108,13 @@ pnt hullSurface(
 const CarvedHull& hull) {
   const int32_t n = hull.side();
   const Grid<uint8_t> solid = surfaceSolid(hull);
+  // A refined hull's edge voxels are part solid: the mean then crosses half
+  // solid within them, where the carving left the surface.
   Grid<float> share(n);
-  for (std::size_t i = 0; i < share.cells.size(); ++i) share.cells[i] = solid.cells[i] != 0 ? 1.0f / 27 : 0.0f;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        share.at(i, j, k) = solid.at(i, j, k) != 0 ? hull.solidPart(i, j, k) / 27 : 0.0f;
   separable(share, 1, 0.0f, [](float a, float b) { return a + b; });
 
   const std::unique_ptr<cChain> cubes(create_cxcreate());
