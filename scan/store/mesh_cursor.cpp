@@ -70,7 +70,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   // surface, the bound and the smooth fill, the normals, the texture image,
   // the texture coordinates.
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
-                piecesFor(toCarve_.size(), kRefiningFramesPerPiece) + (this->hull() ? 3 : 0) + 1 +
+                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) + (this->hull() ? 3 : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -155,7 +155,9 @@ void MeshCursor::carveSome() {
 }
 
 void MeshCursor::refineSome() {
-  if (!carving_->refine(kRefiningFramesPerPiece)) stage_ = Stage::HullSurface;
+  // The first piece finds the edge voxels alone.
+  const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
+  if (!carving_->refine(frames)) stage_ = Stage::HullSurface;
 }
 
 void MeshCursor::bound() {

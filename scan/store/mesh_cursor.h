@@ -31,7 +31,7 @@ struct TextureSource;
 // those one piece refines the hull with.
 inline constexpr int32_t kSlicesPerPiece = 16;
 inline constexpr int32_t kCarvingFramesPerPiece = 1;
-inline constexpr int32_t kRefiningFramesPerPiece = 8;
+inline constexpr int32_t kRefiningFramesPerPiece = 4;
 
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same
@@ -95,6 +95,7 @@ class MeshCursor {
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
+  int32_t refinePieces_ = 0;  // pieces of the refinement done
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBound> bound_;    // the mesh bounded by the hull, until the smooth fill joins it
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
