@@ -114,9 +114,9 @@ class RowProjector {
 
 // What the refinement keeps of a view: the page's pixels over the cube's
 // outline (the whole frame without one), a bit each.
-PageSight sightOf(const CarvingView& view, const std::optional<PixelRect>& outline) {
+PageSight sightOf(const CarvingView& view) {
   const PageMask& mask = view.mask;
-  PixelRect r = outline.value_or(PixelRect{0, 0, mask.width, mask.height});
+  PixelRect r = view.outline.value_or(PixelRect{0, 0, mask.width, mask.height});
   r = PixelRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, mask.width), std::min(r.y1, mask.height)};
   r.x1 = std::max(r.x1, r.x0), r.y1 = std::max(r.y1, r.y0);
   PageSight sight{view.volumeMatrix, view.lens, r, std::vector<bool>(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0))};
@@ -228,7 +228,7 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
     std::vector<std::optional<PageSight>> sights(count);
     parallelFor(static_cast<int32_t>(count), [&](int32_t n) {
       const std::optional<CarvingView>& view = views[static_cast<std::size_t>(n)];
-      if (view) sights[static_cast<std::size_t>(n)] = sightOf(*view, view->outline);
+      if (view) sights[static_cast<std::size_t>(n)] = sightOf(*view);
     });
     keepSights(sights);
   }
