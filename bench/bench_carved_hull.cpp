@@ -1,7 +1,8 @@
 // The carving alone, on 120 rendered frames of a box round the page at their
 // true poses (camera 45 degrees above it, as bench_surface_methods): each
-// frame's page mask, and the hull of all frames (its wall time and the
-// processor time of all its threads). No display needed:
+// frame's page mask, and the hull of all frames, carved and also refined
+// (its wall time and the processor time of all its threads). No display
+// needed:
 //   build/release/bench/bench_carved_hull
 
 #include <benchmark/benchmark.h>
@@ -62,19 +63,26 @@ void BM_PageMask(benchmark::State& state) {
 }
 BENCHMARK(BM_PageMask)->Unit(benchmark::kMillisecond);
 
-void BM_CarveHull(benchmark::State& state) {
+// The hull carved, and with `refined` its edge voxels refined too.
+void carveHull(benchmark::State& state, bool refined) {
   const Frames& frames = renderedFrames();
   for (auto _ : state) {
     const std::clock_t start = std::clock();
     CarvedHull hull{CubePlacement{}};
     hull.carve(frames.messages, frames.indices, frames.shape);
+    if (refined) hull.refine();
     // The processor time of all the carving threads: steadier than the
     // wall time on a shared machine.
     state.counters["cpu_s"] = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     state.counters["solid"] = hull.solidShare();
   }
 }
+
+void BM_CarveHull(benchmark::State& state) { carveHull(state, false); }
 BENCHMARK(BM_CarveHull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CarveAndRefineHull(benchmark::State& state) { carveHull(state, true); }
+BENCHMARK(BM_CarveAndRefineHull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

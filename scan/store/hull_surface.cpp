@@ -64,7 +64,13 @@ bool HullSurfacing::step() {
 
 void HullSurfacing::smoothHull() {
   const Grid<uint8_t> solid = surfaceSolid(hull_);
-  for (std::size_t i = 0; i < share_.cells.size(); ++i) share_.cells[i] = solid.cells[i] != 0 ? 1.0f / 27 : 0.0f;
+  // A refined hull's edge voxels are part solid: the mean then crosses half
+  // solid within them, where the carving left the surface.
+  const int32_t n = share_.side;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        share_.at(i, j, k) = solid.at(i, j, k) != 0 ? hull_.solidPart(i, j, k) / 27 : 0.0f;
   separable(share_, 1, 0.0f, [](float a, float b) { return a + b; });
   cubes_.reset(create_cxcreate());
   pnt header = makeMessage(InitMessage);

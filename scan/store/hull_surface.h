@@ -39,8 +39,8 @@ inline constexpr double kLeastPartShare = 0.004;
 // degrees less steep.
 inline constexpr double kSilhouetteMarginDegrees = 5;
 
-// The hull's surface: marching cubes over the hull smoothed by a 3 x 3 x 3
-// mean, at half solid. Left out: what the frames did not see over the page
+// The hull's surface: marching cubes over the hull (each voxel's solid
+// share, CarvedHull::solidPart) smoothed by a 3 x 3 x 3 mean, at half solid. Left out: what the frames did not see over the page
 // (CarvedHull::seenOverPage), the hull's layer on the page (the page)
 // and what is thinner than kLeastThickness voxels (uncarved slivers along
 // the squares' borders, not an object). A map {"vert" tFloat 3 x N, "verti" tInt 3 x T};

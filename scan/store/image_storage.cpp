@@ -219,6 +219,7 @@ std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
   const ScopeTimer timer("carve");
   auto hull = std::make_unique<CarvedHull>(volume_.cube());
   carveFrames(*hull, intake_.frames(), binnedFrames(intake_.bins()), intake_.shape());
+  hull->refine();
   return hull;
 }
 

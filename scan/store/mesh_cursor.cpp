@@ -66,10 +66,11 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   }
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
-  // Slices, the Mesher's end, the carving, the hull's surface, the bound
-  // and the smooth fill, the normals, the texture image, the texture
-  // coordinates.
+  // Slices, the Mesher's end, the carving and its refinement, the hull's
+  // surface, the bound and the smooth fill, the normals, the texture image,
+  // the texture coordinates.
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
+                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
                 (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 1 : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
@@ -86,6 +87,9 @@ bool MeshCursor::advance() {
       break;
     case Stage::Carving:
       carveSome();
+      break;
+    case Stage::Refining:
+      refineSome();
       break;
     case Stage::HullSurface:
       surfaceHull();
@@ -147,7 +151,13 @@ void MeshCursor::carveSome() {
   const auto first = toCarve_.begin() + static_cast<std::ptrdiff_t>(carvedUpTo_);
   carveFrames(*carving_, frames_, std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(count)), shape_);
   carvedUpTo_ += count;
-  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::HullSurface;
+  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::Refining;
+}
+
+void MeshCursor::refineSome() {
+  // The first piece finds the edge voxels alone.
+  const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
+  if (!carving_->refine(frames)) stage_ = Stage::HullSurface;
 }
 
 void MeshCursor::surfaceHull() {

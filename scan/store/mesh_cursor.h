@@ -2,8 +2,9 @@
 // Where a mesh making pass stands, so that the pass can run in bounded
 // pieces between the turns of a window's event loop: the volume's slices
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
-// carved a frame at a time (when the pass carves one), the hull's surface
-// and the mesh bounded by it a part at a time, its smooth fill, the normals, the texture image a frame at a
+// carved a frame at a time and refined a few frames at a time (when the
+// pass carves one), the hull's surface and the mesh bounded by it a part at
+// a time, its smooth fill, the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -26,9 +27,11 @@ namespace quorel {
 class VolumeBuilder;
 struct TextureSource;
 
-// The slices one piece reads back, and the frames one piece carves with.
+// The slices one piece reads back, the frames one piece carves with, and
+// those one piece refines the hull with.
 inline constexpr int32_t kSlicesPerPiece = 16;
 inline constexpr int32_t kCarvingFramesPerPiece = 1;
+inline constexpr int32_t kRefiningFramesPerPiece = 4;
 
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same
@@ -67,11 +70,12 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
+  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
 
   void readSlices();
   void endMesher();
   void carveSome();
+  void refineSome();
   void surfaceHull();
   void bound();
   void smooth();
@@ -92,6 +96,7 @@ class MeshCursor {
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
+  int32_t refinePieces_ = 0;  // pieces of the refinement done
   std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
