@@ -64,9 +64,9 @@ TEST_P(SurfaceMethods, EachMethodReachesItsAccuracy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
-                         // Measured: sphere 0.71 1.46 73 % / 0.36 0.56 97 %; box 0.62 2.62
-                         // 58 % / 2.08 4.08 73 %; vase 0.71 1.74 68 % / 0.50 1.36 88 %;
-                         // bowl 0.83 1.98 31 % / 0.96 2.38 34 %. Carving reaches the
+                         // Measured: sphere 0.71 1.46 73 % / 0.37 0.51 97 %; box 0.62 2.62
+                         // 58 % / 2.20 4.13 74 %; vase 0.71 1.74 68 % / 0.48 1.32 88 %;
+                         // bowl 0.83 1.98 31 % / 1.00 2.61 34 %. Carving reaches the
                          // sphere's caps and the vase's shoulder through the smooth fill;
                          // the bowl's hollow it leaves open. The hull carved up to the
                          // squares' borders stands nearer the bowl: the hull surface that
