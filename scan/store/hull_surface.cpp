@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "scan/surface_modules.h"
+#include "scan/store/flat_fill.h"
 #include "scan/store/hull_voxels.h"
 #include "scan/store/store_messages.h"
 #include "scan/store/voxel_grid.h"
@@ -166,7 +167,13 @@ void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const S
   const auto put = [&moved](const V3& p) {
     for (int a = 0; a < 3; ++a) *moved++ = static_cast<float>(p[a]);
   };
-  for (const SurfacePoint& p : bound.fillPoints) put(p.at + p.inward * bound.standOff);
+  std::vector<V3> fillAt;
+  for (const SurfacePoint& p : bound.fillPoints) fillAt.push_back(p.at + p.inward * bound.standOff);
+  std::vector<int32_t> fillTriangles;
+  for (const int32_t i : kept)
+    if (i >= vert.ny && i < smoothFirst) fillTriangles.push_back(i - vert.ny);
+  flattenFaces(fillAt, fillTriangles, hullVoxelSize(hull).x);
+  for (const V3& p : fillAt) put(p);
   for (const V3& p : smooth.vertices) put(p);
   cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
   std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());

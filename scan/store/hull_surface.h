@@ -86,8 +86,9 @@ class HullSurfacing {
 // sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
 // there the hull fills a hole in what edges saw. Connected parts of that
 // fill under kLeastPartShare of the surface's area go (specks beside the
-// object), and the fill moves in by how far the hull stands out of the
-// edge surface under it (hull_standoff.h). Where the hull is too steep
+// object), the fill moves in by how far the hull stands out of the
+// edge surface under it (hull_standoff.h), and its wide flat faces move in
+// onto their planes (flat_fill.h). Where the hull is too steep
 // for a camera to see it edge-on, the smooth fill (smooth_fill.h) fills
 // instead. Raises the tree's errors and "hull surface: bad mesh" when the
 // arrays do not fit (the mesh is unchanged then).
