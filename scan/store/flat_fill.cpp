@@ -5,29 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "quorel/numbers.h"
+#include "scan/store/disjoint_sets.h"
 
 namespace quorel {
 
 namespace {
 
 using V3 = Imath::V3d;
-
-// Disjoint sets of triangles, with path halving.
-class TriangleSets {
- public:
-  explicit TriangleSets(std::size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), 0); }
-  std::size_t root(std::size_t t) {
-    while (parent_[t] != t) t = parent_[t] = parent_[parent_[t]];
-    return t;
-  }
-  void join(std::size_t a, std::size_t b) { parent_[root(a)] = root(b); }
-
- private:
-  std::vector<std::size_t> parent_;
-};
 
 // Triangles that share a vertex and whose normals agree within
 // kFaceJoinDegrees belong to one face: the face of each triangle's root.
@@ -43,7 +29,7 @@ std::vector<std::size_t> facesOf(const std::vector<V3>& at, const std::vector<in
     for (int k = 0; k < 3; ++k) around[static_cast<std::size_t>(t[k])].push_back(f);
   }
   const double agree = std::cos(radians(kFaceJoinDegrees));
-  TriangleSets sets(count);
+  DisjointSets sets(count);
   for (const std::vector<std::size_t>& fs : around)
     for (std::size_t i = 1; i < fs.size(); ++i)
       if (normals[fs[0]].dot(normals[fs[i]]) >= agree) sets.join(fs[0], fs[i]);
