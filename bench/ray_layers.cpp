@@ -23,8 +23,9 @@ int longitudeBin(double longitude) {
   return ((static_cast<int>(std::floor(longitude + 180)) % kLongitudeBins) + kLongitudeBins) % kLongitudeBins;
 }
 
-// Moller-Trumbore: does the ray from `origin` along `d` pass through the triangle?
-bool crosses(const V3& origin, const V3& d, const std::array<V3, 3>& t) {
+// Moller-Trumbore: does the ray from `origin` along `d` pass through the
+// triangle, and where (origin + d * along)?
+bool crosses(const V3& origin, const V3& d, const std::array<V3, 3>& t, double& along) {
   const V3 e1 = t[1] - t[0], e2 = t[2] - t[0];
   const V3 p = d.cross(e2);
   const double det = e1.dot(p);
@@ -35,7 +36,8 @@ bool crosses(const V3& origin, const V3& d, const std::array<V3, 3>& t) {
   const V3 q = s.cross(e1);
   const double v = d.dot(q) / det;
   if (v < 0 || u + v > 1) return false;
-  return e2.dot(q) / det > 0;
+  along = e2.dot(q) / det;
+  return along > 0;
 }
 
 }  // namespace
@@ -69,10 +71,13 @@ std::vector<RayLayers> layersAlongRays(const std::vector<SourcedTriangle>& trian
   for (const V3& target : targets) {
     const V3 d = target - centre;
     RayLayers found;
+    double farthest = 0;
     for (const int32_t i : binAt(latitudeBin(latitudeOf(d)), longitudeBin(longitudeOf(d)))) {
       const SourcedTriangle& t = triangles[static_cast<std::size_t>(i)];
-      if (!crosses(centre, d, t.at)) continue;
+      double along = 0;
+      if (!crosses(centre, d, t.at, along)) continue;
       ++found.crossings;
+      if (along > farthest) farthest = along, found.outermost = t.source;
       found.sources = static_cast<uint8_t>(found.sources | (1u << t.source));
     }
     layers.push_back(found);

@@ -153,9 +153,10 @@ void printSeams(const pnt& mesh, int32_t edgeVertices, int32_t smoothFirst, cons
   const std::vector<V3> targets = synth::objectSurfaceSamples(object, kSpacing * voxel);
   const std::vector<RayLayers> layers = layersAlongRays(triangles, centre, targets);
   constexpr int kBandDegrees = 15, kBands = 180 / kBandDegrees;
-  // Per band: rays, holes, second layers of edges over edges, of edges and
-  // a fill, of fill over fill.
-  std::array<std::array<int64_t, 5>, kBands> counts{};
+  // Per band: rays, holes, second layers of edges over edges, of a fill
+  // over edges, of edges over a fill (what a view from outside shows is
+  // named first), of fill over fill.
+  std::array<std::array<int64_t, 6>, kBands> counts{};
   for (std::size_t r = 0; r < targets.size(); ++r) {
     const double latitude = std::asin(std::clamp((targets[r] - centre).normalized().z, -1.0, 1.0)) * 180 / kPi;
     auto& band = counts[static_cast<std::size_t>(std::clamp(static_cast<int>((latitude + 90) / kBandDegrees), 0, kBands - 1))];
@@ -164,20 +165,20 @@ void printSeams(const pnt& mesh, int32_t edgeVertices, int32_t smoothFirst, cons
     if (l.crossings == 0) ++band[1];
     if (l.crossings < 2) continue;
     if (l.sources == 1) ++band[2];
-    else if ((l.sources & 1) != 0) ++band[3];
-    else ++band[4];
+    else if ((l.sources & 1) != 0) ++band[l.outermost == 0 ? 4 : 3];
+    else ++band[5];
   }
   const double square = kSpacing * kSpacing;  // square voxels per ray
-  std::printf("along rays from the centre, square voxels: band, holes, second layers (edges/edges, edges/fill, fill/fill)\n");
-  std::array<int64_t, 5> total{};
+  std::printf("along rays from the centre, square voxels: band, holes, second layers (edges/edges, fill/edges, edges/fill, fill/fill)\n");
+  std::array<int64_t, 6> total{};
   for (std::size_t b = 0; b < kBands; ++b) {
     for (std::size_t k = 0; k < total.size(); ++k) total[k] += counts[b][k];
-    std::printf("  %4d..%-4d %7.0f %7.0f %7.0f %7.0f %7.0f\n", static_cast<int>(b) * kBandDegrees - 90,
+    std::printf("  %4d..%-4d %7.0f %7.0f %7.0f %7.0f %7.0f %7.0f\n", static_cast<int>(b) * kBandDegrees - 90,
                 static_cast<int>(b + 1) * kBandDegrees - 90, counts[b][0] * square, counts[b][1] * square,
-                counts[b][2] * square, counts[b][3] * square, counts[b][4] * square);
+                counts[b][2] * square, counts[b][3] * square, counts[b][4] * square, counts[b][5] * square);
   }
-  std::printf("  all        %7.0f %7.0f %7.0f %7.0f %7.0f\n", total[0] * square, total[1] * square, total[2] * square,
-              total[3] * square, total[4] * square);
+  std::printf("  all        %7.0f %7.0f %7.0f %7.0f %7.0f %7.0f\n", total[0] * square, total[1] * square,
+              total[2] * square, total[3] * square, total[4] * square, total[5] * square);
   if (!map.empty()) saveSeamMap(map, triangles, centre);
 }
 
@@ -205,10 +206,13 @@ int run(int frames, const std::string& sample, const std::string& map) {
   const pnt fill = hullSurface(*hull);
   const int32_t smoothFirst = edgeVertices + fill.child("vert").rCa().ny;
   const HullBound bound = boundEdges(mesh, *hull, fill);
-  // The mesh pass's piece of the smooth fill: about 50 ms is its share.
+  // The mesh pass's two pieces of the smooth fill: about 50 ms is each one's share.
   const auto start = std::chrono::steady_clock::now();
-  joinFills(mesh, fill, bound, smoothFillOf(bound, *hull), *hull);
-  const double pieceMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const LooseParts parts = loosePartsOf(bound, *hull);
+  const auto fitted = std::chrono::steady_clock::now();
+  joinFills(mesh, fill, bound, smoothFillOf(bound, parts, *hull), *hull);
+  const auto joined = std::chrono::steady_clock::now();
+  const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
 
   const CubePlacement& cube = storage.volumeCube();
   const V3 corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
@@ -236,7 +240,10 @@ int run(int frames, const std::string& sample, const std::string& map) {
       all.push_back(std::fabs(signedOff));
     }
   }
-  std::printf("smooth fill and join: %.0f ms\n", pieceMs);
+  std::printf("smooth fill: spheres %.0f ms, drawn and joined %.0f ms (%zu edge points, %zu loose and %zu spare hull "
+              "triangles)\n",
+              ms(start, fitted), ms(fitted, joined), bound.edgePoints.size(), bound.loose.size() / 3,
+              bound.spare.size() / 3);
   std::printf("all: %zu corners, median %.2f p90 %.2f\n", all.size(), percentile(all, 0.5), percentile(all, 0.9));
   std::printf("%-12s %-7s %8s %7s %7s %8s\n", "latitude", "source", "corners", "median", "p90", "signed");
   for (std::size_t band = 0; band < off.size(); ++band)

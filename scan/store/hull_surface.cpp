@@ -142,8 +142,17 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
-  return smoothLooseFill(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.inside, bound.near,
-                         bound.leastArea, bound.standOff);
+  return smoothFillOf(bound, loosePartsOf(bound, hull), hull);
+}
+
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull) {
+  return fitLooseParts(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.near, bound.leastArea,
+                       bound.standOff);
+}
+
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull) {
+  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, hull, bound.inside,
+                       bound.near, bound.standOff);
 }
 
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
@@ -153,8 +162,10 @@ void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const S
   std::vector<int32_t> kept;
   for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
     const int32_t* t = &bound.kept[f];
+    // Wholly under: a triangle with a corner on the sphere marked it as
+    // the edge surface there, so the fill left that out.
     const bool edge = t[0] < vert.ny;
-    if (edge && underSphereFill(smooth, hull, (vertexAt(vert, t[0]) + vertexAt(vert, t[1]) + vertexAt(vert, t[2])) / 3.0))
+    if (edge && std::all_of(t, t + 3, [&](int32_t i) { return underSphereFill(smooth, hull, vertexAt(vert, i)); }))
       continue;
     kept.insert(kept.end(), t, t + 3);
   }

@@ -103,6 +103,10 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // (underSphereFill). `fill` is the hull's surface throughout (boundEdges
 // and HullBound: hull_bound.h).
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
+// smoothFillOf in two pieces: the loose parts and their spheres, then the
+// fill drawn (smooth_fill.h).
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull);
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull);
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
                const CarvedHull& hull);
 

@@ -59,6 +59,10 @@ inline constexpr double kLeastHuggedShare = 0.8;
 // Degrees steeper than a camera sees edge-on up to which the hull may hug:
 // a bowl's flat lid over its hollow does not.
 inline constexpr double kHugMarginDegrees = 10;
+// Hull voxels from a sphere within which the edge surface lies on it: there
+// it stays and the fill drawn on the sphere stops; deeper in, under the
+// fill, it goes.
+inline constexpr double kOnSphereReach = 1;
 // 1 - |mean normal|^2 below this: the rim's normals are too alike (a flat
 // face) to fix a centre.
 inline constexpr double kLeastNormalSpread = 0.05;
@@ -84,9 +88,10 @@ struct SmoothFill {
 };
 
 // True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
-// inside the sphere, or out of it by no more than twice kSphereTolerance,
-// where the fill drawn on that sphere passes over it. The edge surface
-// there goes: it leans in under the caps, a second layer with a seam.
+// inside the sphere by more than kOnSphereReach, where the fill drawn on
+// that sphere passes over it. The edge surface there goes: it leans in
+// under the caps, a second layer. Nearer the sphere it holds the sphere
+// itself, and the fill leaves it out.
 bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p);
 
 // The hull's loose triangles `loose` (indices into `hullPoints`, the hull's
@@ -94,12 +99,34 @@ bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath
 // `leastArea` whose rim (the `edge` points within kRimReach voxels of it)
 // fits a sphere is drawn onto a sphere: the one its rim of held hull fits
 // (the hull's vertices of no loose triangle within `near`, moved in by
-// `standOff`), else the edges' own. A triangle stays when all its
-// corners land in `inside` (the hull and its reach) and, where the hull
-// hugs instead, its middle does not land in `near` (the edge surface
-// already there).
-SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
-                           const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
-                           const Grid<uint8_t>& near, double leastArea, double standOff);
+// `standOff`), else the edges' own. So are the triangles of `spare` (the
+// hull's others that nothing else drew) within such a rim: they close the
+// seam between the cap and the edge surface. A triangle stays when all its
+// corners land in `inside` (the hull and its reach); on a sphere, when the
+// edge surface that stays (all but what lies deeper inside than
+// kOnSphereReach: underSphereFill) does not already lie under all of it;
+// where the hull hugs instead, when its middle does not land in `near`
+// (the edge surface already there).
+SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                           const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                           const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
+                           double leastArea, double standOff);
+
+// smoothLooseFill in two steps, so that a pass in pieces can run each in a
+// piece of its own: the loose parts and their spheres, then the drawing.
+struct LooseParts {
+  std::vector<int32_t> of;                           // the part of each loose triangle
+  std::vector<std::optional<FittedSphere>> spheres;  // per part: the sphere it is drawn on, if any
+  std::vector<Grid<uint8_t>> rims;                   // per part with a sphere: its rim, in cells of kRimCell voxels
+  std::vector<bool> hugs;                            // per part: the hull hugs the edge surface instead
+  Grid<uint8_t> hugged{0};                           // cells of kHugCell voxels within kHugReach of the edge surface
+};
+LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                         const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& near,
+                         double leastArea, double standOff);
+SmoothFill drawLooseFill(const LooseParts& parts, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                         const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                         const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
+                         double standOff);
 
 }  // namespace quorel

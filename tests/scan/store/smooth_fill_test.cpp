@@ -169,7 +169,7 @@ TEST_P(CapPlacement, TheHullThatHoldsTheObjectPlacesTheSphereTheEdgesFound) {
   }
   dilate(near, 2);
   const Grid<uint8_t> inside(64, 1);
-  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, c.standOff * voxel);
+  const SmoothFill fill = smoothLooseFill(loose, {}, points, edge, hull, inside, near, 0.0, c.standOff * voxel);
   if (c.twoSpheres) {
     EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
     return;
@@ -256,7 +256,7 @@ TEST_P(HullHug, StaysOnlyAsABandBetweenEdgeSurfacesFacingUp) {
   for (const double height : c.edges)
     for (int j = 0; j <= 4 * length; ++j) edge.push_back({origin + up * height + along * (j * step / 4), -outward});
   const Grid<uint8_t> inside(64, 1), near(64, 0);
-  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, 0.0);
+  const SmoothFill fill = smoothLooseFill(loose, {}, points, edge, hull, inside, near, 0.0, 0.0);
   if (!c.stays) {
     EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
     return;
