@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Caps, CapPlacement,
                          [](const testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
 
 // The edge surface under a fill drawn on a sphere goes: what lies inside
-// the sphere, or just out of it, where the fill passes over it. The fill
+// the sphere by more than kOnSphereReach, where the fill passes over it.
+// Nearer the sphere, in or out, it holds the sphere and stays. The fill
 // here covers the voxel over the sphere's top only.
 struct UnderCase {
   std::string name;
@@ -214,7 +215,9 @@ const double kVoxel = CubePlacement().sizeX / 64;
 INSTANTIATE_TEST_SUITE_P(
     Points, UnderFill,
     testing::Values(UnderCase{"underTheTop", kCentre + V3d(0, 0, kRadius - 10 * kVoxel), true},
-                    UnderCase{"justOutOfTheTop", kCentre + V3d(0, 0, kRadius + 0.5 * kVoxel), true},
+                    UnderCase{"justUnderTheTop", kCentre + V3d(0, 0, kRadius - (kOnSphereReach + 0.2) * kVoxel), true},
+                    UnderCase{"onTheTopFromBelow", kCentre + V3d(0, 0, kRadius - 0.5 * kOnSphereReach * kVoxel), false},
+                    UnderCase{"justOutOfTheTop", kCentre + V3d(0, 0, kRadius + 0.5 * kVoxel), false},
                     UnderCase{"wellOutOfTheTop", kCentre + V3d(0, 0, kRadius + 2 * kVoxel), false},
                     UnderCase{"underTheSide", kCentre + V3d(kRadius - kVoxel, 0, 0), false},
                     UnderCase{"theCentre", kCentre, false}),
