@@ -210,7 +210,7 @@ int run(int frames, const std::string& sample, const std::string& map) {
   const auto start = std::chrono::steady_clock::now();
   const LooseParts parts = loosePartsOf(bound, *hull);
   const auto fitted = std::chrono::steady_clock::now();
-  joinFills(mesh, fill, bound, smoothFillOf(bound, parts, *hull), *hull);
+  joinFills(mesh, fill, bound, smoothFillOf(bound, parts, *hull));
   const auto joined = std::chrono::steady_clock::now();
   const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
 

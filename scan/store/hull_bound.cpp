@@ -127,6 +127,7 @@ void HullBounding::keepEdges(int32_t part) {
     if (!hullVoxelOf(hull_, (a + b + c) / 3.0, v) || bound_.inside.at(v[0], v[1], v[2]) == 0) continue;
     bound_.kept.insert(bound_.kept.end(), corner, corner + 3);
     markTriangle(hull_, a, b, c, bound_.near, bound_.edgePoints);
+    bound_.edgeEnds.push_back(bound_.edgePoints.size());
   }
 }
 

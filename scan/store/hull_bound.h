@@ -22,6 +22,7 @@ struct HullBound {
   // a small part. Round a loose part the smooth fill may still draw them.
   std::vector<int32_t> spare;
   std::vector<SurfacePoint> edgePoints;  // the kept edge surface, sampled at half a voxel
+  std::vector<std::size_t> edgeEnds;     // per kept edge triangle, where its samples end in edgePoints
   std::vector<SurfacePoint> fillPoints;  // the fill's vertices, where the hull put them
   Grid<uint8_t> inside{0};               // the hull and its kOutsideReach
   Grid<uint8_t> near{0};                 // within kFillGap of the kept edge surface

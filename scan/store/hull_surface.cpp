@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -138,7 +139,7 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hu
 
 void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
   const HullBound bound = boundEdges(mesh, hull, fill);
-  joinFills(mesh, fill, bound, smoothFillOf(bound, hull), hull);
+  joinFills(mesh, fill, bound, smoothFillOf(bound, hull));
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
@@ -151,22 +152,19 @@ LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull) {
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull) {
-  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, hull, bound.inside,
-                       bound.near, bound.standOff);
+  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, bound.edgeEnds, hull,
+                       bound.inside, bound.near, bound.standOff);
 }
 
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
-               const CarvedHull& hull) {
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth) {
+  assert(smooth.edgeGone.size() == bound.edgeEnds.size());
   const cArray& vert = mesh.child("vert").rCa();
   const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
   std::vector<int32_t> kept;
   for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
     const int32_t* t = &bound.kept[f];
-    // Wholly under: a triangle with a corner on the sphere marked it as
-    // the edge surface there, so the fill left that out.
-    const bool edge = t[0] < vert.ny;
-    if (edge && std::all_of(t, t + 3, [&](int32_t i) { return underSphereFill(smooth, hull, vertexAt(vert, i)); }))
-      continue;
+    // The edge triangles come first, in the order of the bound's samples.
+    if (t[0] < vert.ny && smooth.edgeGone[f / 3]) continue;
     kept.insert(kept.end(), t, t + 3);
   }
   for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);

@@ -107,7 +107,6 @@ SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
 // fill drawn (smooth_fill.h).
 LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull);
 SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull);
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
-               const CarvedHull& hull);
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth);
 
 }  // namespace quorel

@@ -181,7 +181,7 @@ void MeshCursor::smooth() {
     looseParts_ = std::make_unique<LooseParts>(loosePartsOf(bound, *hull()));
     return;
   }
-  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *looseParts_, *hull()), *hull());
+  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *looseParts_, *hull()));
   looseParts_.reset();
   bounding_.reset();
   hullSurface_ = pnt();

@@ -201,37 +201,39 @@ void markCapped(const CarvedHull& hull, const std::array<V3, 3>& at, int32_t num
   }
 }
 
-// Marks the voxels where the edge surface stays round a part's sphere (in
-// its rim, not deeper inside than kOnSphereReach: underSphereFill), at its
-// points drawn onto the sphere: no fill goes over it there. Deeper in, the
-// fill goes over what stays of a triangle that reaches up to the sphere,
-// hidden under it, rather than leave a gap. The edge surface is sampled at
-// half a voxel, which leaves a voxel the sphere just clips unmarked: a
-// point within a quarter voxel of a neighbour marks that one too.
-Grid<uint8_t> edgeOnSpheres(const std::vector<SurfacePoint>& edge,
-                            const std::vector<std::optional<FittedSphere>>& spheres,
-                            const std::vector<Grid<uint8_t>>& rims, const CarvedHull& hull) {
+// Marks the voxels where the edge surface that stays (`gone` per triangle,
+// its points in `edge` ending at `ends`) lies round a part's sphere, in its
+// rim, at its points drawn onto the sphere: no fill goes over it there. The
+// edge surface is sampled at half a voxel, which leaves a voxel the sphere
+// just clips unmarked: a point within a quarter voxel of a neighbour marks
+// that one too.
+Grid<uint8_t> edgeOnSpheres(const std::vector<SurfacePoint>& edge, const std::vector<std::size_t>& ends,
+                            const std::vector<bool>& gone, const LooseParts& parts, const CarvedHull& hull) {
   Grid<uint8_t> marks(hull.side());
   const V3 voxel = hullVoxelSize(hull);
-  const double reach = kOnSphereReach * voxel.x;
-  for (const SurfacePoint& p : edge) {
-    std::array<int32_t, 3> c{};
-    if (!rimCellOf(hull, p.at, c)) continue;
-    for (std::size_t part = 0; part < spheres.size(); ++part) {
-      if (!spheres[part] || rims[part].at(c[0], c[1], c[2]) == 0) continue;
-      const FittedSphere& sphere = *spheres[part];
-      const V3 out = p.at - sphere.centre;
-      const double length = out.length();
-      if (!(length >= sphere.radius - reach)) continue;
-      const V3 drawn = sphere.centre + out * (sphere.radius / length);
-      std::array<int32_t, 3> v{};
-      if (!hullVoxelOf(hull, drawn, v)) continue;
-      marks.at(v[0], v[1], v[2]) = 1;
-      for (std::size_t a = 0; a < 3; ++a) {
-        const double within = drawn[static_cast<int>(a)] / voxel[static_cast<int>(a)] - v[a];
-        std::array<int32_t, 3> n = v;
-        n[a] += within < 0.25 ? -1 : within > 0.75 ? 1 : 0;
-        if (n[a] != v[a] && n[a] >= 0 && n[a] < marks.side) marks.at(n[0], n[1], n[2]) = 1;
+  std::size_t first = 0;
+  for (std::size_t t = 0; t < ends.size(); first = ends[t++]) {
+    if (gone[t]) continue;
+    for (std::size_t i = first; i < ends[t]; ++i) {
+      const V3& at = edge[i].at;
+      std::array<int32_t, 3> c{};
+      if (!rimCellOf(hull, at, c)) continue;
+      for (std::size_t part = 0; part < parts.spheres.size(); ++part) {
+        if (!parts.spheres[part] || parts.rims[part].at(c[0], c[1], c[2]) == 0) continue;
+        const FittedSphere& sphere = *parts.spheres[part];
+        const V3 out = at - sphere.centre;
+        const double length = out.length();
+        if (!(length > 0)) continue;
+        const V3 drawn = sphere.centre + out * (sphere.radius / length);
+        std::array<int32_t, 3> v{};
+        if (!hullVoxelOf(hull, drawn, v)) continue;
+        marks.at(v[0], v[1], v[2]) = 1;
+        for (std::size_t a = 0; a < 3; ++a) {
+          const double within = drawn[static_cast<int>(a)] / voxel[static_cast<int>(a)] - v[a];
+          std::array<int32_t, 3> n = v;
+          n[a] += within < 0.25 ? -1 : within > 0.75 ? 1 : 0;
+          if (n[a] != v[a] && n[a] >= 0 && n[a] < marks.side) marks.at(n[0], n[1], n[2]) = 1;
+        }
       }
     }
   }
@@ -251,13 +253,13 @@ bool allMarked(const CarvedHull& hull, const std::array<V3, 3>& at, const Grid<u
 
 bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p) {
   assert(fill.spheres.empty() || fill.capped.side == hull.side());
-  const double reach = kOnSphereReach * hullVoxelSize(hull).x;
+  const double reach = 2 * kSphereTolerance * hullVoxelSize(hull).x;
   for (std::size_t s = 0; s < fill.spheres.size(); ++s) {
     const FittedSphere& sphere = fill.spheres[s];
     const V3 out = p - sphere.centre;
     const double length = out.length();
     std::array<int32_t, 3> v{};
-    if (length > 0 && length < sphere.radius - reach &&
+    if (length > 0 && length <= sphere.radius + reach &&
         hullVoxelOf(hull, sphere.centre + out * (sphere.radius / length), v) &&
         fill.capped.at(v[0], v[1], v[2]) == static_cast<int32_t>(s) + 1)
       return true;
@@ -335,13 +337,13 @@ LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<Su
 
 SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                          const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                         const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
                          double standOff) {
   SmoothFill fill;
   const std::vector<int32_t>& parts = found.of;
   const std::vector<std::optional<FittedSphere>>& spheres = found.spheres;
   const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
-  const Grid<uint8_t> onSphere = edgeOnSpheres(edge, spheres, found.rims, hull);
+  Grid<uint8_t> onSphere(0);  // where the edge surface that stays lies, once the loose parts are drawn
   // Each hull vertex placed once: its index in the fill, or -1 until used;
   // each part's sphere likewise.
   std::vector<int32_t> index(hullPoints.size(), -1);
@@ -361,7 +363,7 @@ SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& lo
     at = sphere->centre + out * (sphere->radius / out.length());
     return hullVoxelOf(hull, at, v) && inside.at(v[0], v[1], v[2]) != 0;
   };
-  const auto draw = [&](const int32_t* corners, std::size_t part) {
+  const auto draw = [&](const int32_t* corners, std::size_t part, bool spared) {
     std::array<V3, 3> at;
     bool inHull = true;
     for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(corners[k], spheres[part], at[k]);
@@ -371,9 +373,9 @@ SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& lo
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
         (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0) ||
-        (spheres[part] && allMarked(hull, at, onSphere)))
+        (spared && allMarked(hull, at, onSphere)))
       return;
-    if (spheres[part]) {
+    if (spheres[part] && !spared) {
       if (drawn[part] < 0) {
         drawn[part] = static_cast<int32_t>(fill.spheres.size());
         fill.spheres.push_back(*spheres[part]);
@@ -396,29 +398,45 @@ SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& lo
       const double elevation = outwardElevation(hullPoints, &loose[3 * f]);
       if (!(elevation > 0 && elevation <= steepestHug)) continue;
     }
-    draw(&loose[3 * f], part);
+    draw(&loose[3 * f], part, false);
   }
+  // An edge triangle whose middle (its samples' mean) lies under the fill
+  // goes; what stays marks where the spare triangles need not go.
+  std::size_t first = 0;
+  for (const std::size_t end : edgeEnds) {
+    V3 middle(0);
+    for (std::size_t i = first; i < end; ++i) middle += edge[i].at;
+    fill.edgeGone.push_back(end > first && underSphereFill(fill, hull, middle / static_cast<double>(end - first)));
+    first = end;
+  }
+  onSphere = edgeOnSpheres(edge, edgeEnds, fill.edgeGone, found, hull);
   // Between a loose part and the edge surface, where the edges end short
   // of the sphere's fill, the hull's other triangles left out are drawn
-  // onto the sphere too: else a seam of holes runs round the cap.
-  for (std::size_t f = 0; f + 2 < spare.size(); f += 3) {
+  // onto the sphere too, as are loose ones of parts drawn on nothing (too
+  // small, or off to the side): else a seam of holes runs round the cap.
+  const auto drawSpare = [&](const int32_t* corners) {
     std::array<int32_t, 3> c{};
-    if (!rimCellOf(hull, hullPoints[static_cast<std::size_t>(spare[f])].at, c)) continue;
+    if (!rimCellOf(hull, hullPoints[static_cast<std::size_t>(corners[0])].at, c)) return;
     for (std::size_t part = 0; part < spheres.size(); ++part)
       if (spheres[part] && found.rims[part].at(c[0], c[1], c[2]) != 0) {
-        draw(&spare[f], part);
-        break;
+        draw(corners, part, true);
+        return;
       }
+  };
+  for (std::size_t f = 0; f + 2 < spare.size(); f += 3) drawSpare(&spare[f]);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (!spheres[part] && !found.hugs[part]) drawSpare(&loose[3 * f]);
   }
   return fill;
 }
 
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                            const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                           const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
-                           double leastArea, double standOff) {
+                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull,
+                           const Grid<uint8_t>& inside, const Grid<uint8_t>& near, double leastArea, double standOff) {
   return drawLooseFill(fitLooseParts(loose, hullPoints, edge, hull, near, leastArea, standOff), loose, spare,
-                       hullPoints, edge, hull, inside, near, standOff);
+                       hullPoints, edge, edgeEnds, hull, inside, near, standOff);
 }
 
 }  // namespace quorel

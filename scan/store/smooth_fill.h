@@ -59,10 +59,6 @@ inline constexpr double kLeastHuggedShare = 0.8;
 // Degrees steeper than a camera sees edge-on up to which the hull may hug:
 // a bowl's flat lid over its hollow does not.
 inline constexpr double kHugMarginDegrees = 10;
-// Hull voxels from a sphere within which the edge surface lies on it: there
-// it stays and the fill drawn on the sphere stops; deeper in, under the
-// fill, it goes.
-inline constexpr double kOnSphereReach = 1;
 // 1 - |mean normal|^2 below this: the rim's normals are too alike (a flat
 // face) to fix a centre.
 inline constexpr double kLeastNormalSpread = 0.05;
@@ -85,13 +81,13 @@ struct SmoothFill {
   std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
   std::vector<FittedSphere> spheres;  // the spheres drawn on
   Grid<int32_t> capped{0};            // per voxel of the hull (its side): 1 + the sphere whose fill passes through it, or 0
+  std::vector<bool> edgeGone;         // per edge triangle (as `edgeEnds` gives them): under the fill, it goes
 };
 
 // True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
-// inside the sphere by more than kOnSphereReach, where the fill drawn on
-// that sphere passes over it. The edge surface there goes: it leans in
-// under the caps, a second layer. Nearer the sphere it holds the sphere
-// itself, and the fill leaves it out.
+// inside the sphere, or out of it by no more than twice kSphereTolerance,
+// where the fill drawn on that sphere passes over it. The edge surface
+// there goes: it leans in under the caps, a second layer with a seam.
 bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath::V3d& p);
 
 // The hull's loose triangles `loose` (indices into `hullPoints`, the hull's
@@ -99,17 +95,18 @@ bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath
 // `leastArea` whose rim (the `edge` points within kRimReach voxels of it)
 // fits a sphere is drawn onto a sphere: the one its rim of held hull fits
 // (the hull's vertices of no loose triangle within `near`, moved in by
-// `standOff`), else the edges' own. So are the triangles of `spare` (the
-// hull's others that nothing else drew) within such a rim: they close the
-// seam between the cap and the edge surface. A triangle stays when all its
-// corners land in `inside` (the hull and its reach); on a sphere, when the
-// edge surface that stays (all but what lies deeper inside than
-// kOnSphereReach: underSphereFill) does not already lie under all of it;
-// where the hull hugs instead, when its middle does not land in `near`
-// (the edge surface already there).
+// `standOff`), else the edges' own. An edge triangle (its points in `edge`
+// end at its entry of `edgeEnds`) whose middle lies under that fill
+// (underSphereFill) goes. Then the triangles of `spare` (the hull's others
+// that nothing else drew) within such a rim are drawn onto the sphere too
+// where the edge surface that stays does not lie under all of them: they
+// close the seam between the cap and the edge surface. A triangle stays
+// when all its corners land in `inside` (the hull and its reach) and,
+// where the hull hugs instead, its middle does not land in `near` (the
+// edge surface already there).
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                            const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                           const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
+                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
                            double leastArea, double standOff);
 
 // smoothLooseFill in two steps, so that a pass in pieces can run each in a
@@ -126,7 +123,7 @@ LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<Su
                          double leastArea, double standOff);
 SmoothFill drawLooseFill(const LooseParts& parts, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                          const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                         const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
                          double standOff);
 
 }  // namespace quorel
