@@ -18,7 +18,9 @@ constexpr double kPolarDegrees = 80;
 
 double latitudeOf(const V3& d) { return std::asin(std::clamp(d.normalized().z, -1.0, 1.0)) * 180 / kPi; }
 double longitudeOf(const V3& d) { return std::atan2(d.y, d.x) * 180 / kPi; }
-int latitudeBin(double latitude) { return std::clamp(static_cast<int>(std::floor(latitude + 90)), 0, kLatitudeBins - 1); }
+int latitudeBin(double latitude) {
+  return std::clamp(static_cast<int>(std::floor(latitude + 90)), 0, kLatitudeBins - 1);
+}
 int longitudeBin(double longitude) {
   return ((static_cast<int>(std::floor(longitude + 180)) % kLongitudeBins) + kLongitudeBins) % kLongitudeBins;
 }

@@ -18,8 +18,8 @@ struct SourcedTriangle {
 };
 
 struct RayLayers {
-  int32_t crossings = 0;  // triangles the ray passes through
-  uint8_t sources = 0;    // bit s: a triangle of source s among them
+  int32_t crossings = 0;   // triangles the ray passes through
+  uint8_t sources = 0;     // bit s: a triangle of source s among them
   int32_t outermost = -1;  // the source of the farthest crossing from the centre (what a view from outside shows)
 };
 

@@ -8,7 +8,8 @@
 // prints the sphere fitted to the whole kept edge surface against the true
 // one, which shows a bias the edge surface would hand on to any fit.
 // Needs an X display:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/sphere_regions [FRAMES | build/sample/scan.ns] [MAP.png]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/sphere_regions [FRAMES | build/sample/scan.ns]
+//   [MAP.png]
 // (the sample scan of scripts/run is read with the window's settings).
 
 #include <Imath/ImathVec.h>
@@ -85,12 +86,14 @@ void saveSeamMap(const std::string& path, const std::vector<SourcedTriangle>& tr
   std::vector<uint8_t> pixels;
   for (const RayLayers& l : layers) {
     std::array<uint8_t, 3> colour = {0, 0, 0};
-    if (l.crossings == 1) colour = l.sources == 1 ? std::array<uint8_t, 3>{150, 150, 150}
-                                 : l.sources == 2 ? std::array<uint8_t, 3>{60, 90, 255}
-                                                  : std::array<uint8_t, 3>{40, 200, 60};
-    else if (l.crossings > 1) colour = l.sources == 1 ? std::array<uint8_t, 3>{255, 230, 0}
-                                     : (l.sources & 1) != 0 ? std::array<uint8_t, 3>{255, 30, 30}
-                                                            : std::array<uint8_t, 3>{255, 0, 255};
+    if (l.crossings == 1)
+      colour = l.sources == 1   ? std::array<uint8_t, 3>{150, 150, 150}
+               : l.sources == 2 ? std::array<uint8_t, 3>{60, 90, 255}
+                                : std::array<uint8_t, 3>{40, 200, 60};
+    else if (l.crossings > 1)
+      colour = l.sources == 1         ? std::array<uint8_t, 3>{255, 230, 0}
+               : (l.sources & 1) != 0 ? std::array<uint8_t, 3>{255, 30, 30}
+                                      : std::array<uint8_t, 3>{255, 0, 255};
     pixels.insert(pixels.end(), colour.begin(), colour.end());
   }
   savePng(path, width, height, 3, pixels);
@@ -130,7 +133,8 @@ void printSeams(const pnt& mesh, int32_t edgeVertices, int32_t smoothFirst, cons
     if (normal.dot((tri.at[0] + tri.at[1] + tri.at[2]) / 3.0 - centre) > 0)
       facingOut[static_cast<std::size_t>(tri.source)] += normal.length() / 2 / (voxel * voxel);
   }
-  std::printf("facing out, square voxels: edges %.0f, hull %.0f, smooth %.0f\n", facingOut[0], facingOut[1], facingOut[2]);
+  std::printf("facing out, square voxels: edges %.0f, hull %.0f, smooth %.0f\n", facingOut[0], facingOut[1],
+              facingOut[2]);
   // A patch: a part of under kPatchArea square voxels.
   constexpr double kPatchArea = 100;
   for (std::size_t source = 0; source < kSources.size(); ++source) {
@@ -159,17 +163,23 @@ void printSeams(const pnt& mesh, int32_t edgeVertices, int32_t smoothFirst, cons
   std::array<std::array<int64_t, 6>, kBands> counts{};
   for (std::size_t r = 0; r < targets.size(); ++r) {
     const double latitude = std::asin(std::clamp((targets[r] - centre).normalized().z, -1.0, 1.0)) * 180 / kPi;
-    auto& band = counts[static_cast<std::size_t>(std::clamp(static_cast<int>((latitude + 90) / kBandDegrees), 0, kBands - 1))];
+    auto& band =
+        counts[static_cast<std::size_t>(std::clamp(static_cast<int>((latitude + 90) / kBandDegrees), 0, kBands - 1))];
     const RayLayers& l = layers[r];
     ++band[0];
     if (l.crossings == 0) ++band[1];
     if (l.crossings < 2) continue;
-    if (l.sources == 1) ++band[2];
-    else if ((l.sources & 1) != 0) ++band[l.outermost == 0 ? 4 : 3];
-    else ++band[5];
+    if (l.sources == 1)
+      ++band[2];
+    else if ((l.sources & 1) != 0)
+      ++band[l.outermost == 0 ? 4 : 3];
+    else
+      ++band[5];
   }
   const double square = kSpacing * kSpacing;  // square voxels per ray
-  std::printf("along rays from the centre, square voxels: band, holes, second layers (edges/edges, fill/edges, edges/fill, fill/fill)\n");
+  std::printf(
+      "along rays from the centre, square voxels: band, holes, second layers (edges/edges, fill/edges, edges/fill, "
+      "fill/fill)\n");
   std::array<int64_t, 6> total{};
   for (std::size_t b = 0; b < kBands; ++b) {
     for (std::size_t k = 0; k < total.size(); ++k) total[k] += counts[b][k];
@@ -240,10 +250,10 @@ int run(int frames, const std::string& sample, const std::string& map) {
       all.push_back(std::fabs(signedOff));
     }
   }
-  std::printf("smooth fill: spheres %.0f ms, drawn and joined %.0f ms (%zu edge points, %zu loose and %zu spare hull "
-              "triangles)\n",
-              ms(start, fitted), ms(fitted, joined), bound.edgePoints.size(), bound.loose.size() / 3,
-              bound.spare.size() / 3);
+  std::printf(
+      "smooth fill: spheres %.0f ms, drawn and joined %.0f ms (%zu edge points, %zu loose and %zu spare hull "
+      "triangles)\n",
+      ms(start, fitted), ms(fitted, joined), bound.edgePoints.size(), bound.loose.size() / 3, bound.spare.size() / 3);
   std::printf("all: %zu corners, median %.2f p90 %.2f\n", all.size(), percentile(all, 0.5), percentile(all, 0.9));
   std::printf("%-12s %-7s %8s %7s %7s %8s\n", "latitude", "source", "corners", "median", "p90", "signed");
   for (std::size_t band = 0; band < off.size(); ++band)

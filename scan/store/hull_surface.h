@@ -100,7 +100,7 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // fill in a piece of its own: boundEdges (which raises as boundByHull and
 // leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
 // mesh without the edge surface under the fill drawn on a sphere
-// (underSphereFill). `fill` is the hull's surface throughout (boundEdges
+// (SmoothFill::edgeGone). `fill` is the hull's surface throughout (boundEdges
 // and HullBound: hull_bound.h).
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
 // smoothFillOf in two pieces: the loose parts and their spheres, then the

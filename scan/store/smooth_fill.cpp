@@ -19,7 +19,6 @@ namespace {
 
 using V3 = Imath::V3d;
 
-
 double triangleArea(const std::vector<SurfacePoint>& points, const int32_t* corners) {
   const V3& a = points[static_cast<std::size_t>(corners[0])].at;
   const V3& b = points[static_cast<std::size_t>(corners[1])].at;
@@ -337,8 +336,8 @@ LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<Su
 
 SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                          const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
-                         double standOff) {
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                         const Grid<uint8_t>& near, double standOff) {
   SmoothFill fill;
   const std::vector<int32_t>& parts = found.of;
   const std::vector<std::optional<FittedSphere>>& spheres = found.spheres;
@@ -368,8 +367,9 @@ SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& lo
     bool inHull = true;
     for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(corners[k], spheres[part], at[k]);
     // A sphere's fill reaches the edge surface and covers what lies under
-    // it (joinFills drops that), but not the edge surface on the sphere; a
-    // hug stops short of the edge surface.
+    // it (joinFills drops that); a spare triangle stops where the edge
+    // surface that stays lies under all of it; a hug stops short of the
+    // edge surface.
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
         (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0) ||

@@ -106,8 +106,8 @@ bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath
 // edge surface already there).
 SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                            const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
-                           double leastArea, double standOff);
+                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull,
+                           const Grid<uint8_t>& inside, const Grid<uint8_t>& near, double leastArea, double standOff);
 
 // smoothLooseFill in two steps, so that a pass in pieces can run each in a
 // piece of its own: the loose parts and their spheres, then the drawing.
@@ -123,7 +123,7 @@ LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<Su
                          double leastArea, double standOff);
 SmoothFill drawLooseFill(const LooseParts& parts, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
                          const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
-                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside, const Grid<uint8_t>& near,
-                         double standOff);
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                         const Grid<uint8_t>& near, double standOff);
 
 }  // namespace quorel
