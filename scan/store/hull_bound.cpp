@@ -127,6 +127,7 @@ void HullBounding::keepEdges(int32_t part) {
     if (!hullVoxelOf(hull_, (a + b + c) / 3.0, v) || bound_.inside.at(v[0], v[1], v[2]) == 0) continue;
     bound_.kept.insert(bound_.kept.end(), corner, corner + 3);
     markTriangle(hull_, a, b, c, bound_.near, bound_.edgePoints);
+    bound_.edgeEnds.push_back(bound_.edgePoints.size());
   }
 }
 
@@ -148,10 +149,12 @@ void HullBounding::sortFill() {
     if (!(normal.length() > 0) || !hullVoxelOf(hull_, (a + b + c) / 3.0, v)) continue;
     // Too steep for a camera to see edge-on: the hull stands loose there,
     // and the smooth fill decides once drawn in.
-    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest)
+    if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) {
       bound_.loose.insert(bound_.loose.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
-    else if (bound_.near.at(v[0], v[1], v[2]) == 0)
-      filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
+    } else {
+      std::vector<int32_t>& to = bound_.near.at(v[0], v[1], v[2]) == 0 ? filled : bound_.spare;
+      to.insert(to.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
+    }
   }
   // The hull's surface beside the object where a few voxels were left
   // uncarved, or under a loose cone, comes in small parts of its own: a
@@ -164,9 +167,14 @@ void HullBounding::sortFill() {
     partArea[static_cast<std::size_t>(parts[f])] += a;
     area += a;
   }
-  for (std::size_t f = 0; f < parts.size(); ++f)
-    if (partArea[static_cast<std::size_t>(parts[f])] >= kLeastPartShare * area)
-      for (int k = 0; k < 3; ++k) bound_.kept.push_back(vert.ny + filled[3 * f + static_cast<std::size_t>(k)]);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto corners = filled.begin() + static_cast<std::ptrdiff_t>(3 * f);
+    if (partArea[static_cast<std::size_t>(parts[f])] < kLeastPartShare * area) {
+      bound_.spare.insert(bound_.spare.end(), corners, corners + 3);
+      continue;
+    }
+    for (auto c = corners; c != corners + 3; ++c) bound_.kept.push_back(vert.ny + *c);
+  }
   bound_.leastArea = kLeastPartShare * area;
 
   bound_.fillPoints = surfacePoints(fill_);

@@ -18,7 +18,11 @@ namespace quorel {
 struct HullBound {
   std::vector<int32_t> kept;   // the mesh's triangles kept, then the fill's kept (indices past the mesh's vertices)
   std::vector<int32_t> loose;  // the fill's triangles too steep to be seen edge-on (indices into the fill)
+  // The fill's other triangles left out: near the kept edge surface, or in
+  // a small part. Round a loose part the smooth fill may still draw them.
+  std::vector<int32_t> spare;
   std::vector<SurfacePoint> edgePoints;  // the kept edge surface, sampled at half a voxel
+  std::vector<std::size_t> edgeEnds;     // per kept edge triangle, where its samples end in edgePoints
   std::vector<SurfacePoint> fillPoints;  // the fill's vertices, where the hull put them
   Grid<uint8_t> inside{0};               // the hull and its kOutsideReach
   Grid<uint8_t> near{0};                 // within kFillGap of the kept edge surface

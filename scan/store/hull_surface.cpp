@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -143,20 +144,29 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
-  return smoothLooseFill(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.inside, bound.near,
-                         bound.leastArea, bound.standOff);
+  return smoothFillOf(bound, loosePartsOf(bound, hull), hull);
+}
+
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull) {
+  return fitLooseParts(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.near, bound.leastArea,
+                       bound.standOff);
+}
+
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull) {
+  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, bound.edgeEnds, hull,
+                       bound.inside, bound.near, bound.standOff);
 }
 
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
                const CarvedHull& hull) {
+  assert(smooth.edgeGone.size() == bound.edgeEnds.size());
   const cArray& vert = mesh.child("vert").rCa();
   const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
   std::vector<int32_t> kept;
   for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
     const int32_t* t = &bound.kept[f];
-    const bool edge = t[0] < vert.ny;
-    if (edge && underSphereFill(smooth, hull, (vertexAt(vert, t[0]) + vertexAt(vert, t[1]) + vertexAt(vert, t[2])) / 3.0))
-      continue;
+    // The edge triangles come first, in the order of the bound's samples.
+    if (t[0] < vert.ny && smooth.edgeGone[f / 3]) continue;
     kept.insert(kept.end(), t, t + 3);
   }
   for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);

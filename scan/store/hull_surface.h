@@ -101,9 +101,14 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
 // fill in a piece of its own: boundEdges (which raises as boundByHull and
 // leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
 // mesh without the edge surface under the fill drawn on a sphere
-// (underSphereFill). `fill` is the hull's surface throughout (boundEdges
+// (SmoothFill::edgeGone) and with the hull's flat faces flattened (whose
+// voxel `hull` gives). `fill` is the hull's surface throughout (boundEdges
 // and HullBound: hull_bound.h).
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
+// smoothFillOf in two pieces: the loose parts and their spheres, then the
+// fill drawn (smooth_fill.h).
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull);
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull);
 void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
                const CarvedHull& hull);
 

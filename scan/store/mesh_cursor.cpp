@@ -67,11 +67,11 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
   // Slices, the Mesher's end, the carving and its refinement, the hull's
-  // surface, the bound and the smooth fill, the normals, the texture image,
-  // the texture coordinates.
+  // surface, the bound, the smooth fill (its spheres, then its drawing),
+  // the normals, the texture image, the texture coordinates.
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
                 (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
-                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 1 : 0) + 1 +
+                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 2 : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -173,9 +173,16 @@ void MeshCursor::bound() {
   if (!bounding_->step()) stage_ = Stage::Smoothing;
 }
 
+// The loose parts and their spheres in one piece, the fill drawn and
+// joined in the next.
 void MeshCursor::smooth() {
   const HullBound& bound = bounding_->bound();
-  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *hull()), *hull());
+  if (!looseParts_) {
+    looseParts_ = std::make_unique<LooseParts>(loosePartsOf(bound, *hull()));
+    return;
+  }
+  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *looseParts_, *hull()), *hull());
+  looseParts_.reset();
   bounding_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;

@@ -100,6 +100,7 @@ class MeshCursor {
   std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
+  std::unique_ptr<LooseParts> looseParts_;  // the smooth fill's parts and spheres, until it is drawn
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::size_t texturedUpTo_ = 0;

@@ -179,16 +179,73 @@ Grid<uint8_t> huggedCells(const std::vector<SurfacePoint>& edge, const CarvedHul
   return grid;
 }
 
+// A triangle's corners, the middles of its sides and its middle: the
+// hull's triangles are about a voxel across, and drawing in shrinks them.
+std::array<V3, 7> triangleSamples(const std::array<V3, 3>& at) {
+  return {at[0], at[1], at[2], (at[0] + at[1]) / 2.0, (at[1] + at[2]) / 2.0, (at[2] + at[0]) / 2.0,
+          (at[0] + at[1] + at[2]) / 3.0};
+}
+
+bool huggedAt(const LooseParts& parts, const CarvedHull& hull, const V3& p) {
+  std::array<int32_t, 3> v{};
+  return hullVoxelOf(hull, p, v) && parts.hugged.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) != 0;
+}
+
 // Numbers with `number` the voxels a triangle drawn on a sphere passes
-// through: its corners, the middles of its sides and its middle (the
-// hull's triangles are about a voxel across, and drawing in shrinks them).
+// through (at its samples).
 void markCapped(const CarvedHull& hull, const std::array<V3, 3>& at, int32_t number, Grid<int32_t>& capped) {
-  const std::array<V3, 7> samples = {at[0], at[1], at[2], (at[0] + at[1]) / 2.0, (at[1] + at[2]) / 2.0,
-                                     (at[2] + at[0]) / 2.0, (at[0] + at[1] + at[2]) / 3.0};
-  for (const V3& p : samples) {
+  for (const V3& p : triangleSamples(at)) {
     std::array<int32_t, 3> v{};
     if (hullVoxelOf(hull, p, v)) capped.at(v[0], v[1], v[2]) = number;
   }
+}
+
+// Marks the voxels where the edge surface that stays (`gone` per triangle,
+// its points in `edge` ending at `ends`) lies round a part's sphere, in its
+// rim, at its points drawn onto the sphere: no fill goes over it there. The
+// edge surface is sampled at half a voxel, which leaves a voxel the sphere
+// just clips unmarked: a point within a quarter voxel of a neighbour marks
+// that one too.
+Grid<uint8_t> edgeOnSpheres(const std::vector<SurfacePoint>& edge, const std::vector<std::size_t>& ends,
+                            const std::vector<bool>& gone, const LooseParts& parts, const CarvedHull& hull) {
+  Grid<uint8_t> marks(hull.side());
+  const V3 voxel = hullVoxelSize(hull);
+  std::size_t first = 0;
+  for (std::size_t t = 0; t < ends.size(); first = ends[t++]) {
+    if (gone[t]) continue;
+    for (std::size_t i = first; i < ends[t]; ++i) {
+      const V3& at = edge[i].at;
+      std::array<int32_t, 3> c{};
+      if (!rimCellOf(hull, at, c)) continue;
+      for (std::size_t part = 0; part < parts.spheres.size(); ++part) {
+        if (!parts.spheres[part] || parts.rims[part].at(c[0], c[1], c[2]) == 0) continue;
+        const FittedSphere& sphere = *parts.spheres[part];
+        const V3 out = at - sphere.centre;
+        const double length = out.length();
+        if (!(length > 0)) continue;
+        const V3 drawn = sphere.centre + out * (sphere.radius / length);
+        std::array<int32_t, 3> v{};
+        if (!hullVoxelOf(hull, drawn, v)) continue;
+        marks.at(v[0], v[1], v[2]) = 1;
+        for (std::size_t a = 0; a < 3; ++a) {
+          const double within = drawn[static_cast<int>(a)] / voxel[static_cast<int>(a)] - v[a];
+          std::array<int32_t, 3> n = v;
+          n[a] += within < 0.25 ? -1 : within > 0.75 ? 1 : 0;
+          if (n[a] != v[a] && n[a] >= 0 && n[a] < marks.side) marks.at(n[0], n[1], n[2]) = 1;
+        }
+      }
+    }
+  }
+  return marks;
+}
+
+// True when every sample of the triangle lies in a marked voxel.
+bool allMarked(const CarvedHull& hull, const std::array<V3, 3>& at, const Grid<uint8_t>& marks) {
+  for (const V3& p : triangleSamples(at)) {
+    std::array<int32_t, 3> v{};
+    if (!hullVoxelOf(hull, p, v) || marks.at(v[0], v[1], v[2]) == 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -229,11 +286,12 @@ std::optional<FittedSphere> fitSphere(const std::vector<SurfacePoint>& points, d
   return sphere;
 }
 
-SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
-                           const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
-                           const Grid<uint8_t>& near, double leastArea, double standOff) {
-  SmoothFill fill;
-  const std::vector<int32_t> parts = surfaceParts(loose, static_cast<int32_t>(hullPoints.size()));
+LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                         const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& near,
+                         double leastArea, double standOff) {
+  LooseParts found;
+  found.of = surfaceParts(loose, static_cast<int32_t>(hullPoints.size()));
+  const std::vector<int32_t>& parts = found.of;
   const std::vector<double> area = partAreas(loose, parts, hullPoints);
   std::vector<bool> large;
   for (const double a : area) large.push_back(a >= leastArea);
@@ -245,21 +303,20 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
   // over the upper half of a sphere and out under it (by up to a voxel and
   // a half), and a sphere fitted to it sits that much low.
   const std::vector<SurfacePoint> held = heldHull(loose, hullPoints, hull, near, standOff);
-  std::vector<std::optional<FittedSphere>> spheres(large.size());
+  std::vector<std::optional<FittedSphere>>& spheres = found.spheres;
+  spheres.resize(large.size());
+  found.rims.assign(large.size(), Grid<uint8_t>(0));
   for (std::size_t p = 0; p < large.size(); ++p) {
     if (!large[p]) continue;
-    const Grid<uint8_t> cells = rimCells(static_cast<int32_t>(p), loose, parts, hullPoints, hull);
+    Grid<uint8_t> cells = rimCells(static_cast<int32_t>(p), loose, parts, hullPoints, hull);
     spheres[p] = fitSphere(rimOf(cells, edge, hull), tolerance, largestRadius);
     if (!spheres[p]) continue;
     if (const std::optional<FittedSphere> placed = fitSphere(rimOf(cells, held, hull), tolerance, largestRadius))
       spheres[p] = placed;
+    found.rims[p] = std::move(cells);
   }
 
-  const Grid<uint8_t> hugged = huggedCells(edge, hull);
-  const auto huggedAt = [&](const V3& p) {
-    std::array<int32_t, 3> v{};
-    return hullVoxelOf(hull, p, v) && hugged.at(v[0] / kHugCell, v[1] / kHugCell, v[2] / kHugCell) != 0;
-  };
+  found.hugged = huggedCells(edge, hull);
   // A part hugs where nearly all of it lies near the edge surface: a band
   // between two edge surfaces, not a cone running off from one.
   std::vector<double> huggedArea(large.size(), 0.0);
@@ -267,18 +324,29 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     const auto part = static_cast<std::size_t>(parts[f]);
     if (!large[part] || spheres[part]) continue;
     bool all = true;
-    for (std::size_t k = 0; k < 3; ++k) all = all && huggedAt(hullPoints[static_cast<std::size_t>(loose[3 * f + k])].at);
+    for (std::size_t k = 0; k < 3; ++k)
+      all = all && huggedAt(found, hull, hullPoints[static_cast<std::size_t>(loose[3 * f + k])].at);
     if (all) huggedArea[part] += triangleArea(hullPoints, &loose[3 * f]);
   }
-  std::vector<bool> hugs(large.size(), false);
-  for (std::size_t p = 0; p < large.size(); ++p) {
-    hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
-  }
+  found.hugs.assign(large.size(), false);
+  for (std::size_t p = 0; p < large.size(); ++p)
+    found.hugs[p] = large[p] && !spheres[p] && huggedArea[p] >= kLeastHuggedShare * area[p];
+  return found;
+}
+
+SmoothFill drawLooseFill(const LooseParts& found, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                         const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                         const Grid<uint8_t>& near, double standOff) {
+  SmoothFill fill;
+  const std::vector<int32_t>& parts = found.of;
+  const std::vector<std::optional<FittedSphere>>& spheres = found.spheres;
   const double steepestHug = kPi / 2 - hull.lowestElevation() + radians(kHugMarginDegrees);
+  Grid<uint8_t> onSphere(0);  // where the edge surface that stays lies, once the loose parts are drawn
   // Each hull vertex placed once: its index in the fill, or -1 until used;
   // each part's sphere likewise.
   std::vector<int32_t> index(hullPoints.size(), -1);
-  std::vector<int32_t> drawn(large.size(), -1);
+  std::vector<int32_t> drawn(spheres.size(), -1);
   fill.capped = Grid<int32_t>(hull.side());
   // Onto the part's sphere; without one, where the hull hugs the edge
   // surface, the hull moved in by `standOff`.
@@ -287,30 +355,27 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
     std::array<int32_t, 3> v{};
     if (!sphere) {
       at = p.at + p.inward * standOff;
-      return huggedAt(at);
+      return huggedAt(found, hull, at);
     }
     const V3 out = p.at - sphere->centre;
     if (!(out.length() > 0)) return false;
     at = sphere->centre + out * (sphere->radius / out.length());
     return hullVoxelOf(hull, at, v) && inside.at(v[0], v[1], v[2]) != 0;
   };
-  for (std::size_t f = 0; f < parts.size(); ++f) {
-    const auto part = static_cast<std::size_t>(parts[f]);
-    if (!spheres[part] && !hugs[part]) continue;
-    if (!spheres[part]) {
-      const double elevation = outwardElevation(hullPoints, &loose[3 * f]);
-      if (!(elevation > 0 && elevation <= steepestHug)) continue;
-    }
+  const auto draw = [&](const int32_t* corners, std::size_t part, bool spared) {
     std::array<V3, 3> at;
     bool inHull = true;
-    for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(loose[3 * f + k], spheres[part], at[k]);
+    for (std::size_t k = 0; k < 3 && inHull; ++k) inHull = placed(corners[k], spheres[part], at[k]);
     // A sphere's fill reaches the edge surface and covers what lies under
-    // it (joinFills drops that); a hug stops short of the edge surface.
+    // it (joinFills drops that); a spare triangle stops where the edge
+    // surface that stays lies under all of it; a hug stops short of the
+    // edge surface.
     std::array<int32_t, 3> middle{};
     if (!inHull || !hullVoxelOf(hull, (at[0] + at[1] + at[2]) / 3.0, middle) ||
-        (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0))
-      continue;
-    if (spheres[part]) {
+        (!spheres[part] && near.at(middle[0], middle[1], middle[2]) != 0) ||
+        (spared && allMarked(hull, at, onSphere)))
+      return;
+    if (spheres[part] && !spared) {
       if (drawn[part] < 0) {
         drawn[part] = static_cast<int32_t>(fill.spheres.size());
         fill.spheres.push_back(*spheres[part]);
@@ -318,15 +383,60 @@ SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<
       markCapped(hull, at, drawn[part] + 1, fill.capped);
     }
     for (std::size_t k = 0; k < 3; ++k) {
-      int32_t& i = index[static_cast<std::size_t>(loose[3 * f + k])];
+      int32_t& i = index[static_cast<std::size_t>(corners[k])];
       if (i < 0) {
         i = static_cast<int32_t>(fill.vertices.size());
         fill.vertices.push_back(at[k]);
       }
       fill.triangles.push_back(i);
     }
+  };
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (!spheres[part] && !found.hugs[part]) continue;
+    if (!spheres[part]) {
+      const double elevation = outwardElevation(hullPoints, &loose[3 * f]);
+      if (!(elevation > 0 && elevation <= steepestHug)) continue;
+    }
+    draw(&loose[3 * f], part, false);
+  }
+  // An edge triangle whose middle (its samples' mean) lies under the fill
+  // goes; what stays marks where the spare triangles need not go.
+  std::size_t first = 0;
+  for (const std::size_t end : edgeEnds) {
+    V3 middle(0);
+    for (std::size_t i = first; i < end; ++i) middle += edge[i].at;
+    fill.edgeGone.push_back(end > first && underSphereFill(fill, hull, middle / static_cast<double>(end - first)));
+    first = end;
+  }
+  onSphere = edgeOnSpheres(edge, edgeEnds, fill.edgeGone, found, hull);
+  // Between a loose part and the edge surface, where the edges end short
+  // of the sphere's fill, the hull's other triangles left out are drawn
+  // onto the sphere too, as are loose ones of parts drawn on nothing (too
+  // small, or off to the side): else a seam of holes runs round the cap.
+  const auto drawSpare = [&](const int32_t* corners) {
+    std::array<int32_t, 3> c{};
+    if (!rimCellOf(hull, hullPoints[static_cast<std::size_t>(corners[0])].at, c)) return;
+    for (std::size_t part = 0; part < spheres.size(); ++part)
+      if (spheres[part] && found.rims[part].at(c[0], c[1], c[2]) != 0) {
+        draw(corners, part, true);
+        return;
+      }
+  };
+  for (std::size_t f = 0; f + 2 < spare.size(); f += 3) drawSpare(&spare[f]);
+  for (std::size_t f = 0; f < parts.size(); ++f) {
+    const auto part = static_cast<std::size_t>(parts[f]);
+    if (!spheres[part] && !found.hugs[part]) drawSpare(&loose[3 * f]);
   }
   return fill;
+}
+
+SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                           const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull,
+                           const Grid<uint8_t>& inside, const Grid<uint8_t>& near, double leastArea, double standOff) {
+  return drawLooseFill(fitLooseParts(loose, hullPoints, edge, hull, near, leastArea, standOff), loose, spare,
+                       hullPoints, edge, edgeEnds, hull, inside, near, standOff);
 }
 
 }  // namespace quorel

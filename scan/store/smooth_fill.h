@@ -81,6 +81,7 @@ struct SmoothFill {
   std::vector<int32_t> triangles;  // three indices into vertices each, facing as the hull's
   std::vector<FittedSphere> spheres;  // the spheres drawn on
   Grid<int32_t> capped{0};            // per voxel of the hull (its side): 1 + the sphere whose fill passes through it, or 0
+  std::vector<bool> edgeGone;         // per edge triangle (as `edgeEnds` gives them): under the fill, it goes
 };
 
 // True when `p` (mesh coordinates) lies under the fill drawn on a sphere:
@@ -94,12 +95,35 @@ bool underSphereFill(const SmoothFill& fill, const CarvedHull& hull, const Imath
 // `leastArea` whose rim (the `edge` points within kRimReach voxels of it)
 // fits a sphere is drawn onto a sphere: the one its rim of held hull fits
 // (the hull's vertices of no loose triangle within `near`, moved in by
-// `standOff`), else the edges' own. A triangle stays when all its
-// corners land in `inside` (the hull and its reach) and, where the hull
-// hugs instead, its middle does not land in `near` (the edge surface
-// already there).
-SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
-                           const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& inside,
-                           const Grid<uint8_t>& near, double leastArea, double standOff);
+// `standOff`), else the edges' own. An edge triangle (its points in `edge`
+// end at its entry of `edgeEnds`) whose middle lies under that fill
+// (underSphereFill) goes. Then the triangles of `spare` (the hull's others
+// that nothing else drew) within such a rim are drawn onto the sphere too
+// where the edge surface that stays does not lie under all of them: they
+// close the seam between the cap and the edge surface. A triangle stays
+// when all its corners land in `inside` (the hull and its reach) and,
+// where the hull hugs instead, its middle does not land in `near` (the
+// edge surface already there).
+SmoothFill smoothLooseFill(const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                           const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                           const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull,
+                           const Grid<uint8_t>& inside, const Grid<uint8_t>& near, double leastArea, double standOff);
+
+// smoothLooseFill in two steps, so that a pass in pieces can run each in a
+// piece of its own: the loose parts and their spheres, then the drawing.
+struct LooseParts {
+  std::vector<int32_t> of;                           // the part of each loose triangle
+  std::vector<std::optional<FittedSphere>> spheres;  // per part: the sphere it is drawn on, if any
+  std::vector<Grid<uint8_t>> rims;                   // per part with a sphere: its rim, in cells of kRimCell voxels
+  std::vector<bool> hugs;                            // per part: the hull hugs the edge surface instead
+  Grid<uint8_t> hugged{0};                           // cells of kHugCell voxels within kHugReach of the edge surface
+};
+LooseParts fitLooseParts(const std::vector<int32_t>& loose, const std::vector<SurfacePoint>& hullPoints,
+                         const std::vector<SurfacePoint>& edge, const CarvedHull& hull, const Grid<uint8_t>& near,
+                         double leastArea, double standOff);
+SmoothFill drawLooseFill(const LooseParts& parts, const std::vector<int32_t>& loose, const std::vector<int32_t>& spare,
+                         const std::vector<SurfacePoint>& hullPoints, const std::vector<SurfacePoint>& edge,
+                         const std::vector<std::size_t>& edgeEnds, const CarvedHull& hull, const Grid<uint8_t>& inside,
+                         const Grid<uint8_t>& near, double standOff);
 
 }  // namespace quorel

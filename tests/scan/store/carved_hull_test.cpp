@@ -256,19 +256,75 @@ TEST_F(CarvedSphere, FillsTheCapsOnTheSphereInsideTheHull) {
   EXPECT_LT(lowest, 0.3 * kRadius) << "the bottom is not reached";
 }
 
-// A hole in the edge surface on the sphere's side, of a radius in voxels,
-// and whether the hull fills it.
+// Distances from `origin` along the unit `direction` at which the ray
+// passes through a triangle of `mesh`.
+std::vector<double> crossings(const pnt& mesh, const Imath::V3d& origin, const Imath::V3d& direction) {
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const auto corner = [&](int64_t c) {
+    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(verti.as<int32_t>()[c]);
+    return Imath::V3d(p[0], p[1], p[2]);
+  };
+  std::vector<double> found;
+  for (int64_t f = 0; f + 2 < verti.count(); f += 3) {
+    const Imath::V3d a = corner(f), e1 = corner(f + 1) - a, e2 = corner(f + 2) - a;
+    const Imath::V3d p = direction.cross(e2);
+    const double det = e1.dot(p);
+    if (std::fabs(det) < 1e-12) continue;
+    const Imath::V3d s = origin - a, q = s.cross(e1);
+    const double u = s.dot(p) / det, v = direction.dot(q) / det, along = e2.dot(q) / det;
+    if (u >= 0 && v >= 0 && u + v <= 1 && along > 0) found.push_back(along);
+  }
+  return found;
+}
+
+// The edge surface of the sphere's middle ends well below where the hull
+// stands loose over the top: between the two the hull's surface lies
+// within kFillGap of the edges' end or in strips too small to stand, and
+// the cap drawn on the sphere used to end there too, leaving a ring of
+// holes. Seen from the centre, a ray from the band's top to the cap
+// crosses the surface, and what a view from outside shows there lies on
+// the sphere, not a layer of edge surface over the fill.
+TEST_F(CarvedSphere, TheCapMeetsTheEdgeSurfaceWithoutAGap) {
+  const double bandTop = 0.35 * kRadius;
+  const pnt mesh = sphereBand(kRadius - 0.5 * kVoxel, bandTop);
+  boundByHull(mesh, *hull_);
+  int rays = 0, holes = 0, offOutside = 0;
+  const double lowest = std::asin(bandTop / kRadius) - radians(3);
+  for (int ring = 0; ring < 24; ++ring) {
+    const double latitude = lowest + (radians(80) - lowest) * ring / 23;
+    for (int around = 0; around < 90; ++around) {
+      const double azimuth = 2 * kPi * (around + 0.5 * (ring % 2)) / 90;
+      const Imath::V3d d(std::cos(latitude) * std::cos(azimuth), std::cos(latitude) * std::sin(azimuth),
+                         std::sin(latitude));
+      const std::vector<double> along = crossings(mesh, kCentre, d);
+      ++rays;
+      if (along.empty()) {
+        ++holes;
+        continue;
+      }
+      offOutside += std::fabs(*std::max_element(along.begin(), along.end()) - kRadius) > kVoxel ? 1 : 0;
+    }
+  }
+  // A ray may still slip through a crack where the hull's own fill meets
+  // the sphere's (a few in a thousand); the ring of holes was a tenth.
+  EXPECT_LT(holes, rays / 100) << "of " << rays << " rays";
+  EXPECT_LT(offOutside, rays / 100) << "of " << rays << " rays";
+}
+
+// A hole in the edge surface on the sphere's side, of a radius in voxels.
 struct HoleCase {
   const char* name;
   double radiusVoxels;
-  bool filled;
 };
 
 class CarvedSphereHole : public CarvedSphere, public testing::WithParamInterface<HoleCase> {};
 
-TEST_P(CarvedSphereHole, FillsAHoleButNoSpeck) {
-  // Within kFillGap of the hole's rim nothing is filled: a small hole leaves
-  // a speck of fill too small to stand, a large one a patch.
+TEST_P(CarvedSphereHole, FillsAHoleOnTheSphere) {
+  // Within kFillGap of the hole's rim the hull's own surface does not fill,
+  // and a small hole's fill would be too small to stand; the caps' sphere
+  // reaches down the sides, and the fill drawn on it closes the rest.
+  // Nothing of it stands out of the sphere as a speck.
   const Imath::V3d hole = kCentre + Imath::V3d(kRadius, 0, 0);
   const pnt mesh = sphereBand(kRadius, 0.6 * kRadius, hole, GetParam().radiusVoxels * kVoxel);
   const int32_t edgeVertices = mesh.child("vert").rCa().ny;
@@ -276,19 +332,21 @@ TEST_P(CarvedSphereHole, FillsAHoleButNoSpeck) {
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   int inHole = 0;
+  double farthest = 0;
   for (int32_t f = 0; f < verti.ny; ++f) {
     const int32_t* t = verti.as<int32_t>() + 3 * static_cast<std::ptrdiff_t>(f);
     if (t[0] < edgeVertices) continue;
     const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[0]);
-    inHole += (Imath::V3d(p[0], p[1], p[2]) - hole).length() < GetParam().radiusVoxels * kVoxel ? 1 : 0;
+    const Imath::V3d at(p[0], p[1], p[2]);
+    if ((at - hole).length() >= GetParam().radiusVoxels * kVoxel) continue;
+    ++inHole;
+    farthest = std::max(farthest, std::fabs((at - kCentre).length() - kRadius));
   }
-  if (GetParam().filled)
-    EXPECT_GT(inHole, 20);
-  else
-    EXPECT_EQ(inHole, 0);
+  EXPECT_GT(inHole, 20);
+  EXPECT_LT(farthest, kVoxel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holes, CarvedSphereHole, testing::Values(HoleCase{"speck", 4, false}, HoleCase{"patch", 12, true}),
+INSTANTIATE_TEST_SUITE_P(Holes, CarvedSphereHole, testing::Values(HoleCase{"speck", 4}, HoleCase{"patch", 12}),
                          [](const testing::TestParamInfo<HoleCase>& info) { return std::string(info.param.name); });
 
 TEST(CarvedHull, CarvingOrderSpreadsEveryRunRoundTheFrames) {

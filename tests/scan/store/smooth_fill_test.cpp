@@ -54,6 +54,14 @@ std::vector<SurfacePoint> firstOf(std::vector<SurfacePoint> points, std::size_t 
   return points;
 }
 
+// Where each point ends in a list of points standing for triangles of
+// their own.
+std::vector<std::size_t> eachAlone(const std::vector<SurfacePoint>& points) {
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i <= points.size(); ++i) ends.push_back(i);
+  return ends;
+}
+
 std::vector<SurfacePoint> flatSquare() {
   std::vector<SurfacePoint> points;
   for (int i = 0; i < 20; ++i)
@@ -169,7 +177,7 @@ TEST_P(CapPlacement, TheHullThatHoldsTheObjectPlacesTheSphereTheEdgesFound) {
   }
   dilate(near, 2);
   const Grid<uint8_t> inside(64, 1);
-  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, c.standOff * voxel);
+  const SmoothFill fill = smoothLooseFill(loose, {}, points, edge, eachAlone(edge), hull, inside, near, 0.0, c.standOff * voxel);
   if (c.twoSpheres) {
     EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
     return;
@@ -256,7 +264,7 @@ TEST_P(HullHug, StaysOnlyAsABandBetweenEdgeSurfacesFacingUp) {
   for (const double height : c.edges)
     for (int j = 0; j <= 4 * length; ++j) edge.push_back({origin + up * height + along * (j * step / 4), -outward});
   const Grid<uint8_t> inside(64, 1), near(64, 0);
-  const SmoothFill fill = smoothLooseFill(loose, points, edge, hull, inside, near, 0.0, 0.0);
+  const SmoothFill fill = smoothLooseFill(loose, {}, points, edge, eachAlone(edge), hull, inside, near, 0.0, 0.0);
   if (!c.stays) {
     EXPECT_TRUE(fill.triangles.empty()) << fill.triangles.size() / 3 << " triangles";
     return;

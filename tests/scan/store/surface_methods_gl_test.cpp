@@ -64,7 +64,7 @@ TEST_P(SurfaceMethods, EachMethodReachesItsAccuracy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, SurfaceMethods,
-                         // Measured: sphere 0.71 1.46 73 % / 0.37 0.51 97 %; box 0.62 2.62
+                         // Measured: sphere 0.71 1.46 73 % / 0.36 0.50 98 %; box 0.62 2.62
                          // 58 % / 2.20 4.13 74 %; vase 0.71 1.74 68 % / 0.48 1.32 88 %;
                          // bowl 0.83 1.98 31 % / 1.00 2.61 34 %. Carving reaches the
                          // sphere's caps and the vase's shoulder through the smooth fill;
