@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "quorel/tree.h"
-#include "scan/store/stream_count.h"
+#include "scan/frames/stream_count.h"
 
 namespace quorel {
 
