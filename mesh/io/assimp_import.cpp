@@ -16,9 +16,11 @@
 
 #include "mesh/io/gltf_check.h"
 #include "mesh/io/isolated_call.h"
+#include "mesh/io/model_limits.h"
 #include "mesh/io/model_units.h"
 #include "mesh/io/ply_header.h"
 #include "mesh/io/scene_model.h"
+#include "mesh/io/stl_reader.h"
 #include "quorel/atomic_file.h"
 #include "quorel/bio.h"
 #include "quorel/error.h"
@@ -28,8 +30,13 @@ namespace quorel {
 
 namespace {
 
-// A reader that has not answered by then is taken to loop.
-constexpr int kReaderSeconds = 60;
+// A reader that has not answered by then is taken to loop: a minute, and
+// more for a large file at the pace the library reads text (about 4 MiB a
+// second when it also welds the vertices).
+int readerSeconds(uint64_t fileBytes) { return 60 + static_cast<int>(fileBytes >> 22); }
+// What the reader may map: the library holds the file, its own arrays of
+// every corner and the reply at once (about 12 bytes a byte of text).
+std::size_t readerMemoryBytes(uint64_t fileBytes) { return (std::size_t{2} << 30) + 40 * fileBytes; }
 // The largest reply: a model of 256 MiB of file cannot need more.
 constexpr std::size_t kMostReplyBytes = std::size_t{1} << 30;  // also what a memory stream takes
 constexpr std::size_t kMostTextureFileBytes = std::size_t{64} << 20;
@@ -56,12 +63,13 @@ std::string readTextureBeside(const std::string& modelPath, const std::string& r
 // it must lie in the model's folder (no absolute path elsewhere, no ".."
 // out of it), be a regular file (not /dev/zero or a FIFO, which would hold
 // the reader) and be no larger than the model itself may be.
-std::optional<std::string> sideFileProblem(const std::filesystem::path& folder, const std::string& path) {
+std::optional<std::string> sideFileProblem(const std::filesystem::path& folder, const std::string& path,
+                                           uint64_t mostBytes) {
   const std::filesystem::path inside = std::filesystem::path(path).lexically_normal().lexically_relative(folder);
   if (inside.empty() || *inside.begin() == "..") return "outside the model's folder";
   if (std::optional<std::string> problem = notRegularFile(path)) return problem;
   std::error_code error;
-  if (std::filesystem::file_size(path, error) > kMostExchangeFileBytes || error) return "larger than 256 MiB";
+  if (std::filesystem::file_size(path, error) > mostBytes || error) return "larger than " + byteLimitText(mostBytes);
   return std::nullopt;
 }
 
@@ -69,9 +77,10 @@ std::optional<std::string> sideFileProblem(const std::filesystem::path& folder, 
 // one it may not read is refused and noted.
 class SideFiles : public Assimp::DefaultIOSystem {
  public:
-  SideFiles(const std::string& modelPath, std::vector<std::string>& refused)
+  SideFiles(const std::string& modelPath, uint64_t mostBytes, std::vector<std::string>& refused)
       : model_(std::filesystem::path(modelPath).lexically_normal()),
         folder_(model_.has_parent_path() ? model_.parent_path() : std::filesystem::path(".")),
+        mostBytes_(mostBytes),
         refused_(refused) {}
   // Anything there counts, so that Open is asked and says why it refuses.
   bool Exists(const char* path) const override {
@@ -80,7 +89,7 @@ class SideFiles : public Assimp::DefaultIOSystem {
   }
   Assimp::IOStream* Open(const char* path, const char* mode) override {
     if (std::filesystem::path(path).lexically_normal() != model_) {
-      if (const std::optional<std::string> problem = sideFileProblem(folder_, path)) {
+      if (const std::optional<std::string> problem = sideFileProblem(folder_, path, mostBytes_)) {
         const std::string line = std::string(path) + ": " + *problem;
         if (std::find(refused_.begin(), refused_.end(), line) == refused_.end()) refused_.push_back(line);
         return nullptr;
@@ -91,6 +100,7 @@ class SideFiles : public Assimp::DefaultIOSystem {
 
  private:
   std::filesystem::path model_, folder_;
+  uint64_t mostBytes_;
   std::vector<std::string>& refused_;
 };
 
@@ -138,7 +148,8 @@ std::string parsedModelBytes(const std::string& path, ModelFormat format, double
   Assimp::DefaultLogger::get()->attachStream(std::make_unique<DroppedItems>(losses).release(),  // the logger owns it
                                              Assimp::Logger::Warn);
   Assimp::Importer importer;
-  importer.SetIOHandler(std::make_unique<SideFiles>(path, refused).release());  // the importer owns it
+  // The importer owns it.
+  importer.SetIOHandler(std::make_unique<SideFiles>(path, mostModelFileBytes(format), refused).release());
   // Vertices come back shared as the tree had them: OBJ repeats them per
   // face corner, STL per triangle (whose face normals are dropped first, so
   // that only the positions decide).
@@ -191,12 +202,15 @@ pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<s
     raiseError("%s: %s", path.c_str(), problem->c_str());
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(path, error);
-  if (size > kMostExchangeFileBytes) raiseError("%s: larger than 256 MiB", path.c_str());
+  const uint64_t mostBytes = mostModelFileBytes(format);
+  if (size > mostBytes) raiseError("%s: larger than %s", path.c_str(), byteLimitText(mostBytes).c_str());
   if (format == ModelFormat::Ply) checkPlyCounts(path, size);
+  if (format == ModelFormat::Stl && isBinaryStl(path)) return readBinaryStl(path);
   const double millimetresPerCell = format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : cellMillimetres();
   const std::string what = path + ": the " + suffixOf(format) + " reader";
   const std::string bytes = runIsolated(
-      what, [&] { return parsedModelBytes(path, format, millimetresPerCell); }, kReaderSeconds, kMostReplyBytes);
+      what, [&] { return parsedModelBytes(path, format, millimetresPerCell); }, readerSeconds(size), kMostReplyBytes,
+      readerMemoryBytes(size));
   pnt root;
   BIOM in(bytes.data(), static_cast<int>(bytes.size()));
   root.read(in);

@@ -29,21 +29,18 @@
 
 namespace quorel {
 
-// Files above this size are refused before they are parsed.
-inline constexpr std::size_t kMostExchangeFileBytes = std::size_t{256} << 20;
-
 // The model in the file at `path`, read as `format` (an exchange format).
 // Raises "<path>: <reason>" with the library's reason, "crashed (...)" or
 // "gave no answer within <s> s" from the reader process, "no mesh found in
-// it", "larger than 256 MiB", the glTF node checks (gltf_check.h), a file
+// it", "larger than <limit>" (model_limits.h), the glTF node checks (gltf_check.h), a file
 // the model names that may not be read (below) when the library cannot do
 // without it, and the intern reader's messages for a reply that does not
 // read. The tree is not yet checked with validateModel.
 //
 // The files a model names are read only from its folder: a texture by a
 // relative name without "..", an .mtl or a glTF buffer by any name that
-// stays inside the folder; each must be a regular file of at most 256 MiB
-// (a texture 64 MiB). What the model loses on the way is added to
+// stays inside the folder; each must be a regular file no larger than the
+// model may be (a texture 64 MiB). What the model loses on the way is added to
 // `losses`, one line each: a texture not read or not used, a side file
 // refused ("<file>: <why>, not read"), faces the library dropped.
 pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses);

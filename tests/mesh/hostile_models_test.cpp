@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "mesh/io/model_limits.h"
 #include "mesh/io/model_loading.h"
+#include "mesh/io/model_saving.h"
 #include "mesh_fixtures.h"
 
 namespace quorel {
@@ -111,7 +113,8 @@ TEST(HostileModels, RefusedAtOnceWithTheFileNamed) {
   const std::string tri = triangleBuffer({0, 1, 2});
   writeWholeFile(dir.file("m/tri.bin"), tri);
   writeWholeFile(dir.file("outside.bin"), tri);
-  writeSparseFile(dir.file("m/huge.bin"), (off_t{256} << 20) + 1);
+  const auto gltfLimit = static_cast<off_t>(mostModelFileBytes(ModelFormat::Gltf));
+  writeSparseFile(dir.file("m/huge.bin"), gltfLimit + 1);
   ASSERT_EQ(::mkfifo(dir.file("m/fifo.bin").c_str(), 0600), 0);
   const std::string ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n";
   const std::string glb = glbOf(gltfJson("tri.bin", tri.size(), 3));
@@ -145,7 +148,7 @@ TEST(HostileModels, RefusedAtOnceWithTheFileNamed) {
       {"m/absolute.gltf", gltfJson(dir.file("outside.bin"), tri.size(), 3), "*outside.bin: "},
       {"m/passwd.gltf", gltfJson("../../../../../../../../etc/passwd", 44, 3), "*passwd: outside the model's folder"},
       {"m/fifo.gltf", gltfJson("fifo.bin", tri.size(), 3), "*fifo.bin: not a regular file"},
-      {"m/huge.gltf", gltfJson("huge.bin", tri.size(), 3), "*huge.bin: larger than 256 MiB"},
+      {"m/huge.gltf", gltfJson("huge.bin", tri.size(), 3), "*huge.bin: larger than " + byteLimitText(gltfLimit)},
       // Files with nothing in them, or one byte changed.
       {"m/empty.glb", "", "*"},
       {"m/empty.x", "", "*"},
@@ -235,7 +238,8 @@ TEST(HostileModels, SideFilesAndDroppedFacesAreNamed) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("m"));
   writeWholeFile(dir.file("outside.mtl"), "newmtl skin\n");
-  writeSparseFile(dir.file("m/huge.mtl"), off_t{300} << 20);
+  const auto objLimit = static_cast<off_t>(mostModelFileBytes(ModelFormat::Obj));
+  writeSparseFile(dir.file("m/huge.mtl"), objLimit + 1);
   const std::string obj = "usemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
   const std::string twoTriangles = triangleBuffer({0, 1, 2, 0, 1, 7});
   writeWholeFile(dir.file("m/two.bin"), twoTriangles);
@@ -245,7 +249,7 @@ TEST(HostileModels, SideFilesAndDroppedFacesAreNamed) {
     std::size_t corners;
   } cases[] = {
       {"m/escape.obj", "mtllib ../outside.mtl\n" + obj, "outside.mtl: outside the model's folder, not read", 3},
-      {"m/huge.obj", "mtllib huge.mtl\n" + obj, "huge.mtl: larger than 256 MiB, not read", 3},
+      {"m/huge.obj", "mtllib huge.mtl\n" + obj, "huge.mtl: larger than " + byteLimitText(objLimit) + ", not read", 3},
       {"m/index.gltf", gltfJson("two.bin", twoTriangles.size(), 6), "out-of-range indices", 3},
       {"m/nan.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 0 0\nf 1 2 3\nf 1 2 4\n",
        "1 triangle dropped: a corner's coordinates are not finite", 3},
@@ -273,6 +277,64 @@ TEST(HostileModels, SideFilesAndDroppedFacesAreNamed) {
   CapturedDiag quiet;
   EXPECT_EQ(thrown([&] { loadModel(root, dir.file("m/allnan.obj").c_str()); }),
             dir.file("m/allnan.obj") + ": no triangle has finite coordinates");
+}
+
+}  // namespace
+
+}  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// What the writers make, the readers take: a mesh of the largest size read
+// fits the file limit of every written format, at the bytes per triangle
+// each writer spends on a textured mesh with long coordinates.
+TEST(ModelLimits, TheLargestMeshWrittenFitsTheReadersLimit) {
+  TempDir dir;
+  pnt mesh = gridMesh(120, 120, 0.37f);
+  const int32_t n = mesh.child("vert").rCa().ny;
+  float* p = mesh.child("vert").rCa().as<float>();
+  std::vector<float> textc;
+  for (int32_t j = 0; j < n; ++j) {
+    for (int k = 0; k < 3; ++k) p[3 * j + k] = p[3 * j + k] * 0.0123457f + 0.5f * k + 1.0f / 3;
+    textc.insert(textc.end(), {std::fmod(p[3 * j] * 97, 8.0f), std::fmod(p[3 * j + 1] * 89, 8.0f), 0.0f});
+  }
+  mesh.addArray("textc", floatArray(textc));
+  mesh.addArray("texture", floatArray(std::vector<float>(8 * 8 * 4, 0.5f), 4 * 8));
+  mesh.addInt("RGBA", 1);
+  const pnt root = makeRoot({mesh});
+  const double triangles = mesh.child("verti").rCa().ny;
+  for (const ModelFormat format : {ModelFormat::Stl, ModelFormat::Ply, ModelFormat::Glb, ModelFormat::Obj,
+                                   ModelFormat::X}) {
+    const std::string path = dir.file(std::string("m") + suffixOf(format));
+    CapturedDiag quiet;
+    saveModel(root, path);
+    const double perTriangle = static_cast<double>(std::filesystem::file_size(path)) / triangles;
+    EXPECT_LE(perTriangle * static_cast<double>(kMostModelTriangles), static_cast<double>(mostModelFileBytes(format)))
+        << suffixOf(format) << ": " << perTriangle << " bytes a triangle";
+  }
+}
+
+// A binary STL is welded by exact position as it streams in.
+TEST(BinaryStl, CornersAreWeldedByPosition) {
+  TempDir dir;
+  const pnt root = makeRoot({gridMesh(7, 5)});
+  CapturedDiag quiet;
+  saveModel(root, dir.file("g.stl"));
+  pnt loaded;
+  loadModel(loaded, dir.file("g.stl").c_str());
+  const pnt& mesh = loaded.child("meshes").item(0);
+  EXPECT_EQ(mesh.child("vert").rCa().ny, 8 * 6);
+  EXPECT_EQ(mesh.child("verti").rCa().ny, 7 * 5 * 2);
+  const std::vector<float> original = floatsOf(root.child("meshes").item(0), "vert");
+  const std::vector<int32_t> corners = intsOf(root.child("meshes").item(0), "verti");
+  const std::vector<float> read = floatsOf(mesh, "vert");
+  const std::vector<int32_t> readCorners = intsOf(mesh, "verti");
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(read[3 * readCorners[i] + k], original[3 * corners[i] + k], 1e-5f) << "corner " << i;
+  }
 }
 
 }  // namespace
