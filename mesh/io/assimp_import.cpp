@@ -31,9 +31,9 @@ namespace quorel {
 namespace {
 
 // A reader that has not answered by then is taken to loop: a minute, and
-// more for a large file at the pace the library reads text (about 4 MiB a
-// second when it also welds the vertices).
-int readerSeconds(uint64_t fileBytes) { return 60 + static_cast<int>(fileBytes >> 22); }
+// for a large file a second more a MiB (the library reads a large text
+// file and welds its vertices at about 3 MiB a second on a busy machine).
+int readerSeconds(uint64_t fileBytes) { return 60 + static_cast<int>(fileBytes >> 20); }
 // What the reader may map: the library holds the file, its own arrays of
 // every corner and the reply at once (about 12 bytes a byte of text).
 std::size_t readerMemoryBytes(uint64_t fileBytes) { return (std::size_t{2} << 30) + 40 * fileBytes; }
