@@ -49,6 +49,9 @@ std::size_t mappedBytes() {
 // request covers a parent that died before it was made.
 void dieWithParent(pid_t parent) {
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+  // An interrupt ends the child as it is: the parent's handlers (which
+  // remove the parent's temporary files) are not the child's to run.
+  for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) ::signal(interrupt, SIG_DFL);
 }
 
 // Room for `mostMemoryBytes` more than the copy of the parent holds: a

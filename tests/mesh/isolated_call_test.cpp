@@ -51,19 +51,26 @@ TEST(IsolatedCall, AnswersAndFailuresComeBackAsMessages) {
 
 // A reader that wants more memory than it was given fails, and its caller
 // hears of it; the caller's own memory is untouched.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOREL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOREL_UNDER_ASAN 1
+#endif
+
 TEST(IsolatedCall, AGreedyReaderIsStoppedByItsMemoryLimit) {
+#ifdef QUOREL_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator reports and ends the process itself instead of failing an allocation";
+#endif
   const auto greedy = []() -> std::string {
     std::vector<std::string> held;
     for (int i = 0; i < 64; ++i) held.emplace_back(std::size_t{64} << 20, 'x');  // 4 GiB in all
     return std::to_string(held.size());
   };
   const std::string message = thrown([&] { runIsolated("job", greedy, 60, 1000, std::size_t{256} << 20); });
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's allocator ends the process itself instead of failing.
-  EXPECT_TRUE(message.starts_with("job: ")) << message;
-#else
   EXPECT_EQ(message, "job: needs more than its 256 MiB of memory");
-#endif
 }
 
 // Whether process `pid` has ended (gone, or a zombie no one has reaped yet).
