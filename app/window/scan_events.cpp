@@ -151,13 +151,13 @@ void AppWindow::readInputFile() {
     try {
       // Loaded and prepared aside: the shown model changes only on success.
       if (!meshView_) raiseError("no mesh view");
-      showModelFile(*meshView_, path.c_str());
+      const std::vector<std::string> losses = showModelFile(*meshView_, path.c_str());
       manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
       manip_.setRotation(kLoadedModelRotation[0], kLoadedModelRotation[1], kLoadedModelRotation[2],
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
-      status_.show(loadedText(path, triangleCount(meshView_->root)));
+      status_.show(loadedText(path, triangleCount(meshView_->root), losses));
       meshUnsaved_ = false;  // the shown model is the file
       fitViewToMesh();
     } catch (const char*) {

@@ -83,7 +83,7 @@ class FrameIntake : public cChain {
   // prints "error11 " and the message and ends the stream as stop does. At
   // the end of a file (or a damaged record) the stream ends as if the file
   // held its end message; a file's stream ends at its first end record.
-  // When no frame was stored it prints "Image Read Error" on standard error
+  // When no frame was stored it prints "Image Read Error" and a line end on standard error
   // and raises "No images Error: " and why: sourceProblem(), or that the
   // file holds no header or no frame with a pose. Records of a file before
   // its header are skipped (they would join the previous stream); a file

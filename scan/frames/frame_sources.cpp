@@ -165,7 +165,7 @@ void FrameIntake::endFile() {
   fileSource_.reset();
   for (const std::string& line : readWarnings()) diag() << line << "\n";
   if (frames_.empty() || !delivered) {
-    std::cerr << "Image Read Error";
+    std::cerr << "Image Read Error\n";  // a line of its own: the error that follows starts the next
     raiseError("No images Error: %s", whyNoImages().c_str());
   }
 }

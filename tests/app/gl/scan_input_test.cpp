@@ -119,6 +119,22 @@ TEST_F(WindowTest, ADamagedModelIsReportedByItsReader) {
   EXPECT_EQ(window->session()->storage().storedFrames(), 0);
 }
 
+// A model that loads without part of itself says so on the status line.
+TEST_F(WindowTest, WhatALoadLostIsOnTheStatusLine) {
+  TempDir dir;
+  const std::string path = dir.file("nan.obj");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 0 0\nf 1 2 3\nf 1 2 4\n";
+  }
+  appSettings().inputPath = path;
+  open(builtinTree());
+  drainQueue();
+  EXPECT_EQ(window->status().line(),
+            "Loaded nan.obj: 1 triangle (lost: 1 triangle dropped: a corner's coordinates are not finite)")
+      << out.str();
+}
+
 // A FIFO without a writer used to hold the window for good: it is refused
 // with a message and the window goes on (its Quit still works).
 TEST_F(WindowTest, AFifoAsInputIsRefusedAndTheWindowGoesOn) {

@@ -202,7 +202,7 @@ TEST_F(StoreSources, AFileWithoutReadableFramesRaisesNoImagesAndSaysWhy) {
       while (storage_->pumpSource(false)) {
       }
     });
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Image Read Error") << path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Image Read Error\n") << path;
     EXPECT_EQ(message, "No images Error: " + path + c.why);
     EXPECT_FALSE(storage_->busy()) << path;
     if (c.why.starts_with(": frame") || c.why.starts_with(": header") || c.why.starts_with(": record")) {
