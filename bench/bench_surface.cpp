@@ -49,13 +49,16 @@ pnt headerFor(bool cubes) {
 }
 
 // Runs one whole stream per iteration and reports the triangles made.
+// `prepare` may set the step up before its header.
 template <class Step>
-void runStream(benchmark::State& state, const pnt& header, const std::vector<pnt>& slices) {
+void runStream(benchmark::State& state, const pnt& header, const std::vector<pnt>& slices,
+               void (*prepare)(Step&, const benchmark::State&) = nullptr) {
   std::ostringstream quiet;
   DiagRedirect redirect(quiet);
   int64_t triangles = 0;
   for (auto _ : state) {
     Step step;
+    if (prepare) prepare(step, state);
     step.onEvent(header);
     for (const pnt& s : slices) step.onEvent(s);
     pnt end = makeMessage(EndMessage);
@@ -74,7 +77,11 @@ const std::vector<pnt>& sphereSlices() {
   return slices;
 }
 
-void MarchingCubesSphere256(benchmark::State& state) { runStream<CpuXCreate>(state, headerFor(true), sphereSlices()); }
+// Argument: the step's threads (0: one per core).
+void MarchingCubesSphere256(benchmark::State& state) {
+  runStream<CpuXCreate>(state, headerFor(true), sphereSlices(),
+                        [](CpuXCreate& step, const benchmark::State& s) { step.threads = static_cast<int>(s.range(0)); });
+}
 
 #if defined(QUOREL_WITH_VTK)
 void VtkFlyingEdgesSphere256(benchmark::State& state) {
@@ -123,7 +130,7 @@ void MesherUniform256(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(MarchingCubesSphere256)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarchingCubesSphere256)->ArgName("threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarchingCubesNoisyBlob256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherShell256)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherUniform256)->Iterations(1)->Unit(benchmark::kMillisecond);
