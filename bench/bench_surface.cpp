@@ -130,7 +130,7 @@ void MesherUniform256(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(MarchingCubesSphere256)->ArgName("threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MarchingCubesSphere256)->ArgName("threads")->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(MarchingCubesNoisyBlob256)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherShell256)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesherUniform256)->Iterations(1)->Unit(benchmark::kMillisecond);

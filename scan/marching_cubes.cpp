@@ -18,9 +18,11 @@ using Imath::V3f;
 namespace {
 constexpr int64_t kMaxSliceSamples = int64_t{1} << 20;  // bounds the weld caches
 constexpr int32_t kIsoOffset = 32768;                   // samples are stored as 32768 + value
-// Slices are searched in runs of about this many samples (8 MB), so that the
-// threads share enough work and the buffer stays small.
-constexpr int64_t kRunSamples = int64_t{1} << 22;
+// Slices are searched in runs of about this many samples (2 MB), so that the
+// threads share enough work while a run's listed triangles stay bounded: a
+// run of noise lists up to 5 triangles a cube, 12 bytes each (60 MB here),
+// before the weld can refuse them.
+constexpr int64_t kRunSamples = int64_t{1} << 20;
 constexpr int kMaxThreads = 8;
 
 // The column-major 4 x 4 transform of "ftm", identity when absent.

@@ -55,7 +55,7 @@ std::vector<VolumeCase> volumeCases() {
       {"two rows", {31, 2, 14}, 0, 0, distanceVolume(sphereDistance(15.0f, 0.5f, 7.0f, 6.5f), 50.0f)},
       {"level below every sample", {9, 8, 7}, 0, -40000, distanceVolume(sphereDistance(4, 4, 3, 3), 50.0f)},
       {"level at the top", {9, 8, 7}, 0, 32767, [](int32_t x, int32_t, int32_t) { return uint16_t(x == 3 ? 65535 : 9); }},
-      // Slices of 2^19 samples: runs of eight slices, so pairs meet across runs.
+      // Slices of 2^19 samples: runs of two slices, so pairs meet across runs.
       {"runs of slices", {1024, 512, 11}, 0, 0,
        [](int32_t x, int32_t y, int32_t z) {
          return uint16_t((x * 7 + y * 3 + z * 211) % 1000 < 37 ? 32768 - 300 : 32768 + 300);
