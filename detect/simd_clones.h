@@ -5,9 +5,10 @@
 // so its loops vectorise eight floats wide where the processor allows. The
 // arithmetic is the same in either register width (no fused multiply-add,
 // no reordering), so the results are the same to the bit. Only for the few
-// loops that dominate a frame's detection.
+// loops that dominate a frame's detection. GCC only: clang cannot combine
+// the two attributes, and its build (the sanitizers') is not about speed.
 
-#if defined(__x86_64__) && !defined(__AVX2__)
+#if defined(__x86_64__) && !defined(__AVX2__) && defined(__GNUC__) && !defined(__clang__)
 #define QUOREL_SIMD_CLONES __attribute__((target_clones("avx2", "default"), flatten))
 #else
 #define QUOREL_SIMD_CLONES
