@@ -16,6 +16,13 @@
 // end message's "ftm" (16 floats, a column-major 4 x 4 matrix) when present.
 //
 // Samples at or below the iso level are "inside" (their cube bit is set).
+// Vertices are numbered as the triangles first name them: slice pairs in
+// turn, each pair's triangles from its last cube back to its first; a vertex
+// that lands exactly on a sample point is shared by every edge there, and a
+// triangle that collapses is dropped (marching_cubes_cells.h). The slices
+// are kept in runs of about a million samples and a run's cubes are found
+// (on `threads` threads) when it is full and at flush, so the size message
+// below comes with the slice that fills a run or with the end message.
 //
 // Raises: "[key] not found" for a missing required header key; "CpuXCreate:
 // ..." on a header of another shape, a slice whose "data" is not as above, a
