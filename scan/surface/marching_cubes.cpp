@@ -4,10 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <thread>
 
 #include "quorel/diag.h"
 #include "quorel/error.h"
-#include "scan/surface/marching_cubes_tables.h"
+#include "scan/surface/marching_cubes_cells.h"
 #include "scan/surface/mesh_result.h"
 
 namespace quorel {
@@ -17,6 +18,12 @@ using Imath::V3f;
 namespace {
 constexpr int64_t kMaxSliceSamples = int64_t{1} << 20;  // bounds the weld caches
 constexpr int32_t kIsoOffset = 32768;                   // samples are stored as 32768 + value
+// Slices are searched in runs of about this many samples (2 MB), so that the
+// threads share enough work while a run's listed triangles stay bounded: a
+// run of noise lists up to 5 triangles a cube, 12 bytes each (60 MB here),
+// before the weld can refuse them.
+constexpr int64_t kRunSamples = int64_t{1} << 20;
+constexpr int kMaxThreads = 8;
 
 // The column-major 4 x 4 transform of "ftm", identity when absent.
 std::array<float, 16> endTransform(const pnt& end) {
@@ -59,121 +66,134 @@ void CpuXCreate::init(const pnt& header) {
                                                   std::numeric_limits<int32_t>::max()));
   traceCount(thresh, " fThesh");
 
-  const auto samples = static_cast<std::size_t>(x) * static_cast<std::size_t>(y);
-  for (auto& cache : caches_) cache.assign(samples, CacheCell{});
-  previous_.assign(samples, 0);
-  previousBelow_.assign(samples, 0);
-  currentBelow_.assign(samples, 0);
+  samples_ = static_cast<std::size_t>(x) * static_cast<std::size_t>(y);
+  runCapacity_ = static_cast<int32_t>(std::max<int64_t>(2, kRunSamples / static_cast<int64_t>(samples_)));
+  run_.assign(samples_ * static_cast<std::size_t>(runCapacity_), 0);
+  runCount_ = 0;
+  runFirst_ = 0;
   vertices_.clear();
   triangles_.clear();
-  ring_.clear();
+  resetSlots();
   sliceCounter = 0;
   usedSlices = 0;
 }
 
+void CpuXCreate::resetSlots() {
+  slots_.assign(samples_ * kEdgeKinds, -1);
+  lowerBase_ = 0;
+  pairBase_ = 0;
+}
+
 void CpuXCreate::process(const pnt& slice) {
-  if (caches_[0].empty()) raiseError("CpuXCreate: slice before the stream header");
+  if (run_.empty()) raiseError("CpuXCreate: slice before the stream header");
   const cArray& data = slice.child("data").rCa();
   if (data.type != tUshort || data.nx != dataX || data.ny != dataY || data.nz != 1) {
     raiseError("CpuXCreate: slice \"data\" must be a tUshort array of %d x %d x 1", dataX, dataY);
   }
   if (sliceCounter % zReduction == 0) {
     const uint16_t* samples = data.as<uint16_t>();
-    auto& below = usedSlices == 0 ? previousBelow_ : currentBelow_;
-    for (std::size_t i = 0; i < below.size(); ++i) below[i] = samples[i] <= iso_ ? 1 : 0;
-    if (usedSlices > 0) {
-      runCubes(samples, static_cast<float>(int64_t{usedSlices} + startImage));
-      weldRing();
-      std::swap(previousBelow_, currentBelow_);
-    }
-    previous_.assign(samples, samples + previous_.size());
+    std::copy(samples, samples + samples_, run_.begin() + static_cast<std::ptrdiff_t>(samples_ * static_cast<std::size_t>(runCount_)));
+    ++runCount_;
     ++usedSlices;
+    if (runCount_ == runCapacity_) runSlices();
   }
   ++sliceCounter;
 }
 
-void CpuXCreate::runCubes(const uint16_t* current, float g) {
-  const uint16_t* layers[2] = {previous_.data(), current};
-  const float isoF = static_cast<float>(iso_);
-  for (int32_t j = 0; j + 1 < dataY; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * static_cast<std::size_t>(dataX);
-    const uint8_t* p0 = previousBelow_.data() + row;
-    const uint8_t* p1 = p0 + dataX;
-    const uint8_t* c0 = currentBelow_.data() + row;
-    const uint8_t* c1 = c0 + dataX;
-    // The four bits of column i as the left face of a cube (corners 0, 3,
-    // 4, 7); shifted by one they become the right face (1, 2, 5, 6).
-    auto leftFace = [&](int32_t i) { return p0[i] | p1[i] << 3 | c0[i] << 4 | c1[i] << 7; };
-    auto rightFace = [&](int32_t i) { return p0[i] << 1 | p1[i] << 2 | c0[i] << 5 | c1[i] << 6; };
-    for (int32_t i = 0; i + 1 < dataX; ++i) {
-      const int index = leftFace(i) | rightFace(i + 1);
-      const int32_t edges = kCubeEdgeTable[static_cast<std::size_t>(index)];
-      if (edges == 0) continue;
-      V3f cut[12];
-      for (int e = 0; e < 12; ++e) {
-        if ((edges & (1 << e)) == 0) continue;
-        // Interpolate from the corner with the lower coordinate, so that the
-        // cubes sharing this edge compute bit-identical vertices and weld.
-        auto a = kCubeEdgeCorners[static_cast<std::size_t>(e)][0];
-        auto b = kCubeEdgeCorners[static_cast<std::size_t>(e)][1];
-        const auto* oa = kCubeCornerOffsets[static_cast<std::size_t>(a)].data();
-        const auto* ob = kCubeCornerOffsets[static_cast<std::size_t>(b)].data();
-        if (oa[0] + oa[1] + oa[2] > ob[0] + ob[1] + ob[2]) std::swap(oa, ob);
-        const float va = layers[oa[2]][row + static_cast<std::size_t>(oa[1] * dataX + i + oa[0])];
-        const float vb = layers[ob[2]][row + static_cast<std::size_t>(ob[1] * dataX + i + ob[0])];
-        const float mu = (isoF - va) / (vb - va);
-        cut[e] = {static_cast<float>(i + oa[0]) + mu * static_cast<float>(ob[0] - oa[0]),
-                  static_cast<float>(j + oa[1]) + mu * static_cast<float>(ob[1] - oa[1]),
-                  (g + static_cast<float>(oa[2])) + mu * static_cast<float>(ob[2] - oa[2])};
-      }
-      const auto& triangles = kCubeTriangleTable[static_cast<std::size_t>(index)];
-      for (std::size_t t = 0; triangles[t] >= 0; t += 3) {
-        ring_.push_back({cut[triangles[t]], cut[triangles[t + 1]], cut[triangles[t + 2]]});
-      }
-    }
-  }
+void CpuXCreate::runSlices() {
+  if (runCount_ < 2) return;
+  const SliceRun run{run_.data(), runCount_, dataX, dataY, iso_, runFirst_};
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  listCutCubes(run, threads > 0 ? threads : std::clamp(cores, 1, kMaxThreads), pairKeys_);
+  for (int32_t k = 0; k + 1 < runCount_; ++k) weldPair(k, pairKeys_[static_cast<std::size_t>(k)]);
+  const auto last = run_.begin() + static_cast<std::ptrdiff_t>(samples_ * static_cast<std::size_t>(runCount_ - 1));
+  std::copy(last, last + static_cast<std::ptrdiff_t>(samples_), run_.begin());
+  runFirst_ += runCount_ - 1;
+  runCount_ = 1;
 }
 
-int32_t CpuXCreate::weldVertex(const V3f& v) {
-  const auto zi = static_cast<int64_t>(v.z);  // toward zero
-  CacheCell& cell = caches_[static_cast<std::size_t>(zi & 1)]
-                           [static_cast<std::size_t>(static_cast<int32_t>(v.y)) * static_cast<std::size_t>(dataX) +
-                            static_cast<std::size_t>(static_cast<int32_t>(v.x))];
-  std::size_t slot = 3;
-  float along = 0.0f;
-  if (v.z != std::trunc(v.z)) {
-    slot = 0;
-  } else if (v.x != std::trunc(v.x)) {
-    slot = 1;
-    along = v.x;
-  } else if (v.y != std::trunc(v.y)) {
-    slot = 2;
-    along = v.y;
-  }
-  CacheSlot& s = cell[slot];
-  if (s.index >= 0 && s.z == v.z && s.along == along) return s.index;
-  if (static_cast<int64_t>(vertices_.size()) >= maxVertices) tooLarge("vertices", maxVertices);
-  s = {v.z, along, static_cast<int32_t>(vertices_.size())};
-  vertices_.push_back(v);
-  return s.index;
-}
-
-void CpuXCreate::weldRing() {
-  for (auto t = ring_.rbegin(); t != ring_.rend(); ++t) {
-    const Triangle w{weldVertex((*t)[0]), weldVertex((*t)[1]), weldVertex((*t)[2])};
+void CpuXCreate::weldPair(int32_t k, const std::vector<uint32_t>& keys) {
+  lower_ = run_.data() + samples_ * static_cast<std::size_t>(k);
+  upper_ = lower_ + samples_;
+  // The depths as the slice pair's cubes always had them: the upper slice's
+  // number plus startImage, the lower one a unit below.
+  const int64_t number = runFirst_ + k;
+  const auto g = static_cast<float>(number + 1 + startImage);
+  lowerZ_ = g + 0.0f;
+  upperZ_ = g + 1.0f;
+  lowerParity_ = static_cast<uint32_t>(number & 1);
+  lowerBase_ = pairBase_;
+  pairBase_ = static_cast<int32_t>(vertices_.size());
+  for (std::size_t t = 0; t < keys.size(); t += 3) {
+    const Triangle w{vertexOf(keys[t]), vertexOf(keys[t + 1]), vertexOf(keys[t + 2])};
     // A triangle that collapsed to an edge or a point adds nothing.
     if (w[0] != w[1] && w[1] != w[2] && w[0] != w[2]) {
       if (static_cast<int64_t>(triangles_.size()) >= maxTriangles) tooLarge("triangles", maxTriangles);
       triangles_.push_back(w);
     }
   }
-  ring_.clear();
+}
+
+int32_t CpuXCreate::vertexOf(uint32_t key) {
+  const uint32_t kind = key / static_cast<uint32_t>(samples_);
+  const bool onLower = kind != kZEdge && (kind & 1) == lowerParity_;
+  const int32_t id = slots_[key];
+  if (id >= (onLower ? lowerBase_ : pairBase_)) return id;
+
+  // Interpolate from the edge's lower end, so that every cube sharing the
+  // edge gets the same vertex; one that lands exactly on a sample point is
+  // that point's vertex, shared with every edge that meets there.
+  const uint32_t cell = key - kind * static_cast<uint32_t>(samples_);
+  const auto i = static_cast<int32_t>(cell % static_cast<uint32_t>(dataX));
+  const auto j = static_cast<int32_t>(cell / static_cast<uint32_t>(dataX));
+  const uint32_t lowerCorner = (kCornerEven + lowerParity_) * static_cast<uint32_t>(samples_);
+  const uint32_t upperCorner = (kCornerEven + (lowerParity_ ^ 1)) * static_cast<uint32_t>(samples_);
+  const uint16_t* slice = onLower || kind == kZEdge ? lower_ : upper_;
+  const float z = onLower || kind == kZEdge ? lowerZ_ : upperZ_;
+  const uint32_t corner = onLower ? lowerCorner : upperCorner;
+  const uint32_t step = kind == kZEdge ? 0 : (kind < kYEdgeEven ? 1u : static_cast<uint32_t>(dataX));
+  const auto va = static_cast<float>(slice[cell]);
+  const auto vb = static_cast<float>(kind == kZEdge ? upper_[cell] : slice[cell + step]);
+  const float mu = (static_cast<float>(iso_) - va) / (vb - va);
+  V3f v{static_cast<float>(i), static_cast<float>(j), z};
+  uint32_t atStart = corner + cell;
+  uint32_t atEnd = corner + cell + step;
+  float* along = &v.x;
+  if (kind == kZEdge) {
+    atStart = lowerCorner + cell;
+    atEnd = upperCorner + cell;
+    along = &v.z;
+  } else if (step != 1) {
+    along = &v.y;
+  }
+  const float start = *along;
+  const float end = kind == kZEdge ? upperZ_ : start + 1.0f;
+  *along = start + mu;
+  uint32_t slot = key;
+  if (*along == start || *along == end) {
+    slot = *along == start ? atStart : atEnd;
+    const bool cornerOnLower = kind == kZEdge ? slot == atStart : onLower;
+    const int32_t shared = slots_[slot];
+    if (shared >= (cornerOnLower ? lowerBase_ : pairBase_)) return slots_[key] = shared;
+  }
+  const int32_t made = newVertex(slot, v);
+  slots_[key] = made;
+  return made;
+}
+
+int32_t CpuXCreate::newVertex(uint32_t slot, const V3f& v) {
+  if (static_cast<int64_t>(vertices_.size()) >= maxVertices) tooLarge("vertices", maxVertices);
+  const auto index = static_cast<int32_t>(vertices_.size());
+  slots_[slot] = index;
+  vertices_.push_back(v);
+  return index;
 }
 
 void CpuXCreate::tooLarge(const char* what, int64_t limit) {
   vertices_.clear();
   triangles_.clear();
-  ring_.clear();
+  resetSlots();
+  runCount_ = 0;
   raiseError(
       "CpuXCreate: more than %lld %s: no scan surface has that many (is the volume noise, or the threshold "
       "wrong?)",
@@ -181,6 +201,7 @@ void CpuXCreate::tooLarge(const char* what, int64_t limit) {
 }
 
 void CpuXCreate::flush(const pnt& end) {
+  runSlices();
   const std::array<float, 16> m = endTransform(end);
   end.rNs().clear();
   if (vertices_.empty()) return;
@@ -197,6 +218,7 @@ void CpuXCreate::flush(const pnt& end) {
   traceLabel("full index");
   vertices_.clear();
   triangles_.clear();
+  resetSlots();
 }
 
 }  // namespace quorel

@@ -16,6 +16,13 @@
 // end message's "ftm" (16 floats, a column-major 4 x 4 matrix) when present.
 //
 // Samples at or below the iso level are "inside" (their cube bit is set).
+// Vertices are numbered as the triangles first name them: slice pairs in
+// turn, each pair's triangles from its last cube back to its first; a vertex
+// that lands exactly on a sample point is shared by every edge there, and a
+// triangle that collapses is dropped (marching_cubes_cells.h). The slices
+// are kept in runs of about a million samples and a run's cubes are found
+// (on `threads` threads) when it is full and at flush, so the size message
+// below comes with the slice that fills a run or with the end message.
 //
 // Raises: "[key] not found" for a missing required header key; "CpuXCreate:
 // ..." on a header of another shape, a slice whose "data" is not as above, a
@@ -57,33 +64,44 @@ class CpuXCreate : public CPUBase {
   // 300 MB with these.
   int64_t maxVertices = int64_t{1} << 22;
   int64_t maxTriangles = int64_t{1} << 23;
+  // Threads that search the cubes of a run of slices; 0: one per core, at
+  // most 8. The mesh is the same for any count (the weld itself is serial).
+  int threads = 0;
 
  private:
-  // One welded vertex remembered for the cell of its lower grid point.
-  struct CacheSlot {
-    float z = 0.0f;
-    float along = 0.0f;  // x for slot 1, y for slot 2
-    int32_t index = -1;  // -1: empty
-  };
-  using CacheCell = std::array<CacheSlot, 4>;  // z edge, x edge, y edge, grid point
-  using RingTriangle = std::array<Imath::V3f, 3>;
-
-  // Cubes between the previous slice (z = g) and `current` (z = g + 1).
-  void runCubes(const uint16_t* current, float g);
-  // Turns the collected triangles into indexed ones, newest first.
-  void weldRing();
-  int32_t weldVertex(const Imath::V3f& v);
+  // Finds the cut cubes of the buffered slices and welds their triangles;
+  // the last slice stays as the first of the next run.
+  void runSlices();
+  // Welds pair k of the run (slices k and k + 1): keys as listCutCubes gives them.
+  void weldPair(int32_t k, const std::vector<uint32_t>& keys);
+  // The vertex of an edge slot (marching_cubes_cells.h), made on first use.
+  int32_t vertexOf(uint32_t key);
+  int32_t newVertex(uint32_t slot, const Imath::V3f& v);
+  // Forgets every vertex slot, so that stale indices never weld.
+  void resetSlots();
   // Drops the mesh made so far and raises the size message.
   [[noreturn]] void tooLarge(const char* what, int64_t limit);
 
   int32_t iso_ = 0;
-  std::vector<uint16_t> previous_;
-  std::vector<uint8_t> previousBelow_;  // 1 where the previous slice is at or below iso
-  std::vector<uint8_t> currentBelow_;
+  std::size_t samples_ = 0;     // per slice
+  std::vector<uint16_t> run_;   // buffered slices, back to back
+  int32_t runCount_ = 0;        // slices in run_
+  int32_t runCapacity_ = 0;     // slices run_ holds
+  int64_t runFirst_ = 0;        // used-slice number of run_'s first slice
+  std::vector<int32_t> slots_;  // vertex index per edge slot; stale below the bases
+  std::vector<std::vector<uint32_t>> pairKeys_;
+  // The pair being welded: its slices, their depths and slot parity.
+  const uint16_t* lower_ = nullptr;
+  const uint16_t* upper_ = nullptr;
+  float lowerZ_ = 0.0f;
+  float upperZ_ = 0.0f;
+  uint32_t lowerParity_ = 0;
+  // Slots of the lower slice hold vertices from lowerBase_ on (they may come
+  // from the previous pair), all other slots from pairBase_ on.
+  int32_t lowerBase_ = 0;
+  int32_t pairBase_ = 0;
   std::vector<Imath::V3f> vertices_;
   std::vector<quorel::Triangle> triangles_;
-  std::array<std::vector<CacheCell>, 2> caches_;  // by parity of the integer z
-  std::vector<RingTriangle> ring_;                // the current slice pair's triangles
 };
 
 }  // namespace quorel
