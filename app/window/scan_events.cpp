@@ -135,7 +135,7 @@ void AppWindow::readInputFile() {
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
-      status_.show(loadedText(path, triangleCount(meshView_->root)));
+      status_.show(shownModelText(loadedText(path, triangleCount(meshView_->root))));
       meshUnsaved_ = false;  // the shown model is the file
       fitViewToMesh();
     } catch (const char*) {
