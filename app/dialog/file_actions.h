@@ -22,9 +22,10 @@ inline constexpr int32_t kActionSaveResult = 2;
 inline constexpr int32_t kActionSaveRaw = 3;
 inline constexpr int32_t kActionWriteCheckerboard = 4;
 inline constexpr int32_t kActionLoad = 5;
-// The printable page as PDF, SVG or PNG (app/page/), on Letter or A4.
-inline constexpr int32_t kActionWritePageLetter = 6;
-inline constexpr int32_t kActionWritePageA4 = 7;
+// The printable page as PDF, SVG or PNG (app/page/), on Letter or A4;
+// numbered apart from the five above.
+inline constexpr int32_t kActionWritePageLetter = 11;
+inline constexpr int32_t kActionWritePageA4 = 12;
 
 // The dialog's title and file types for `action`: "Save mesh" (the formats
 // the model saver writes), "Save the mesh in the intern format" and "Save the

@@ -169,14 +169,18 @@ Grey renderedPage(const PageCase& c, const TempDir& dir) {
   return readPng(file);
 }
 
-class RenderedPage : public ::testing::TestWithParam<PageCase> {};
+// The page of the case written and rendered, its paper's layout and scale.
+class RenderedPage : public ::testing::TestWithParam<PageCase> {
+ protected:
+  void SetUp() override { page = renderedPage(GetParam(), dir); }
+
+  const TempDir dir;
+  Grey page;
+  const double pxPerMm = GetParam().dpi / kMmPerInch;
+  const PageLayout layout = pageLayout(GetParam().paper);
+};
 
 TEST_P(RenderedPage, SquaresMeasureTheirSizeTheBoardIsCentredAndTheBarMeasures100Mm) {
-  const PageCase& c = GetParam();
-  const TempDir dir;
-  const Grey page = renderedPage(c, dir);
-  const double pxPerMm = c.dpi / kMmPerInch;
-  const PageLayout layout = pageLayout(c.paper);
   EXPECT_NEAR(page.width, layout.size.x * pxPerMm, 1.0);
   EXPECT_NEAR(page.height, layout.size.y * pxPerMm, 1.0);
 
@@ -205,11 +209,6 @@ TEST_P(RenderedPage, SquaresMeasureTheirSizeTheBoardIsCentredAndTheBarMeasures10
 // is printed there, the bar and the instructions lie beyond it, and
 // nothing lies where a printer cannot print.
 TEST_P(RenderedPage, TheMarginTheMaskSeesIsBlankAndTheMarksLieBeyondItWithinThePrintableArea) {
-  const PageCase& c = GetParam();
-  const TempDir dir;
-  const Grey page = renderedPage(c, dir);
-  const double pxPerMm = c.dpi / kMmPerInch;
-  const PageLayout layout = pageLayout(c.paper);
   const Imath::Box2d maskPaper(layout.board.min - Imath::V2d(kMaskMarginSquares * kPageSquareMm),
                                layout.board.max + Imath::V2d(kMaskMarginSquares * kPageSquareMm));
   const double edgePx = 1.5;  // the squares' antialiased rim
