@@ -123,13 +123,12 @@ std::optional<CornerGrid> findBoard(const Grey& page) {
 // (`alongColumns`) or its rows, pixels.
 double meanStep(const CornerGrid& grid, bool alongColumns) {
   double sum = 0;
-  int spans = 0;
   if (alongColumns) {
-    for (int r = 0; r < grid.rows(); ++r) sum += (grid[r][grid.columns() - 1] - grid[r][0]).length(), spans += grid.columns() - 1;
-  } else {
-    for (int c = 0; c < grid.columns(); ++c) sum += (grid[grid.rows() - 1][c] - grid[0][c]).length(), spans += grid.rows() - 1;
+    for (int r = 0; r < grid.rows(); ++r) sum += (grid[r][grid.columns() - 1] - grid[r][0]).length();
+    return sum / (grid.rows() * (grid.columns() - 1));
   }
-  return sum / spans;
+  for (int c = 0; c < grid.columns(); ++c) sum += (grid[grid.rows() - 1][c] - grid[0][c]).length();
+  return sum / (grid.columns() * (grid.rows() - 1));
 }
 
 enum class Reader { Poppler, Rsvg, AsWritten };
