@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -137,6 +138,11 @@ std::vector<uint8_t> pageBytes(Paper paper, PageFormat format, double dpi) {
       return pngBytes(layout, dpi);
   }
   return bytes;
+}
+
+void releasePageFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 void writePage(const std::string& path, Paper paper, double dpi) {

@@ -37,6 +37,11 @@ std::vector<uint8_t> pageBytes(Paper paper, PageFormat format, double dpi = kPag
 // errors and the save's "write error: <path>: <why>".
 void writePage(const std::string& path, Paper paper, double dpi = kPageDpi);
 
+// Frees what cairo and fontconfig keep of the fonts the page's text used,
+// so a leak checker sees a clean end. Only where no cairo object lives any
+// more: at a program's end (the tool's, the tests').
+void releasePageFonts();
+
 // The size of the PNG of a paper at `dpi`, pixels: the paper's size
 // rounded to whole pixels.
 Imath::V2i pagePixels(Paper paper, double dpi);

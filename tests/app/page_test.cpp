@@ -131,6 +131,14 @@ double meanStep(const CornerGrid& grid, bool alongColumns) {
   return sum / (grid.columns() * (grid.rows() - 1));
 }
 
+// cairo's and fontconfig's font caches go before the leak checker looks.
+class PageFontsRelease : public ::testing::Environment {
+ public:
+  void TearDown() override { releasePageFonts(); }
+};
+[[maybe_unused]] const ::testing::Environment* const kPageFontsRelease =
+    ::testing::AddGlobalTestEnvironment(new PageFontsRelease);
+
 enum class Reader { Poppler, Rsvg, AsWritten };
 
 struct PageCase {

@@ -39,6 +39,7 @@ int runPage(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 2;
   }
   writePage(path, paper, dpi);
+  releasePageFonts();
   out << path << ": " << paperName(paper) << ", squares of " << kPageSquareMm << " mm\n";
   return 0;
 }
