@@ -14,6 +14,7 @@ namespace quorel {
 namespace {
 
 struct PageRun {
+  const char* name;
   const char* args;  // after "page OUT"
   const char* out;   // the file name
   int status;
@@ -33,13 +34,15 @@ TEST_P(PageTool, WritesThePaperAskedForOrSaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, PageTool,
-    ::testing::Values(PageRun{"", "page.pdf", 0, "Letter"}, PageRun{"--paper a4", "page.svg", 0, "A4"},
-                      PageRun{"--paper A4 --dpi 72", "page.PNG", 0, "A4"},
-                      PageRun{"--paper legal", "page.pdf", 1, "--paper: 'legal' is not letter or a4"},
-                      PageRun{"--dpi 5", "page.png", 1, "5 dpi outside 10..1200"},
-                      PageRun{"--dpi x", "page.png", 1, "--dpi: 'x' is not a number"},
-                      PageRun{"", "page.doc", 2, "usage: quorel-tool page"},
-                      PageRun{"extra.pdf", "page.pdf", 2, "usage: quorel-tool page"}));
+    ::testing::Values(PageRun{"LetterPdf", "", "page.pdf", 0, "Letter"},
+                      PageRun{"A4Svg", "--paper a4", "page.svg", 0, "A4"},
+                      PageRun{"A4PngAt72Dpi", "--paper A4 --dpi 72", "page.PNG", 0, "A4"},
+                      PageRun{"UnknownPaper", "--paper legal", "page.pdf", 1, "--paper: 'legal' is not letter or a4"},
+                      PageRun{"DpiOutOfRange", "--dpi 5", "page.png", 1, "5 dpi outside 10..1200"},
+                      PageRun{"DpiNotANumber", "--dpi x", "page.png", 1, "--dpi: 'x' is not a number"},
+                      PageRun{"UnknownSuffix", "", "page.doc", 2, "usage: quorel-tool page"},
+                      PageRun{"TwoOutputs", "extra.pdf", "page.pdf", 2, "usage: quorel-tool page"}),
+    [](const ::testing::TestParamInfo<PageRun>& info) { return std::string(info.param.name); });
 
 // The paper's size as a PDF reader reports it.
 TEST(PageTool, ThePdfIsOfThePaperItNames) {
