@@ -7,9 +7,9 @@
 // inner corners, centred on the paper. A 100 mm scale bar runs down the left
 // margin and one line of instructions up the right one, both further from
 // the squares than the white paper the scan's page mask expects around
-// them (page_mask.h counts half a square of margin as paper and knows
-// nothing beyond it), so the carving never takes them for something
-// standing on the page.
+// them (scan/carve/page_mask.h counts half a square of margin as paper
+// and knows nothing beyond it), so the carving never takes them for
+// something standing on the page.
 
 #include <Imath/ImathBox.h>
 
