@@ -34,12 +34,17 @@ function(quorel_add_library name dir)
 endfunction()
 
 function(quorel_add_test name)
-  cmake_parse_arguments(T "GL" "" "SOURCES;LIBS" ${ARGN})
+  # SCREEN WxH: a GL test run on an X server of its own with a screen of
+  # that size (each test under xvfb-run), whatever display the run has.
+  cmake_parse_arguments(T "GL" "SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)  # tests/support/*
   target_compile_definitions(${name} PRIVATE QUOREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                             QUOREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(T_SCREEN)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 ${T_SCREEN}x24")
+  endif()
   if(T_GL)
     set(labels gl)
   else()

@@ -7,6 +7,7 @@
 
 #include "app/app_settings.h"
 #include "app/dialog/checkerboard.h"
+#include "app/page/page_files.h"
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
@@ -33,6 +34,10 @@ DialogPurpose dialogPurposeOf(int32_t action) {
     case kActionWriteCheckerboard:
       return {"Save the checkerboard page", "Only .doc files",
               [](const std::string& name) { return hasSuffix(name, {".doc"}); }};
+    case kActionWritePageLetter:
+    case kActionWritePageA4:
+      return {action == kActionWritePageA4 ? "Save the page for printing, A4" : "Save the page for printing, Letter",
+              "Only .pdf, .svg and .png files", [](const std::string& name) { return pageFormatOf(name).has_value(); }};
     case kActionLoad:
       // The loader goes by the content; these are the names it reads.
       return {"Load a scan or model", "Only scans and models",
@@ -88,6 +93,10 @@ void performFileAction(int32_t action, const std::string& path, const FileAction
       break;
     case kActionWriteCheckerboard:
       writeCheckerboard(checkerboardSavePath(path));
+      break;
+    case kActionWritePageLetter:
+    case kActionWritePageA4:
+      writePage(pageSavePath(path), action == kActionWritePageA4 ? Paper::A4 : Paper::Letter);
       break;
     case kActionLoad:
       if (targets.load) targets.load(path);

@@ -22,11 +22,16 @@ inline constexpr int32_t kActionSaveResult = 2;
 inline constexpr int32_t kActionSaveRaw = 3;
 inline constexpr int32_t kActionWriteCheckerboard = 4;
 inline constexpr int32_t kActionLoad = 5;
+// The printable page as PDF, SVG or PNG (app/page/), on Letter or A4;
+// numbered apart from the five above.
+inline constexpr int32_t kActionWritePageLetter = 11;
+inline constexpr int32_t kActionWritePageA4 = 12;
 
 // The dialog's title and file types for `action`: "Save mesh" (the formats
 // the model saver writes), "Save the mesh in the intern format" and "Save the
 // raw frames in the intern format" (.ns), "Save the checkerboard page"
-// (.doc), "Load a scan or model" (.ns, .3ds, .x, .obj, .glb, .gltf, .ply, .stl in
+// (.doc), "Save the page for printing, Letter" and "..., A4" (.pdf, .svg,
+// .png), "Load a scan or model" (.ns, .3ds, .x, .obj, .glb, .gltf, .ply, .stl in
 // any case).
 DialogPurpose dialogPurposeOf(int32_t action);
 
@@ -59,7 +64,8 @@ struct FileActionTargets {
   std::function<void(const std::string& path)> load;  // reads `path` as the input file
 };
 
-// Runs `action` (kAction...) on `path`. A path that is an existing directory
+// Runs `action` (kAction...) on `path`; the page goes to pageSavePath(path)
+// (page_files.h). A path that is an existing directory
 // is refused with "write error: <path>: is a directory" (saves) or "read
 // error: <path>: is a directory" (load), and nothing is written or read.
 // Raises the saves' errors; a failed save keeps the old file. Unknown

@@ -86,11 +86,13 @@ void FileDialog::onEvent(const pnt& node) {
     case EVENT_DISPLAY:
       display();
       break;
-    case EVENT_KEYBOARD:
-      ui.keyboard(static_cast<unsigned char>(intField(node, "key") & 0xFF), intField(node, "x"), intField(node, "y"),
-                  uiModifiersOfGlut(intField(node, "mod")));
+    case EVENT_KEYBOARD: {
+      const auto key = static_cast<unsigned char>(intField(node, "key") & 0xFF);
+      if (!takeKey(key, intField(node, "mod")))
+        ui.keyboard(key, intField(node, "x"), intField(node, "y"), uiModifiersOfGlut(intField(node, "mod")));
       redisplay_();
       break;
+    }
     case EVENT_SKEYBOARD:
       // Keys that move a caret stay with the path line while it is edited.
       if (ui.editingText() || !scrollByKey(intField(node, "key")))

@@ -13,6 +13,11 @@
 // window, Home/End to either end. Names longer than 24 characters are
 // shown cut with "..." and in full in a tooltip.
 //
+// The keyboard works it alone: a character typed while the path line is
+// not edited goes to the line, replacing what it showed; Enter confirms
+// (a path naming a folder opens that folder instead), Esc cancels, and Tab
+// completes the name typed from the entries of its folder.
+//
 // While it is open the window hands it every dispatched event; after each
 // the window asks `done` and, when set, closes it and runs the file action
 // with `path` when `accepted` (app/window/file_dialog_events.cpp).
@@ -108,6 +113,11 @@ class FileDialog : public EventHandler {
   // rows as fit in `height` pixels; made anew after a listing or a toggle.
   const ColumnGrid& listingGrid(float height);
   ColumnGrid gridOf(int rows, std::initializer_list<const std::vector<std::string>*> sections) const;
+  // Esc, Enter, Tab, and a first character typed (file_dialog_keys.cpp);
+  // answers whether the key was used up (else it goes to the widgets).
+  bool takeKey(unsigned char key, int glutModifiers);
+  // Enter: done and accepted, or into the folder the path names.
+  void confirm();
   // Scrolls the columns for a navigation key; false for other keys.
   bool scrollByKey(int glutKey);
   void apply(const Choice& choice);

@@ -10,6 +10,7 @@
 #include "app/app_settings.h"
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
+#include "app/panels/added_menu.h"
 #include "app/panels/help_text.h"
 #include "app/panels/panels.h"
 #include "app/ui/window_pixels.h"
@@ -94,6 +95,18 @@ void Panels::drawMenuBar(const pnt& root) {
     std::vector<Entry> entries;
   };
   std::vector<Column> columns(1);
+  const auto hasEvent = [&columns](std::string_view event) {
+    for (const Column& column : columns)
+      for (const Entry& entry : column.entries)
+        if (entry.event == event) return true;
+    return false;
+  };
+  const auto addEntry = [&](const std::string& text, const std::string& event) {
+    columns.back().entries.push_back(Entry{text, event});
+    for (const AddedMenuEntry& added : kAddedMenuEntries)
+      if (added.after == event && !hasEvent(added.event))
+        columns.back().entries.push_back(Entry{std::string(added.text), std::string(added.event)});
+  };
   for (const auto& [key, list] : root.rNs()) {
     if (list.value.type() != tNameSpaceArray) continue;
     const cNameSpaceArray& elements = list.value.rNsa();
@@ -102,7 +115,7 @@ void Panels::drawMenuBar(const pnt& root) {
       guard_.run(key + "/" + std::to_string(i), [&] {
         const std::string& text = element.childAs<std::string>("string");
         if (element.has("event"))
-          columns.back().entries.push_back(Entry{text, element.childAs<std::string>("event")});
+          addEntry(text, element.childAs<std::string>("event"));
         else
           columns.push_back(Column{text, {}});
       });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/status/latin1_text.h"
 #include "app/ui/window_pixels.h"
 
 namespace quorel {
@@ -39,7 +40,7 @@ void fillRect(float x0, float y0, float x1, float y1) { glRecti(static_cast<int>
 
 void drawText(int x, int baseline, const std::string& text) {
   glRasterPos2i(x, baseline);
-  glutBitmapString(kFont, reinterpret_cast<const unsigned char*>(text.c_str()));
+  glutBitmapString(kFont, reinterpret_cast<const unsigned char*>(latin1Of(text).c_str()));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ inline constexpr Rgb kRingCameraColour{255, 255, 255};  // where the camera is n
 // The start screen's lines, top first.
 inline constexpr std::array<std::string_view, 6> kStartScreenLines = {
     "To scan an object:",
-    "1. Print the page: File > \"make checkbord file\", then print the document.",
+    "1. Print the page: File > \"make page, Letter (PDF, SVG, PNG)\" or A4; print it at 100 %.",
     "2. Stand the object on the middle of the printed page.",
     "3. Press \"Start Capture\" with the camera looking down at the page at about 45 degrees",
     "    (or open a saved scan: quorel -in FILE, or File > \"load intern format\").",

@@ -137,6 +137,11 @@ class UiContext {
   // Edits `text`, of any length, in a field `width` pixels wide; answers
   // whether the user changed it.
   bool lineEdit(std::string_view id, std::string& text, float width);
+  // The line edit of this kind drawn under `path` takes the keyboard focus
+  // in the next passes that draw it: with its text all selected (typing
+  // replaces it), or, with `text`, showing `text` with the caret at its
+  // end (the caller's string becomes `text` then too).
+  void focusLineEdit(std::string_view path, std::optional<std::string> text = std::nullopt);
   // Answers whether the user chose another item; `selected` holds it then.
   bool listBox(std::string_view id, const std::vector<std::string>& items, int& selected);
   // A bar of `size` pixels filled to `fraction` (0 to 1, limited; a value
@@ -154,6 +159,8 @@ class UiContext {
 
   // The box of the widget drawn under `path` in the last pass.
   std::optional<Imath::Box2f> widgetBox(std::string_view path) const;
+  // Every widget of the last pass by its path.
+  const std::map<std::string, Imath::Box2f, std::less<>>& widgetBoxes() const { return lastBoxes_; }
 
  private:
   // Makes this context ImGui's current one.
@@ -190,6 +197,9 @@ class UiContext {
   std::map<std::string, std::vector<char>, std::less<>> editTexts_;
   bool passEditing_ = false;
   bool editingText_ = false;
+  // focusLineEdit's requests by path, until the line edit has the focus
+  // (and shows the text asked for).
+  std::map<std::string, std::optional<std::string>, std::less<>> focusRequests_;
   std::vector<Imath::Box2f> clips_;
   std::string passTooltip_;
   std::string shownTooltip_;

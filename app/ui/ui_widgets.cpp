@@ -48,6 +48,24 @@ std::string expandTabs(std::string_view text) {
 
 float sliderBound(float v) { return std::isfinite(v) ? std::clamp(v, -kSliderLimit, kSliderLimit) : 0.0f; }
 
+// The text a focused line edit is to show, put in by the edit's callback
+// (ImGui reads the caller's text only as the edit begins).
+struct TextReplacement {
+  const std::string* text = nullptr;
+  bool applied = false;
+};
+
+int replaceText(ImGuiInputTextCallbackData* data) {
+  auto* replacement = static_cast<TextReplacement*>(data->UserData);
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackAlways || replacement->text == nullptr || replacement->applied)
+    return 0;
+  data->DeleteChars(0, data->BufTextLen);
+  data->InsertChars(0, replacement->text->data(), replacement->text->data() + replacement->text->size());
+  data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+  replacement->applied = true;
+  return 0;
+}
+
 // ImGui treats text after "##" as part of the id only; ours are plain text.
 struct IdScope {
   explicit IdScope(std::string_view id) { ImGui::PushID(id.data(), id.data() + id.size()); }
@@ -280,14 +298,31 @@ bool UiContext::lineEdit(std::string_view id, std::span<char> buffer, int& lengt
 
 bool UiContext::lineEdit(std::string_view id, std::string& text, float width) {
   placeWidget(Imath::V2f(width, ImGui::GetFrameHeight()));
+  const auto request = focusRequests_.find(pathOf(id));
   const IdScope scope(id);
   ImGui::SetNextItemWidth(width);
+  TextReplacement replacement;
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_None;
+  if (request != focusRequests_.end()) {
+    if (ImGui::GetActiveID() != ImGui::GetID("##edit")) ImGui::SetKeyboardFocusHere();
+    if (request->second) {
+      replacement.text = &*request->second;
+      flags |= ImGuiInputTextFlags_CallbackAlways;
+    }
+  }
   // ImGui keeps its own copy while the field is edited and grows `text`
   // as needed: no length limit.
-  const bool changed = ImGui::InputText("##edit", &text);
-  passEditing_ = passEditing_ || ImGui::IsItemActive();
+  const bool changed = ImGui::InputText("##edit", &text, flags, replaceText, &replacement);
+  const bool active = ImGui::IsItemActive();
+  passEditing_ = passEditing_ || active;
   recordWidget(id);
+  if (request != focusRequests_.end() && active && (!request->second || replacement.applied))
+    focusRequests_.erase(request);
   return changed;
+}
+
+void UiContext::focusLineEdit(std::string_view path, std::optional<std::string> text) {
+  focusRequests_.insert_or_assign(std::string(path), std::move(text));
 }
 
 bool UiContext::listBox(std::string_view id, const std::vector<std::string>& items, int& selected) {

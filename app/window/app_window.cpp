@@ -13,6 +13,7 @@
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
+#include "app/window/start_size.h"
 #include "quorel/atomic_file.h"
 #include "quorel/diag.h"
 #include "quorel/glut_window.h"
@@ -74,7 +75,8 @@ void AppWindow::setUp() {
     session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
     session_->buildInSteps(BuildPacing{});  // the window answers during a build
     installGlutCallbacks(*this);
-    glutReshapeWindow(kWindowWidth, kWindowHeight);
+    const Imath::V2i size = startWindowSizeOfScreen();
+    glutReshapeWindow(size.x, size.y);
     view_.anaglyph = false;
     stop_ = false;
     view_.polygonMode = kSolid;

@@ -36,7 +36,8 @@ class MeshView;
 class Scene;
 class UiContext;
 
-// The window's size after set-up, pixels.
+// The window's size after set-up, pixels, on a screen that has room for it
+// (start_size.h).
 inline constexpr int kWindowWidth = 1280;
 inline constexpr int kWindowHeight = 960;
 
@@ -97,7 +98,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
-  // Opens the window (1280 x 960, titled "quorel") with its GL context,
+  // Opens the window (1280 x 960, or the screen's size when that is
+  // smaller; titled "quorel") with its GL context,
   // registers the GLUT callbacks and queues EVENT_READ. A failure writes
   // the "ERRPR" line to `out` and is raised again (the message of the
   // window system or of the GL context).
@@ -299,6 +301,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   void showCaptureStatus();
   // The status line after a stage of the scan ended.
   void showStageStatus(ScanStage stage, bool done);
+  // A line about the shown model with its size in millimetres after it
+  // (model_size.h), when it has triangles.
+  std::string shownModelText(std::string line) const;
   // Why no volume was built without frames: nothing was scanned yet, or
   // the last stream's count of frames and poses.
   std::string nothingBuiltText() const;

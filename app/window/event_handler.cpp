@@ -5,6 +5,7 @@
 
 #include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
+#include "app/panels/added_menu.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
 #include "quorel/settings.h"
@@ -94,6 +95,10 @@ void AppWindow::onButton(const pnt& node) {
     openFileDialog(kActionSaveRaw);
   } else if (name == "saveCheck") {
     openFileDialog(kActionWriteCheckerboard);
+  } else if (name == kPageLetterEvent) {
+    openFileDialog(kActionWritePageLetter);
+  } else if (name == kPageA4Event) {
+    openFileDialog(kActionWritePageA4);
   } else if (name == "loadRes") {
     unlessUnsavedMeshLost(UnsavedQuestion::Action::Load, [this] { openFileDialog(kActionLoad); });
   } else if (name == "quit") {

@@ -157,7 +157,9 @@ void AppWindow::readInputFile() {
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
-      status_.show(loadedText(path, triangleCount(meshView_->root), losses));
+      // A load that lost parts says what; otherwise the line gives the size.
+      const int64_t triangles = triangleCount(meshView_->root);
+      status_.show(losses.empty() ? shownModelText(loadedText(path, triangles)) : loadedText(path, triangles, losses));
       meshUnsaved_ = false;  // the shown model is the file
       fitViewToMesh();
     } catch (const char*) {

@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/dialog/file_actions.h"
+#include "app/page/page_files.h"
 #include "app/status/coverage_ring.h"
+#include "app/status/model_size.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
+#include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "scan/capture/video_input.h"
 #include "scan/pipeline/image_storage.h"
@@ -26,6 +30,8 @@ std::string writtenPath(int32_t action, const std::string& path) {
     case kActionSaveResult:
     case kActionSaveRaw: return path;
     case kActionWriteCheckerboard: return checkerboardSavePath(path);
+    case kActionWritePageLetter:
+    case kActionWritePageA4: return pageSavePath(path);
     default: return {};
   }
 }
@@ -88,10 +94,14 @@ void AppWindow::showStageStatus(ScanStage stage, bool done) {
       else if (!framesStored && !status_.isError()) status_.showError(nothingBuiltText());
       break;
     case ScanStage::Mesh:
-      if (done && meshView_) status_.show(meshText(triangleCount(meshView_->root)));
+      if (done && meshView_) status_.show(shownModelText(meshText(triangleCount(meshView_->root))));
       else if (!done) status_.showError(framesStored ? kNoSurfaceText : kNothingToMeshText);
       break;
   }
+}
+
+std::string AppWindow::shownModelText(std::string line) const {
+  return meshView_ ? withModelSize(std::move(line), meshView_->root, cellMillimetres()) : line;
 }
 
 std::string AppWindow::nothingBuiltText() const {

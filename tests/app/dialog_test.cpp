@@ -91,6 +91,24 @@ TEST(FileActions, ActOnTheGivenPathAndItsTargetsOnly) {
   appSettings() = AppSettings{};
 }
 
+// The page goes to the format of the typed suffix, a PDF without one.
+TEST(FileActions, ThePageIsWrittenInTheFormatOfTheTypedSuffix) {
+  const TempDir dir;
+  const struct {
+    const char* typed;
+    const char* written;
+    const char* begins;
+  } cases[] = {{"page", "page.pdf", "%PDF"},
+               {"page.svg", "page.svg", "<?xml"},
+               {"page.PNG", "page.PNG", "\x89PNG"},
+               {"page.doc", "page.doc.pdf", "%PDF"}};
+  for (const auto& c : cases) {
+    performFileAction(kActionWritePageA4, dir.file(c.typed), {});
+    EXPECT_TRUE(readWholeFile(dir.file(c.written)).starts_with(c.begins)) << c.typed;
+  }
+  EXPECT_EQ(dir.entryCount(), std::size(cases));
+}
+
 // "save mesh" writes the format the typed suffix names; names without a
 // suffix the saver writes keep the .3ds rule, and an unknown suffix is named.
 TEST(FileActions, SaveMeshWritesTheFormatOfTheTypedSuffix) {

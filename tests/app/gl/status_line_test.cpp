@@ -12,8 +12,10 @@
 #include "app/app_settings.h"
 #include "app/events/event_codes.h"
 #include "app/status/coverage_ring.h"
+#include "app/status/model_size.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
+#include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/progress.h"
 #include "scan/pipeline/image_storage.h"
@@ -114,14 +116,17 @@ TEST_F(StatusLineTest, ShowsEachStageOfAScanInOrder) {
   const auto lastRead = at("Reading scan.ns: frame 36 of 36 (" + std::to_string(count.posed) + " posed)");
   const auto building = at(std::string(kBuildingVolumeText));
   const auto making = at(std::string(kMakingMeshText));
-  const auto mesh = at(meshText(triangles));
+  // The mesh's line gives its size in millimetres after its triangles.
+  const std::string meshLine = withModelSize(meshText(triangles), window->meshView()->root, cellMillimetres());
+  EXPECT_TRUE(meshLine.ends_with(" mm")) << meshLine;
+  const auto mesh = at(meshLine);
   const std::string seen = ::testing::PrintToString(lines);
   EXPECT_LT(reading, lastRead) << seen;
   EXPECT_LT(lastRead, building) << seen;
   EXPECT_LT(building, making) << seen;
   EXPECT_LT(making, mesh) << seen;
   EXPECT_LT(mesh, static_cast<std::ptrdiff_t>(lines.size())) << seen;
-  EXPECT_EQ(status.line(), meshText(triangles));
+  EXPECT_EQ(status.line(), meshLine);
   EXPECT_FALSE(status.isError());
   // The strip across the bottom, in its own colour with the text on it.
   frame();

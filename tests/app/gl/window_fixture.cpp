@@ -12,6 +12,7 @@
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/glut_callbacks.h"
+#include "app/window/start_size.h"
 #include "quorel/gpu_readback.h"
 #include "quorel/settings.h"
 
@@ -37,8 +38,10 @@ void WindowTest::open(pnt config) {
   getRoot() = config;
   window = std::make_unique<AppWindow>(out);
   window->setUp();
-  // The resize to 1280 x 960 arrives through the window system.
-  waitForSize(kWindowWidth, kWindowHeight);
+  // The resize to 1280 x 960 (less on a smaller screen) arrives through
+  // the window system.
+  const Imath::V2i size = startWindowSizeOfScreen();
+  waitForSize(size.x, size.y);
 }
 
 void WindowTest::openOn(const std::string& input, pnt config) {

@@ -1,6 +1,7 @@
 #pragma once
 // A set-up application window for the GL tests: the registry, the
-// configuration, AppWindow::setUp, and the window at its 1280 x 960 size.
+// configuration, AppWindow::setUp, and the window at its start size
+// (1280 x 960 on a screen that has room for it).
 // Input goes through the node builders of the GLUT callbacks and
 // dispatchEvent, as the real callbacks do.
 
