@@ -82,6 +82,7 @@ void AppWindow::runScanEvent(int32_t type) {
     case EVENT_BP_STEP:
     case EVENT_MM_STEP:
       if (session_) session_->runStage(type);
+      stepPreview();
       redisplay();  // the build's progress, or its volume
       break;
     case EVENT_MM:
@@ -164,6 +165,7 @@ void AppWindow::pumpFrameSource() {
   // A stop is used once: a later source starts unstopped.
   session_->runStage(EVENT_CONT, std::exchange(stop_, false));
   if (sourceRan) showStreamStatus();
+  stepPreview();
   // Also after the last pump, so that the slider reaches its frames.
   if (hasFrameSlider()) frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
   display();

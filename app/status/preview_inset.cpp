@@ -1,0 +1,189 @@
+#include "app/status/preview_inset.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/scene/view_transform.h"
+#include "app/ui/window_pixels.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr float kSidePerHeight = 0.36f;  // the inset's side, a share of the window's height
+constexpr int32_t kSmallestSide = 96;    // pixels: smaller shows nothing worth seeing
+constexpr int32_t kCornerGap = 12;       // pixels from the window's edges
+constexpr float kFrameShare = 1.1f;      // the view's half width, by the cube's half diagonal
+constexpr uint8_t kBackAlpha = 215;      // the camera frame shows faintly through the box
+void* const kCaptionFont = GLUT_BITMAP_HELVETICA_12;
+constexpr int32_t kCaptionInset = 8;     // pixels from the box's top left corner to the caption
+constexpr int32_t kCaptionAscent = 10;
+constexpr const char* kCaption = "Preview";
+// The light, from over the viewer's shoulder (eye coordinates, directional).
+constexpr GLfloat kLightDirection[] = {0.35f, 0.55f, 1.0f, 0.0f};
+constexpr GLfloat kLightDiffuse[] = {0.75f, 0.75f, 0.75f, 1.0f};
+constexpr GLfloat kLightAmbient[] = {0.35f, 0.35f, 0.35f, 1.0f};
+
+void colour(const Rgb& c) { glColor3ub(c.r, c.g, c.b); }
+
+// The box and its caption, in window pixels.
+void drawBox(const InsetPlacement& at, int32_t width, int32_t height) {
+  beginWindowPixels(width, height);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, width, 0, height, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4ub(kPreviewBackColour.r, kPreviewBackColour.g, kPreviewBackColour.b, kBackAlpha);
+  glRecti(at.x, at.y, at.x + at.side, at.y + at.side);
+  glDisable(GL_BLEND);
+  glColor3ub(255, 255, 255);
+  glRasterPos2i(at.x + kCaptionInset, at.y + at.side - kCaptionInset - kCaptionAscent);
+  glutBitmapString(kCaptionFont, reinterpret_cast<const unsigned char*>(kCaption));
+}
+
+// The cube's foot on the page and its edges, unlit.
+void drawCube(const CubePlacement& c) {
+  colour(kPreviewFloorColour);
+  glBegin(GL_QUADS);
+  glVertex3f(0, 0, 0);
+  glVertex3f(c.sizeX, 0, 0);
+  glVertex3f(c.sizeX, c.sizeY, 0);
+  glVertex3f(0, c.sizeY, 0);
+  glEnd();
+  glColor3ub(120, 124, 134);
+  glBegin(GL_LINES);
+  for (int edge = 0; edge < 12; ++edge) {
+    // Edge `edge` runs along axis edge / 4 from the corner its other two
+    // bits pick.
+    const int axis = edge / 4, bits = edge % 4;
+    std::array<float, 3> from{}, size{c.sizeX, c.sizeY, c.sizeZ};
+    from[static_cast<std::size_t>((axis + 1) % 3)] = (bits & 1) != 0 ? size[static_cast<std::size_t>((axis + 1) % 3)] : 0;
+    from[static_cast<std::size_t>((axis + 2) % 3)] = (bits & 2) != 0 ? size[static_cast<std::size_t>((axis + 2) % 3)] : 0;
+    std::array<float, 3> to = from;
+    to[static_cast<std::size_t>(axis)] = size[static_cast<std::size_t>(axis)];
+    glVertex3f(from[0], from[1], from[2]);
+    glVertex3f(to[0], to[1], to[2]);
+  }
+  glEnd();
+}
+
+void drawFaces(const HullFaces& faces) {
+  if (faces.quads() == 0) return;
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, faces.corners.data());
+  glNormalPointer(GL_FLOAT, 0, faces.normals.data());
+  glColorPointer(3, GL_UNSIGNED_BYTE, 0, faces.colours.data());
+  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(4 * faces.quads()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHT0);
+  glDisable(GL_LIGHTING);
+}
+
+}  // namespace
+
+std::optional<InsetPlacement> previewPlacement(int32_t width, int32_t height, int32_t bottomMargin) {
+  const auto side = static_cast<int32_t>(kSidePerHeight * static_cast<float>(height));
+  if (side < kSmallestSide || side + 2 * kCornerGap + bottomMargin > height || 2 * (side + 2 * kCornerGap) > width)
+    return std::nullopt;
+  return InsetPlacement{width - kCornerGap - side, bottomMargin + kCornerGap, side};
+}
+
+Rgb settledColour(int32_t sectors) {
+  const float t = std::clamp(static_cast<float>(sectors) / kSettledSectors, 0.0f, 1.0f);
+  const auto mix = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(std::lround(a + (b - a) * t)); };
+  return Rgb{mix(kPreviewLooseColour.r, kPreviewSettledColour.r), mix(kPreviewLooseColour.g, kPreviewSettledColour.g),
+             mix(kPreviewLooseColour.b, kPreviewSettledColour.b)};
+}
+
+HullFaces hullFaces(const PreviewHull& hull) {
+  const int32_t n = hull.side();
+  const CubePlacement& c = hull.cube();
+  const std::array<float, 3> voxel{c.sizeX / static_cast<float>(n), c.sizeY / static_cast<float>(n),
+                                   c.sizeZ / static_cast<float>(n)};
+  const auto standing = [&](int32_t i, int32_t j, int32_t k) {
+    return i >= 0 && j >= 0 && k >= 0 && i < n && j < n && k < n && hull.occupied(i, j, k);
+  };
+  HullFaces faces;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i) {
+        if (!hull.occupied(i, j, k)) continue;
+        const Rgb rgb = settledColour(hull.sectorsSeen(i, j, k));
+        const std::array<int32_t, 3> at{i, j, k};
+        for (int side = 0; side < 6; ++side) {
+          const int axis = side / 2, sign = side % 2 == 0 ? -1 : 1;
+          std::array<int32_t, 3> next = at;
+          next[static_cast<std::size_t>(axis)] += sign;
+          if (standing(next[0], next[1], next[2])) continue;
+          // The face's plane along `axis`, its corners round the other two.
+          const auto a = static_cast<std::size_t>(axis), b = static_cast<std::size_t>((axis + 1) % 3),
+                     d = static_cast<std::size_t>((axis + 2) % 3);
+          for (int corner = 0; corner < 4; ++corner) {
+            std::array<float, 3> p{};
+            p[a] = static_cast<float>(at[a] + (sign > 0 ? 1 : 0)) * voxel[a];
+            p[b] = static_cast<float>(at[b] + (corner == 1 || corner == 2 ? 1 : 0)) * voxel[b];
+            p[d] = static_cast<float>(at[d] + (corner >= 2 ? 1 : 0)) * voxel[d];
+            faces.corners.insert(faces.corners.end(), p.begin(), p.end());
+            std::array<float, 3> normal{};
+            normal[a] = static_cast<float>(sign);
+            faces.normals.insert(faces.normals.end(), normal.begin(), normal.end());
+            faces.colours.insert(faces.colours.end(), {rgb.r, rgb.g, rgb.b});
+          }
+        }
+      }
+  return faces;
+}
+
+void PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4], int32_t width,
+                        int32_t height) {
+  if (hull.version() != version_) {
+    faces_ = hullFaces(hull);
+    version_ = hull.version();
+  }
+  drawBox(at, width, height);
+  const CubePlacement& c = hull.cube();
+  const double r = kFrameShare * 0.5 * std::sqrt(c.sizeX * c.sizeX + c.sizeY * c.sizeY + c.sizeZ * c.sizeZ);
+  glViewport(at.x, at.y, at.side, at.side);
+  glScissor(at.x, at.y, at.side, at.side);
+  glEnable(GL_SCISSOR_TEST);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-r, r, -r, r, -4 * r, 4 * r);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glLightfv(GL_LIGHT0, GL_POSITION, kLightDirection);  // in eye coordinates
+  const AngleAxis turn = rotationAngleAxis(rotation);
+  glRotatef(turn.degrees, turn.axis.x, turn.axis.y, turn.axis.z);
+  glTranslatef(-c.sizeX / 2, -c.sizeY / 2, -c.sizeZ / 2);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  drawCube(c);
+  drawFaces(faces_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
+}
+
+}  // namespace quorel

@@ -1,0 +1,67 @@
+#pragma once
+// The live preview in the window: the hull the frames have carved so far
+// (scan/preview/), drawn in a square in the bottom right corner of the
+// camera view, turned as the 3-D view is turned (the window's trackball).
+// Each face of the hull is coloured by how settled it is: from how many
+// sides frames have seen its voxel against the page. A loose part (seen
+// from few sides) is where the hull still stands fat over the object.
+//
+// Window pixels, y up (GL's window coordinates); mesh coordinates are
+// board cells from the cube's corner, z up from the page.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/status/status_overlay.h"
+#include "scan/preview/preview_hull.h"
+
+namespace quorel {
+
+inline constexpr Rgb kPreviewBackColour{20, 24, 34};      // the inset's box
+inline constexpr Rgb kPreviewFloorColour{92, 96, 106};    // the cube's foot on the page
+inline constexpr Rgb kPreviewLooseColour{240, 150, 50};   // a voxel seen against the page from few sides
+inline constexpr Rgb kPreviewSettledColour{170, 205, 240};  // ... from many
+// Sides (azimuth sectors) from which a voxel seen counts as settled.
+inline constexpr int32_t kSettledSectors = 8;
+
+// Where the inset stands: its lower left corner and side, pixels.
+struct InsetPlacement {
+  int32_t x = 0, y = 0, side = 0;
+};
+
+// The inset in the bottom right corner of a width x height window, above
+// a strip of `bottomMargin` pixels, sized to the window; nothing when the
+// window is too small to hold it beside the coverage ring.
+std::optional<InsetPlacement> previewPlacement(int32_t width, int32_t height, int32_t bottomMargin);
+
+// The colour of a voxel seen against the page from `sectors` sides.
+Rgb settledColour(int32_t sectors);
+
+// The faces of the hull that show: every side of a standing voxel with no
+// standing voxel beyond it, as quads in mesh coordinates, each with its
+// outward normal and the colour of its voxel (4 corners, 4 normals and 4
+// colours a quad, in the arrays' order).
+struct HullFaces {
+  std::vector<float> corners;   // x, y, z
+  std::vector<float> normals;   // x, y, z
+  std::vector<uint8_t> colours; // r, g, b
+  int64_t quads() const { return static_cast<int64_t>(corners.size() / 12); }
+};
+HullFaces hullFaces(const PreviewHull& hull);
+
+class PreviewInset {
+ public:
+  // The hull in the inset `at` of a width x height window, turned by the
+  // unit quaternion `rotation` (x, y, z, w) of the 3-D view; the faces are
+  // made again when the hull changed. With the GL context current; leaves
+  // no lighting, depth test, blending or scissor on and the viewport over
+  // the whole window.
+  void draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4], int32_t width, int32_t height);
+
+ private:
+  uint64_t version_ = 0;  // of the hull the faces were made of; 0 none
+  HullFaces faces_;
+};
+
+}  // namespace quorel
