@@ -18,11 +18,12 @@ constexpr float kSidePerHeight = 0.36f;  // the inset's side, a share of the win
 constexpr int32_t kSmallestSide = 96;    // pixels: smaller shows nothing worth seeing
 constexpr int32_t kCornerGap = 12;       // pixels from the window's edges
 constexpr float kFrameShare = 1.1f;      // the view's half width, by the cube's half diagonal
-constexpr uint8_t kBackAlpha = 215;      // the camera frame shows faintly through the box
+constexpr uint8_t kBackAlpha = 235;      // the camera frame shows faintly through the box
 void* const kCaptionFont = GLUT_BITMAP_HELVETICA_12;
 constexpr int32_t kCaptionInset = 8;     // pixels from the box's top left corner to the caption
 constexpr int32_t kCaptionAscent = 10;
 constexpr const char* kCaption = "Preview";
+constexpr int32_t kSmoothing = 2;  // voxels about a face that its normal is taken over
 // The light, from over the viewer's shoulder (eye coordinates, directional).
 constexpr GLfloat kLightDirection[] = {0.35f, 0.55f, 1.0f, 0.0f};
 constexpr GLfloat kLightDiffuse[] = {0.75f, 0.75f, 0.75f, 1.0f};
@@ -78,6 +79,11 @@ void drawCube(const CubePlacement& c) {
 
 void drawFaces(const HullFaces& faces) {
   if (faces.quads() == 0) return;
+  // The quads' windings are not kept outward: every face is lit by its
+  // normal alone, as a front face.
+  GLint twoSided = GL_FALSE;
+  glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
@@ -97,6 +103,7 @@ void drawFaces(const HullFaces& faces) {
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHT0);
   glDisable(GL_LIGHTING);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided);
 }
 
 }  // namespace
@@ -115,26 +122,47 @@ Rgb settledColour(int32_t sectors) {
              mix(kPreviewLooseColour.b, kPreviewSettledColour.b)};
 }
 
+bool drawnVoxel(const PreviewHull& hull, int32_t i, int32_t j, int32_t k) {
+  return hull.occupied(i, j, k) && hull.framesAgainstPage(i, j, k) > 0 &&
+         hull.framesAgainstPage(i, j, k) >= kPreviewOverPage * hull.frames();
+}
+
 HullFaces hullFaces(const PreviewHull& hull) {
   const int32_t n = hull.side();
   const CubePlacement& c = hull.cube();
   const std::array<float, 3> voxel{c.sizeX / static_cast<float>(n), c.sizeY / static_cast<float>(n),
                                    c.sizeZ / static_cast<float>(n)};
-  const auto standing = [&](int32_t i, int32_t j, int32_t k) {
-    return i >= 0 && j >= 0 && k >= 0 && i < n && j < n && k < n && hull.occupied(i, j, k);
+  const auto drawn = [&](int32_t i, int32_t j, int32_t k) {
+    return i >= 0 && j >= 0 && k >= 0 && i < n && j < n && k < n && drawnVoxel(hull, i, j, k);
   };
   HullFaces faces;
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i) {
-        if (!hull.occupied(i, j, k)) continue;
-        const Rgb rgb = settledColour(hull.sectorsSeen(i, j, k));
+        if (!drawnVoxel(hull, i, j, k)) continue;
         const std::array<int32_t, 3> at{i, j, k};
+        // The normal points from the drawn voxels about it to the empty
+        // ones; the colour is their mean, so that neither shows each
+        // voxel's own noise.
+        std::array<float, 3> surface{};
+        int32_t sectors = 0, near = 0;
+        for (int32_t dk = -kSmoothing; dk <= kSmoothing; ++dk)
+          for (int32_t dj = -kSmoothing; dj <= kSmoothing; ++dj)
+            for (int32_t di = -kSmoothing; di <= kSmoothing; ++di) {
+              if (!drawn(i + di, j + dj, k + dk)) {
+                surface[0] += static_cast<float>(di), surface[1] += static_cast<float>(dj), surface[2] += static_cast<float>(dk);
+              } else if (std::abs(di) <= 1 && std::abs(dj) <= 1 && std::abs(dk) <= 1) {
+                sectors += hull.sectorsSeen(i + di, j + dj, k + dk);
+                ++near;
+              }
+            }
+        const Rgb rgb = settledColour((sectors + near / 2) / near);
+        const float length = std::sqrt(surface[0] * surface[0] + surface[1] * surface[1] + surface[2] * surface[2]);
         for (int side = 0; side < 6; ++side) {
           const int axis = side / 2, sign = side % 2 == 0 ? -1 : 1;
           std::array<int32_t, 3> next = at;
           next[static_cast<std::size_t>(axis)] += sign;
-          if (standing(next[0], next[1], next[2])) continue;
+          if (drawn(next[0], next[1], next[2])) continue;
           // The face's plane along `axis`, its corners round the other two.
           const auto a = static_cast<std::size_t>(axis), b = static_cast<std::size_t>((axis + 1) % 3),
                      d = static_cast<std::size_t>((axis + 2) % 3);
@@ -145,7 +173,11 @@ HullFaces hullFaces(const PreviewHull& hull) {
             p[d] = static_cast<float>(at[d] + (corner >= 2 ? 1 : 0)) * voxel[d];
             faces.corners.insert(faces.corners.end(), p.begin(), p.end());
             std::array<float, 3> normal{};
-            normal[a] = static_cast<float>(sign);
+            if (length > 0) {
+              for (std::size_t e = 0; e < 3; ++e) normal[e] = surface[e] / length;
+            } else {
+              normal[a] = static_cast<float>(sign);  // a lone voxel's face
+            }
             faces.normals.insert(faces.normals.end(), normal.begin(), normal.end());
             faces.colours.insert(faces.colours.end(), {rgb.r, rgb.g, rgb.b});
           }
@@ -154,8 +186,8 @@ HullFaces hullFaces(const PreviewHull& hull) {
   return faces;
 }
 
-void PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4], int32_t width,
-                        int32_t height) {
+void PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4],
+                        const float home[4], int32_t width, int32_t height) {
   if (hull.version() != version_) {
     faces_ = hullFaces(hull);
     version_ = hull.version();
@@ -173,8 +205,11 @@ void PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glLightfv(GL_LIGHT0, GL_POSITION, kLightDirection);  // in eye coordinates
-  const AngleAxis turn = rotationAngleAxis(rotation);
+  // The view's turn from its home, then the page seen from above, z up.
+  const AngleAxis turn = rotationAngleAxis(rotation), from = rotationAngleAxis(home);
   glRotatef(turn.degrees, turn.axis.x, turn.axis.y, turn.axis.z);
+  glRotatef(-from.degrees, from.axis.x, from.axis.y, from.axis.z);
+  glRotatef(kPreviewElevation - 90.0f, 1, 0, 0);
   glTranslatef(-c.sizeX / 2, -c.sizeY / 2, -c.sizeZ / 2);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -1,10 +1,13 @@
 #pragma once
 // The live preview in the window: the hull the frames have carved so far
 // (scan/preview/), drawn in a square in the bottom right corner of the
-// camera view, turned as the 3-D view is turned (the window's trackball).
+// camera view. It is seen from kPreviewElevation above the page, and the
+// window's trackball turns it as it turns the 3-D view from its home.
 // Each face of the hull is coloured by how settled it is: from how many
 // sides frames have seen its voxel against the page. A loose part (seen
 // from few sides) is where the hull still stands fat over the object.
+// Voxels that most frames saw beyond the page (high over it, against the
+// table) are not drawn: the page tells nothing of them.
 //
 // Window pixels, y up (GL's window coordinates); mesh coordinates are
 // board cells from the cube's corner, z up from the page.
@@ -22,8 +25,13 @@ inline constexpr Rgb kPreviewBackColour{20, 24, 34};      // the inset's box
 inline constexpr Rgb kPreviewFloorColour{92, 96, 106};    // the cube's foot on the page
 inline constexpr Rgb kPreviewLooseColour{240, 150, 50};   // a voxel seen against the page from few sides
 inline constexpr Rgb kPreviewSettledColour{170, 205, 240};  // ... from many
-// Sides (azimuth sectors) from which a voxel seen counts as settled.
-inline constexpr int32_t kSettledSectors = 8;
+// Sides (azimuth sectors of kViewSectors) from which a voxel seen counts as
+// settled: three quarters of the way round.
+inline constexpr int32_t kSettledSectors = 12;
+// How far above the page the preview is seen from at the view's home,
+// degrees: the hull's top and sides both show.
+inline constexpr float kPreviewElevation = 30.0f;
+inline constexpr double kPreviewOverPage = 0.5;
 
 // Where the inset stands: its lower left corner and side, pixels.
 struct InsetPlacement {
@@ -38,10 +46,16 @@ std::optional<InsetPlacement> previewPlacement(int32_t width, int32_t height, in
 // The colour of a voxel seen against the page from `sectors` sides.
 Rgb settledColour(int32_t sectors);
 
-// The faces of the hull that show: every side of a standing voxel with no
-// standing voxel beyond it, as quads in mesh coordinates, each with its
-// outward normal and the colour of its voxel (4 corners, 4 normals and 4
-// colours a quad, in the arrays' order).
+// A voxel of the hull that the preview draws: standing, and seen against
+// the page by at least kPreviewOverPage of the frames carved with.
+bool drawnVoxel(const PreviewHull& hull, int32_t i, int32_t j, int32_t k);
+
+// The faces of the hull that show: every side of a drawn voxel with no
+// drawn voxel beyond it, as quads in mesh coordinates, each with the
+// normal of its voxel's surface (away from the drawn voxels about it, so
+// that the staircase of faces is lit as one smooth surface) and the colour
+// of its voxel (4 corners, 4 normals and 4 colours a quad, in the arrays'
+// order).
 struct HullFaces {
   std::vector<float> corners;   // x, y, z
   std::vector<float> normals;   // x, y, z
@@ -52,12 +66,13 @@ HullFaces hullFaces(const PreviewHull& hull);
 
 class PreviewInset {
  public:
-  // The hull in the inset `at` of a width x height window, turned by the
-  // unit quaternion `rotation` (x, y, z, w) of the 3-D view; the faces are
-  // made again when the hull changed. With the GL context current; leaves
-  // no lighting, depth test, blending or scissor on and the viewport over
-  // the whole window.
-  void draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4], int32_t width, int32_t height);
+  // The hull in the inset `at` of a width x height window, turned as the
+  // 3-D view's rotation `rotation` is turned from its home `home` (unit
+  // quaternions x, y, z, w); the faces are made again when the hull
+  // changed. With the GL context current; leaves no lighting, depth test,
+  // blending or scissor on and the viewport over the whole window.
+  void draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4], const float home[4],
+            int32_t width, int32_t height);
 
  private:
   uint64_t version_ = 0;  // of the hull the faces were made of; 0 none

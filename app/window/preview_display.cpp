@@ -45,8 +45,9 @@ bool AppWindow::previewShown() const {
 
 void AppWindow::drawPreview() {
   if (!previewShown()) return;
+  const float home[4] = {homeRotation_.v.x, homeRotation_.v.y, homeRotation_.v.z, homeRotation_.r};
   if (const std::optional<InsetPlacement> at = previewPlacement(width(), height(), kStatusStripHeight))
-    previewInset_->draw(*preview_->hull(), *at, view_.transform.rotation, width(), height());
+    previewInset_->draw(*preview_->hull(), *at, view_.transform.rotation, home, width(), height());
 }
 
 }  // namespace quorel

@@ -47,6 +47,7 @@ std::atomic<uint64_t> lastVersion{0};
 
 PreviewHull::PreviewHull(const CubePlacement& cube, int32_t side)
     : cube_(cube), side_(side), votes_(static_cast<std::size_t>(side) * side * side, 0), sectors_(votes_.size(), 0),
+      againstPage_(votes_.size(), 0),
       occupied_(static_cast<int64_t>(votes_.size())), lo_{0, 0, 0}, hi_{side - 1, side - 1, side - 1},
       version_(++lastVersion) {
   assert(side > 0);
@@ -88,7 +89,10 @@ int32_t PreviewHull::carve(const PageSight& sight) {
         const std::size_t at = index(i, j, k);
         if (votes_[at] < kPreviewVotes) {
           const PageClass seen = pixels.classAt(clip);
-          if (seen == PageClass::Page || seen == PageClass::NotPage) sectors_[at] |= sectorBit;
+          if (seen == PageClass::Page || seen == PageClass::NotPage) {
+            sectors_[at] |= sectorBit;
+            if (againstPage_[at] < UINT16_MAX) ++againstPage_[at];
+          }
           if (seen == PageClass::Page && ++votes_[at] >= kPreviewVotes) {
             ++removed;
           } else {

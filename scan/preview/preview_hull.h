@@ -37,8 +37,9 @@ class PreviewHull {
 
   bool occupied(int32_t i, int32_t j, int32_t k) const { return votes_[index(i, j, k)] < kPreviewVotes; }
   // The azimuth sectors from which frames saw the voxel against the page
-  // (0 .. kViewSectors).
+  // (0 .. kViewSectors), and how many frames did (up to 65535).
   int32_t sectorsSeen(int32_t i, int32_t j, int32_t k) const;
+  int32_t framesAgainstPage(int32_t i, int32_t j, int32_t k) const { return againstPage_[index(i, j, k)]; }
   int32_t side() const { return side_; }
   const CubePlacement& cube() const { return cube_; }
   int64_t occupiedCount() const { return occupied_; }
@@ -64,6 +65,7 @@ class PreviewHull {
   int32_t side_;
   std::vector<uint8_t> votes_;     // frames that saw the page through each voxel, up to kPreviewVotes
   std::vector<uint16_t> sectors_;  // a bit per azimuth sector that saw the voxel against the page
+  std::vector<uint16_t> againstPage_;  // frames that saw the voxel against the page
   int64_t occupied_;
   int32_t lo_[3], hi_[3];  // voxels standing lie within lo .. hi inclusive
   int32_t frames_ = 0;
