@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/builtin_config.h"
+#include "app/status/preview_inset.h"
 #include "detect/detection.h"
 #include "quorel/handles.h"
 #include "scan/preview/coarse_page_evidence.h"
@@ -140,6 +141,23 @@ void BM_PreviewCarve(benchmark::State& state) {
   set_handles(nullptr);
 }
 BENCHMARK(BM_PreviewCarve)->Arg(320)->Arg(640)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The faces the window draws of the hull after N frames (spread round the
+// turn): the work of drawing it anew, before the lighting.
+void BM_PreviewFaces(benchmark::State& state) {
+  set_handles(&carvingHandles());
+  const std::vector<pnt>& frames = turnFrames();
+  PreviewFeed feed;
+  feed.streamStarted(StreamShape{640, 480, true}, CubePlacement{});
+  const auto count = static_cast<std::size_t>(state.range(0));
+  for (std::size_t i = 0; i < count; ++i) feed.frameStored(frames[i * frames.size() / count], static_cast<int32_t>(i));
+  feed.catchUp();
+  int64_t quads = 0;
+  for (auto _ : state) quads = hullFaces(*feed.hull()).quads();
+  state.counters["quads"] = static_cast<double>(quads);
+  set_handles(nullptr);
+}
+BENCHMARK(BM_PreviewFaces)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/scene/view_transform.h"
-#include "app/ui/window_pixels.h"
+#include "scan/store/voxel_grid.h"
 
 namespace quorel {
 
@@ -18,12 +18,12 @@ constexpr float kSidePerHeight = 0.36f;  // the inset's side, a share of the win
 constexpr int32_t kSmallestSide = 96;    // pixels: smaller shows nothing worth seeing
 constexpr int32_t kCornerGap = 12;       // pixels from the window's edges
 constexpr float kFrameShare = 1.1f;      // the view's half width, by the cube's half diagonal
-constexpr uint8_t kBackAlpha = 235;      // the camera frame shows faintly through the box
+constexpr uint8_t kBackAlpha = 235;      // the camera frame shows faintly through the box (when drawn anew)
 void* const kCaptionFont = GLUT_BITMAP_HELVETICA_12;
 constexpr int32_t kCaptionInset = 8;     // pixels from the box's top left corner to the caption
 constexpr int32_t kCaptionAscent = 10;
 constexpr const char* kCaption = "Preview";
-constexpr int32_t kSmoothing = 2;  // voxels about a face that its normal is taken over
+constexpr int32_t kSmoothing = 2;  // voxels about a face, along each axis, that its normal is taken over
 // The light, from over the viewer's shoulder (eye coordinates, directional).
 constexpr GLfloat kLightDirection[] = {0.35f, 0.55f, 1.0f, 0.0f};
 constexpr GLfloat kLightDiffuse[] = {0.75f, 0.75f, 0.75f, 1.0f};
@@ -33,14 +33,7 @@ void colour(const Rgb& c) { glColor3ub(c.r, c.g, c.b); }
 
 // The box and its caption, in window pixels.
 void drawBox(const InsetPlacement& at, int32_t width, int32_t height) {
-  beginWindowPixels(width, height);
-  glMatrixMode(GL_PROJECTION);
-  glOrtho(0, width, 0, height, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  beginOverlay(width, height);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glColor4ub(kPreviewBackColour.r, kPreviewBackColour.g, kPreviewBackColour.b, kBackAlpha);
@@ -123,46 +116,80 @@ Rgb settledColour(int32_t sectors) {
 }
 
 bool drawnVoxel(const PreviewHull& hull, int32_t i, int32_t j, int32_t k) {
-  return hull.occupied(i, j, k) && hull.framesAgainstPage(i, j, k) > 0 &&
-         hull.framesAgainstPage(i, j, k) >= kPreviewOverPage * hull.frames();
+  return hull.occupied(i, j, k) && hull.framesBeyondPage(i, j, k) <= kPreviewBeyondPage * hull.frames();
 }
+
+namespace {
+
+// The drawn voxels of a hull, and the normal and colour of a voxel's faces.
+class DrawnVoxels {
+ public:
+  explicit DrawnVoxels(const PreviewHull& hull) : hull_(hull), n_(hull.side()), drawn_(hull.side()), near_(hull.side()) {
+    for (int32_t k = 0; k < n_; ++k)
+      for (int32_t j = 0; j < n_; ++j)
+        for (int32_t i = 0; i < n_; ++i) drawn_.at(i, j, k) = drawnVoxel(hull, i, j, k) ? 1 : 0;
+    // The drawn voxels within kSmoothing of each (at most 125: a byte).
+    near_.cells = drawn_.cells;
+    separable<uint8_t>(near_, kSmoothing, 0, [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a + b); });
+  }
+  bool drawn(int32_t i, int32_t j, int32_t k) const { return drawn_.inside(i, j, k) && drawn_.at(i, j, k) != 0; }
+  // Down the slope of the drawn voxels about (i, j, k), towards the empty
+  // ones: neither the normal nor the colour (the mean of the voxels about
+  // it) shows each voxel's own noise. Zero on a flat count.
+  std::array<float, 3> normal(int32_t i, int32_t j, int32_t k) const {
+    const auto count = [&](int32_t a, int32_t b, int32_t c) {
+      return near_.inside(a, b, c) ? static_cast<float>(near_.at(a, b, c)) : 0.0f;
+    };
+    std::array<float, 3> down{count(i - 1, j, k) - count(i + 1, j, k), count(i, j - 1, k) - count(i, j + 1, k),
+                              count(i, j, k - 1) - count(i, j, k + 1)};
+    const float length = std::sqrt(down[0] * down[0] + down[1] * down[1] + down[2] * down[2]);
+    if (length > 0)
+      for (float& e : down) e /= length;
+    return down;
+  }
+  Rgb colour(int32_t i, int32_t j, int32_t k) const {
+    int32_t sectors = 0, near = 0;
+    for (int32_t dk = -1; dk <= 1; ++dk)
+      for (int32_t dj = -1; dj <= 1; ++dj)
+        for (int32_t di = -1; di <= 1; ++di)
+          if (drawn(i + di, j + dj, k + dk)) sectors += hull_.sectorsSeen(i + di, j + dj, k + dk), ++near;
+    return settledColour((sectors + near / 2) / std::max(near, 1));
+  }
+
+ private:
+  const PreviewHull& hull_;
+  int32_t n_;
+  Grid<uint8_t> drawn_;  // 1: drawn
+  Grid<uint8_t> near_;   // drawn voxels within kSmoothing along each axis
+};
+
+}  // namespace
 
 HullFaces hullFaces(const PreviewHull& hull) {
   const int32_t n = hull.side();
   const CubePlacement& c = hull.cube();
   const std::array<float, 3> voxel{c.sizeX / static_cast<float>(n), c.sizeY / static_cast<float>(n),
                                    c.sizeZ / static_cast<float>(n)};
-  const auto drawn = [&](int32_t i, int32_t j, int32_t k) {
-    return i >= 0 && j >= 0 && k >= 0 && i < n && j < n && k < n && drawnVoxel(hull, i, j, k);
-  };
+  const DrawnVoxels voxels(hull);
   HullFaces faces;
+  // About a face per standing voxel of a thin hull: fewer allocations.
+  const auto expected = static_cast<std::size_t>(std::min<int64_t>(hull.occupiedCount(), int64_t{1} << 18));
+  faces.corners.reserve(12 * expected), faces.normals.reserve(12 * expected), faces.colours.reserve(12 * expected);
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i) {
-        if (!drawnVoxel(hull, i, j, k)) continue;
+        if (!voxels.drawn(i, j, k)) continue;
         const std::array<int32_t, 3> at{i, j, k};
-        // The normal points from the drawn voxels about it to the empty
-        // ones; the colour is their mean, so that neither shows each
-        // voxel's own noise.
-        std::array<float, 3> surface{};
-        int32_t sectors = 0, near = 0;
-        for (int32_t dk = -kSmoothing; dk <= kSmoothing; ++dk)
-          for (int32_t dj = -kSmoothing; dj <= kSmoothing; ++dj)
-            for (int32_t di = -kSmoothing; di <= kSmoothing; ++di) {
-              if (!drawn(i + di, j + dj, k + dk)) {
-                surface[0] += static_cast<float>(di), surface[1] += static_cast<float>(dj), surface[2] += static_cast<float>(dk);
-              } else if (std::abs(di) <= 1 && std::abs(dj) <= 1 && std::abs(dk) <= 1) {
-                sectors += hull.sectorsSeen(i + di, j + dj, k + dk);
-                ++near;
-              }
-            }
-        const Rgb rgb = settledColour((sectors + near / 2) / near);
-        const float length = std::sqrt(surface[0] * surface[0] + surface[1] * surface[1] + surface[2] * surface[2]);
+        std::optional<std::array<float, 3>> normal;  // of the voxel's surface, once it has a face
+        Rgb rgb{};
         for (int side = 0; side < 6; ++side) {
           const int axis = side / 2, sign = side % 2 == 0 ? -1 : 1;
           std::array<int32_t, 3> next = at;
           next[static_cast<std::size_t>(axis)] += sign;
-          if (drawn(next[0], next[1], next[2])) continue;
+          if (voxels.drawn(next[0], next[1], next[2])) continue;
+          if (!normal) normal = voxels.normal(i, j, k), rgb = voxels.colour(i, j, k);
+          std::array<float, 3> faceNormal = *normal;
+          if (faceNormal == std::array<float, 3>{}) faceNormal[static_cast<std::size_t>(axis)] = static_cast<float>(sign);
           // The face's plane along `axis`, its corners round the other two.
           const auto a = static_cast<std::size_t>(axis), b = static_cast<std::size_t>((axis + 1) % 3),
                      d = static_cast<std::size_t>((axis + 2) % 3);
@@ -172,13 +199,7 @@ HullFaces hullFaces(const PreviewHull& hull) {
             p[b] = static_cast<float>(at[b] + (corner == 1 || corner == 2 ? 1 : 0)) * voxel[b];
             p[d] = static_cast<float>(at[d] + (corner >= 2 ? 1 : 0)) * voxel[d];
             faces.corners.insert(faces.corners.end(), p.begin(), p.end());
-            std::array<float, 3> normal{};
-            if (length > 0) {
-              for (std::size_t e = 0; e < 3; ++e) normal[e] = surface[e] / length;
-            } else {
-              normal[a] = static_cast<float>(sign);  // a lone voxel's face
-            }
-            faces.normals.insert(faces.normals.end(), normal.begin(), normal.end());
+            faces.normals.insert(faces.normals.end(), faceNormal.begin(), faceNormal.end());
             faces.colours.insert(faces.colours.end(), {rgb.r, rgb.g, rgb.b});
           }
         }
@@ -186,11 +207,52 @@ HullFaces hullFaces(const PreviewHull& hull) {
   return faces;
 }
 
-void PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4],
+PreviewInset::~PreviewInset() {
+  if (texture_ != 0) glDeleteTextures(1, &texture_);
+}
+
+bool PreviewInset::draw(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4],
                         const float home[4], int32_t width, int32_t height) {
-  if (hull.version() != version_) {
+  View view{hull.version(), {}, at.x, at.y, at.side};
+  std::copy(rotation, rotation + 4, view.turn.begin());
+  std::copy(home, home + 4, view.turn.begin() + 4);
+  if (kept_ == view) {
+    showKept(at, width, height);
+    return false;
+  }
+  render(hull, at, rotation, home, width, height);
+  // Kept from the frame drawn so far: the inset's pixels as they stand.
+  if (texture_ == 0) glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, at.x, at.y, at.side, at.side, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  kept_ = view;
+  return true;
+}
+
+void PreviewInset::showKept(const InsetPlacement& at, int32_t width, int32_t height) const {
+  beginOverlay(width, height);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0), glVertex2i(at.x, at.y);
+  glTexCoord2f(1, 0), glVertex2i(at.x + at.side, at.y);
+  glTexCoord2f(1, 1), glVertex2i(at.x + at.side, at.y + at.side);
+  glTexCoord2f(0, 1), glVertex2i(at.x, at.y + at.side);
+  glEnd();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+}
+
+void PreviewInset::render(const PreviewHull& hull, const InsetPlacement& at, const float rotation[4],
+                          const float home[4], int32_t width, int32_t height) {
+  if (hull.version() != facesVersion_) {
     faces_ = hullFaces(hull);
-    version_ = hull.version();
+    facesVersion_ = hull.version();
   }
   drawBox(at, width, height);
   const CubePlacement& c = hull.cube();

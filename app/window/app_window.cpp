@@ -59,6 +59,7 @@ AppWindow::~AppWindow() {
   ui_.reset();
   scene_.reset();
   meshView_.reset();
+  previewInset_.reset();
   session_.reset();
   if (windowOpen_) releaseGPU();
 }

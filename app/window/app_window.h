@@ -161,7 +161,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   void stepPreview();
   // The preview of the stream, null before one or while it is off.
   const PreviewFeed* preview() const { return preview_.get(); }
-  // The preview is drawn: on, carved with a frame, the camera view shown.
+  // The preview is drawn: on, carved with enough frames to carve a voxel,
+  // the camera view shown.
   bool previewShown() const;
 
   // --- what the window shows and holds ---
@@ -287,6 +288,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   void drawBuildProgress();
   // The preview in its inset, when shown.
   void drawPreview();
+  // The share of the time the preview may take now.
+  double previewShare() const;
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: opens the file dialog over the window;

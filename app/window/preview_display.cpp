@@ -35,19 +35,29 @@ void AppWindow::stepPreview() {
   }
   const bool streaming = intake.streaming();
   // While frames stream in, every pump draws the window anyway.
-  if (preview_->step(streaming ? kStreamingShare : kCatchUpShare) && !streaming && previewShown()) redisplay();
+  if (preview_->step(previewShare()) && !streaming && previewShown()) redisplay();
+}
+
+double AppWindow::previewShare() const {
+  return session_ && session_->storage().streaming() ? kStreamingShare : kCatchUpShare;
 }
 
 bool AppWindow::previewShown() const {
   const PreviewHull* hull = preview_ ? preview_->hull() : nullptr;
-  return hull != nullptr && hull->frames() > 0 && view_.cameraView && !helpShown_;
+  // Before kPreviewVotes frames nothing is carved: the whole cube stands.
+  return hull != nullptr && hull->frames() >= kPreviewVotes && view_.cameraView && !helpShown_;
 }
 
 void AppWindow::drawPreview() {
   if (!previewShown()) return;
   const float home[4] = {homeRotation_.v.x, homeRotation_.v.y, homeRotation_.v.z, homeRotation_.r};
-  if (const std::optional<InsetPlacement> at = previewPlacement(width(), height(), kStatusStripHeight))
-    previewInset_->draw(*preview_->hull(), *at, view_.transform.rotation, home, width(), height());
+  const std::optional<InsetPlacement> at = previewPlacement(width(), height(), kStatusStripHeight);
+  if (!at) return;
+  const auto start = PreviewFeed::Clock::now();
+  // Drawn anew, the hull's faces and their lighting count as the preview's
+  // time too.
+  if (previewInset_->draw(*preview_->hull(), *at, view_.transform.rotation, home, width(), height()))
+    preview_->charge(PreviewFeed::Clock::now() - start, previewShare());
 }
 
 }  // namespace quorel

@@ -69,13 +69,17 @@ void PreviewFeed::carveNext() {
 
 bool PreviewFeed::step(double share) {
   if (!hull_ || waiting_.empty()) return false;
-  share = std::clamp(share, kLeastShare, 1.0);
   const Clock::time_point start = Clock::now();
   if (start < nextStep_) return false;
   carveNext();
-  const Clock::time_point end = Clock::now();
-  nextStep_ = end + std::chrono::duration_cast<Clock::duration>((end - start) * ((1 - share) / share));
+  charge(Clock::now() - start, share);
   return true;
+}
+
+void PreviewFeed::charge(Clock::duration spent, double share) {
+  share = std::clamp(share, kLeastShare, 1.0);
+  nextStep_ = std::max(nextStep_, Clock::now()) +
+              std::chrono::duration_cast<Clock::duration>(spent * ((1 - share) / share));
 }
 
 void PreviewFeed::catchUp() {

@@ -44,6 +44,9 @@ class PreviewFeed : public FrameObserver {
   bool step(double share);
   // Carves with every frame waiting, newest first.
   void catchUp();
+  // `spent` more went to the preview elsewhere (drawing it): the next step
+  // waits as if a step had taken it, at `share`.
+  void charge(Clock::duration spent, double share);
 
   // Off: the hull and the frames waiting go, and nothing is taken until a
   // stream starts while on.

@@ -46,15 +46,14 @@ std::atomic<uint64_t> lastVersion{0};
 }  // namespace
 
 PreviewHull::PreviewHull(const CubePlacement& cube, int32_t side)
-    : cube_(cube), side_(side), votes_(static_cast<std::size_t>(side) * side * side, 0), sectors_(votes_.size(), 0),
-      againstPage_(votes_.size(), 0),
-      occupied_(static_cast<int64_t>(votes_.size())), lo_{0, 0, 0}, hi_{side - 1, side - 1, side - 1},
+    : cube_(cube), side_(side), votes_(side, 0), sectors_(votes_.cells.size(), 0),
+      beyondPage_(votes_.cells.size(), 0), occupied_(static_cast<int64_t>(votes_.cells.size())), lo_{0, 0, 0}, hi_{side - 1, side - 1, side - 1},
       version_(++lastVersion) {
   assert(side > 0);
 }
 
 int32_t PreviewHull::sectorsSeen(int32_t i, int32_t j, int32_t k) const {
-  return std::popcount(sectors_[index(i, j, k)]);
+  return std::popcount(sectors_[votes_.index(i, j, k)]);
 }
 
 double PreviewHull::occupiedVolume() const {
@@ -86,14 +85,13 @@ int32_t PreviewHull::carve(const PageSight& sight) {
       const double u = (lo_[0] + 0.5) / side_, v = (j + 0.5) / side_, w = (k + 0.5) / side_;
       Vector4 clip = transform(product, {u, v, w, 1});
       for (int32_t i = lo_[0]; i <= hi_[0]; ++i) {
-        const std::size_t at = index(i, j, k);
-        if (votes_[at] < kPreviewVotes) {
+        const std::size_t at = votes_.index(i, j, k);
+        uint8_t& votes = votes_.cells[at];
+        if (votes < kPreviewVotes) {
           const PageClass seen = pixels.classAt(clip);
-          if (seen == PageClass::Page || seen == PageClass::NotPage) {
-            sectors_[at] |= sectorBit;
-            if (againstPage_[at] < UINT16_MAX) ++againstPage_[at];
-          }
-          if (seen == PageClass::Page && ++votes_[at] >= kPreviewVotes) {
+          if (seen == PageClass::Page || seen == PageClass::NotPage) sectors_[at] |= sectorBit;
+          if (seen == PageClass::OffPage && beyondPage_[at] < UINT16_MAX) ++beyondPage_[at];
+          if (seen == PageClass::Page && ++votes >= kPreviewVotes) {
             ++removed;
           } else {
             const int32_t voxel[3] = {i, j, k};

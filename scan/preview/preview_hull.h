@@ -17,6 +17,7 @@
 
 #include "scan/preview/page_sight.h"
 #include "scan/store/cube_geometry.h"
+#include "scan/store/voxel_grid.h"
 
 namespace quorel {
 
@@ -35,11 +36,12 @@ class PreviewHull {
   // whose pose cannot be placed (a singular matrix) carves nothing.
   int32_t carve(const PageSight& sight);
 
-  bool occupied(int32_t i, int32_t j, int32_t k) const { return votes_[index(i, j, k)] < kPreviewVotes; }
+  bool occupied(int32_t i, int32_t j, int32_t k) const { return votes_.at(i, j, k) < kPreviewVotes; }
   // The azimuth sectors from which frames saw the voxel against the page
-  // (0 .. kViewSectors), and how many frames did (up to 65535).
+  // (0 .. kViewSectors); the frames that saw it beyond the page or not at
+  // all (up to 65535).
   int32_t sectorsSeen(int32_t i, int32_t j, int32_t k) const;
-  int32_t framesAgainstPage(int32_t i, int32_t j, int32_t k) const { return againstPage_[index(i, j, k)]; }
+  int32_t framesBeyondPage(int32_t i, int32_t j, int32_t k) const { return beyondPage_[votes_.index(i, j, k)]; }
   int32_t side() const { return side_; }
   const CubePlacement& cube() const { return cube_; }
   int64_t occupiedCount() const { return occupied_; }
@@ -55,17 +57,11 @@ class PreviewHull {
   uint64_t version() const { return version_; }
 
  private:
-  std::size_t index(int32_t i, int32_t j, int32_t k) const {
-    return (static_cast<std::size_t>(k) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(j)) *
-               static_cast<std::size_t>(side_) +
-           static_cast<std::size_t>(i);
-  }
-
   CubePlacement cube_;
   int32_t side_;
-  std::vector<uint8_t> votes_;     // frames that saw the page through each voxel, up to kPreviewVotes
+  Grid<uint8_t> votes_;  // frames that saw the page through each voxel, up to kPreviewVotes
   std::vector<uint16_t> sectors_;  // a bit per azimuth sector that saw the voxel against the page
-  std::vector<uint16_t> againstPage_;  // frames that saw the voxel against the page
+  std::vector<uint16_t> beyondPage_;  // frames that saw the voxel beyond the page or not at all
   int64_t occupied_;
   int32_t lo_[3], hi_[3];  // voxels standing lie within lo .. hi inclusive
   int32_t frames_ = 0;

@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_settings.h"
 #include "app/status/preview_inset.h"
 #include "app/status/status_overlay.h"
 #include "quorel/settings.h"
 #include "scan/preview/preview_feed.h"
 #include "scan/store/image_storage.h"
 #include "support/temp_dir.h"
-#include "tools/run_tool.h"
 #include "window_fixture.h"
 
 namespace quorel {
@@ -25,17 +23,7 @@ namespace {
 
 class PreviewTest : public WindowTest {
  protected:
-  void openWithScan(pnt config) {
-    ASSERT_EQ(runTool(dir, "synth -frames 36 -size 320x240 " + dir.file("scan.ns")).status, 0);
-    appSettings().inputPath = dir.file("scan.ns");
-    open(std::move(config));
-  }
-  template <class Done>
-  bool handleUntil(Done done) {
-    while (!done())
-      if (!window->handleQueuedEvent()) return false;
-    return true;
-  }
+  void openWithScan(pnt config) { openWithSynthScan(dir, 36, std::move(config)); }
   int storedFrames() const { return window->session()->storage().storedFrames(); }
   const PreviewHull* hull() const { return window->preview()->hull(); }
   // Pixels within the inset whose colour lies between the loose and the

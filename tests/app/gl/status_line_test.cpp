@@ -38,18 +38,7 @@ int countColour(const std::vector<uint8_t>& rgb, int width, int y0, int y1, cons
 class StatusLineTest : public WindowTest {
  protected:
   // A synthetic scan of `frames` frames, given as "-in".
-  void openWithScan(int frames, pnt config) {
-    ASSERT_EQ(runTool(dir, "synth -frames " + std::to_string(frames) + " -size 320x240 " + dir.file("scan.ns")).status, 0);
-    appSettings().inputPath = dir.file("scan.ns");
-    open(std::move(config));
-  }
-  // Handles queued events until `done` holds; false when the queue ran dry first.
-  template <class Done>
-  bool handleUntil(Done done) {
-    while (!done())
-      if (!window->handleQueuedEvent()) return false;
-    return true;
-  }
+  void openWithScan(int frames, pnt config) { openWithSynthScan(dir, frames, std::move(config)); }
   const FrameIntake& intake() const { return window->session()->storage().intake(); }
   // Opens the window with the camera read from `format` and `device`,
   // presses "Start Capture" and handles events until `frames` frames were
