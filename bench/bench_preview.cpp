@@ -31,7 +31,7 @@
 #include "quorel/handles.h"
 #include "scan/preview/coarse_page_evidence.h"
 #include "scan/preview/preview_feed.h"
-#include "scan/store/store_messages.h"
+#include "quorel/chain.h"
 #include "sample_scan.h"
 #include "streaming_window.h"
 #include "tools/synth/frame_samples.h"

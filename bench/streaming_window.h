@@ -22,7 +22,7 @@
 #include "app/window/app_window.h"
 #include "quorel/handles.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

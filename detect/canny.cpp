@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "detect/simd_clones.h"
 #include "detect/sobel.h"
 #include "quorel/error.h"
 
@@ -250,7 +251,7 @@ void cannyFromGradients(cImage<float>& dst, double low, double high, CannyWork<f
   writeEdges(work, dst);
 }
 
-void cannyFromGradients(double low, double high, CannyWork<float>& work) { markEdges(low, high, work); }
+QUOREL_SIMD_CLONES void cannyFromGradients(double low, double high, CannyWork<float>& work) { markEdges(low, high, work); }
 
 void cannyEdgeColumns(const CannyWork<float>& work, std::vector<int>& rowStart, std::vector<int>& columns) {
   const int32_t rows = work.gx.height(), cols = work.gx.width();

@@ -128,6 +128,7 @@ void CpuDet::process(const pnt& frame) {
   times_ = {};
   searches_.clear();
   gradientsOf_ = nullptr;  // this frame's grey image is new
+  lastTiles_ = {};
   latticeFitted_ = false;
   try {
     std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
@@ -178,12 +179,14 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   }
   times_.edges += millisecondsSince(mark);
 
-  clusters_.clear();
-  for (int y0 = 0; y0 < gray.height(); y0 += kTileStep)
-    for (int x0 = 0; x0 < gray.width(); x0 += kTileStep) {
-      findTileSegments(edgePixels_, x0, y0, tileWork_, segments_, search.gaps);
-      crossTileSegments(segments_, clusters_);
-    }
+  // A retry on the same gradients with thresholds no higher only adds edge
+  // pixels: the tiles it left alone keep their segments.
+  const TileKey key{search.gray, search.cannyLow, search.cannyHigh, search.gaps.projection, search.gaps.trim};
+  const bool grown = !search.halfSize && lastTiles_.gray == key.gray && key.low <= lastTiles_.low &&
+                     key.high <= lastTiles_.high && key.projectionGap == lastTiles_.projectionGap &&
+                     key.trimGap == lastTiles_.trimGap;
+  lastTiles_ = search.halfSize ? TileKey{} : key;
+  tileSearch_.run(edgePixels_, search.gaps, grown, clusters_);
   times_.tiles += millisecondsSince(mark);
 
   acceptCorners(clusters_, cornerPoints_, GrayView{gray.dataPtr(), gray.width(), gray.height()});

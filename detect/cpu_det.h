@@ -47,6 +47,7 @@
 #include "detect/line_fit.h"
 #include "detect/numeric_failure.h"
 #include "detect/pose_fit.h"
+#include "detect/tile_search.h"
 
 namespace quorel {
 
@@ -165,8 +166,13 @@ class CpuDet : public CPUBase {
   mutable cImage<float> edges_;
   mutable EdgePixels paintedPixels_;
   mutable int paintedScale_ = 1;
-  TileWork tileWork_;
-  std::vector<LineFit> segments_;  // of the tile in progress
+  TileSearch tileSearch_;
+  // The image and settings of the last full-size tile search of this frame.
+  struct TileKey {
+    const cImage<float>* gray = nullptr;
+    float low = 0, high = 0, projectionGap = 0, trimGap = 0;
+  };
+  TileKey lastTiles_;
   float cannyHigh_ = 900, cannyLow_ = 400;
   DetectionTimes times_;
   std::vector<SearchRecord> searches_;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <utility>
 
+#include "detect/simd_clones.h"
 #include "geometry/matrix4.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -150,7 +151,7 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
   if (!peaks_.isValid()) raiseError("ProjectionHistogram: no memory for the tables");
 }
 
-void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,
+QUOREL_SIMD_CLONES void findLinesByProjection(ProjectionHistogram& h, std::vector<LineFit>& lines, const std::vector<V2f>& points,
                            int minVotes, unsigned minRun, float gap) {
   // A bin gets at most one vote per point: fewer points than minVotes can make no peak.
   if (points.empty() || points.size() < static_cast<std::size_t>(std::max(minVotes, 0))) return;

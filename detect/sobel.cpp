@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "detect/simd_clones.h"
 #include "quorel/error.h"
 
 namespace quorel {
@@ -217,7 +218,8 @@ void sobelDerivative16(const cImage<short>& src, cImage<short>& dst, int dx, int
   derivative(src, dst, dx, dy, ksize, scratch);
 }
 
-void sobelGradients(const cImage<float>& src, cImage<float>& gx, cImage<float>& gy, SobelRows<float>& scratch) {
+QUOREL_SIMD_CLONES void sobelGradients(const cImage<float>& src, cImage<float>& gx, cImage<float>& gy,
+                                   SobelRows<float>& scratch) {
   sobelPair3(src, gx, gy, scratch);
 }
 

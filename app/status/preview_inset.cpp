@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/scene/view_transform.h"
-#include "scan/store/voxel_grid.h"
+#include "scan/carve/voxel_grid.h"
 
 namespace quorel {
 

@@ -8,7 +8,7 @@
 #include "app/window/app_window.h"
 #include "quorel/settings.h"
 #include "scan/preview/preview_feed.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

@@ -9,9 +9,9 @@
 
 #include "geometry/camera_pose.h"
 #include "quorel/carray.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/page_mask.h"
-#include "scan/store/stream_checks.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/carve/page_mask.h"
+#include "scan/frames/stream_checks.h"
 
 namespace quorel {
 

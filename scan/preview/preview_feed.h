@@ -15,7 +15,7 @@
 
 #include "scan/preview/page_sight.h"
 #include "scan/preview/preview_hull.h"
-#include "scan/store/frame_observer.h"
+#include "scan/frames/frame_observer.h"
 
 namespace quorel {
 

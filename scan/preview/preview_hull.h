@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "scan/preview/page_sight.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/voxel_grid.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/carve/voxel_grid.h"
 
 namespace quorel {
 

@@ -13,7 +13,7 @@
 #include "app/status/status_overlay.h"
 #include "quorel/settings.h"
 #include "scan/preview/preview_feed.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
