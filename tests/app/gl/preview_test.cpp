@@ -55,9 +55,11 @@ TEST_F(PreviewTest, TheHullFormsWhileTheStreamIsReadAndShrinks) {
   openWithScan(smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return storedFrames() >= 8; })) << out.str();
   // The idle loop carves as its share of the time allows.
-  for (int i = 0; i < 200 && (hull() == nullptr || hull()->frames() == 0); ++i) window->idleCallback();
+  // The idle loop carves as its share of the time allows; it takes two
+  // frames to carve a voxel.
+  for (int i = 0; i < 4000 && (hull() == nullptr || hull()->frames() < kPreviewVotes); ++i) window->idleCallback();
   ASSERT_NE(hull(), nullptr);
-  ASSERT_GT(hull()->frames(), 0);
+  ASSERT_GE(hull()->frames(), kPreviewVotes);
   EXPECT_TRUE(window->previewShown());
   const int64_t early = hull()->occupiedCount();
   EXPECT_LT(early, int64_t{kPreviewSide} * kPreviewSide * kPreviewSide);
