@@ -24,14 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "app/app_settings.h"
-#include "app/builtin_config.h"
 #include "app/scene/display_frame.h"
 #include "app/window/app_window.h"
-#include "quorel/handles.h"
-#include "quorel/settings.h"
-#include "scan/pipeline/image_storage.h"
 #include "sample_scan.h"
+#include "streaming_window.h"
 
 namespace quorel {
 
@@ -48,51 +44,9 @@ const std::string& scanFile() {
   return path;
 }
 
-// The window set up over the built-in configuration with the scan as
-// "-in", at its full size, with the stream started (its first pump done).
-class StreamingWindow {
- public:
-  StreamingWindow() {
-    set_handles(&table_);
-    getRoot() = builtinConfig();
-    appSettings().inputPath = scanFile();
-    window_ = std::make_unique<AppWindow>(out_);
-    window_->setUp();
-    for (int i = 0; i < 500 && window_->width() != kWindowWidth; ++i) {
-      glutMainLoopEvent();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    window_->display();
-    window_->display();
-    window_->handleQueuedEvent();  // EVENT_READ: the stream starts
-    window_->handleQueuedEvent();  // its first pump
-  }
-  ~StreamingWindow() {
-    window_.reset();
-    set_handles(nullptr);
-  }
-  StreamingWindow(const StreamingWindow&) = delete;
-  StreamingWindow& operator=(const StreamingWindow&) = delete;
-
-  AppWindow& window() { return *window_; }
-  bool streaming() const { return window_->session()->storage().intake().readingFile(); }
-
- private:
-  HandleTable table_;
-  std::ostringstream out_;
-  std::unique_ptr<AppWindow> window_;
-};
-
-bool haveDisplay(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') return true;
-  state.SkipWithError("no X display: run under xvfb-run");
-  return false;
-}
-
 void BM_StreamingWindow(benchmark::State& state) {
   if (!haveDisplay(state)) return;
-  StreamingWindow streaming;
+  StreamingWindow streaming(scanFile());
   for (auto _ : state) {
     if (!streaming.streaming()) {
       state.SkipWithError("the stream ended before the timing did");
@@ -109,7 +63,7 @@ BENCHMARK(BM_StreamingWindow)->Unit(benchmark::kMillisecond)->Iterations(kPumpsT
 
 void BM_StreamFrame(benchmark::State& state) {
   if (!haveDisplay(state)) return;
-  StreamingWindow streaming;
+  StreamingWindow streaming(scanFile());
   AppWindow& window = streaming.window();
   const bool withOverlays = state.range(0) != 0;
   for (auto _ : state) {
@@ -129,7 +83,7 @@ BENCHMARK(BM_StreamFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_StreamOverlays(benchmark::State& state) {
   if (!haveDisplay(state)) return;
-  StreamingWindow streaming;
+  StreamingWindow streaming(scanFile());
   AppWindow& window = streaming.window();
   for (auto _ : state) {
     window.drawViewGuides();

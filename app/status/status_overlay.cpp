@@ -22,7 +22,8 @@ constexpr float kCameraMarkLength = 0.35f;  // beyond the ring, a part of its ou
 
 void colour(const Rgb& c) { glColor3ub(c.r, c.g, c.b); }
 
-// Window pixels with y up; nothing that the scene or the widgets left on.
+}  // namespace
+
 void beginOverlay(int32_t width, int32_t height) {
   beginWindowPixels(width, height);
   glMatrixMode(GL_PROJECTION);
@@ -35,6 +36,8 @@ void beginOverlay(int32_t width, int32_t height) {
   glDisable(GL_BLEND);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }
+
+namespace {
 
 void fillRect(float x0, float y0, float x1, float y1) { glRecti(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)); }
 

@@ -41,6 +41,11 @@ inline constexpr std::array<std::string_view, 6> kStartScreenLines = {
     "4. Turn the page slowly once around, until the ring at the bottom left has no grey gap left.",
 };
 
+// Drawing in window pixels with y up, with nothing on that the scene or
+// the widgets left on (texture, depth or scissor test, lighting, blending,
+// line or point polygons).
+void beginOverlay(int32_t width, int32_t height);
+
 // The status line across the bottom of a width x height window: the line
 // in white on the strip, the part of a phase done in its own colour, a
 // failure on the error colour. Nothing for an empty line.

@@ -9,6 +9,7 @@
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
 #include "app/scene/scene.h"
+#include "app/status/preview_inset.h"
 #include "app/status/status_texts.h"
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
@@ -20,6 +21,7 @@
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
+#include "scan/preview/preview_feed.h"
 
 namespace quorel {
 
@@ -58,6 +60,7 @@ AppWindow::~AppWindow() {
   ui_.reset();
   scene_.reset();
   meshView_.reset();
+  previewInset_.reset();
   session_.reset();
   if (windowOpen_) releaseGPU();
 }
@@ -73,6 +76,9 @@ void AppWindow::setUp() {
     scene_ = std::make_unique<Scene>(*meshView_);
     if (getDebugLevel() != 0) getRoot().dump("getConfig::");
     session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
+    preview_ = std::make_shared<PreviewFeed>();
+    previewInset_ = std::make_shared<PreviewInset>();
+    session_->storage().setFrameObserver(preview_.get());
     session_->buildInSteps(BuildPacing{});  // the window answers during a build
     installGlutCallbacks(*this);
     const Imath::V2i size = startWindowSizeOfScreen();
@@ -106,6 +112,11 @@ void AppWindow::run() {
     idleCallback();
   }
   if (!finishFailure_.empty()) raiseError("QUOREL_FINISH_SCAN: %s", finishFailure_.c_str());
+}
+
+void AppWindow::idleCallback() {
+  events_.idle();
+  stepPreview();
 }
 
 void AppWindow::quit() { quitRequested_ = true; }

@@ -33,6 +33,8 @@ namespace quorel {
 
 class FileDialog;
 class MeshView;
+class PreviewFeed;
+class PreviewInset;
 class Scene;
 class UiContext;
 
@@ -112,7 +114,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   void dispatchEvent(const pnt& node) override { events_.dispatchEvent(node); }
   void queueEvent(const pnt& node) override { events_.queueEvent(node); }
   void queueEvent(int32_t code);
-  void idleCallback() { events_.idle(); }
+  // The idle step: a queued node, then a step of the preview.
+  void idleCallback();
   // The idle step without its sleep: handles the oldest queued node once
   // the first frame was drawn; answers whether it handled one.
   bool handleQueuedEvent() { return events_.handleOldest(); }
@@ -147,10 +150,24 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Asks the window system for a new frame.
   void redisplay() override;
   // Over the scene, under the widgets: the start screen while nothing is
-  // loaded, the coverage ring while frames stream in (status_display.cpp).
+  // loaded, the live preview, and the coverage ring of the last stream from
+  // its start on (through the build, beside the mesh) until the next
+  // stream (status_display.cpp).
   void drawViewGuides();
   // The status line, on top of everything.
   void drawStatusLine();
+
+  // --- the live preview (preview_display.cpp) ---
+  // Carves the preview with a waiting frame when its share of the time
+  // allows (a small one while frames stream in, more afterwards); follows
+  // "capture"/"preview" (a check box; on when missing): turned on, the
+  // preview starts again from the frames stored.
+  void stepPreview();
+  // The preview of the stream, null before one or while it is off.
+  const PreviewFeed* preview() const { return preview_.get(); }
+  // The preview is drawn: on, carved with enough frames to carve a voxel,
+  // the camera view shown.
+  bool previewShown() const;
 
   // --- what the window shows and holds ---
   const EventLoop& events() const { return events_; }  // the queue and the first-frame flag
@@ -273,6 +290,10 @@ class AppWindow : public EventHandler, private PanelEvents {
   // While a volume build or a mesh pass runs: its box with the progress
   // and Cancel, which queues EVENT_BUTTON kCancelBuildButton.
   void drawBuildProgress();
+  // The preview in its inset, when shown.
+  void drawPreview();
+  // The share of the time the preview may take now.
+  double previewShare() const;
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // A file entry of the menu: opens the file dialog over the window;
@@ -328,6 +349,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   bool fullScreen_ = false;
   // Shared pointers, so that this header needs only their declarations.
   std::shared_ptr<MeshView> meshView_;  // made with the GL context
+  // Told of the session's frames: made before the session, gone after it.
+  std::shared_ptr<PreviewFeed> preview_;
+  std::shared_ptr<PreviewInset> previewInset_;
   std::unique_ptr<Scene> scene_;        // draws meshView_
   std::unique_ptr<ScanSession> session_;  // made with the GL context
   int32_t pendingFileAction_ = 0;

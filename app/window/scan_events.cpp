@@ -104,6 +104,7 @@ void AppWindow::runScanEvent(int32_t type) {
     case EVENT_BP_STEP:
     case EVENT_MM_STEP:
       if (session_) session_->runStage(stageOfEvent(type));
+      stepPreview();
       redisplay();  // the build's progress, or its volume
       break;
     case EVENT_MM:
@@ -188,6 +189,7 @@ void AppWindow::pumpFrameSource() {
   // A stop is used once: a later source starts unstopped.
   session_->runStage(ScanRequest::Feed, std::exchange(stop_, false));
   if (sourceRan) showStreamStatus();
+  stepPreview();
   // Also after the last pump, so that the slider reaches its frames.
   if (hasFrameSlider()) frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());
   display();

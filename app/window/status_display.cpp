@@ -1,6 +1,7 @@
 // What the window tells the user beside the scene: the status line with
 // the scan's stage, results and failures, the start screen while nothing
-// is loaded, and the coverage ring of the angle bins while frames stream.
+// is loaded, the coverage ring of the angle bins of the last stream and the
+// live preview.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -37,10 +38,10 @@ std::string writtenPath(int32_t action, const std::string& path) {
 }
 
 // The bin the camera of the stream's last posed frame looks from; -1
-// before one.
+// before one and once the stream has ended.
 int32_t lastCameraBin(const ImageStorage& storage) {
   const FrameIntake& intake = storage.intake();
-  if (intake.count().posed == 0 || !poseIsFinite(intake.lastPose()) || !storage.cube().valid()) return -1;
+  if (!intake.streaming() || intake.count().posed == 0 || !poseIsFinite(intake.lastPose()) || !storage.cube().valid()) return -1;
   const StreamShape& shape = intake.shape();
   const PoseMatrix m = cubeFrameMatrix(shape.width, shape.height, intake.lastPose(), storage.cube());
   const std::optional<CameraBin> bin = cameraBin(m.modelView());
@@ -60,8 +61,12 @@ void AppWindow::drawViewGuides() {
   if (helpShown_) return;  // the help text fills the window
   if (nothingLoaded()) return drawStartScreen(width(), height());
   if (!session_) return;
+  drawPreview();
+  // The ring stays once the stream has ended, through the build and with
+  // the mesh, until the next stream empties the bins: the sides no frame
+  // came from are where the next scan should look.
   const ImageStorage& storage = session_->storage();
-  if (!storage.intake().capturing() && !storage.intake().readingFile()) return;
+  if (storage.intake().count().frames == 0 && storage.storedFrames() == 0) return;
   if (const std::optional<RingPlacement> ring = ringPlacement(width(), height(), kStatusStripHeight))
     drawCoverageRing(coverageOf(storage.intake().bins(), lastCameraBin(storage)), *ring, width(), height());
 }

@@ -47,6 +47,7 @@ void FrameIntake::startStream(const pnt& message) {
   frames_.clear();
   detector_.reset();
   hooks_.streamCleared();
+  if (observer_ != nullptr) observer_->streamCleared();
   // A long stream's frames are hundreds of megabytes in blocks the
   // allocator keeps for reuse once it has seen them freed: give the pages
   // back, so that a short stream after a long one does not keep its memory.
@@ -66,6 +67,7 @@ void FrameIntake::startStream(const pnt& message) {
   frameBytesRead_ = 0;
   cube_ = nextCube_;
   detector_ = std::move(newDetector);
+  if (observer_ != nullptr) observer_->streamStarted(shape_, cube_);
 }
 
 void FrameIntake::takeFrame(const pnt& message) {
@@ -109,6 +111,7 @@ bool FrameIntake::addFrame(const pnt& message) {
   if (!bins_.add(bin->bin, index)) return false;
   frames_.push_back(message);
   hooks_.frameStored(index);
+  if (observer_ != nullptr) observer_->frameStored(frames_.back(), index);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "quorel/bio.h"
 #include "quorel/chain.h"
 #include "scan/frames/cube_geometry.h"
+#include "scan/frames/frame_observer.h"
 #include "scan/frames/stream_checks.h"
 #include "scan/frames/stream_count.h"
 #include "scan/frames/stream_damage.h"
@@ -102,6 +103,7 @@ class FrameIntake : public cChain {
   const std::vector<pnt>& frames() const { return frames_; }
   const AngleBins& bins() const { return bins_; }
   const StreamShape& shape() const { return shape_; }
+  const CubePlacement& streamCube() const { return cube_; }  // the current stream's bins are about it
   const pnt& header() const { return header_; }    // deep copy of the last stream header
   const pnt& endInfo() const { return endInfo_; }  // deep copy of the current stream's end
   // How far the current stream has come (emptied by its header).
@@ -124,6 +126,9 @@ class FrameIntake : public cChain {
   std::vector<std::string> readWarnings() const { return readDamage_.warnings(sourcePlace_); }
   // The next frame taken is shown (the pumps ask for every fourth).
   void showNextFrame() { showFrame_ = true; }
+  // Told of every stream and stored frame from now on (null: nobody); it
+  // must outlive the intake or be unset first.
+  void setObserver(FrameObserver* observer) { observer_ = observer; }
 
  private:
   void startStream(const pnt& message);
@@ -148,6 +153,7 @@ class FrameIntake : public cChain {
   void countFileFrame(int64_t bytes);
 
   IntakeHooks& hooks_;
+  FrameObserver* observer_ = nullptr;
   std::vector<pnt> frames_;  // stored frame messages (shared), index = position
   AngleBins bins_;
   pnt header_;

@@ -147,6 +147,8 @@ class ImageStorage : public cChain, private IntakeHooks {
   VolumeBuilder& volume() { return volume_; }
   // The next frame taken is shown in the camera view.
   void showNextFrame() { intake_.showNextFrame(); }
+  // Told of every stream and stored frame (frame_observer.h); null: nobody.
+  void setFrameObserver(FrameObserver* observer) { intake_.setObserver(observer); }
 
  private:
   // Whether the mesh pass carves: the carving method, on the printed page.

@@ -1,7 +1,7 @@
 // What the window tells the user beside the scene: the start screen while
 // nothing is loaded, the status line through every stage of a scan and
 // with every failure the user caused, and the coverage ring of the angle
-// bins while frames stream in. Pixels are counted by colour, never compared
+// bins from a stream's start until the next. Pixels are counted by colour, never compared
 // with a stored image.
 
 #include <algorithm>
@@ -40,18 +40,7 @@ int countColour(const std::vector<uint8_t>& rgb, int width, int y0, int y1, cons
 class StatusLineTest : public WindowTest {
  protected:
   // A synthetic scan of `frames` frames, given as "-in".
-  void openWithScan(int frames, pnt config) {
-    ASSERT_EQ(runTool(dir, "synth -frames " + std::to_string(frames) + " -size 320x240 " + dir.file("scan.ns")).status, 0);
-    appSettings().inputPath = dir.file("scan.ns");
-    open(std::move(config));
-  }
-  // Handles queued events until `done` holds; false when the queue ran dry first.
-  template <class Done>
-  bool handleUntil(Done done) {
-    while (!done())
-      if (!window->handleQueuedEvent()) return false;
-    return true;
-  }
+  void openWithScan(int frames, pnt config) { openWithSynthScan(dir, frames, std::move(config)); }
   const FrameIntake& intake() const { return window->session()->storage().intake(); }
   // Opens the window with the camera read from `format` and `device`,
   // presses "Start Capture" and handles events until `frames` frames were
@@ -234,38 +223,66 @@ TEST_F(StatusLineTest, ACaptureWithoutTheBoardSaysNoFrameCouldBeUsed) {
   EXPECT_NE(window->status().line(), kNothingToBuildText);
 }
 
+// The ring's segments as drawn in `rgb` (bottom row first): checked is
+// every bin not under the camera's mark, matched those in the colour of
+// their fill, seen and empty the checked ones with and without a frame.
+struct RingCheck {
+  int checked = 0, matched = 0, seen = 0, empty = 0;
+};
+
+RingCheck checkRing(const std::vector<uint8_t>& rgb, int width, const RingPlacement& ring, const AngleBins& bins) {
+  RingCheck check;
+  for (int32_t b = 0; b < kAngleBinCount; ++b) {
+    const Imath::V2f p = ringPoint(ring, static_cast<float>(b) + 0.5f, (ring.inner + ring.outer) / 2);
+    const uint8_t* pixel = &rgb[(static_cast<std::size_t>(p.y) * width + static_cast<std::size_t>(p.x)) * 3];
+    if (isColour(pixel, kRingCameraColour)) continue;  // the camera's mark
+    ++check.checked;
+    const BinFill fill = fillOf(static_cast<int32_t>(bins[b].size()));
+    const Rgb expected = fill == BinFill::Empty ? kRingEmptyColour : fill == BinFill::Full ? kRingFullColour : kRingPartialColour;
+    check.matched += isColour(pixel, expected) ? 1 : 0;
+    (fill == BinFill::Empty ? check.empty : check.seen) += 1;
+  }
+  return check;
+}
+
 // The ring's segments are the store's bins: each is drawn in the colour of
-// its fill, mid-stream.
-TEST_F(StatusLineTest, TheCoverageRingShowsTheStoresBinsWhileTheStreamRuns) {
-  openWithScan(36, builtinTree());
+// its fill, mid-stream, and so they stay once the stream has ended, through
+// the build and beside the mesh, until the next stream starts.
+TEST_F(StatusLineTest, TheCoverageRingShowsTheStoresBinsUntilTheNextStream) {
+  openWithScan(36, smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return window->session()->storage().storedFrames() >= 12; })) << out.str();
   ASSERT_TRUE(intake().readingFile());
   frame();
-  const std::vector<uint8_t> rgb = readFrame();
   const std::optional<RingPlacement> ring = ringPlacement(window->width(), window->height(), kStatusStripHeight);
   ASSERT_TRUE(ring.has_value());
-  const AngleBins& bins = intake().bins();
-  int seen = 0, empty = 0, matched = 0, checked = 0;
-  for (int32_t b = 0; b < kAngleBinCount; ++b) {
-    const Imath::V2f p = ringPoint(*ring, static_cast<float>(b) + 0.5f, (ring->inner + ring->outer) / 2);
-    const uint8_t* pixel = &rgb[(static_cast<std::size_t>(p.y) * window->width() + static_cast<std::size_t>(p.x)) * 3];
-    if (isColour(pixel, kRingCameraColour)) continue;  // the camera's mark
-    ++checked;
-    const BinFill fill = fillOf(static_cast<int32_t>(bins[b].size()));
-    const Rgb expected = fill == BinFill::Empty ? kRingEmptyColour : fill == BinFill::Full ? kRingFullColour : kRingPartialColour;
-    matched += isColour(pixel, expected) ? 1 : 0;
-    (fill == BinFill::Empty ? empty : seen) += 1;
-  }
-  EXPECT_GT(checked, kAngleBinCount - 4);
-  EXPECT_EQ(matched, checked);
-  EXPECT_GE(seen, 10);   // the frames read so far, each from its own side
-  EXPECT_GT(empty, 200);  // most of the turn is still to come
-  // Once the stream has ended, the ring goes.
+  const RingCheck streaming = checkRing(readFrame(), window->width(), *ring, intake().bins());
+  EXPECT_GT(streaming.checked, kAngleBinCount - 4);
+  EXPECT_EQ(streaming.matched, streaming.checked);
+  EXPECT_GE(streaming.seen, 10);   // the frames read so far, each from its own side
+  EXPECT_GT(streaming.empty, 200);  // most of the turn is still to come
+
+  // The stream's end, then the build, the mesh pass and the mesh on view.
   ASSERT_TRUE(handleUntil([&] { return !intake().readingFile(); }));
-  const std::vector<uint8_t> after = readFrame();
-  const Imath::V2f p = ringPoint(*ring, 100.5f, (ring->inner + ring->outer) / 2);
-  EXPECT_FALSE(isColour(&after[(static_cast<std::size_t>(p.y) * window->width() + static_cast<std::size_t>(p.x)) * 3],
-                        kRingEmptyColour));
+  frame();
+  const RingCheck building = checkRing(readFrame(), window->width(), *ring, intake().bins());
+  EXPECT_EQ(building.checked, kAngleBinCount);  // no camera mark once the stream has ended
+  EXPECT_EQ(building.matched, building.checked);
+  EXPECT_GT(building.seen, streaming.seen);  // the rest of the turn
+  drainQueue();
+  ASSERT_GT(triangleCount(window->meshView()->root), 0) << out.str();
+  frame();
+  const RingCheck meshShown = checkRing(readFrame(), window->width(), *ring, intake().bins());
+  EXPECT_EQ(meshShown.matched, kAngleBinCount);
+  EXPECT_EQ(meshShown.seen, building.seen);
+
+  // A new stream (the file read again) empties the bins, and the ring follows.
+  window->queueEvent(EVENT_READ);
+  ASSERT_TRUE(handleUntil([&] { return intake().count().frames > 0 && intake().count().frames <= 4; })) << out.str();
+  frame();
+  const RingCheck next = checkRing(readFrame(), window->width(), *ring, intake().bins());
+  EXPECT_EQ(next.matched, next.checked);
+  EXPECT_LE(next.seen, 4);
+  EXPECT_GT(next.empty, kAngleBinCount - 8);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/window/start_size.h"
 #include "quorel/gpu_readback.h"
 #include "quorel/settings.h"
+#include "tools/run_tool.h"
 
 namespace quorel {
 
@@ -136,6 +137,12 @@ void WindowTest::expectSceneFollowsTrackball() {
   EXPECT_EQ(drawn.translation, ball.translation);
   EXPECT_EQ(drawn.dolly, ball.dolly);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(drawn.rotation[i], ball.rotation[i]) << i;
+}
+
+void WindowTest::openWithSynthScan(const TempDir& dir, int frames, pnt config) {
+  ASSERT_EQ(runTool(dir, "synth -frames " + std::to_string(frames) + " -size 320x240 " + dir.file("scan.ns")).status, 0);
+  appSettings().inputPath = dir.file("scan.ns");
+  open(std::move(config));
 }
 
 }  // namespace quorel

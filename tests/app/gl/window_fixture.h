@@ -16,6 +16,7 @@
 #include "app/window/app_window.h"
 #include "quorel/handles.h"
 #include "quorel/tree.h"
+#include "support/temp_dir.h"
 
 namespace quorel {
 
@@ -49,6 +50,16 @@ class WindowTest : public ::testing::Test {
   std::pair<int, int> centreOf(const std::string& path);
   // Handles every queued node.
   void drainQueue();
+  // Handles queued nodes until `done` holds; false when the queue ran dry first.
+  template <class Done>
+  bool handleUntil(Done done) {
+    while (!done())
+      if (!window->handleQueuedEvent()) return false;
+    return true;
+  }
+  // Makes a synthetic scan of `frames` 320 x 240 frames in `dir` with
+  // quorel-tool, gives it as "-in" and opens the window over `config`.
+  void openWithSynthScan(const TempDir& dir, int frames, pnt config);
   // "File", then "Quit", then the queue: the main loop is asked to end.
   void quitThroughTheMenu();
   // The names of the queued EVENT_BUTTON nodes, oldest first.
