@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -119,6 +120,8 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
       break;
   }
   showStageStatus(stage, done);
+  // The terminal's one line for the stage: what the status line says now.
+  out_ << status_.text() << "\n" << std::flush;
 }
 
 void AppWindow::readInputFile() {
