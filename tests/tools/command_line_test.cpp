@@ -59,7 +59,7 @@ TEST(ToolCommandLine, WrongUsageExits2WithOneLineSayingWhatIsWrong) {
       {"synth --shape cube " + in, "quorel-tool synth: The following arguments were not expected:"},
       {"scan --surface fast " + in + " " + out, "quorel-tool scan: --surface: fast not in {edges,carve}"},
       {"scan " + in + " " + dir.file("out.png"),
-       "quorel-tool scan: OUT: '" + dir.file("out.png") + "' does not end in"},
+       "quorel-tool scan: OUT: '" + dir.file("out.png") + "' is no mesh file: OUT ends in .obj"},
       {"surface --sphere 20", "quorel-tool surface: give exactly one of --mesher and --cubes"},
       {"surface --sphere 20 --cubes --thresh high", "quorel-tool surface: --thresh takes a number, not 'high'"},
       {"render --sample-sphere", "quorel-tool render: FILES is required"},

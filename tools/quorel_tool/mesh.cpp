@@ -43,10 +43,12 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
   out << stage << ": " << meshes.size() << " meshes, " << vertices << " vertices, " << triangles << " triangles\n";
 }
 
-int runMesh(const MeshOptions& o, std::ostream& out) {
+int runMesh(const MeshOptions& o, std::ostream& out, std::ostream& err) {
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
-  loadModel(loaded, o.in.c_str());
+  std::vector<std::string> losses;
+  loadModel(loaded, o.in.c_str(), &losses);
+  for (const std::string& line : losses) err << "warning: " << o.in << ": " << line << "\n";
   // The writers and the weld need each mesh's own vertices: compact meshes
   // that share an earlier mesh's array into self-contained ones.
   pnt root = loaded;
@@ -98,7 +100,7 @@ CommandRun defineMesh(CLI::App& command) {
           ""))
       ->type_name("A");
   addCellMillimetresOption(command);
-  return [o](std::ostream& out, std::ostream&) { return runMesh(*o, out); };
+  return [o](std::ostream& out, std::ostream& err) { return runMesh(*o, out, err); };
 }
 
 const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]",

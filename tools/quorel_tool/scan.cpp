@@ -120,7 +120,7 @@ CommandRun defineScan(CLI::App& command) {
       ->check(CLI::Validator(
           [](const std::string& path) -> std::string {
             if (isModelPath(path)) return {};
-            return "'" + path + "' does not end in " + savableSuffixes();
+            return "'" + path + "' is no mesh file: OUT ends in " + savableSuffixes();
           },
           ""));
   return [o](std::ostream& out, std::ostream& err) { return runScan(*o, out, err); };

@@ -12,7 +12,7 @@
 #include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_options.h"
-#include "scan/surface_modules.h"
+#include "scan/surface/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
 namespace quorel {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "mesh/io/model_units.h"
-#include "scan/store/scan_settings.h"
+#include "scan/pipeline/scan_settings.h"
 
 namespace quorel {
 
