@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace quorel {
 
@@ -24,5 +25,8 @@ int32_t getBorderWidth();
 // true; on a bad command line writes the usage table to `err` and returns
 // false.
 bool parseCommandLine(int argc, const char* const* argv, std::ostream& err);
+
+// The usage table's rows: option, type, comment and default, padded.
+std::vector<std::string> commandLineOptionRows();
 
 }  // namespace quorel

@@ -4,6 +4,7 @@
 
 #include "app/app_settings.h"
 #include "app/config_loader.h"
+#include "app/program_info.h"
 #include "app/events/event_loop.h"
 #include "app/window/app_window.h"
 #include "quorel/handles.h"
@@ -31,6 +32,11 @@ void runWindow(std::ostream& out) {
 }
 
 int quorelMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const ApplicationRun& run) {
+  switch (programInfoAsked(argc, argv)) {
+    case ProgramInfo::help: printProgramHelp(out); return kExitOk;
+    case ProgramInfo::version: printProgramVersion(out); return kExitOk;
+    case ProgramInfo::none: break;
+  }
   if (!parseCommandLine(argc, argv, err)) return kExitUsage;
   const bool ran = reportFailure(out, [&] {
     loadConfiguration(appSettings().configPath, err);

@@ -11,9 +11,10 @@ namespace quorel {
 // smaller in tests. It returns when the application ends.
 using ApplicationRun = std::function<void(std::ostream& out)>;
 
-// Exit status: 0 after a normal run, 2 after a bad command line, 1 after a
-// fatal start-up failure (a message thrown by `run` as a C string or a
-// std::exception, written to `out` as "\n catch \n" and the message).
+// Exit status: 0 after a normal run and after --help, -h or --version
+// (printed on `out`, nothing else runs), 2 after a bad command line, 1
+// after a fatal start-up failure (a message thrown by `run` as a C string
+// or a std::exception, written to `out` as "\n catch \n" and the message).
 int quorelMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const ApplicationRun& run);
 
 // The window (AppWindow::run): returns after "quit", the Q key or the

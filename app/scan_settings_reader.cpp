@@ -33,8 +33,8 @@ std::optional<float> ScanSettingsReader::value(const pnt& root, const char* bloc
                                                bool reportMissing) {
   const std::string path = std::string("\"") + block + "\"/\"" + key + "\"/\"value\"";
   pnt map, widget, entry;
-  if (!root.find(block, map) || map.type() != tNameSpace || !map.find(key, widget) ||
-      widget.type() != tNameSpace || !widget.find("value", entry)) {
+  if (!root.find(block, map) || map.type() != tNameSpace || !map.find(key, widget) || widget.type() != tNameSpace ||
+      !widget.find("value", entry)) {
     if (reportMissing) reportOnce("no " + path + " in the configuration: its default is used");
     return std::nullopt;
   }
@@ -47,9 +47,20 @@ std::optional<float> ScanSettingsReader::value(const pnt& root, const char* bloc
 
 ScanSettings ScanSettingsReader::read(const pnt& root) {
   ScanSettings settings;
-  if (const std::optional<float> size = value(root, "image", "cube_size", true)) settings.cubeSize = *size;
+  if (const std::optional<float> size = value(root, "image", "cube_size", true)) {
+    if (validCubeSize(*size))
+      settings.cubeSize = *size;
+    else
+      reportOnce(std::string("the configuration's \"image\"/\"cube_size\" is not ") + kCubeSizeRule +
+                 ": its default is used");
+  }
   MesherSettings& mesher = settings.mesher;
   mesher.threshold = value(root, "mesh", "mesh_thresh", true);
+  if (mesher.threshold && !validMeshThreshold(*mesher.threshold)) {
+    reportOnce(std::string("the configuration's \"mesh\"/\"mesh_thresh\" is not ") + kMeshThresholdRule +
+               ": the Mesher's own is used");
+    mesher.threshold.reset();
+  }
   mesher.intensity = value(root, "mesh", "mesh_intes", true);
   mesher.lineLength = value(root, "mesh", "mesh_line", true);
   // "mesh_iters" is optional: the built-in configuration has none.

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "quorel/settings.h"
+
 namespace quorel {
 
 namespace {
@@ -9,6 +11,12 @@ std::ostream* current = &std::cout;
 }
 
 std::ostream& diag() { return *current; }
+
+std::ostream& stepTrace() {
+  static std::ostream dropped(nullptr);
+  dropped.clear();  // a null stream marks itself bad at every write
+  return getDebugLevel() > 0 ? diag() : dropped;
+}
 
 DiagRedirect::DiagRedirect(std::ostream& target) : previous_(current) { current = &target; }
 

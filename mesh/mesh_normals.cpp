@@ -31,10 +31,10 @@ void prepareModelNormals(const pnt& root) {
   pnt meshes;
   if (!root.find("meshes", meshes) || meshes.rNsa().empty()) return;
   {
-    ScopeTimer timer("meshNormals");
+    ScopeTimer timer("meshNormals", ScopeTimer::Shown::inStepTrace);
     computeMeshNormals(meshes.rNsa()[0]);
   }
-  ScopeTimer timer("meshNormals1");
+  ScopeTimer timer("meshNormals1", ScopeTimer::Shown::inStepTrace);
   for (std::size_t i = 1; i < meshes.rNsa().size(); ++i) {
     const pnt& mesh = meshes.rNsa()[i];
     // Normals indexed by "normi" (.x files) are not one per vertex, which

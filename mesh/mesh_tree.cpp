@@ -160,7 +160,7 @@ cArray& shapedArray(const pnt& mesh, std::string_view key, int32_t type, int32_t
 }
 
 void xr_objects_info(const pnt& root) {
-  ScopeTimer timer("xr_objects_info");
+  ScopeTimer timer("xr_objects_info", ScopeTimer::Shown::inStepTrace);
   forEachMesh(root, [](const pnt& mesh, const cArray* vertices) {
     const cArray& tri = mesh.child("verti").rCa();
     const int32_t m = tri.ny;

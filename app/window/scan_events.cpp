@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -142,6 +143,8 @@ void AppWindow::onScanStageEnded(ScanStage stage, bool done) {
       break;
   }
   showStageStatus(stage, done);
+  // The terminal's one line for the stage: what the status line says now.
+  out_ << status_.text() << "\n" << std::flush;
 }
 
 void AppWindow::readInputFile() {

@@ -10,6 +10,12 @@ namespace quorel {
 
 std::ostream& diag();
 
+// The trace lines of the scan's and the mesh files' inner steps (one per
+// frame, per filter pass, per written block): diag() at a debug level
+// above 0 ("-v"), otherwise a stream that drops them, so that a scan
+// prints only its stages, warnings and errors by default.
+std::ostream& stepTrace();
+
 // Trace lines: a value right-aligned in kTraceWidth columns, then a label
 // and a line feed. Each goes to diag() or to the stream given, and returns
 // that stream, so a caller that must show the line at once can flush it.

@@ -92,7 +92,7 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   AtomicFileSet files;
   AtomicFile& model = files.add(path);
   const std::string textureName = textureName3ds(model.destination());
-  traceCount(textureName, " jpfname");
+  traceCount(stepTrace(), textureName, " jpfname");
   const MeshTexture last = lastTextureOf(meshes);
   File3ds file = newFile3ds();
   file->frames = kFrames;
@@ -103,8 +103,8 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   for (const pnt& mesh : meshes) {
     const MeshTexture tex = textureOf(mesh);
     const int32_t n = mesh.child("vert").rCa().ny;
-    traceLabel("go vert");
-    traceCount(n, " vsize");
+    traceLabel(stepTrace(), "go vert");
+    traceCount(stepTrace(), n, " vsize");
     for (const MeshChunk& chunk : chunksWithin(mesh.child("verti").rCa(), n, kMax3dsItems)) {
       // Readers bind instance nodes to meshes by name: each mesh needs its own.
       const std::string name = chunkNumber == 0 ? "cube" : "cube" + std::to_string(chunkNumber);
@@ -112,7 +112,7 @@ void saveAs3ds(const pnt& root, const std::string& path) {
       const auto vertices = static_cast<int64_t>(chunk.vertices.size());
       Lib3dsMesh* out = addMesh3ds(*file, name, vertices, tex.image != nullptr ? vertices : 0,
                                    static_cast<int64_t>(chunk.triangles.size() / 3));
-      traceLabel("go verti");
+      traceLabel(stepTrace(), "go verti");
       fillMesh(*out, mesh, tex, chunk);
       addMeshInstance3ds(*file, *out, "01");
     }

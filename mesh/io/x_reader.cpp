@@ -18,7 +18,7 @@ namespace {
 constexpr int kMaxOutlineIndent = 32;
 
 void printIndent(int n) {
-  for (int i = 0; i < std::min(n, kMaxOutlineIndent); ++i) diag() << "   ";
+  for (int i = 0; i < std::min(n, kMaxOutlineIndent); ++i) stepTrace() << "   ";
 }
 
 const char* templateName(int code) {
@@ -165,7 +165,7 @@ void XFileReader::finishTemplate(const std::string& name, const XNumbers& number
     case kXMaterial: {
       numbers.need(11);
       cArray props = numbers.floats(0, 11, 1);
-      traceCount(1, " 1");
+      traceCount(stepTrace(), 1, " 1");
       pnt material = pnt::make(tNameSpace);
       material.addString("name", name);
       material.addArray("matprop", props);
@@ -182,7 +182,7 @@ void XFileReader::finishTemplate(const std::string& name, const XNumbers& number
       pnt mesh = isMesh ? pnt::make(tNameSpace) : lastMesh();
       if (isMesh) mesh.addString("name", name);
       mesh.addArray(isMesh ? "vert" : "norm", points);
-      traceCount(declared, " nind");
+      traceCount(stepTrace(), declared, " nind");
       mesh.addArray(isMesh ? "verti" : "normi", triangles);
       if (isMesh) listOf(current(), "meshes").push_back(mesh);
       break;
@@ -205,13 +205,13 @@ void XFileReader::finishTemplate(const std::string& name, const XNumbers& number
     }
     case kXFrameTransformMatrix: {
       cArray matrix = numbers.floats(0, 16, 1);
-      for (int i = 0; i < 16; ++i) traceCount(matrix.as<float>()[i], " pnt[" + std::to_string(i) + "]");
+      for (int i = 0; i < 16; ++i) traceCount(stepTrace(), matrix.as<float>()[i], " pnt[" + std::to_string(i) + "]");
       current().addArray("ftm", matrix);
       break;
     }
     default: break;
   }
-  traceCount(numbers_.size(), " flt_vec.size()");
+  traceCount(stepTrace(), numbers_.size(), " flt_vec.size()");
 }
 
 pnt XFileReader::lastMesh() const {
@@ -227,7 +227,7 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
     bigLineGaps_.clear();
     templateLine_ = lastNumberLine_ = token.line;
     printIndent(frameDepth_);
-    diag() << outline << "\n";
+    stepTrace() << outline << "\n";
     templateCode_ = code;
     templateDepth_ = frameDepth_;
     mode_ = 2;
@@ -235,7 +235,7 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
   if (isKeyword(token.type) && referenceFollows()) {
     // "{ Material }": a reference to an object by its name, not a template.
     printIndent(frameDepth_);
-    diag() << token.text << "\n";
+    stepTrace() << token.text << "\n";
     return;
   }
   switch (token.type) {
@@ -261,7 +261,7 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
       break;
     case kXTextureFilename:
       printIndent(frameDepth_);
-      diag() << "TextureFilename\n";
+      stepTrace() << "TextureFilename\n";
       break;
     case kXIdentifier:
       if (token.text == "template") {
@@ -272,10 +272,10 @@ void XFileReader::dispatch(const XToken& token, std::string& name) {
       [[fallthrough]];
     case kXString:
       printIndent(frameDepth_);
-      diag() << token.text << "\n";
+      stepTrace() << token.text << "\n";
       break;
     case '{':
-      diag() << "{";
+      stepTrace() << "{";
       ++frameDepth_;
       break;
     case '}': closeBrace(); break;
@@ -293,16 +293,16 @@ void XFileReader::openFrame(const std::string& name) {
   nodes_.resize(static_cast<std::size_t>(level_) + 1);
   nodes_[static_cast<std::size_t>(level_)] = frame;
   printIndent(frameDepth_);
-  diag() << "Frame " << name << "\n";
+  stepTrace() << "Frame " << name << "\n";
 }
 
 void XFileReader::closeBrace() {
-  diag() << "}";
+  stepTrace() << "}";
   --frameDepth_;
-  traceCount(frameDepth_, " frametabs");
+  traceCount(stepTrace(), frameDepth_, " frametabs");
   const NsEntry* tabs = current().rNs().findEntry("FRAMETABS");
   if (tabs == nullptr) return;
-  traceCount(tabs->value.rInt(), " CURRENT[\"FRAMETABS\"].rInt()");
+  traceCount(stepTrace(), tabs->value.rInt(), " CURRENT[\"FRAMETABS\"].rInt()");
   if (tabs->value.rInt() != frameDepth_) return;
   current().remove("FRAMETABS");
   if (level_ > 0) nodes_[static_cast<std::size_t>(level_--)].clear();
@@ -323,7 +323,7 @@ bool XFileReader::skipUnknownObject(const XToken& identifier) {
   const std::string name = named ? tokens_->nextToken().text : std::string();
   tokens_->nextToken();  // the object's '{'
   printIndent(frameDepth_);
-  diag() << identifier.text << (named ? " " : "") << name << " (not read)\n";
+  stepTrace() << identifier.text << (named ? " " : "") << name << " (not read)\n";
   const int depth = frameDepth_++;
   skipToDepth(depth);
   return true;
@@ -332,7 +332,7 @@ bool XFileReader::skipUnknownObject(const XToken& identifier) {
 void XFileReader::skipTemplateDeclaration() {
   const std::string name = nodeName();
   printIndent(frameDepth_);
-  diag() << "template " << name << "\n";
+  stepTrace() << "template " << name << "\n";
   int depth = 0;
   for (;;) {
     const XToken token = tokens_->nextToken();

@@ -72,7 +72,7 @@ void FrameIntake::startStream(const pnt& message) {
 
 void FrameIntake::takeFrame(const pnt& message) {
   if (detector_ == nullptr) return;  // no header yet: nothing to read the frame with
-  ScopeTimer timer("pass");
+  ScopeTimer timer("pass", ScopeTimer::Shown::inStepTrace);
   streaming_ = true;
   ++count_.frames;
   const std::string problem = frameProblem(message, shape_, cube_.board);
@@ -107,7 +107,7 @@ bool FrameIntake::addFrame(const pnt& message) {
   const PoseMatrix m = cubeFrameMatrix(shape_.width, shape_.height, lastPose_, cube_);
   const std::optional<CameraBin> bin = cameraBin(m.modelView());
   if (!bin) return false;
-  traceCount(bin->angle, " newangle");
+  traceCount(stepTrace(), bin->angle, " newangle");
   if (!bins_.add(bin->bin, index)) return false;
   frames_.push_back(message);
   hooks_.frameStored(index);

@@ -88,7 +88,7 @@ const pnt& ImageStorage::storedFrame(int32_t index) const {
 void ImageStorage::buildVolume() {
   if (!beginVolumeBuild()) return;
   {
-    const ScopeTimer timer("MeshInds");
+    const ScopeTimer timer("MeshInds", ScopeTimer::Shown::inStepTrace);
     advanceBuild(std::numeric_limits<int32_t>::max(), [this](int32_t bin) {
       if (bin % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(bin);
     });

@@ -58,7 +58,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   if (getDebugLevel() != 0) header.dump("MInit::");
   mesher_.reset(create_mesher());
   mesher_->onEvent(header);
-  traceLabel("init ok");
+  traceLabel(stepTrace(), "init ok");
   if (hull == Hull::Carved) carved_ = carved;
   if (hull == Hull::Carve && !frames_.empty() && volume.cube().valid()) {
     carving_ = std::make_unique<CarvedHull>(volume.cube());
@@ -201,12 +201,12 @@ void MeshCursor::prepareTexture() {
   }
   const CubePlacement& cube = volume_.cube();
   for (const int32_t f : textureFrames_) {
-    traceCount(f, " Slotsind[stInd][poss]");
+    traceCount(stepTrace(), f, " Slotsind[stInd][poss]");
     const pnt& detection = frames_.at(static_cast<std::size_t>(f)).child("detection");
     cameras_.push_back(textureCamera(shape_.width, shape_.height, detectionPose(detection), cube));
   }
   {
-    const ScopeTimer timer("meshNormals");
+    const ScopeTimer timer("meshNormals", ScopeTimer::Shown::inStepTrace);
     const cArray& vert = mesh.child("vert").rCa();
     const cArray& verti = mesh.child("verti").rCa();
     if (!mesh.has("norm")) mesh.addArray("norm", vert);

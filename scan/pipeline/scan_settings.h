@@ -13,6 +13,14 @@
 
 namespace quorel {
 
+// The cube's edge, board cells. Below half a cell a voxel is under a
+// hundredth of a millimetre, far finer than any camera that sees the whole
+// page resolves; above 32 cells (61 cm on the printed page) the cube is
+// larger than anything that stands on a page and reaches the camera.
+inline constexpr float kLeastCubeSize = 0.5f, kMostCubeSize = 32.0f;
+inline constexpr const char* kCubeSizeRule = "the cube's edge: a number of 0.5 to 32 board cells";
+inline bool validCubeSize(float size) { return size >= kLeastCubeSize && size <= kMostCubeSize; }
+
 struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
   BoardSize board;                         // the printed board's inner corners

@@ -259,8 +259,8 @@ class HullBuilder {
 }  // namespace
 
 void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
-  ScopeTimer timer("rHill");
-  traceCount(points.size(), " n");
+  ScopeTimer timer("rHill", ScopeTimer::Shown::inStepTrace);
+  traceCount(stepTrace(), points.size(), " n");
   triangles.clear();
   for (const V3f& p : points) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) raiseError("rHill: point is not finite");
@@ -275,7 +275,7 @@ void rHill(const std::vector<V3f>& points, std::vector<Triangle>& triangles) {
       throw;
     }
   }
-  traceCount(triangles.size(), " triangl.size()");
+  traceCount(stepTrace(), triangles.size(), " triangl.size()");
 }
 
 }  // namespace quorel

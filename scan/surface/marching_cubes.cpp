@@ -64,7 +64,7 @@ void CpuXCreate::init(const pnt& header) {
   thresh = static_cast<float>(level);
   iso_ = static_cast<int32_t>(std::clamp<int64_t>(int64_t{level} + kIsoOffset, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-  traceCount(thresh, " fThesh");
+  traceCount(stepTrace(), thresh, " fThesh");
 
   samples_ = static_cast<std::size_t>(x) * static_cast<std::size_t>(y);
   runCapacity_ = static_cast<int32_t>(std::max<int64_t>(2, kRunSamples / static_cast<int64_t>(samples_)));
@@ -205,7 +205,7 @@ void CpuXCreate::flush(const pnt& end) {
   const std::array<float, 16> m = endTransform(end);
   end.rNs().clear();
   if (vertices_.empty()) return;
-  traceCount(vertices_.size(), " size");
+  traceCount(stepTrace(), vertices_.size(), " size");
   for (V3f& v : vertices_) {
     if (zReduction != 1) {
       v.z = static_cast<float>(startImage) +
@@ -215,7 +215,7 @@ void CpuXCreate::flush(const pnt& end) {
          m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
   }
   addMeshRoot(end, vertices_, triangles_);
-  traceLabel("full index");
+  traceLabel(stepTrace(), "full index");
   vertices_.clear();
   triangles_.clear();
   resetSlots();

@@ -64,9 +64,9 @@ void Mesher::init(const pnt& header) {
   // Only a value that fits keeps its truncation; anything else the default.
   mesh_line = std::isfinite(line) && std::fabs(line) < 2.0e9f ? static_cast<int32_t>(line) : kDefaultLine;
 
-  traceLabel("go table");
+  traceLabel(stepTrace(), "go table");
   grid_ = std::make_unique<BucketGrid>(dataY / kCellEdge);
-  traceLabel("table ok");
+  traceLabel(stepTrace(), "table ok");
   sliceCounter = 0;
 }
 
@@ -94,7 +94,7 @@ std::vector<VoxelPoint> Mesher::selectSurfacePoints() {
   grid_->densityFilter();
   for (int sweep = 0; sweep < kMaxIsolatedSweeps; ++sweep) {
     const std::size_t removed = grid_->isolatedSweep();
-    traceCount(removed, " rr");
+    traceCount(stepTrace(), removed, " rr");
     if (removed == 0) break;
   }
   grid_->localMaximaFilter();
@@ -106,7 +106,7 @@ void Mesher::flush(const pnt& end) {
   if (!grid_) return;
   const std::vector<VoxelPoint> voxels = selectSurfacePoints();
   if (voxels.empty()) return;
-  traceCount(voxels.size(), " size");
+  traceCount(stepTrace(), voxels.size(), " size");
 
   std::vector<V3f> vertices;
   vertices.reserve(voxels.size());

@@ -66,7 +66,7 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) con
   for (int32_t pass = 0; pass < mesh_iters && !views.empty(); ++pass) {
     const V3f c = views.front();
     views.pop_front();
-    traceCount(surface.size(), " orig.size()");
+    traceCount(stepTrace(), surface.size(), " orig.size()");
     try {
       rHill(pushedFrom(surface, c, mesh_intes + kPushMargin), hull);
     } catch (const char* message) {
@@ -91,7 +91,7 @@ std::vector<Triangle> Mesher::surfacePasses(const std::vector<V3f>& surface) con
         views.push_back(c + (middle - c) * kCandidateStep);
       }
     }
-    traceCount(views.size(), " cand.size()");
+    traceCount(stepTrace(), views.size(), " cand.size()");
   }
   std::vector<Triangle> triangles;
   assembleTriangles(links, triangles);

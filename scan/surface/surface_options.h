@@ -16,6 +16,12 @@ struct MesherSettings {
   int32_t hullPasses = 1;                    // "mesh_iters", 0..1000
 };
 
+// The Mesher's threshold is a volume sample above the zero level (32768),
+// so it lies in 0 .. 32767; 0 itself would take every voxel any frame saw.
+inline constexpr float kMostMeshThreshold = 32767.0f;
+inline constexpr const char* kMeshThresholdRule = "the Mesher's threshold: a number above 0 up to 32767";
+inline bool validMeshThreshold(float threshold) { return threshold > 0 && threshold <= kMostMeshThreshold; }
+
 // How the surface is made: from the volume's edges alone, or from the edges
 // bounded and completed by the hull carved through the printed page
 // (hull_surface.h).

@@ -65,8 +65,7 @@ TEST(ScanSettingsReader, EachSettingOnItsOwnAndEveryProblemSaidOnce) {
   ASSERT_TRUE(s.slices.has_value());
   EXPECT_EQ(s.slices->scale, 2.0f);
   EXPECT_EQ(s.slices->offset, 0.5f);
-  EXPECT_NE(said.str().find("the configuration's \"mesh\"/\"mesh_thresh\"/\"value\" is not a float"),
-            std::string::npos)
+  EXPECT_NE(said.str().find("the configuration's \"mesh\"/\"mesh_thresh\"/\"value\" is not a float"), std::string::npos)
       << said.str();
 }
 
@@ -94,6 +93,39 @@ TEST(ScanSettingsReader, TheBoardIsTwoCountsOrThePrintedPages) {
     const ScanSettings s = reader.read(configuration({}, c.image));
     EXPECT_EQ(s.board, c.board) << s.board.columns << " x " << s.board.rows;
     EXPECT_EQ(said.str().find("are no board") != std::string::npos, c.said) << said.str();
+  }
+}
+
+// The cube's edge and the Mesher's threshold follow the rules the tools'
+// options follow: a value outside is said and the default kept.
+TEST(ScanSettingsReader, ACubeOrThresholdOutsideItsRuleKeepsTheDefault) {
+  const struct {
+    const char* block;
+    const char* key;
+    float value;
+    bool taken;
+  } cases[] = {
+      {"image", "cube_size", 8, true},      {"image", "cube_size", 0.5f, true}, {"image", "cube_size", 1e-30f, false},
+      {"image", "cube_size", 0, false},     {"image", "cube_size", -3, false},  {"image", "cube_size", NAN, false},
+      {"image", "cube_size", 1e30f, false}, {"mesh", "mesh_thresh", 62, true},  {"mesh", "mesh_thresh", -1, false},
+      {"mesh", "mesh_thresh", NAN, false},  {"mesh", "mesh_thresh", 0, false},  {"mesh", "mesh_thresh", 40000, false},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream said;
+    const DiagRedirect capture(said);
+    ScanSettingsReader reader;
+    const bool image = std::string(c.block) == "image";
+    const ScanSettings s =
+        reader.read(image ? configuration({}, {{c.key, c.value}}) : configuration({{c.key, c.value}}, {}));
+    const bool cubeTaken = s.cubeSize == c.value, thresholdTaken = s.mesher.threshold == c.value;
+    EXPECT_EQ(image ? cubeTaken : thresholdTaken, c.taken) << c.key << " " << c.value;
+    if (image) {
+      EXPECT_EQ(s.cubeSize, c.taken ? c.value : ScanSettings{}.cubeSize) << c.value;
+    } else if (!c.taken) {
+      EXPECT_FALSE(s.mesher.threshold.has_value()) << c.value;
+    }
+    EXPECT_EQ(said.str().find(std::string("\"") + c.key + "\" is not ") != std::string::npos, !c.taken)
+        << c.key << " " << c.value << ": " << said.str();
   }
 }
 

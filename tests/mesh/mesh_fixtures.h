@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quorel/diag.h"
+#include "quorel/settings.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "quorel/tree.h"
@@ -89,6 +90,19 @@ class CapturedDiag {
  private:
   std::ostringstream text_;
   DiagRedirect redirect_;
+};
+
+// Diagnostics captured with the steps' trace lines shown (debug level 1,
+// "-v"), for tests of what a step traces; the level is restored after.
+class CapturedTrace : public CapturedDiag {
+ public:
+  CapturedTrace() : previous_(getDebugLevel()) { setDebugLevel(1); }
+  ~CapturedTrace() { setDebugLevel(previous_); }
+  CapturedTrace(const CapturedTrace&) = delete;
+  CapturedTrace& operator=(const CapturedTrace&) = delete;
+
+ private:
+  int32_t previous_;
 };
 
 }  // namespace quorel

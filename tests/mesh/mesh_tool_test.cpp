@@ -78,7 +78,7 @@ TEST(MeshTool, CellSizeOfTheMillimetreFormats) {
     EXPECT_NE(back.out.find("loaded: 1 meshes, 8 vertices, 12 triangles\n"), std::string::npos) << back.out;
   }
   const ToolRun bad = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("cube.stl") + " --cell-mm 0");
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);  // a value the option does not take
   EXPECT_NE(bad.err.find("cell size 0 mm outside 0.1..1000"), std::string::npos) << bad.err;
 }
 
@@ -124,24 +124,33 @@ TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
 TEST(MeshTool, BadArgumentsAndFiles) {
   TempDir dir;
   writeWholeFile(dir.file("cube.x"), kCubeX);
+  // A command line that is wrong exits 2 with one line that says what is
+  // wrong; a file that cannot be read or written exits 1 with its message.
   struct Case {
     std::string args;
+    int status;
     const char* message;
   } cases[] = {
-      {dir.file("cube.x"), "usage: quorel-tool mesh IN OUT"},
-      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle",
-       "--decimate-angle needs an angle in degrees"},
-      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle 200", "is not an angle of 0 to 180 degrees"},
-      {dir.file("cube.x") + " " + dir.file("o.obj") + " --fast", "unknown option --fast"},
-      {dir.file("cube.x") + " " + dir.file("o.gltf"), "unknown output kind"},  // read, not written
-      {dir.file("missing.x") + " " + dir.file("o.obj"), "missing.x: No such file or directory"},
+      {dir.file("cube.x"), 2, "OUT is required; usage: quorel-tool mesh IN OUT"},
+      {"", 2, "IN is required; usage: quorel-tool mesh IN OUT"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle", 2, "--decimate-angle: 1 required A missing"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle 200", 2,
+       "--decimate-angle: '200' is not an angle of 0 to 180 degrees"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --decimate-angle nan", 2, "'nan' is not an angle"},
+      {dir.file("cube.x") + " " + dir.file("o.obj") + " --fast", 2,
+       "The following argument was not expected: --fast"},
+      {dir.file("cube.x") + " " + dir.file("o.gltf"), 1, "unknown output kind"},  // read, not written
+      {dir.file("missing.x") + " " + dir.file("o.obj"), 1, "missing.x: No such file or directory"},
       // Devices and pipes end at once: each format needs the file from its start.
-      {"/dev/zero " + dir.file("o.obj"), "/dev/zero: not a regular file"},
+      {"/dev/zero " + dir.file("o.obj"), 1, "/dev/zero: not a regular file"},
   };
   for (const auto& c : cases) {
     const ToolRun run = runMeshTool(dir, c.args);
-    EXPECT_EQ(run.status, 1) << c.args;
+    EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+    if (c.status == 2) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << "\n" << run.err;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("o.obj")));
 }

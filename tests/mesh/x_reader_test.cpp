@@ -23,7 +23,7 @@ struct Parsed {
 
 Parsed parse(XFileReader& reader) {
   Parsed p;
-  CapturedDiag outline;
+  CapturedTrace outline;
   testing::internal::CaptureStderr();
   p.result = reader.parse(p.root);
   testing::internal::GetCapturedStderr();
@@ -329,13 +329,25 @@ TEST(XReader, NestingJustBelowTheLimitReads) {
   EXPECT_EQ(intsOf(node.child("meshes").item(0), "verti"), (std::vector<int32_t>{0, 1, 2}));
 }
 
+// The outline is a trace for "-v": by default a text file read as .x
+// prints none of its words, only what was skipped.
+TEST(XReader, TheOutlineIsShownOnlyWithTheDebugLevel) {
+  XFileReader reader(std::make_unique<std::istringstream>("words of a note Mesh bad { } and more words"));
+  CapturedDiag shown;
+  testing::internal::CaptureStderr();
+  pnt root;
+  reader.parse(root);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown.str(), "skipped Mesh bad: too few numbers\n");
+}
+
 // The outline indents by the brace depth, but no further than 32 levels:
 // deep braces cannot make it grow with the square of the input.
 TEST(XReader, OutlineIndentationIsCapped) {
   const auto longestLine = [](int depth) {
     XFileReader reader(
         std::make_unique<std::istringstream>(std::string(depth, '{') + " name " + std::string(depth, '}') + " "));
-    CapturedDiag outline;
+    CapturedTrace outline;
     testing::internal::CaptureStderr();
     pnt root;
     reader.parse(root);

@@ -80,11 +80,23 @@ TEST(CaptureTool, ASourceWithoutFramesFails) {
 
 TEST(CaptureTool, BadArgumentsAndAMissingCamera) {
   TempDir dir;
-  for (const char* args :
-       {"capture", "capture --frames", "capture --frames x out.ns", "capture a.ns b.ns", "capture --loud out.ns"}) {
-    const ToolRun run = runTool(dir, args, kTestSource);
-    EXPECT_EQ(run.status, 2) << args;
-    EXPECT_EQ(run.err, "usage: quorel-tool capture [--frames N] OUT.ns\n") << args;
+  // One line: what is wrong, then the usage.
+  const struct {
+    const char* args;
+    const char* wrong;
+  } cases[] = {
+      {"capture", "OUT is required"},
+      {"capture --frames", "--frames: 1 required INT missing"},
+      {"capture --frames x out.ns", "Could not convert: --frames = x"},
+      {"capture a.ns b.ns", "The following argument was not expected: b.ns"},
+      {"capture --loud out.ns", "The following argument was not expected: --loud"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runTool(dir, c.args, kTestSource);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.err,
+              std::string("quorel-tool capture: ") + c.wrong + "; usage: quorel-tool capture [--frames N] OUT.ns\n")
+        << c.args;
   }
   const ToolRun run = runTool(dir, "capture " + dir.file("out.ns"),
                               "QUOREL_CAPTURE_FORMAT=video4linux2 QUOREL_CAPTURE_DEVICE=/dev/quorel-no-camera ");

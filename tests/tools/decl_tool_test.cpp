@@ -89,7 +89,7 @@ TEST(CompileTool, Usage) {
   TempDir dir;
   const ToolRun run = runTool(dir, "compile only-one-argument");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "usage: quorel-tool compile IN OUT\n");
+  EXPECT_EQ(run.err, "quorel-tool compile: OUT is required; usage: quorel-tool compile IN OUT\n");
 }
 
 TEST(DumpTool, PrintsADeclarationFile) {

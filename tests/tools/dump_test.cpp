@@ -90,7 +90,7 @@ TEST(DumpTool, MissingFileAndUsageErrors) {
   EXPECT_EQ(run.err, "quorel-tool dump: /dev/zero: not a regular file (a seekable file is needed)\n");
   run = runTool(dir, "dump");
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "usage: quorel-tool dump FILE\n");
+  EXPECT_EQ(run.err, "quorel-tool dump: FILE is required; usage: quorel-tool dump FILE\n");
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include <signal.h>
 
-#include <charconv>
+#include <CLI/CLI.hpp>
 #include <csignal>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,8 +20,6 @@
 namespace quorel {
 
 namespace {
-
-constexpr const char* kUsage = "usage: quorel-tool capture [--frames N] OUT.ns\n";
 
 volatile std::sig_atomic_t stopSignal = 0;
 struct sigaction previousInt {};
@@ -59,29 +58,13 @@ class StopOnSignal {
   static bool requested() { return stopSignal != 0; }
 };
 
-bool parseCount(const std::string& text, int32_t& count) {
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, count);
-  return error == std::errc() && stop == end;
-}
-
-int runCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+struct CaptureOptions {
   CaptureRequest request;
   std::string path;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--frames" && i + 1 < args.size() && parseCount(args[i + 1], request.frames)) {
-      ++i;
-    } else if (path.empty() && !args[i].starts_with("-")) {
-      path = args[i];
-    } else {
-      err << kUsage;
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    err << kUsage;
-    return 2;
-  }
+};
+
+int runCapture(const CaptureOptions& o, std::ostream& out) {
+  const std::string& path = o.path;
   HandleTable handles;
   set_handles(&handles);
   struct Unpublish {
@@ -91,17 +74,25 @@ int runCapture(const std::vector<std::string>& args, std::ostream& out, std::ost
   int32_t frames = 0;
   {
     const StopOnSignal stop;
-    frames = captureToStream(path, request, &StopOnSignal::requested);
+    frames = captureToStream(path, o.request, &StopOnSignal::requested);
   }
   out << frames << " frames written to " << path << "\n";
   return 0;
+}
+
+CommandRun defineCapture(CLI::App& command) {
+  auto o = std::make_shared<CaptureOptions>();
+  command.add_option("--frames", o->request.frames, "the frames to record; negative: until the source ends")
+      ->capture_default_str();
+  command.add_option("OUT", o->path, "the frame stream to write (.ns)")->required();
+  return [o](std::ostream& out, std::ostream&) { return runCapture(*o, out); };
 }
 
 const ToolCommandRegistrar kCapture{
     {"capture", "capture [--frames N] OUT.ns",
      "record the camera as a frame stream of 640 x 480 YUYV frames (N, default 100; "
      "negative: until the source ends); SIGINT or SIGTERM ends the recording and keeps its frames",
-     runCapture}};
+     defineCapture}};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // quorel-tool compile IN OUT: a declaration-language file saved as an intern
 // file (the previous OUT survives a failed save).
 
+#include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
 
 #include "quorel/decl_parser.h"
@@ -10,19 +12,25 @@
 namespace quorel {
 
 namespace {
-int runCompile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) {
-    err << "usage: quorel-tool compile IN OUT\n";
-    return 2;
-  }
-  saveIntern(args[1], readDeclFile(args[0]));
-  out << args[0] << " -> " << args[1] << "\n";
-  return 0;
+
+struct CompileOptions {
+  std::string in, out;
+};
+
+CommandRun defineCompile(CLI::App& command) {
+  auto o = std::make_shared<CompileOptions>();
+  command.add_option("IN", o->in, "the declaration-language file")->required();
+  command.add_option("OUT", o->out, "the intern file to write")->required();
+  return [o](std::ostream& out, std::ostream&) {
+    saveIntern(o->out, readDeclFile(o->in));
+    out << o->in << " -> " << o->out << "\n";
+    return 0;
+  };
 }
 
 const ToolCommandRegistrar kCompile{{"compile", "compile IN OUT",
                                      "parse the declaration file IN and save its tree as the intern file OUT",
-                                     runCompile}};
+                                     defineCompile}};
 }  // namespace
 
 }  // namespace quorel

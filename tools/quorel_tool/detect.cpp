@@ -1,33 +1,27 @@
 // quorel-tool detect [--board COLSxROWS] STREAM: the detection step over
 // every frame of a saved frame stream, one line per frame and a summary.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "quorel_tool/command.h"
-#include "quorel_tool/tool_numbers.h"
+#include "quorel_tool/tool_options.h"
 #include "tools/detect_stream/detect_stream.h"
 
 namespace quorel {
 
 namespace {
 
-int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+struct DetectOptions {
   BoardSize board;
-  std::vector<std::string> paths;
-  bool unknownOption = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (parseBoardOption(args, i, board)) continue;
-    if (args[i].starts_with("-"))
-      unknownOption = true;
-    else
-      paths.push_back(args[i]);
-  }
-  if (unknownOption || paths.size() != 1) {
-    err << "usage: quorel-tool detect [--board COLSxROWS] STREAM\n" << "  --board " << kBoardSizeRule << "\n";
-    return 2;
-  }
-  const std::string& path = paths[0];
+  std::string path;
+};
+
+int runDetect(const DetectOptions& o, std::ostream& out, std::ostream& err) {
+  const std::string& path = o.path;
+  const BoardSize& board = o.board;
   BIOfs in(path, false);
   const StreamSummary summary = detectStream(in, path, board, [&out](const FrameDetection& f) {
     char line[256];
@@ -74,9 +68,18 @@ int runDetect(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return 0;
 }
 
+CommandRun defineDetect(CLI::App& command) {
+  auto o = std::make_shared<DetectOptions>();
+  addBoardOption(command, o->board);
+  command.add_option("STREAM", o->path, "a saved frame stream")->required();
+  return [o](std::ostream& out, std::ostream& err) { return runDetect(*o, out, err); };
+}
+
+// The board's rule stands in the usage: every mistake in the command line shows it.
+const std::string kDetectUsage = std::string("detect [--board COLSxROWS] STREAM; --board ") + kBoardSizeRule;
+
 const ToolCommandRegistrar kDetect{
-    {"detect", "detect [--board COLSxROWS] STREAM", "run the checkerboard detection over a saved frame stream",
-     runDetect}};
+    {"detect", kDetectUsage.c_str(), "run the checkerboard detection over a saved frame stream", defineDetect}};
 
 }  // namespace
 

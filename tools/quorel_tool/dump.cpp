@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,29 +62,31 @@ void dumpDeclarationFile(const std::string& path, std::ostream& out) {
   tree.dump("");
 }
 
-int runDump(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) {
-    err << "usage: quorel-tool dump FILE\n";
-    return 2;
-  }
-  // The first bytes decide how the file is read, and then it is read again
-  // from its start: a pipe or a device cannot be.
+// The first bytes decide how the file is read, and then it is read again
+// from its start: a pipe or a device cannot be.
+int dumpFile(const std::string& path, std::ostream& out) {
   struct stat info {};
-  if (::stat(args[0].c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    raiseError("%s: not a regular file (a seekable file is needed)", args[0].c_str());
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    raiseError("%s: not a regular file (a seekable file is needed)", path.c_str());
   }
-  if (isDeclarationText(args[0])) {
-    dumpDeclarationFile(args[0], out);
+  if (isDeclarationText(path)) {
+    dumpDeclarationFile(path, out);
   } else {
-    dumpInternFile(args[0], out);
+    dumpInternFile(path, out);
   }
   return 0;
+}
+
+CommandRun defineDump(CLI::App& command) {
+  auto path = std::make_shared<std::string>();
+  command.add_option("FILE", *path, "an intern file or a declaration-language file")->required();
+  return [path](std::ostream& out, std::ostream&) { return dumpFile(*path, out); };
 }
 
 const ToolCommandRegistrar kDump{{"dump", "dump FILE",
                                   "print every intern record of FILE (a saved tree or a frame stream), or the tree "
                                   "of a declaration-language file",
-                                  runDump}};
+                                  defineDump}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // driver and which texture types render, so a machine can be checked before
 // a scan. Fails when a type the scan needs does not render.
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
 #include <iomanip>
@@ -27,11 +28,7 @@ namespace {
 // Frames (8), float images and the volume (2), the model texture (6).
 constexpr std::array<int32_t, 3> kTypesTheScanNeeds{kTexU1x16, kTexF1x32, kTexF4x32};
 
-int runGpu(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (!args.empty()) {
-    err << "usage: quorel-tool gpu\n";
-    return 2;
-  }
+int runGpu(std::ostream& out, std::ostream& err) {
   std::ostringstream trace;  // the context's own trace lines and GL reports
   DiagRedirect quiet(trace);
   const ToolGpu gpuSession;
@@ -51,8 +48,10 @@ int runGpu(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return 0;
 }
 
+CommandRun defineGpu(CLI::App&) { return runGpu; }
+
 const ToolCommandRegistrar kGpu{
-    {"gpu", "gpu", "report the OpenGL driver and which texture types render (needs an X display)", runGpu}};
+    {"gpu", "gpu", "report the OpenGL driver and which texture types render (needs an X display)", defineGpu}};
 
 }  // namespace
 

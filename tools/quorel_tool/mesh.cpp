@@ -1,13 +1,14 @@
 // quorel-tool mesh: converts a mesh file and runs the post-processing
 // operations on the way.
 
+#include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
-#include "quorel/atomic_file.h"
-#include "quorel/error.h"
 #include "mesh/decimate.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
@@ -15,8 +16,11 @@
 #include "mesh/reformat.h"
 #include "mesh/split.h"
 #include "mesh/weld.h"
-#include "quorel_tool/command.h"
+#include "quorel/atomic_file.h"
+#include "quorel/error.h"
 #include "quorel/numbers.h"
+#include "quorel_tool/command.h"
+#include "quorel_tool/tool_options.h"
 
 namespace quorel {
 
@@ -26,40 +30,8 @@ struct MeshOptions {
   std::string in, out;
   bool weld = false;
   bool split = false;
-  bool decimate = false;
-  double decimateDegrees = 0;
+  std::optional<double> decimateDegrees;
 };
-
-MeshOptions parseOptions(const std::vector<std::string>& args) {
-  MeshOptions o;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--weld") {
-      o.weld = true;
-    } else if (args[i] == "--split") {
-      o.split = true;
-    } else if (args[i] == "--decimate-angle") {
-      if (++i == args.size()) raiseError("--decimate-angle needs an angle in degrees");
-      char* end = nullptr;
-      o.decimateDegrees = std::strtod(args[i].c_str(), &end);
-      if (end == args[i].c_str() || *end != '\0' || !(o.decimateDegrees >= 0 && o.decimateDegrees <= 180)) {
-        raiseError("--decimate-angle: '%s' is not an angle of 0 to 180 degrees", args[i].c_str());
-      }
-      o.decimate = true;
-    } else if (args[i] == "--cell-mm") {
-      if (++i == args.size()) raiseError("--cell-mm needs the printed cell's size in millimetres");
-      setCellMillimetres(parseCellMillimetres(args[i]));
-    } else if (args[i].starts_with("--")) {
-      raiseError("unknown option %s", args[i].c_str());
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.size() != 2) raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]");
-  o.in = files[0];
-  o.out = files[1];
-  return o;
-}
 
 void printCounts(std::ostream& out, const char* stage, const pnt& root) {
   int64_t vertices = 0, triangles = 0;
@@ -71,8 +43,7 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
   out << stage << ": " << meshes.size() << " meshes, " << vertices << " vertices, " << triangles << " triangles\n";
 }
 
-int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const MeshOptions o = parseOptions(args);
+int runMesh(const MeshOptions& o, std::ostream& out, std::ostream& err) {
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
   std::vector<std::string> losses;
@@ -98,8 +69,8 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     for (pnt& mesh : meshes) remove_duplicated_vert(mesh.rNs());
     printCounts(out, "welded", root);
   }
-  if (o.decimate) {
-    const auto threshold = static_cast<float>(std::cos(radians(o.decimateDegrees)));
+  if (o.decimateDegrees) {
+    const auto threshold = static_cast<float>(std::cos(radians(*o.decimateDegrees)));
     for (pnt& mesh : meshes) {
       sMesh working(mesh);
       working.decimateByAngle(threshold);
@@ -112,13 +83,33 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
+CommandRun defineMesh(CLI::App& command) {
+  auto o = std::make_shared<MeshOptions>();
+  command.add_option("IN", o->in, "the mesh file to read")->required();
+  command.add_option("OUT", o->out, "the mesh file to write")->required();
+  command.add_flag("--weld", o->weld, "merge vertices of equal position");
+  command.add_flag("--split", o->split, "split into connected meshes");
+  command.add_option("--decimate-angle", o->decimateDegrees, "decimate vertices with a corner wider than A degrees")
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            char* end = nullptr;
+            const double degrees = std::strtod(text.c_str(), &end);
+            if (!text.empty() && *end == '\0' && degrees >= 0 && degrees <= 180) return {};
+            return "'" + text + "' is not an angle of 0 to 180 degrees";
+          },
+          ""))
+      ->type_name("A");
+  addCellMillimetresOption(command);
+  return [o](std::ostream& out, std::ostream& err) { return runMesh(*o, out, err); };
+}
+
 const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]",
                                   "convert a mesh (intern, .3ds, .x, .glb/.gltf, .obj, .ply, .stl) to .obj (with "
                                   "its .mtl and texture), .x, .3ds (with its JPEG texture), .ns, .glb, .ply or .stl; "
                                   "optionally split into connected meshes, "
                                   "weld, or decimate vertices with a corner wider than A degrees; the millimetre "
                                   "formats take a printed cell of MM (default 19.05)",
-                                  runMesh}};
+                                  defineMesh}};
 
 }  // namespace
 

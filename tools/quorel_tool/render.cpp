@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -14,7 +15,6 @@
 #include "app/scene/show_model_file.h"
 #include "quorel/atomic_file.h"
 #include "quorel/diag.h"
-#include "quorel/error.h"
 #include "quorel/glut_window.h"
 #include "quorel/gpu_readback.h"
 #include "quorel/gpu_util.h"
@@ -22,6 +22,7 @@
 #include "quorel/settings.h"
 #include "quorel_tool/command.h"
 #include "quorel_tool/tool_gpu.h"
+#include "quorel_tool/tool_options.h"
 #include "tools/model_samples/sample_view.h"
 #include "tools/model_samples/textured_sphere.h"
 
@@ -32,6 +33,7 @@ namespace {
 constexpr const char* kSampleSphere = "--sample-sphere";
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+constexpr int kMinSide = 16;
 constexpr int kMaxSide = 4096;
 
 struct RenderOptions {
@@ -40,43 +42,16 @@ struct RenderOptions {
   SceneSettings scene;
 };
 
-int sideFrom(const std::string& text) {
-  std::size_t used = 0;
-  int value = 0;
-  try {
-    value = std::stoi(text, &used);
-  } catch (...) {
-    used = 0;
-  }
-  if (used != text.size() || value < 16 || value > kMaxSide) raiseError("bad image size \"%s\"", text.c_str());
-  return value;
+// The operands: MODEL OUT, or OUT alone with --sample-sphere.
+void takeFiles(RenderOptions& o, const std::vector<std::string>& files, bool sampleSphere) {
+  if (files.size() != (sampleSphere ? 1u : 2u))
+    throw UsageError{sampleSphere ? "--sample-sphere takes the place of MODEL: give OUT alone"
+                                  : "MODEL and OUT are required"};
+  o.model = sampleSphere ? kSampleSphere : files[0];
+  o.out = files.back();
 }
 
-RenderOptions parse(const std::vector<std::string>& args) {
-  RenderOptions o;
-  std::vector<std::string> words;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--wire") {
-      o.scene.polygonMode = kWire;
-    } else if (args[i] == "--points") {
-      o.scene.polygonMode = kPoints;
-    } else if (args[i] == "--anaglyph") {
-      o.scene.anaglyph = true;
-    } else if (args[i] == "--size" && i + 2 < args.size()) {
-      o.width = sideFrom(args[++i]);
-      o.height = sideFrom(args[++i]);
-    } else {
-      words.push_back(args[i]);
-    }
-  }
-  if (words.size() != 2) raiseError("usage: quorel-tool render MODEL|--sample-sphere OUT.png [options]");
-  o.model = words[0];
-  o.out = words[1];
-  return o;
-}
-
-int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-  RenderOptions o = parse(args);
+int runRender(RenderOptions& o, std::ostream& out) {
   checkSaveTarget(o.out);    // before the GL set-up and the model's load
   std::ostringstream trace;  // loading and drawing trace lines
   DiagRedirect quiet(trace);
@@ -105,9 +80,35 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return 0;
 }
 
+CommandRun defineRender(CLI::App& command) {
+  struct Parsed {
+    RenderOptions options;
+    std::vector<std::string> files;
+    bool sampleSphere = false;
+    std::vector<int> size{kDefaultWidth, kDefaultHeight};
+  };
+  auto p = std::make_shared<Parsed>();
+  command.add_option("FILES", p->files, "MODEL OUT.png, or OUT.png alone with --sample-sphere")->required();
+  command.add_flag("--sample-sphere", p->sampleSphere, "draw the textured sample sphere instead of a model file");
+  command.add_option("--size", p->size, "the picture's width and height, pixels")
+      ->expected(2)
+      ->check(CLI::Range(kMinSide, kMaxSide));
+  command.add_flag_callback(
+      "--wire", [p] { p->options.scene.polygonMode = kWire; }, "draw the wire frame");
+  command.add_flag_callback(
+      "--points", [p] { p->options.scene.polygonMode = kPoints; }, "draw the points");
+  command.add_flag("--anaglyph", p->options.scene.anaglyph, "draw the red/cyan anaglyph");
+  return [p](std::ostream& out, std::ostream&) {
+    takeFiles(p->options, p->files, p->sampleSphere);
+    p->options.width = p->size[0];
+    p->options.height = p->size[1];
+    return runRender(p->options, out);
+  };
+}
+
 const ToolCommandRegistrar kRender{
     {"render", "render MODEL|--sample-sphere OUT.png [--size W H] [--wire|--points] [--anaglyph]",
-     "draw a model as the window shows it after a load and save a PNG (needs an X display)", runRender}};
+     "draw a model as the window shows it after a load and save a PNG (needs an X display)", defineRender}};
 
 }  // namespace
 

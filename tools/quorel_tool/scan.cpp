@@ -10,8 +10,10 @@
 // One progress line per stage with its time. Needs an X display (xvfb-run
 // without one).
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "quorel_tool/command.h"
-#include "quorel_tool/tool_numbers.h"
+#include "quorel_tool/tool_options.h"
 #include "tools/store_session/store_session.h"
 
 namespace quorel {
@@ -30,8 +32,7 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] "
-    "[--board COLSxROWS] STREAM OUT\n";
+    "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] [--board COLSxROWS] STREAM OUT";
 
 class StageClock {
  public:
@@ -55,37 +56,16 @@ void printStage(std::ostream& out, const char* format, int a, int b, double seco
   out << line << std::flush;
 }
 
-int32_t triangleCount(const pnt& result) {
-  return result.child("meshes").item(0).child("verti").rCa().ny;
-}
+int32_t triangleCount(const pnt& result) { return result.child("meshes").item(0).child("verti").rCa().ny; }
 
-int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+struct ScanOptions {
   ScanSettings settings;
-  std::vector<std::string> paths;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    float value = 0;
-    if ((args[i] == "--cube-size" || args[i] == "--mesh-thresh") && i + 1 < args.size() &&
-        parsePositive(args[i + 1], value)) {
-      (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
-      ++i;
-    } else if (args[i] == "--surface" && i + 1 < args.size() && (args[i + 1] == "edges" || args[i + 1] == "carve")) {
-      settings.surface = args[i + 1] == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
-      ++i;
-    } else if (args[i] == "--cell-mm" && i + 1 < args.size()) {
-      setCellMillimetres(parseCellMillimetres(args[++i]));
-    } else if (parseBoardOption(args, i, settings.board)) {
-    } else if (!args[i].starts_with("-")) {
-      paths.push_back(args[i]);
-    } else {
-      err << kUsage;
-      return 2;
-    }
-  }
-  if (paths.size() != 2 || !isModelPath(paths[1])) {
-    err << kUsage << "OUT ends in " << savableSuffixes() << "\n";
-    return 2;
-  }
-  checkSaveTarget(paths[1]);    // minutes before the save, not after
+  std::string stream, out;
+};
+
+int runScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
+  const ScanSettings& settings = o.settings;
+  checkSaveTarget(o.out);       // minutes before the save, not after
   std::ostream quiet(nullptr);  // the store's trace lines
   StageClock clock;
   StoreSession session(settings, quiet);
@@ -93,7 +73,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   printStage(out, "GL window ready", 0, 0, clock.lap());
 
   bool streamEnded = false, volumeBuilt = false, meshMade = false;
-  session.run(paths[0], ScanStage::Mesh, err, [&](ScanStage stage, bool done) {
+  session.run(o.stream, ScanStage::Mesh, err, [&](ScanStage stage, bool done) {
     switch (stage) {
       case ScanStage::Stream:
         streamEnded = true;
@@ -113,17 +93,44 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (!streamEnded) raiseError("scan: the stream did not end");
   if (!volumeBuilt) raiseError("scan: no volume was built");
   if (!meshMade) raiseError("scan: no mesh was made (the volume holds no surface above the threshold)");
-  saveModel(storage.result(), paths[1]);
+  saveModel(storage.result(), o.out);
   printStage(out, "saved", 0, 0, clock.lap());
-  out << "mesh written to " << paths[1] << "\n";
+  out << "mesh written to " << o.out << "\n";
   return 0;
 }
 
+CommandRun defineScan(CLI::App& command) {
+  auto o = std::make_shared<ScanOptions>();
+  addCubeSizeOption(command, o->settings.cubeSize);
+  addMeshThresholdOption(command, o->settings.mesher.threshold);
+  command
+      .add_option_function<std::string>(
+          "--surface",
+          [o](const std::string& method) {
+            o->settings.surface = method == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
+          },
+          "the volume's edges alone, or bounded by the hull carved through the page (default carve)")
+      ->check(CLI::IsMember({"edges", "carve"}).description(""))
+      ->type_name("edges|carve");
+  addCellMillimetresOption(command);
+  addBoardOption(command, o->settings.board);
+  command.add_option("STREAM", o->stream, "a saved frame stream")->required();
+  command.add_option("OUT", o->out, "the mesh file to write")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& path) -> std::string {
+            if (isModelPath(path)) return {};
+            return "'" + path + "' is no mesh file: OUT ends in " + savableSuffixes();
+          },
+          ""));
+  return [o](std::ostream& out, std::ostream& err) { return runScan(*o, out, err); };
+}
+
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] [--board COLSxROWS] STREAM OUT",
+    {"scan", kUsage,
      "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns, .glb, .ply, .stl; needs an X "
      "display: run under xvfb-run)",
-     runScan}};
+     defineScan}};
 
 }  // namespace
 

@@ -1,16 +1,17 @@
 // quorel-tool surface: runs a surface step (the Mesher or marching cubes)
 // over a volume, without the window, and writes the mesh.
 
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "quorel/atomic_file.h"
-#include "quorel/error.h"
 #include "mesh/io/model_saving.h"
+#include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
+#include "quorel_tool/tool_options.h"
 #include "scan/surface/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
@@ -37,48 +38,9 @@ T parseNumber(const std::string& word, const char* what) {
   T value{};
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc() || end != word.data() + word.size()) {
-    raiseError("surface: %s takes a number, not \"%.60s\"", what, word.c_str());
+    throw UsageError{std::string(what) + " takes a number, not '" + word + "'"};
   }
   return value;
-}
-
-SurfaceOptions parseOptions(const std::vector<std::string>& args) {
-  SurfaceOptions o;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) raiseError("surface: an option lacks its value");
-      return args[++i];
-    };
-    if (a == "--mesher") {
-      o.mesher = true;
-    } else if (a == "--cubes") {
-      o.cubes = true;
-    } else if (a == "--box") {
-      o.box = true;
-    } else if (a == "--sphere") {
-      o.sphereRadius = parseNumber<float>(value(), "--sphere");
-    } else if (a == "--size") {
-      o.size = parseNumber<int32_t>(value(), "--size");
-    } else if (a == "--thresh" || a == "--iters" || a == "--line" || a == "--intes" || a == "--zreduction" ||
-               a == "--start") {
-      o.keys.emplace_back(a.substr(2), value());
-    } else if (a.starts_with("--")) {
-      raiseError("surface: unknown option");
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (o.mesher == o.cubes) raiseError("surface: give exactly one of --mesher and --cubes");
-  const bool analytic = o.sphereRadius > 0.0f || o.box;
-  if (o.box && o.sphereRadius > 0.0f) raiseError("surface: give one shape");
-  if (o.size < 8 || o.size > 1024 || o.size % 8 != 0) raiseError("surface: --size must be a multiple of 8 in 8..1024");
-  const std::size_t wanted = analytic ? 1 : 2;
-  if (positional.size() > wanted || (!analytic && positional.empty())) raiseError("surface: expected VOLUME and OUT");
-  if (!analytic) o.volumePath = positional[0];
-  if (positional.size() == wanted) o.out = positional.back();
-  return o;
 }
 
 // Sets the options' header keys in the step's own names and types.
@@ -128,15 +90,21 @@ SampleFunction analyticVolume(const SurfaceOptions& o) {
   return o.mesher ? shellVolume(shape, kShellPeak, kShellWidth) : distanceVolume(shape, kDistanceSlope);
 }
 
-int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  SurfaceOptions o;
-  try {
-    o = parseOptions(args);
-  } catch (const char* message) {
-    err << message << "\nusage: quorel-tool surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--size N]\n"
-        << "       [--thresh T] [--iters N] [--line L] [--intes D] [--zreduction N] [--start Z] [OUT]\n";
-    return 2;
-  }
+// The choices that only make sense together, and the operands: VOLUME [OUT],
+// or [OUT] alone with an analytic shape.
+void checkOptions(SurfaceOptions& o, const std::vector<std::string>& files) {
+  if (o.mesher == o.cubes) throw UsageError{"give exactly one of --mesher and --cubes"};
+  const bool analytic = o.sphereRadius > 0.0f || o.box;
+  if (o.box && o.sphereRadius > 0.0f) throw UsageError{"give one shape"};
+  if (o.size < 8 || o.size > 1024 || o.size % 8 != 0) throw UsageError{"--size must be a multiple of 8 in 8..1024"};
+  const std::size_t wanted = analytic ? 1 : 2;
+  if (files.size() > wanted || (!analytic && files.empty())) throw UsageError{"expected VOLUME and OUT"};
+  if (!analytic) o.volumePath = files[0];
+  if (files.size() == wanted) o.out = files.back();
+  applyKeys(o, makeMessage(InitMessage));  // every key's value read once before the work
+}
+
+int runSurface(const SurfaceOptions& o, std::ostream& out, std::ostream& err) {
   checkSaveTarget(o.out);  // before a volume's read and extraction
   const std::unique_ptr<cChain> step(o.mesher ? create_mesher() : create_cxcreate());
   pnt end;
@@ -160,9 +128,36 @@ int runSurface(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
+CommandRun defineSurface(CLI::App& command) {
+  struct Parsed {
+    SurfaceOptions options;
+    std::vector<std::string> files;
+  };
+  auto p = std::make_shared<Parsed>();
+  SurfaceOptions& o = p->options;
+  command.add_option("FILES", p->files, "VOLUME and OUT, or OUT alone for an analytic shape (default res.obj)");
+  command.add_option("--sphere", o.sphereRadius, "an analytic sphere of radius R voxels");
+  command.add_flag("--box", o.box, "an analytic box");
+  command.add_flag("--mesher", o.mesher, "run the Mesher");
+  command.add_flag("--cubes", o.cubes, "run marching cubes");
+  command.add_option("--size", o.size, "the analytic volume's edge, voxels (a multiple of 8)")->capture_default_str();
+  // Header keys of the step, set in its own names and types.
+  for (const char* key : {"thresh", "iters", "line", "intes", "zreduction", "start"}) {
+    command.add_option_function<std::string>(
+        std::string("--") + key, [p, key](const std::string& value) { p->options.keys.emplace_back(key, value); },
+        std::string("the step's \"") + key + "\" setting");
+  }
+  return [p](std::ostream& out, std::ostream& err) {
+    checkOptions(p->options, p->files);
+    return runSurface(p->options, out, err);
+  };
+}
+
 const ToolCommandRegistrar kSurface{
-    {"surface", "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--thresh T ...] [OUT]",
-     "extract a mesh from a saved volume stream or an analytic shape (.obj, .x, .3ds or .ns)", runSurface}};
+    {"surface",
+     "surface (VOLUME | --sphere R | --box) (--mesher | --cubes) [--size N] [--thresh T] [--iters N] [--line L] "
+     "[--intes D] [--zreduction N] [--start Z] [OUT]",
+     "extract a mesh from a saved volume stream or an analytic shape (.obj, .x, .3ds or .ns)", defineSurface}};
 }  // namespace
 
 }  // namespace quorel

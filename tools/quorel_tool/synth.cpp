@@ -2,12 +2,15 @@
 // through a full circle in front of a camera, an object on it) to a saved
 // frame stream or a .y4m video with its ground truth.
 
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 #include "quorel/atomic_file.h"
 #include "quorel_tool/command.h"
+#include "quorel_tool/tool_options.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/synth_options.h"
 
@@ -15,18 +18,7 @@ namespace quorel {
 
 namespace {
 
-int runSynth(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "-h" || args[0] == "-help") {
-    (args.empty() ? err : out) << synth::kSynthOptionHelp;
-    return args.empty() ? 2 : 0;
-  }
-  synth::SynthOptions options;
-  try {
-    options = synth::parseSynthOptions(args);
-  } catch (const char* message) {
-    err << "quorel-tool synth: " << message << "\n" << synth::kSynthOptionHelp;
-    return 2;
-  }
+int runSynth(const synth::SynthOptions& options, std::ostream& out) {
   // The truth is saved after every frame is rendered.
   if (options.video) checkSaveTarget(options.truth);
   const auto start = std::chrono::steady_clock::now();
@@ -42,9 +34,38 @@ int runSynth(const std::vector<std::string>& args, std::ostream& out, std::ostre
   return 0;
 }
 
-const ToolCommandRegistrar kSynth{{"synth", "synth [options] OUT.ns|OUT.y4m",
-                                   "render a synthetic scan of the page with an object (-h lists the options)",
-                                   runSynth}};
+// The options are read by the synthetic scan's own parser (synth_options.h),
+// which checks every value and the settings together.
+CommandRun defineSynth(CLI::App& command) {
+  auto words = std::make_shared<std::vector<std::string>>();
+  for (const std::string& name : synth::synthOptionNames()) {
+    command
+        .add_option_function<std::string>("-" + name,
+                                          [words, name](const std::string& value) {
+                                            words->insert(words->end(), {name, value});
+                                          })
+        ->group("");  // the footer lists them with their defaults
+  }
+  command
+      .add_option_function<std::string>(
+          "OUT", [words](const std::string& path) { words->push_back(path); },
+          "the frame stream (.ns) or video (.y4m) to write")
+      ->required();
+  command.footer(synth::kSynthOptionHelp);
+  return [words](std::ostream& out, std::ostream&) {
+    synth::SynthOptions options;
+    try {
+      options = synth::parseSynthOptions(*words);
+    } catch (const char* message) {
+      throw UsageError{message};
+    }
+    return runSynth(options, out);
+  };
+}
+
+const ToolCommandRegistrar kSynth{{"synth", "synth [--frames N] [--size WxH] [--object KIND] [options] OUT.ns|OUT.y4m",
+                                   "render a synthetic scan of the page with an object (--help lists the options)",
+                                   defineSynth}};
 
 }  // namespace
 

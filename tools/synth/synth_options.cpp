@@ -124,18 +124,26 @@ void applyOption(SynthOptions& o, const std::string& name, const std::string& va
 }  // namespace
 
 const char* const kSynthOptionHelp =
-    "usage: quorel-tool synth [options] OUT.ns|OUT.y4m\n"
-    "  options (defaults in brackets):\n"
-    "    -frames N [36]  -size WxH [640x480]  -object none|sphere|box|vase|bowl [sphere]\n"
-    "    -radius CELLS [2]  -box XxYxZ cells [3x2x2.5]\n"
-    "    -elevation DEG [45]  -distance CELLS [20]  -fov DEG [50]  -lens FACTOR [0.5]\n"
-    "    -azimuth DEG [0]  -turn DEG [360]  -jitter 0..1 [0]  -seed N [1]\n"
-    "    -supersample N [4]  -look camera|ideal [camera] (ideal: full-range levels, no falloff)\n"
-    "    -exposure E [1] (camera look; 0.5: dim)  -blur PIXELS [0] (defocus sigma)  -noise GREY [0]\n"
-    "    -motion PIXELS [0]  -motion-angle DEG [0]  -jpeg QUALITY [0: none]  -gradient G [0]\n"
-    "    -shadow S [0] (the object's shadow on the page, S the light it takes away, 0..1)\n"
-    "    -board COLSxROWS [12x7] (inner corners printed: COLS along the page's long side, 3..20 each)\n"
-    "    -format luma|yuyv [yuyv] (frame streams)  -truth FILE [OUT minus .y4m plus .truth.ns]\n";
+    "Each option takes one value (defaults in brackets); one dash serves too (-frames 36):\n"
+    "  --frames N [36]  --size WxH [640x480]  --object none|sphere|box|vase|bowl [sphere]\n"
+    "  --radius CELLS [2]  --box XxYxZ cells [3x2x2.5]\n"
+    "  --elevation DEG [45]  --distance CELLS [20]  --fov DEG [50]  --lens FACTOR [0.5]\n"
+    "  --azimuth DEG [0]  --turn DEG [360]  --jitter 0..1 [0]  --seed N [1]\n"
+    "  --supersample N [4]  --look camera|ideal [camera] (ideal: full-range levels, no falloff)\n"
+    "  --exposure E [1] (camera look; 0.5: dim)  --blur PIXELS [0] (defocus sigma)  --noise GREY [0]\n"
+    "  --motion PIXELS [0]  --motion-angle DEG [0]  --jpeg QUALITY [0: none]  --gradient G [0]\n"
+    "  --shadow S [0] (the object's shadow on the page, S the light it takes away, 0..1)\n"
+    "  --board COLSxROWS [12x7] (inner corners printed: COLS along the page's long side, 3..20 each)\n"
+    "  --format luma|yuyv [yuyv] (frame streams)  --truth FILE [OUT minus .y4m plus .truth.ns]\n";
+
+std::vector<std::string> synthOptionNames() {
+  std::vector<std::string> names;
+  for (const auto& option : kDoubleOptions) names.emplace_back(option.first);
+  for (const auto& option : kIntOptions) names.emplace_back(option.first);
+  for (const char* name : {"-size", "-board", "-box", "-seed", "-object", "-look", "-format", "-truth"})
+    names.emplace_back(name);
+  return names;
+}
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args) {
   SynthOptions c;

@@ -20,8 +20,11 @@ struct SynthOptions {
   std::string truth;   // video: the truth file
 };
 
-// The option list, for usage messages.
+// The option list with the defaults, for the help.
 extern const char* const kSynthOptionHelp;
+
+// Every option's name as parseSynthOptions reads it ("-frames").
+std::vector<std::string> synthOptionNames();
 
 // Raises a message naming the offending word on an unknown option, a
 // missing value, a value that is not wholly a number (or not one of the
