@@ -18,6 +18,7 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 #include "quorel/regular_file.h"
+#include "quorel/save_journal.h"
 #include "quorel/settings.h"
 
 namespace quorel {
@@ -118,6 +119,8 @@ bool readExchange(const char* fileName, pnt& tree) {
 
 void loadModel(pnt& root, const char* fileName) {
   traceCount(fileName, " name");
+  // A set a kill left half-renamed is completed before its model is read.
+  settleBeforeReading(fileName);
   requireRegularFile(fileName);
   pnt tree;
   std::string intern, threeDs, x;
