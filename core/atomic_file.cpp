@@ -146,6 +146,12 @@ void AtomicFile::handOver() {
   completed_ = false;
 }
 
+bool isOwnReadOnlyFile(const std::string& target) {
+  struct stat info {};
+  return ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0 &&
+         info.st_uid == ::geteuid();
+}
+
 ReadOnlyReplacement::ReadOnlyReplacement() { ++readOnlyReplacements; }
 ReadOnlyReplacement::~ReadOnlyReplacement() { --readOnlyReplacements; }
 

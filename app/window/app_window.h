@@ -338,6 +338,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::function<void()> afterQuestion_;  // what the open question guards
   std::function<void()> afterSave_;      // runs once the next mesh save succeeded
   bool meshUnsaved_ = false;
+  std::string readOnlyAsked_;  // the read-only file the last save refused: a save to it again replaces it
   bool scripted_ = false;  // QUOREL_FINISH_SCAN: nobody to ask
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishFailure_;      // why the scan asked for did not end in a mesh

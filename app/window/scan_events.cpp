@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
 #include "app/scene/show_model_file.h"
 #include "app/scene/view_transform.h"
@@ -206,7 +207,8 @@ void AppWindow::finishScan(bool made) {
 }
 
 void AppWindow::saveRawStream() {
-  if (session_) session_->storage().saveRaw(kRawSaveFile);
+  requireFramesToSave(session_ ? &session_->storage() : nullptr);
+  session_->storage().saveRaw(kRawSaveFile);
   redisplay();
 }
 

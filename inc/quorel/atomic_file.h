@@ -80,6 +80,10 @@ class ReadOnlyReplacement {
   ReadOnlyReplacement& operator=(const ReadOnlyReplacement&) = delete;
 };
 
+// Whether `target` (links followed) is a regular file of this user without
+// any write permission bit: one a save replaces only when asked.
+bool isOwnReadOnlyFile(const std::string& target);
+
 // Checks, before a long job whose result goes to `target`, that the save
 // can start: the folder exists and takes a new file, and the target is no
 // folder, device, FIFO or socket. Raises what AtomicFile's constructor

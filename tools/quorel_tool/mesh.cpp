@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -27,6 +28,7 @@ struct MeshOptions {
   bool weld = false;
   bool split = false;
   bool decimate = false;
+  bool force = false;  // replace a read-only OUT of the user's
   double decimateDegrees = 0;
 };
 
@@ -38,6 +40,8 @@ MeshOptions parseOptions(const std::vector<std::string>& args) {
       o.weld = true;
     } else if (args[i] == "--split") {
       o.split = true;
+    } else if (args[i] == "--force") {
+      o.force = true;
     } else if (args[i] == "--decimate-angle") {
       if (++i == args.size()) raiseError("--decimate-angle needs an angle in degrees");
       char* end = nullptr;
@@ -55,7 +59,8 @@ MeshOptions parseOptions(const std::vector<std::string>& args) {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]");
+  if (files.size() != 2)
+    raiseError("usage: quorel-tool mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM] [--force]");
   o.in = files[0];
   o.out = files[1];
   return o;
@@ -73,6 +78,8 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
 
 int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
   const MeshOptions o = parseOptions(args);
+  std::optional<ReadOnlyReplacement> asked;
+  if (o.force) asked.emplace();
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
   loadModel(loaded, o.in.c_str());
@@ -110,12 +117,12 @@ int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
-const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]",
+const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM] [--force]",
                                   "convert a mesh (intern, .3ds, .x, .glb/.gltf, .obj, .ply, .stl) to .obj (with "
                                   "its .mtl and texture), .x, .3ds (with its JPEG texture), .ns, .glb, .ply or .stl; "
                                   "optionally split into connected meshes, "
                                   "weld, or decimate vertices with a corner wider than A degrees; the millimetre "
-                                  "formats take a printed cell of MM (default 19.05)",
+                                  "formats take a printed cell of MM (default 19.05); --force replaces a read-only OUT of your own",
                                   runMesh}};
 
 }  // namespace
