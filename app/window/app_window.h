@@ -215,6 +215,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   bool cancelMeshPass();
   // Ends whichever of the two runs; false when neither did.
   bool cancelScanJob() { return cancelVolumeBuild() || cancelMeshPass(); }
+  // A capture or a file being read brings frames.
+  bool sourceRunning() const;
 
  private:
   void onButton(const pnt& node);

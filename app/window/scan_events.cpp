@@ -147,6 +147,7 @@ void AppWindow::readInputFile() {
       // raises here, and the event loop reports it.
       if (session_) {
         view_.cameraView = true;
+        stop_ = false;  // a new stream starts unstopped
         session_->start(path);
         streamName_ = path;
         showStreamStatus();
@@ -156,6 +157,12 @@ void AppWindow::readInputFile() {
   }
   queueEvent(EVENT_CONT);
   redisplay();
+}
+
+bool AppWindow::sourceRunning() const {
+  if (!session_) return false;
+  const FrameIntake& intake = session_->storage().intake();
+  return intake.capturing() || intake.readingFile();
 }
 
 void AppWindow::pumpFrameSource() {

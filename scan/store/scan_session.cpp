@@ -64,6 +64,7 @@ bool ScanSession::runStage(int32_t eventType, bool stop) {
       return true;
     case kEventMesh:
       refuseWhileStepping("A volume build is running: its mesh is made when it ends");
+      if (storage_.intake().capturing() || storage_.intake().readingFile()) raiseError("%s", kFramesComingInText);
       if (!pacing_)
         listener_.stageEnded(ScanStage::Mesh, storage_.makeMesh0());
       else if (storage_.beginMeshPass())
