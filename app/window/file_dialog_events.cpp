@@ -17,7 +17,7 @@
 #include "mesh/view/mesh_view.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

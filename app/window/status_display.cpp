@@ -15,7 +15,7 @@
 #include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "scan/capture/video_input.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 
