@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -213,17 +214,27 @@ TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   EXPECT_EQ(readWholeFile(dir.file("mesh.3ds.jpg")).substr(0, 2), "\xFF\xD8");
 }
 
-// With no mesh shown, "save mesh" used to pass without a word.
-TEST_F(FileDialogTest, SaveMeshWithoutAMeshWritesNothingAndSaysSo) {
-  const TempDir dir;
-  openIn(dir.path());
-  openFromMenu("save mesh");
-  appendToPath("/mesh");
-  clickDialog("dialog/OK");
-  EXPECT_TRUE(entriesOf(dir.path()).empty());
-  EXPECT_EQ(window->status().line(), kNoMeshToSaveText);
-  EXPECT_TRUE(window->status().isError());
-  EXPECT_NE(out.str().find(std::string(kNoMeshToSaveText)), std::string::npos) << out.str();
+// With no mesh shown, "save mesh" used to pass without a word; the raw
+// frames without a frame were written as an empty scan, reported as saved.
+TEST_F(FileDialogTest, ASaveWithNothingToSaveWritesNothingAndSaysSo) {
+  const struct {
+    const char* entry;
+    const char* typed;
+    std::string_view message;
+  } cases[] = {{"save mesh", "/mesh", kNoMeshToSaveText},
+               {"save raw intern format", "/frames.ns", kNoFramesToSaveText}};
+  for (const auto& c : cases) {
+    const TempDir dir;
+    window.reset();
+    openIn(dir.path());
+    openFromMenu(c.entry);
+    appendToPath(c.typed);
+    clickDialog("dialog/OK");
+    EXPECT_TRUE(entriesOf(dir.path()).empty()) << c.entry;
+    EXPECT_EQ(window->status().line(), c.message);
+    EXPECT_TRUE(window->status().isError());
+    EXPECT_NE(out.str().find(std::string(c.message)), std::string::npos) << out.str();
+  }
 }
 
 // Each save names its format and units on the status line; the dialog
@@ -251,19 +262,6 @@ TEST_F(FileDialogTest, SavingSaysWhichFormatAndUnitsItWrote) {
                                            fileSizeText(static_cast<int64_t>(fs::file_size(dir.file(c.written)))) +
                                            "): " + c.what);
   }
-}
-
-// The raw frames without a frame: an empty scan used to be written and
-// reported as saved.
-TEST_F(FileDialogTest, SaveRawWithoutFramesWritesNothingAndSaysSo) {
-  const TempDir dir;
-  openIn(dir.path());
-  openFromMenu("save raw intern format");
-  appendToPath("/frames.ns");
-  clickDialog("dialog/OK");
-  EXPECT_TRUE(entriesOf(dir.path()).empty());
-  EXPECT_EQ(window->status().line(), kNoFramesToSaveText);
-  EXPECT_TRUE(window->status().isError());
 }
 
 // A read-only file of the user's is kept, with a word naming it; the same
