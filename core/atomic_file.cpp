@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cassert>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "quorel/error.h"
+#include "quorel/save_journal.h"
 
 namespace quorel {
 
@@ -24,6 +26,15 @@ constexpr int kMaxLinkSteps = 40;
 }
 
 std::atomic<unsigned> temporaryCounter{0};
+thread_local int readOnlyReplacements = 0;
+
+// A destination without any write bit is the user's way of keeping it.
+void refuseReadOnly(const std::string& target, const struct stat& info) {
+  if ((info.st_mode & 0222) != 0) return;
+  if (info.st_uid != ::geteuid())
+    raiseError("write error: %s: the file is read-only and another user's, not replaced", target.c_str());
+  if (readOnlyReplacements == 0) raiseError("write error: %s: the file is read-only, not replaced", target.c_str());
+}
 
 // Temporary files of the saves in progress, for the signal handler: plain
 // atomic pointers, since a handler may only read memory and call unlink.
@@ -66,6 +77,7 @@ std::string resolveDestination(const std::string& target, mode_t& mode, bool& ex
       return path;
     }
     if (S_ISREG(info.st_mode)) {
+      refuseReadOnly(target, info);
       exists = true;
       mode = info.st_mode & 07777;
       return path;
@@ -91,6 +103,7 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {
   mode_t mode = 0;
   bool exists = false;
   destination_ = resolveDestination(target_, mode, exists);
+  tidySaveFolder(directoryOf(destination_));
   // O_EXCL: never write into a file someone else made under our name; the
   // mode lets the umask decide permissions of a new file.
   constexpr int kAttempts = 100;
@@ -126,6 +139,21 @@ void AtomicFile::discard() noexcept {
   ::unlink(temporary_.c_str());
   untrack(temporary_.c_str());
 }
+
+void AtomicFile::handOver() {
+  assert(completed_);
+  untrack(temporary_.c_str());
+  completed_ = false;
+}
+
+bool isOwnReadOnlyFile(const std::string& target) {
+  struct stat info {};
+  return ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0 &&
+         info.st_uid == ::geteuid();
+}
+
+ReadOnlyReplacement::ReadOnlyReplacement() { ++readOnlyReplacements; }
+ReadOnlyReplacement::~ReadOnlyReplacement() { --readOnlyReplacements; }
 
 void AtomicFile::write(const void* data, std::size_t bytes) {
   if (file_ == nullptr) raiseWriteError(destination_, EBADF);

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "quorel/save_journal.h"
+
 namespace quorel {
 
 AtomicFile& AtomicFileSet::add(std::string target) {
@@ -16,7 +18,17 @@ AtomicFile& AtomicFileSet::addBesideFirst(std::string_view name) {
 
 void AtomicFileSet::commit() {
   for (const auto& file : files_) file->complete();
-  for (const auto& file : files_) file->commit();
+  if (files_.size() == 1) return files_.front()->commit();
+  const std::string folder = directoryOf(files_.front()->destination());
+  SetRenames renames;
+  for (const auto& file : files_) {
+    // The journal names bare files of one folder.
+    assert(directoryOf(file->destination()) == folder);
+    renames.emplace_back(file->temporaryPath().substr(folder.size()), file->destination().substr(folder.size()));
+  }
+  const std::string journal = writeSetJournal(folder, renames);
+  for (const auto& file : files_) file->handOver();
+  completeSetJournal(journal);
 }
 
 }  // namespace quorel

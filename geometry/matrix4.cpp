@@ -57,7 +57,7 @@ void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFa
   m = multiply(m, perspectiveMatrix(fovy, aspect, zNear, zFar));
 }
 
-void perspectiveMulFixed(Matrix4& m, float fovy) { perspectiveMul(m, fovy, 1, 1, 1000); }
+void perspectiveMulFixed(Matrix4& m, float fovy) { perspectiveMul(m, fovy, 1, kPoseNear, kPoseFar); }
 
 void rotateMulLocal(Matrix4& m, float angle, float x, float z) { rotateMul(m, angle, x, 0, z); }
 

@@ -78,7 +78,10 @@ void translateMul(Matrix4& m, float tx, float ty, float tz);
 void rotateMul(Matrix4& m, float angle, float x, float y, float z);
 // GL perspective with f = cot(fovy / 2).
 void perspectiveMul(Matrix4& m, float fovy, float aspect, float zNear, float zFar);
-// perspectiveMul(m, fovy, 1, 1, 1000): the projection of the pose model.
+// The depth range of the pose model's projection, board cells before the camera.
+inline constexpr float kPoseNear = 1.0f;
+inline constexpr float kPoseFar = 1000.0f;
+// perspectiveMul(m, fovy, 1, kPoseNear, kPoseFar): the projection of the pose model.
 void perspectiveMulFixed(Matrix4& m, float fovy);
 // rotateMul(m, angle, x, 0, z).
 void rotateMulLocal(Matrix4& m, float angle, float x, float z);

@@ -14,6 +14,9 @@ struct DialogPurpose {
   std::string typesCaption;
   // Whether a file name is of the action's types (used while narrowed).
   std::function<bool(const std::string& name)> isOfType;
+  // The formats the action writes or reads, by suffix, shown under the
+  // title ("Formats: .3ds (a name without suffix), .glb, ..."); empty for none.
+  std::string formats;
 };
 
 }  // namespace quorel

@@ -8,6 +8,7 @@
 #include "app/app_settings.h"
 #include "app/dialog/checkerboard.h"
 #include "app/page/page_files.h"
+#include "app/status/status_texts.h"
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
@@ -24,24 +25,29 @@ bool hasSuffix(const std::string& name, std::initializer_list<std::string_view> 
 
 DialogPurpose dialogPurposeOf(int32_t action) {
   const auto internFiles = [](const std::string& name) { return hasSuffix(name, {".ns"}); };
+  const std::string intern = "Format: .ns, the intern format";
   switch (action) {
     case kActionSaveMesh3ds:
-      return {"Save mesh", "Only mesh files", [](const std::string& name) { return isModelPath(name); }};
+      return {"Save mesh", "Only mesh files", [](const std::string& name) { return isModelPath(name); },
+              std::string("Formats by suffix: .3ds (also a name without one), .glb, .obj, .ply, .stl (millimetres), "
+                          ".x, .ns (board cells)")};
     case kActionSaveResult:
-      return {"Save the mesh in the intern format", "Only .ns files", internFiles};
+      return {"Save the mesh in the intern format", "Only .ns files", internFiles, intern};
     case kActionSaveRaw:
-      return {"Save the raw frames in the intern format", "Only .ns files", internFiles};
+      return {"Save the raw frames in the intern format", "Only .ns files", internFiles, intern};
     case kActionWriteCheckerboard:
       return {"Save the checkerboard page", "Only .doc files",
-              [](const std::string& name) { return hasSuffix(name, {".doc"}); }};
+              [](const std::string& name) { return hasSuffix(name, {".doc"}); }, "Format: .doc, Word 97-2003"};
     case kActionWritePageLetter:
     case kActionWritePageA4:
       return {action == kActionWritePageA4 ? "Save the page for printing, A4" : "Save the page for printing, Letter",
-              "Only .pdf, .svg and .png files", [](const std::string& name) { return pageFormatOf(name).has_value(); }};
+              "Only .pdf, .svg and .png files", [](const std::string& name) { return pageFormatOf(name).has_value(); },
+              "Formats by suffix: .pdf (also a name without one), .svg, .png"};
     case kActionLoad:
       // The loader goes by the content; these are the names it reads.
       return {"Load a scan or model", "Only scans and models",
-              [](const std::string& name) { return nameFormatOf(name).has_value(); }};
+              [](const std::string& name) { return nameFormatOf(name).has_value(); },
+              "Formats: .ns (scan or model), .3ds, .x, .obj, .glb, .gltf, .ply, .stl"};
     default:
       return {};
   }
@@ -71,6 +77,24 @@ std::string meshSaveNote(const std::string& path) {
   return path + ": " + suffix + " is not a format quorel writes; saved as " + saved;
 }
 
+std::string writtenPathOf(int32_t action, const std::string& path) {
+  switch (action) {
+    case kActionSaveMesh3ds: return meshSavePath(path);
+    case kActionSaveResult:
+    case kActionSaveRaw: return path;
+    case kActionWriteCheckerboard: return checkerboardSavePath(path);
+    case kActionWritePageLetter:
+    case kActionWritePageA4: return pageSavePath(path);
+    default: return {};
+  }
+}
+
+void requireFramesToSave(const ImageStorage* storage) {
+  // An empty stream would be saved, reported as saved, and read back as
+  // a scan of nothing.
+  if (storage == nullptr || storage->storedFrames() == 0) raiseError("%s", std::string(kNoFramesToSaveText).c_str());
+}
+
 void performFileAction(int32_t action, const std::string& path, const FileActionTargets& targets) {
   // A save must not turn "<dir>" into "<dir>.doc" beside it, nor a load
   // read a directory as a frame stream.
@@ -89,7 +113,8 @@ void performFileAction(int32_t action, const std::string& path, const FileAction
       if (targets.storage) targets.storage->saveResult(path);
       break;
     case kActionSaveRaw:
-      if (targets.storage) targets.storage->saveRaw(path);
+      requireFramesToSave(targets.storage);
+      targets.storage->saveRaw(path);
       break;
     case kActionWriteCheckerboard:
       writeCheckerboard(checkerboardSavePath(path));

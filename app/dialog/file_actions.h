@@ -56,6 +56,10 @@ std::string meshSavePath(const std::string& path);
 // quorel writes; saved as x.stl.3ds"), or empty when the path needs no word.
 std::string meshSaveNote(const std::string& path);
 
+// The file a save action writes for the chosen `path` (the suffix rules
+// above); "" for an action that saves nothing.
+std::string writtenPathOf(int32_t action, const std::string& path);
+
 // What the file actions act on. An action whose target is missing (null or
 // empty) does nothing.
 struct FileActionTargets {
@@ -64,8 +68,13 @@ struct FileActionTargets {
   std::function<void(const std::string& path)> load;  // reads `path` as the input file
 };
 
+// Raises kNoFramesToSaveText (status_texts.h) when `storage` is null or
+// holds no frame: a save of the raw frames would write an empty scan.
+void requireFramesToSave(const ImageStorage* storage);
+
 // Runs `action` (kAction...) on `path`; the page goes to pageSavePath(path)
-// (page_files.h). A path that is an existing directory
+// (page_files.h). The raw frames' save without frames
+// is refused (requireFramesToSave) and writes nothing. A path that is an existing directory
 // is refused with "write error: <path>: is a directory" (saves) or "read
 // error: <path>: is a directory" (load), and nothing is written or read.
 // Raises the saves' errors; a failed save keeps the old file. Unknown

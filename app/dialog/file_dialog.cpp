@@ -172,6 +172,7 @@ void FileDialog::drawColumn(const std::string& scope, const std::vector<std::str
 Imath::Box2f FileDialog::drawHeader() {
   ui.beginGroup("header", kHeaderFlags);
   ui.label(purpose.title, 1, "title");
+  if (!purpose.formats.empty()) ui.label(purpose.formats, 1, "formats");
   if (mode == kDialogFilesAndDirs && purpose.isOfType && !purpose.typesCaption.empty()) {
     bool on = narrowed;
     // The listing is drawn after the header: it shows the new choice at once.

@@ -88,6 +88,10 @@ std::string savedText(const std::string& path, int64_t bytes) {
   return "Saved " + fileName(path) + " (" + fileSizeText(bytes) + ")";
 }
 
+std::string savedModelText(const std::string& path, int64_t bytes, std::string_view format, std::string_view units) {
+  return savedText(path, bytes) + ": " + std::string(format) + ", in " + std::string(units);
+}
+
 std::string noFrameUsedText(const StreamCount& count) {
   return std::string(kNoFrameUsed) + "the board was found in " + groupedThousands(count.posed) + " of " +
          groupedThousands(count.frames) + (count.frames == 1 ? " frame" : " frames");

@@ -34,6 +34,10 @@ std::string meshText(int64_t triangles);
 std::string cancelledText(std::string_view job, std::string_view kept);
 // "Saved sphere.3ds (501 KB)".
 std::string savedText(const std::string& path, int64_t bytes);
+// A saved model says what it holds: "Saved sphere.3ds (501 KB): .3ds with
+// its JPEG texture, in board cells (1 cell = 19.05 mm)", from the format's
+// description and units (model_format.h, model_units.h).
+std::string savedModelText(const std::string& path, int64_t bytes, std::string_view format, std::string_view units);
 // A stream that ended without a frame to build from (a camera that never
 // saw the board): "No frame of the scan could be used: the board was found
 // in 0 of 159 frames".
@@ -52,6 +56,8 @@ inline constexpr std::string_view kNothingToMeshText =
 inline constexpr std::string_view kNoSurfaceText =
     "No mesh: the volume holds no surface above the mesh threshold (try a lower mesh_thresh)";
 inline constexpr std::string_view kNoMeshToSaveText = "Nothing to save: make or load a mesh first";
+inline constexpr std::string_view kNoFramesToSaveText =
+    "Nothing to save: no frames are stored; start a capture or open a saved scan first";
 
 // A failure message of the program in the user's words: "read error: P:
 // R" becomes "Cannot read P: R", "write error: P: is a directory" "Cannot

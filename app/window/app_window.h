@@ -236,6 +236,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   bool cancelMeshPass();
   // Ends whichever of the two runs; false when neither did.
   bool cancelScanJob() { return cancelVolumeBuild() || cancelMeshPass(); }
+  // A capture or a file being read brings frames.
+  bool sourceRunning() const;
 
  private:
   void onButton(const pnt& node);
@@ -369,6 +371,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::function<void()> afterQuestion_;  // what the open question guards
   std::function<void()> afterSave_;      // runs once the next mesh save succeeded
   bool meshUnsaved_ = false;
+  std::string readOnlyAsked_;  // the read-only file the last save refused: a save to it again replaces it
   bool scripted_ = false;  // QUOREL_FINISH_SCAN: nobody to ask
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishFailure_;      // why the scan asked for did not end in a mesh

@@ -107,8 +107,9 @@ void AppWindow::onButton(const pnt& node) {
     saveRawStream();
   } else if (name == "Stop") {
     // No source runs during a volume build or a mesh pass: Stop (and Esc)
-    // ends it.
-    if (!cancelScanJob()) stop_ = true;
+    // ends it. With nothing running it does nothing: a stop left waiting
+    // would cut the next stream before its header.
+    if (!cancelScanJob() && sourceRunning()) stop_ = true;
   } else if (name == kCancelBuildButton) {
     cancelScanJob();
   } else if (name == "bp") {

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
 #include "mesh/view/mesh_view.h"
+#include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "scan/pipeline/image_storage.h"
 
@@ -66,6 +68,18 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
     appSettings().inputPath = input;
     queueEvent(EVENT_READ);
   };
+  // A read-only file of the user's is replaced only when the same save is
+  // asked for twice in a row.
+  std::optional<ReadOnlyReplacement> asked;
+  const std::string written = writtenPathOf(action, path);
+  if (!written.empty() && isOwnReadOnlyFile(written)) {
+    if (std::exchange(readOnlyAsked_, {}) != written) {
+      readOnlyAsked_ = written;
+      raiseError("write error: %s: the file is read-only, not replaced; save to the same name again to replace it",
+                 written.c_str());
+    }
+    asked.emplace();
+  }
   performFileAction(action, path, targets);
   if (action == kActionSaveMesh3ds) {
     // Without a mesh the save wrote nothing: said, not passed over in silence.

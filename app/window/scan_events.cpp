@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
 #include "app/events/event_node.h"
 #include "app/scene/show_model_file.h"
@@ -174,6 +175,7 @@ void AppWindow::readInputFile() {
       // raises here, and the event loop reports it.
       if (session_) {
         view_.cameraView = true;
+        stop_ = false;  // a new stream starts unstopped
         session_->start(path);
         streamName_ = path;
         showStreamStatus();
@@ -183,6 +185,12 @@ void AppWindow::readInputFile() {
   }
   queueEvent(EVENT_CONT);
   redisplay();
+}
+
+bool AppWindow::sourceRunning() const {
+  if (!session_) return false;
+  const FrameIntake& intake = session_->storage().intake();
+  return intake.capturing() || intake.readingFile();
 }
 
 void AppWindow::pumpFrameSource() {
@@ -235,7 +243,8 @@ void AppWindow::finishScan(bool made) {
 }
 
 void AppWindow::saveRawStream() {
-  if (session_) session_->storage().saveRaw(kRawSaveFile);
+  requireFramesToSave(session_ ? &session_->storage() : nullptr);
+  session_->storage().saveRaw(kRawSaveFile);
   redisplay();
 }
 

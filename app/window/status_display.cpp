@@ -3,6 +3,7 @@
 // is loaded, the coverage ring of the angle bins of the last stream and the
 // live preview.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
+#include "mesh/io/model_format.h"
 #include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "scan/capture/video_input.h"
@@ -22,20 +24,6 @@
 namespace quorel {
 
 namespace {
-
-// The file a save action wrote for the chosen `path` (the suffix rules of
-// file_actions.h); "" for an action that saves nothing.
-std::string writtenPath(int32_t action, const std::string& path) {
-  switch (action) {
-    case kActionSaveMesh3ds: return meshSavePath(path);
-    case kActionSaveResult:
-    case kActionSaveRaw: return path;
-    case kActionWriteCheckerboard: return checkerboardSavePath(path);
-    case kActionWritePageLetter:
-    case kActionWritePageA4: return pageSavePath(path);
-    default: return {};
-  }
-}
 
 // The bin the camera of the stream's last posed frame looks from; -1
 // before one and once the stream has ended.
@@ -115,11 +103,18 @@ std::string AppWindow::nothingBuiltText() const {
 }
 
 void AppWindow::showSavedStatus(int32_t action, const std::string& path) {
-  const std::string written = writtenPath(action, path);
+  const std::string written = writtenPathOf(action, path);
   if (written.empty()) return;
   std::error_code error;
   const auto bytes = std::filesystem::file_size(written, error);
-  if (!error) status_.show(savedText(written, static_cast<int64_t>(bytes)));
+  if (error) return;
+  // A model says in which format and units it went (a name without a
+  // suffix became .3ds).
+  std::optional<ModelFormat> format;
+  if (action == kActionSaveMesh3ds) format = saveFormatOf(written);
+  if (action == kActionSaveResult) format = ModelFormat::Intern;
+  if (!format) return status_.show(savedText(written, static_cast<int64_t>(bytes)));
+  status_.show(savedModelText(written, static_cast<int64_t>(bytes), formatDescription(*format), unitsOf(*format)));
 }
 
 }  // namespace quorel

@@ -18,6 +18,15 @@
 //       (or what its links name) exists and is a directory, a device, a
 //       FIFO or a socket: a save never turns one into a regular file
 //   "write error: <target>: too many levels of symbolic links"
+//   "write error: <target>: the file is read-only, not replaced" / "...:
+//       the file is read-only and another user's, not replaced": a target
+//       without any write permission bit is replaced only while a
+//       ReadOnlyReplacement lives (the user asked), and only when it is
+//       the user's own
+//
+// Before it starts, a save tidies its folder (save_journal.h): it
+// completes sets that a kill interrupted and removes the temporary files
+// of killed saves older than a day.
 
 #include <cstddef>
 #include <cstdio>
@@ -46,6 +55,9 @@ class AtomicFile {
   // The file that commit() replaces: the target with its links followed.
   const std::string& destination() const { return destination_; }
   const std::string& temporaryPath() const { return temporary_; }
+  // Leaves the completed temporary file to a set's journal: neither the
+  // destructor nor a signal removes it any more.
+  void handOver();
 
  private:
   void discard() noexcept;
@@ -56,6 +68,21 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
   bool completed_ = false;  // closed, the temporary file awaits its rename
 };
+
+// While one lives (in this thread), saves may replace read-only files the
+// user owns: the user asked for it (the tools' --force, a repeated save in
+// the window).
+class ReadOnlyReplacement {
+ public:
+  ReadOnlyReplacement();
+  ~ReadOnlyReplacement();
+  ReadOnlyReplacement(const ReadOnlyReplacement&) = delete;
+  ReadOnlyReplacement& operator=(const ReadOnlyReplacement&) = delete;
+};
+
+// Whether `target` (links followed) is a regular file of this user without
+// any write permission bit: one a save replaces only when asked.
+bool isOwnReadOnlyFile(const std::string& target);
 
 // Checks, before a long job whose result goes to `target`, that the save
 // can start: the folder exists and takes a new file, and the target is no

@@ -5,9 +5,11 @@
 // failure while writing any of them leaves every old file as it was, and
 // never leaves a new texture beside an old model.
 //
-// The renames themselves follow one another: only a failed rename (the
-// folder vanished, the disk went read-only between two renames) can leave
-// part of the set replaced. Failures raise AtomicFile's messages.
+// The renames follow one another under a journal (save_journal.h): a kill
+// or a failed rename between two of them leaves the journal, and the next
+// save into the folder, or the next read of a file of the set, completes
+// the set first. Every file of a set lies in one folder. Failures raise
+// AtomicFile's messages.
 
 #include <memory>
 #include <string>
@@ -20,7 +22,8 @@ namespace quorel {
 
 class AtomicFileSet {
  public:
-  // Starts the save of `target` (links followed, as AtomicFile does).
+  // Starts the save of `target` (links followed, as AtomicFile does): the
+  // first file of the set, or one in the same folder.
   AtomicFile& add(std::string target);
   // Starts the save of `name` in the folder of the first file's destination,
   // so that companions land beside the file that names them even when the

@@ -25,11 +25,17 @@ struct Suffix {
   const char* text;
   ModelFormat format;
   bool written;
+  const char* description;
 };
-constexpr Suffix kSuffixes[] = {{".obj", ModelFormat::Obj, true},     {".x", ModelFormat::X, true},
-                                {".3ds", ModelFormat::ThreeDs, true}, {".ns", ModelFormat::Intern, true},
-                                {".glb", ModelFormat::Glb, true},     {".gltf", ModelFormat::Gltf, false},
-                                {".ply", ModelFormat::Ply, true},     {".stl", ModelFormat::Stl, true}};
+constexpr Suffix kSuffixes[] = {
+    {".obj", ModelFormat::Obj, true, "OBJ with its .mtl and JPEG texture"},
+    {".x", ModelFormat::X, true, ".x text"},
+    {".3ds", ModelFormat::ThreeDs, true, ".3ds with its JPEG texture"},
+    {".ns", ModelFormat::Intern, true, "intern tree"},
+    {".glb", ModelFormat::Glb, true, "binary glTF, texture inside"},
+    {".gltf", ModelFormat::Gltf, false, "glTF text"},
+    {".ply", ModelFormat::Ply, true, "binary PLY with its JPEG texture"},
+    {".stl", ModelFormat::Stl, true, "binary STL, no texture"}};
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -102,6 +108,12 @@ std::optional<ModelFormat> nameFormatOf(const std::string& path) {
 const char* suffixOf(ModelFormat format) {
   for (const Suffix& suffix : kSuffixes)
     if (suffix.format == format) return suffix.text;
+  return "";
+}
+
+const char* formatDescription(ModelFormat format) {
+  for (const Suffix& suffix : kSuffixes)
+    if (suffix.format == format) return suffix.description;
   return "";
 }
 

@@ -37,6 +37,10 @@ std::optional<ModelFormat> nameFormatOf(const std::string& path);
 // ".ply", ".stl".
 const char* suffixOf(ModelFormat format);
 
+// What a file of the format holds, for the user: ".3ds with its JPEG
+// texture", "binary glTF, texture inside", "binary STL, no texture", ...
+const char* formatDescription(ModelFormat format);
+
 // The suffixes saveFormatOf takes, for messages and file filters:
 // ".obj, .x, .3ds, .ns, .glb, .ply or .stl".
 const char* savableSuffixes();

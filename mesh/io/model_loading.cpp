@@ -22,6 +22,7 @@
 #include "quorel/error.h"
 #include "quorel/intern.h"
 #include "quorel/regular_file.h"
+#include "quorel/save_journal.h"
 #include "quorel/settings.h"
 
 namespace quorel {
@@ -160,6 +161,8 @@ pnt meshNodeOf(const pnt& tree, const char* fileName, const std::string& threeDs
 
 void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses) {
   traceCount(fileName, " name");
+  // A set a kill left half-renamed is completed before its model is read.
+  settleBeforeReading(fileName);
   requireRegularFile(fileName);
   pnt tree;
   std::string intern, threeDs, x;

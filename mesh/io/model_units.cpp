@@ -1,6 +1,7 @@
 #include "mesh/io/model_units.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "quorel/error.h"
@@ -52,6 +53,14 @@ double parseCellMillimetres(const std::string& text) {
     raiseError("--cell-mm: '%s' is not a number of millimetres", text.c_str());
   }
   return checkedCellMillimetres(millimetres);
+}
+
+std::string unitsOf(ModelFormat format) {
+  if (format == ModelFormat::Glb || format == ModelFormat::Gltf) return "millimetres, Y up";
+  if (isExchangeFormat(format)) return "millimetres, Z up";
+  char cell[32];
+  std::snprintf(cell, sizeof cell, "%.4g", cellMillimetres());
+  return std::string("board cells (1 cell = ") + cell + " mm)";
 }
 
 }  // namespace quorel

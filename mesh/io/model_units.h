@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "mesh/io/model_format.h"
+
 namespace quorel {
 
 inline constexpr double kMillimetresPerInch = 25.4;
@@ -35,6 +37,11 @@ double cellMillimetres();
 // mm outside 0.1..1000" on a value out of range or not finite, leaving the
 // setting as it was.
 void setCellMillimetres(std::optional<double> millimetres);
+
+// The units a file of `format` holds, for the user: "millimetres, Z up"
+// ("millimetres, Y up" for glTF) for the exchange formats, else "board
+// cells (1 cell = 19.05 mm)" with the cell size in force.
+std::string unitsOf(ModelFormat format);
 
 // The option's text as a cell size; raises "--cell-mm: '<text>' is not a
 // number of millimetres" or the range message above.

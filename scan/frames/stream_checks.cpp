@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "detect/detection.h"
+#include "geometry/pose_checks.h"
 #include "quorel/error.h"
 
 namespace quorel {
 
 namespace {
 
-std::string detectionProblem(const pnt& frame, const BoardSize& board) {
+std::string detectionProblem(const pnt& frame, const StreamShape& shape, const BoardSize& board) {
   pnt detection;
   if (!frame.find("detection", detection)) return "";
   try {
@@ -17,7 +18,8 @@ std::string detectionProblem(const pnt& frame, const BoardSize& board) {
   } catch (const char* message) {
     return message;
   }
-  return "";
+  // A stored pose no camera could have had is no view to bin.
+  return poseProblem(detectionPose(detection), shape.width, shape.height, board.centreX(), board.centreY());
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ std::string frameProblem(const pnt& frame, const StreamShape& shape, const Board
                   samples.ny, samples.nz, samples.type, shape.width, shape.height);
     return text;
   }
-  return detectionProblem(frame, board);
+  return detectionProblem(frame, shape, board);
 }
 
 }  // namespace quorel

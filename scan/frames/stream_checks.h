@@ -28,7 +28,8 @@ StreamShape checkStreamHeader(const pnt& header);
 // What is wrong with a frame message of a stream of `shape`, or "" when it
 // can be used: "data" must be a tUshort array of width x height x 1; a
 // "detection" map, when present, must be a whole detection of `board` (the
-// message of detectionFromMap, detect/detection.h).
+// message of detectionFromMap, detect/detection.h) whose pose is a view of
+// the page (poseProblem, geometry/pose_checks.h).
 std::string frameProblem(const pnt& frame, const StreamShape& shape, const BoardSize& board = {});
 
 }  // namespace quorel

@@ -63,6 +63,7 @@ void ScanSession::runStage(ScanRequest request, bool stop) {
       return;
     case ScanRequest::Mesh:
       refuseWhileStepping("A volume build is running: its mesh is made when it ends");
+      if (storage_.intake().capturing() || storage_.intake().readingFile()) raiseError("%s", kFramesComingInText);
       if (!pacing_)
         listener_.stageEnded(ScanStage::Mesh, storage_.makeMesh0());
       else if (storage_.beginMeshPass())

@@ -22,6 +22,11 @@ namespace quorel {
 
 enum class ScanStage { Stream, Volume, Mesh };
 
+// The refusal of a mesh pass while a stream still brings frames: it would
+// carve and texture the last volume with another stream's frames.
+inline constexpr const char* kFramesComingInText =
+    "Frames are coming in: the mesh is made when they end (Esc ends them now)";
+
 class ScanListener : public StoreEvents {
  public:
   // `stage` has ended: the stream (its frames are in the bins), the volume
@@ -81,7 +86,8 @@ class ScanSession {
   // with a mesh pass in steps. While a volume build in steps runs, Build
   // and Mesh are refused: they raise "A volume build is
   // running: ..." and change nothing; while a mesh pass in steps runs they
-  // raise "The mesh is being made: ...". Raises what the stage raises (the
+  // raise "The mesh is being made: ...". While a source runs (a capture, a
+  // file being read), "EVENT_MM" raises kFramesComingInText. Raises what the stage raises (the
   // source's "No images Error", a bad cube size, GL errors); busy never
   // stays set.
   void runStage(ScanRequest request, bool stop = false);

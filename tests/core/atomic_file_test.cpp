@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -166,6 +167,9 @@ TEST(CheckSaveTarget, RefusesWhatASaveWouldAndLeavesNothing) {
   std::filesystem::create_directory(dir.file("read-only"));
   std::filesystem::permissions(dir.file("read-only"), std::filesystem::perms(0555));
   writeWholeFile(dir.file("old.ns"), "old content");
+  writeWholeFile(dir.file("locked.ns"), "kept content");
+  std::filesystem::permissions(dir.file("locked.ns"), std::filesystem::perms(0444));
+  std::filesystem::create_symlink("locked.ns", dir.file("link-to-locked.ns"));
   const struct {
     std::string target, message;  // "" when the save can start
   } cases[] = {
@@ -179,6 +183,9 @@ TEST(CheckSaveTarget, RefusesWhatASaveWouldAndLeavesNothing) {
       {"/sys/quorel-out.ns", ": Permission denied"},
       // Root writes into any folder: the permission bits say no to others.
       {dir.file("read-only/out.ns"), ::geteuid() == 0 ? "" : ": Permission denied"},
+      // A file without write permission is kept, also through a link.
+      {dir.file("locked.ns"), ": the file is read-only, not replaced"},
+      {dir.file("link-to-locked.ns"), ": the file is read-only, not replaced"},
   };
   for (const auto& c : cases) {
     const std::string expected = c.message.empty() ? "<nothing thrown>" : "write error: " + c.target + c.message;
@@ -186,8 +193,44 @@ TEST(CheckSaveTarget, RefusesWhatASaveWouldAndLeavesNothing) {
   }
   EXPECT_EQ(readWholeFile(dir.file("old.ns")), "old content");
   EXPECT_FALSE(std::filesystem::exists(dir.file("new.ns")));
-  EXPECT_EQ(dir.entryCount(), 3u);
+  EXPECT_EQ(dir.entryCount(), 5u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.file("read-only")));
+}
+
+// A read-only file is replaced only when the user asked and owns it; the
+// replacement keeps it read-only.
+TEST(AtomicFile, ReplacesAReadOnlyFileOnlyWhenAskedAndItIsTheUsers) {
+  const struct {
+    bool asked;
+    bool othersFile;  // owned by another user (only root can make one)
+    const char* message;
+  } cases[] = {
+      {false, false, ": the file is read-only, not replaced"},
+      {true, false, ""},
+      {true, true, ": the file is read-only and another user's, not replaced"},
+  };
+  for (const auto& c : cases) {
+    if (c.othersFile && ::geteuid() != 0) continue;
+    TempDir dir;
+    const std::string target = dir.file("locked.obj");
+    writeWholeFile(target, "old");
+    std::filesystem::permissions(target, std::filesystem::perms(0444));
+    if (c.othersFile) {
+      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    const std::string error = thrown([&] {
+      std::optional<ReadOnlyReplacement> asked;
+      if (c.asked) asked.emplace();
+      AtomicFile out(target);
+      out.write("new", 3);
+      out.commit();
+    });
+    const bool replaced = *c.message == '\0';
+    EXPECT_EQ(error, replaced ? "<nothing thrown>" : "write error: " + target + c.message);
+    EXPECT_EQ(readWholeFile(target), replaced ? "new" : "old");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0444));
+    EXPECT_EQ(dir.entryCount(), 1u);
+  }
 }
 
 TEST(AtomicFile, KeepsThePermissionBitsOfTheFileItReplaces) {

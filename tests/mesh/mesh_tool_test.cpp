@@ -121,6 +121,24 @@ TEST(MeshTool, RoundTripsThrough3dsSplitsAndDecimates) {
   }
 }
 
+// A read-only OUT is kept, named in the message; --force replaces it and
+// it stays read-only.
+TEST(MeshTool, AReadOnlyOutputIsReplacedOnlyWithForce) {
+  TempDir dir;
+  writeWholeFile(dir.file("cube.x"), kCubeX);
+  writeWholeFile(dir.file("kept.obj"), "old");
+  std::filesystem::permissions(dir.file("kept.obj"), std::filesystem::perms(0444));
+  const ToolRun refused = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("kept.obj"));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(dir.file("kept.obj") + ": the file is read-only, not replaced"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(readWholeFile(dir.file("kept.obj")), "old");
+  const ToolRun forced = runMeshTool(dir, dir.file("cube.x") + " " + dir.file("kept.obj") + " --force");
+  ASSERT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(linesStartingWith(readWholeFile(dir.file("kept.obj")), "f "), 12);
+  EXPECT_EQ(std::filesystem::status(dir.file("kept.obj")).permissions(), std::filesystem::perms(0444));
+}
+
 TEST(MeshTool, BadArgumentsAndFiles) {
   TempDir dir;
   writeWholeFile(dir.file("cube.x"), kCubeX);

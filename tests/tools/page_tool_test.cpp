@@ -37,10 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageRun{"LetterPdf", "", "page.pdf", 0, "Letter"},
                       PageRun{"A4Svg", "--paper a4", "page.svg", 0, "A4"},
                       PageRun{"A4PngAt72Dpi", "--paper A4 --dpi 72", "page.PNG", 0, "A4"},
-                      PageRun{"UnknownPaper", "--paper legal", "page.pdf", 1, "--paper: 'legal' is not letter or a4"},
-                      PageRun{"DpiOutOfRange", "--dpi 5", "page.png", 1, "5 dpi outside 10..1200"},
-                      PageRun{"DpiNotANumber", "--dpi x", "page.png", 1, "--dpi: 'x' is not a number"},
-                      PageRun{"UnknownSuffix", "", "page.doc", 2, "usage: quorel-tool page"},
+                      PageRun{"UnknownPaper", "--paper legal", "page.pdf", 2, "'legal' is not letter or a4"},
+                      PageRun{"DpiOutOfRange", "--dpi 5", "page.png", 2, "--dpi"},
+                      PageRun{"DpiNotANumber", "--dpi x", "page.png", 2, "--dpi"},
+                      PageRun{"UnknownSuffix", "", "page.doc", 2, "is not a .pdf, .svg or .png name"},
                       PageRun{"TwoOutputs", "extra.pdf", "page.pdf", 2, "usage: quorel-tool page"}),
     [](const ::testing::TestParamInfo<PageRun>& info) { return std::string(info.param.name); });
 

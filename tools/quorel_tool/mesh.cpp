@@ -31,6 +31,7 @@ struct MeshOptions {
   bool weld = false;
   bool split = false;
   std::optional<double> decimateDegrees;
+  bool force = false;  // replace a read-only OUT of the user's
 };
 
 void printCounts(std::ostream& out, const char* stage, const pnt& root) {
@@ -44,6 +45,8 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
 }
 
 int runMesh(const MeshOptions& o, std::ostream& out, std::ostream& err) {
+  std::optional<ReadOnlyReplacement> asked;
+  if (o.force) asked.emplace();
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
   std::vector<std::string> losses;
@@ -99,16 +102,17 @@ CommandRun defineMesh(CLI::App& command) {
           },
           ""))
       ->type_name("A");
+  command.add_flag("--force", o->force, "replace a read-only OUT of your own");
   addCellMillimetresOption(command);
   return [o](std::ostream& out, std::ostream& err) { return runMesh(*o, out, err); };
 }
 
-const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM]",
+const ToolCommandRegistrar kMesh{{"mesh", "mesh IN OUT [--weld] [--decimate-angle A] [--split] [--cell-mm MM] [--force]",
                                   "convert a mesh (intern, .3ds, .x, .glb/.gltf, .obj, .ply, .stl) to .obj (with "
                                   "its .mtl and texture), .x, .3ds (with its JPEG texture), .ns, .glb, .ply or .stl; "
                                   "optionally split into connected meshes, "
                                   "weld, or decimate vertices with a corner wider than A degrees; the millimetre "
-                                  "formats take a printed cell of MM (default 19.05)",
+                                  "formats take a printed cell of MM (default 19.05); --force replaces a read-only OUT of your own",
                                   defineMesh}};
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST_F(WindowTest, APanelButtonQueuesItsEventAndTheMenuOpensAndCloses) {
   click("panel/capture/Stop");
   EXPECT_EQ(queuedButtons(), (std::vector<std::string>{"Stop"}));
   drainQueue();
-  EXPECT_TRUE(window->stopRequested());
+  EXPECT_TRUE(queuedButtons().empty());
+  // Handled with nothing running: no stop is kept to cut the next stream short.
+  EXPECT_FALSE(window->stopRequested());
 
   // Entries show only while their header is open; the header and the entry
   // "help" are two widgets.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -135,25 +136,88 @@ TEST_F(FileDialogTest, OkSavesTheShownMeshAs3dsWithItsJpegTexture) {
   clickDialog("dialog/OK");
   EXPECT_EQ(out.str().find("catch"), std::string::npos) << out.str();
   EXPECT_EQ(entriesOf(dir.path()), (Names{"mesh.3ds", "mesh.3ds.jpg", "sphere.ns"}));
+  // A name without a suffix: the status line says what the file became.
   EXPECT_EQ(window->status().line(),
-            "Saved mesh.3ds (" + fileSizeText(static_cast<int64_t>(fs::file_size(dir.file("mesh.3ds")))) + ")");
+            "Saved mesh.3ds (" + fileSizeText(static_cast<int64_t>(fs::file_size(dir.file("mesh.3ds")))) +
+                "): .3ds with its JPEG texture, in board cells (1 cell = 19.05 mm)");
   pnt back;
   loadModel(back, dir.file("mesh.3ds").c_str());
   EXPECT_EQ(back.child("meshes").rNsa().size(), 1u);
   EXPECT_EQ(readWholeFile(dir.file("mesh.3ds.jpg")).substr(0, 2), "\xFF\xD8");
 }
 
-// With no mesh shown, "save mesh" used to pass without a word.
-TEST_F(FileDialogTest, SaveMeshWithoutAMeshWritesNothingAndSaysSo) {
+// With no mesh shown, "save mesh" used to pass without a word; the raw
+// frames without a frame were written as an empty scan, reported as saved.
+TEST_F(FileDialogTest, ASaveWithNothingToSaveWritesNothingAndSaysSo) {
+  const struct {
+    const char* entry;
+    const char* typed;
+    std::string_view message;
+  } cases[] = {{"save mesh", "/mesh", kNoMeshToSaveText},
+               {"save raw intern format", "/frames.ns", kNoFramesToSaveText}};
+  for (const auto& c : cases) {
+    const TempDir dir;
+    window.reset();
+    openIn(dir.path());
+    openFromMenu(c.entry);
+    appendToPath(c.typed);
+    clickDialog("dialog/OK");
+    EXPECT_TRUE(entriesOf(dir.path()).empty()) << c.entry;
+    EXPECT_EQ(window->status().line(), c.message);
+    EXPECT_TRUE(window->status().isError());
+    EXPECT_NE(out.str().find(std::string(c.message)), std::string::npos) << out.str();
+  }
+}
+
+// Each save names its format and units on the status line; the dialog
+// lists the formats of its action before the user types a name.
+TEST_F(FileDialogTest, SavingSaysWhichFormatAndUnitsItWrote) {
+  const struct {
+    const char* typed;
+    const char* written;
+    const char* what;
+  } cases[] = {
+      {"/m.glb", "m.glb", "binary glTF, texture inside, in millimetres, Y up"},
+      {"/m.STL", "m.STL", "binary STL, no texture, in millimetres, Z up"},
+      {"/m.x", "m.x", ".x text, in board cells (1 cell = 19.05 mm)"},
+      {"/m.", "m..3ds", ".3ds with its JPEG texture, in board cells (1 cell = 19.05 mm)"},
+  };
   const TempDir dir;
-  openIn(dir.path());
-  openFromMenu("save mesh");
-  appendToPath("/mesh");
-  clickDialog("dialog/OK");
-  EXPECT_TRUE(entriesOf(dir.path()).empty());
-  EXPECT_EQ(window->status().line(), kNoMeshToSaveText);
-  EXPECT_TRUE(window->status().isError());
-  EXPECT_NE(out.str().find(std::string(kNoMeshToSaveText)), std::string::npos) << out.str();
+  openOnSphere(dir);
+  for (const auto& c : cases) {
+    openFromMenu("save mesh");
+    EXPECT_TRUE(dialogBox("dialog/formats").has_value()) << "the dialog lists the formats";
+    appendToPath(c.typed);
+    clickDialog("dialog/OK");
+    ASSERT_TRUE(fs::exists(dir.file(c.written))) << c.typed << "\n" << out.str();
+    EXPECT_EQ(window->status().line(), "Saved " + std::string(c.written) + " (" +
+                                           fileSizeText(static_cast<int64_t>(fs::file_size(dir.file(c.written)))) +
+                                           "): " + c.what);
+  }
+}
+
+// A read-only file of the user's is kept, with a word naming it; the same
+// save asked for again replaces it.
+TEST_F(FileDialogTest, AReadOnlyFileIsReplacedOnlyWhenTheSaveIsAskedForAgain) {
+  const TempDir dir;
+  openOnSphere(dir);
+  writeWholeFile(dir.file("kept.glb"), "old");
+  fs::permissions(dir.file("kept.glb"), fs::perms(0444));
+  for (const bool again : {false, true}) {
+    openFromMenu("save mesh");
+    appendToPath("/kept.glb");
+    clickDialog("dialog/OK");
+    if (!again) {
+      EXPECT_TRUE(window->status().isError());
+      EXPECT_NE(window->status().line().find(dir.file("kept.glb") + ": the file is read-only"), std::string::npos)
+          << window->status().line();
+      EXPECT_EQ(readWholeFile(dir.file("kept.glb")), "old");
+    } else {
+      EXPECT_FALSE(window->status().isError()) << window->status().line();
+      EXPECT_EQ(readWholeFile(dir.file("kept.glb")).substr(0, 4), "glTF");
+      EXPECT_EQ(fs::status(dir.file("kept.glb")).permissions(), fs::perms(0444));
+    }
+  }
 }
 
 TEST_F(FileDialogTest, CancelClosesTheDialogAndDoesNothing) {

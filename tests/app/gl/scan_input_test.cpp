@@ -12,9 +12,12 @@
 
 #include "app/app_settings.h"
 #include "app/program.h"
+#include "app/events/event_codes.h"
+#include "app/status/status_texts.h"
 #include "app/ui/ui_context.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
+#include "scan/pipeline/scan_session.h"
 #include "scan/pipeline/image_storage.h"
 #include "quorel/chain.h"
 #include "support/intern_records.h"
@@ -92,6 +95,44 @@ TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
     EXPECT_GT(text, 20) << button;
     EXPECT_GT(blue, 100) << button;
   }
+}
+
+// Esc with nothing running left a stop behind, and the next stream read
+// was cut before its header: "it holds no stream header".
+TEST_F(WindowTest, EscWithNothingRunningDoesNotCutTheNextStream) {
+  TempDir dir;
+  ASSERT_EQ(runTool(dir, "synth -frames 8 -size 320x240 " + dir.file("scan.ns")).status, 0);
+  open(builtinTree());
+  drainQueue();
+  key(27);
+  EXPECT_FALSE(window->stopRequested());
+  appSettings().inputPath = dir.file("scan.ns");
+  window->queueEvent(EVENT_READ);
+  drainQueue();
+  EXPECT_EQ(out.str().find("no stream header"), std::string::npos) << out.str();
+  EXPECT_EQ(window->session()->storage().intake().count().frames, 8) << out.str();
+}
+
+// While frames come in, a mesh pass would take the old volume, carve and
+// texture it with the new frames: it is refused with a word, as the build.
+TEST_F(WindowTest, AMeshPassIsRefusedWhileAStreamIsRead) {
+  TempDir dir;
+  ASSERT_EQ(runTool(dir, "synth -frames 36 " + dir.file("scan.ns")).status, 0);
+  appSettings().inputPath = dir.file("scan.ns");
+  open(smallScanConfig());
+  drainQueue();
+  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
+  const pnt firstMesh = window->meshView()->root;
+  appSettings().inputPath = dir.file("scan.ns");
+  window->queueEvent(EVENT_READ);
+  window->handleQueuedEvent();  // the stream starts
+  ASSERT_TRUE(window->session()->storage().intake().readingFile());
+  key(13);  // Enter: "Make New mesh"
+  EXPECT_NE(out.str().find(std::string(kFramesComingInText)), std::string::npos) << out.str();
+  EXPECT_EQ(window->status().line(), std::string(kFramesComingInText));
+  EXPECT_TRUE(window->meshView()->root.sameHolder(firstMesh)) << "the shown mesh stays";
+  drainQueue();  // the stream ends, its own volume and mesh follow
+  EXPECT_FALSE(window->meshView()->root.sameHolder(firstMesh));
 }
 
 TEST_F(WindowTest, AStreamThatCannotBeReadIsReported) {

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "detect/cpu_det.h"
+#include "detect/detection.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/volume/edge_image.h"
 #include "quorel/chain.h"
@@ -158,9 +160,10 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   // A detection map is used as it is: every entry a float, corners 2 x 12 x 7.
   pnt frame = frameWith(cArray(tUshort, 4, 3, 1));
   const pnt& detection = frame.addNameSpace("detection", cNameSpace{});
+  // A pose a camera could have: before the page, its cells a few pixels wide.
   for (const char* key : {"angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX", "translateY",
                           "translateZ", "centerX", "centerY"})
-    detection.addFloat(key, 1);
+    detection.addFloat(key, std::string_view(key) == "translateZ" ? -20.0f : std::string_view(key) == "angle" ? 5.0f : 1.0f);
   EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"centerFact\"");
   detection.addInt("centerFact", 1);
   EXPECT_EQ(frameProblem(frame, shape), "\"detection\" has no float \"centerFact\"");
@@ -178,6 +181,52 @@ TEST(StreamChecks, FramesMustMatchTheHeader) {
   detection.remove("nres");
   detection.addFloat("nres", 1);
   EXPECT_EQ(frameProblem(frame, shape), "");
+}
+
+// A stored pose no camera could have had is not binned: the frame is
+// skipped with the reason (and counted by the stream's warning).
+TEST(StreamChecks, AbsurdStoredPosesAreRefused) {
+  const StreamShape shape{320, 240, false};
+  // The synthetic scan's first view: 45 degrees over the page, 20 cells off.
+  const auto viewWith = [](const char* key, float value) {
+    Detection d;
+    d.pose.angle = 50, d.pose.beta = 0.785398, d.pose.scaleY = -1, d.pose.translateX = -5.5, d.pose.translateY = -3;
+    d.pose.translateZ = -20;
+    pnt frame = makeMessage(0x1005);
+    frame.addArray("data", cArray(tUshort, 320, 240, 1));
+    pnt map = detectionMap(d);
+    if (std::string_view(key) == "all") {
+      for (const char* field : {"angle", "alpha", "beta", "gamma", "scaleX", "scaleY", "translateX", "translateY",
+                                "translateZ", "centerX", "centerY", "centerFact"})
+        map.child(field).rFloat() = value;
+    } else if (*key != '\0') {
+      map.child(key).rFloat() = value;
+    }
+    frame.addNameSpace("detection", map.rNs());
+    return frame;
+  };
+  const struct {
+    const char* key;
+    float value;
+    const char* problem;  // "" when the frame is taken
+  } cases[] = {
+      {"", 0, ""},
+      {"translateZ", 0, "its pose puts the camera on or behind the page"},
+      {"translateZ", 20, "its pose puts the camera on or behind the page"},
+      {"beta", 1.7f, "its pose puts the camera on or behind the page"},  // tilted past the page's plane
+      {"all", 1e-38f, "its pose puts the camera on or behind the page"},
+      {"alpha", 1e30f, "its pose turns by more than 1000 radians"},
+      {"gamma", -1e30f, "its pose turns by more than 1000 radians"},
+      {"beta", std::numeric_limits<float>::quiet_NaN(), "its pose is not finite"},
+      {"translateZ", -5000, "its pose puts the board outside the camera's depth range"},
+      {"scaleX", 1e-38f, "its pose draws a board cell"},
+      {"angle", 1e-3f, "its pose draws a board cell"},
+  };
+  for (const auto& c : cases) {
+    const std::string problem = frameProblem(viewWith(c.key, c.value), shape);
+    if (*c.problem == '\0') EXPECT_EQ(problem, "") << c.key << " " << c.value;
+    else EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.key << " " << c.value << ": " << problem;
+  }
 }
 
 int erasedCount(const cImage<short>& e) {
