@@ -56,7 +56,7 @@ void BM_PageMask(benchmark::State& state) {
   const Frames& frames = renderedFrames();
   int i = 0;
   for (auto _ : state) {
-    const PageMask mask = pageMask(frames.messages[i].child("data").rCa(), frames.shape, frames.poses[i]);
+    const PageMask mask = pageMask(frames.messages[i].child("data").rCa(), frames.shape, frames.poses[i], BoardSize{});
     benchmark::DoNotOptimize(mask.classes.data());
     i = (i + 1) % kFrames;
   }

@@ -103,6 +103,8 @@ void AppWindow::runScanEvent(int32_t type) {
       pumpFrameSource();
       break;
     case EVENT_BP:
+      view_.cameraView = true;  // the build shows the frames it works on
+      [[fallthrough]];
     case EVENT_BP_STEP:
     case EVENT_MM_STEP:
       if (session_) session_->runStage(stageOfEvent(type));
@@ -110,11 +112,9 @@ void AppWindow::runScanEvent(int32_t type) {
       redisplay();  // the build's progress, or its volume
       break;
     case EVENT_MM:
-      if (type == EVENT_BP) view_.cameraView = true;  // the build shows the frames it works on
       if (!session_) break;
-      if (type == EVENT_MM) status_.phase(kMakingMeshText);
-      else if (session_->storage().storedFrames() > 0 && !session_->storage().busy()) status_.phase(kBuildingVolumeText);
-      session_->runStage(stageOfEvent(type));
+      status_.phase(kMakingMeshText);
+      session_->runStage(ScanRequest::Mesh);
       break;
     case EVENT_CAPTURE:
       cancelScanJob();  // the capture replaces the frames it reads

@@ -197,7 +197,7 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       const LensModel lens = LensModel::ofPose(input->pose, shape.width);
       const std::optional<PixelRect> outline = cubeOutline(volumeMatrix, lens);
       views[static_cast<std::size_t>(n)] =
-          CarvingView{pageMask(*input->data, shape, input->pose, outline), volumeMatrix, lens, outline};
+          CarvingView{pageMask(*input->data, shape, input->pose, cube_.board, outline), volumeMatrix, lens, outline};
     });
     for (const std::optional<CarvingView>& view : views) {
       if (!view) continue;

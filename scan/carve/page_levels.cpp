@@ -7,8 +7,8 @@ namespace quorel {
 
 namespace {
 
-// The board's squares: lower corners x -1 .. 11, y -1 .. 6.
-constexpr int kFirstSquare = -1, kSquareColumns = 13, kSquareRows = 8;
+// The board's squares: lower corners x -1 .. columns - 1, y -1 .. rows - 1.
+constexpr int kFirstSquare = -1;
 constexpr int kPatchRadius = 1;      // pixels about a square's middle whose median is its level
 constexpr int kFitRounds = 4;        // fits, each leaving out the squares that stray from the last
 constexpr double kStrayShare = 0.2;  // a square strays beyond this share of the ink-paper contrast
@@ -99,10 +99,10 @@ double LevelFit::at(double x, double y) const {
 bool blackSquare(int64_t column, int64_t row) { return ((column + row) & 1) != 0; }
 
 std::optional<PageLevels> measurePageLevels(const std::vector<float>& luma, int32_t width, int32_t height,
-                                            const PoseMatrix& pose, const LensModel& lens) {
+                                            const PoseMatrix& pose, const LensModel& lens, const BoardSize& board) {
   std::vector<Sample> ink, paper;
-  for (int row = kFirstSquare; row < kFirstSquare + kSquareRows; ++row)
-    for (int column = kFirstSquare; column < kFirstSquare + kSquareColumns; ++column) {
+  for (int row = kFirstSquare; row < board.rows; ++row)
+    for (int column = kFirstSquare; column < board.columns; ++column) {
       const Imath::V2d raw = lens.rawPixel(pose.project(column + 0.5, row + 0.5, 0.0));
       if (!std::isfinite(raw.x) || !std::isfinite(raw.y)) continue;
       const auto x = static_cast<int64_t>(std::lround(raw.x)), y = static_cast<int64_t>(std::lround(raw.y));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "detect/board_size.h"
 #include "geometry/lens_model.h"
 #include "geometry/pose_matrix.h"
 
@@ -39,10 +40,11 @@ struct PageLevels {
 };
 
 // `luma`: width x height values, row-major. `pose`: the frame's pose model
-// (page to lens-corrected pixels), `lens` its lens. Empty when fewer than
+// (page to lens-corrected pixels), `lens` its lens, `board` the printed
+// board (its squares are (columns + 1) x (rows + 1)). Empty when fewer than
 // kLeastSquares squares of a colour are in view and agree.
 std::optional<PageLevels> measurePageLevels(const std::vector<float>& luma, int32_t width, int32_t height,
-                                            const PoseMatrix& pose, const LensModel& lens);
+                                            const PoseMatrix& pose, const LensModel& lens, const BoardSize& board);
 
 inline constexpr int kLeastSquares = 6;
 

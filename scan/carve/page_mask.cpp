@@ -15,8 +15,9 @@ namespace quorel {
 
 namespace {
 
-// The squares span these page coordinates (board cells).
-constexpr double kSquaresMinX = -1, kSquaresMaxX = 12, kSquaresMinY = -1, kSquaresMaxY = 7;
+// The squares begin at these page coordinates (board cells) and end at the
+// board's corner counts.
+constexpr double kSquaresMinX = -1, kSquaresMinY = -1;
 // White paper counted around the squares: every printout keeps at least
 // this much, whatever its printer's margins.
 constexpr double kMarginCells = 0.5;
@@ -68,8 +69,9 @@ enum class Printed { Off, Ink, Paper };
 
 // What is printed at page point p, and how far p lies inside that area
 // (cells from its nearest border).
-Printed printedAt(const Imath::V2d& p, double& inside) {
-  const bool inSquares = p.x >= kSquaresMinX && p.x < kSquaresMaxX && p.y >= kSquaresMinY && p.y < kSquaresMaxY;
+Printed printedAt(const Imath::V2d& p, const BoardSize& board, double& inside) {
+  const double maxX = board.columns, maxY = board.rows;
+  const bool inSquares = p.x >= kSquaresMinX && p.x < maxX && p.y >= kSquaresMinY && p.y < maxY;
   if (inSquares) {
     const double fx = p.x - std::floor(p.x), fy = p.y - std::floor(p.y);
     inside = std::min({fx, 1 - fx, fy, 1 - fy});
@@ -77,8 +79,8 @@ Printed printedAt(const Imath::V2d& p, double& inside) {
                                                                                                      : Printed::Paper;
   }
   // In the margin: beyond the squares on one side at least.
-  const double outX = std::max(kSquaresMinX - p.x, p.x - kSquaresMaxX);
-  const double outY = std::max(kSquaresMinY - p.y, p.y - kSquaresMaxY);
+  const double outX = std::max(kSquaresMinX - p.x, p.x - maxX);
+  const double outY = std::max(kSquaresMinY - p.y, p.y - maxY);
   const double beyond = std::max(outX, outY);
   if (beyond > kMarginCells) return Printed::Off;
   inside = std::min(beyond, kMarginCells - beyond);
@@ -167,14 +169,14 @@ class PageHomography {
 
 }  // namespace
 
-PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
+PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraPose& pose, const BoardSize& board,
                   const std::optional<PixelRect>& within) {
   const int32_t w = shape.width, h = shape.height;
   PageMask mask{w, h, std::vector<PageClass>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
   const FramePixels pixels = framePixels(samples, shape);
   const PoseMatrix model = PoseMatrix::forFrame(w, h, pose);
   const LensModel lens = LensModel::ofPose(pose, w);
-  const std::optional<PageLevels> levels = measurePageLevels(pixels.luma, w, h, model, lens);
+  const std::optional<PageLevels> levels = measurePageLevels(pixels.luma, w, h, model, lens, board);
   if (!levels) return mask;
   std::fill(mask.classes.begin(), mask.classes.end(), PageClass::OffPage);
   const PixelRect rect = within.value_or(PixelRect{0, 0, w, h});
@@ -200,7 +202,7 @@ PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraP
       const double footprint = std::max((page[at + 1] - p).length(), (page[at + pageWidth] - p).length());
       if (!std::isfinite(footprint)) continue;
       double inside = 0;
-      const Printed printed = printedAt(p, inside);
+      const Printed printed = printedAt(p, board, inside);
       if (printed == Printed::Off) continue;
       mask.classes[i] = PageClass::Unknown;
       if (inside < kBorderPixels * footprint + kBorderCells) continue;

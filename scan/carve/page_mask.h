@@ -13,8 +13,10 @@
 //            darker page, not object), beside something that is not page
 //            (the object's blurred rim), or the frame's levels are unknown
 //
-// Page frame: board cells, inner corner (c, r) at (c, r, 0); the 13 x 8
-// squares span x -1 .. 12 and y -1 .. 7, a square black where
+// Page frame: board cells, inner corner (c, r) at (c, r, 0); the board's
+// (columns + 1) x (rows + 1) squares span x -1 .. columns and y -1 .. rows
+// (13 x 8 squares, x -1 .. 12 and y -1 .. 7 on the printed page), a square
+// black where
 // floor(x) + floor(y) is odd (the orientation the detection gives the
 // board); the paper's white margin around them.
 //
@@ -24,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "detect/board_size.h"
 #include "geometry/camera_pose.h"
 #include "quorel/carray.h"
 #include "scan/frames/stream_checks.h"
@@ -50,10 +53,11 @@ struct PixelRect {
 
 // The mask of a frame's samples (a tUshort array of shape.width x
 // shape.height, checked by the caller) seen through `pose` (a finite pose,
-// poseIsFinite); with `within`, only those pixels are classed and the rest
+// poseIsFinite) on the printed `board`; with `within`, only those pixels are
+// classed and the rest
 // are OffPage (the levels are still measured over the whole frame). All
 // Unknown when too few squares are in view to measure the levels.
-PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
+PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraPose& pose, const BoardSize& board,
                   const std::optional<PixelRect>& within = std::nullopt);
 
 }  // namespace quorel

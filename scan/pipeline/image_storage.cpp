@@ -234,7 +234,7 @@ void ImageStorage::drawVolume() {
 
 void ImageStorage::drawPageMask(int32_t viewWidth, int32_t viewHeight) {
   if (!settings_.showPageMask || intake_.frames().empty()) return;
-  maskOverlay_.draw(storedFrame(currentFrame_), intake_.shape(), viewWidth, viewHeight);
+  maskOverlay_.draw(storedFrame(currentFrame_), intake_.shape(), settings_.board, viewWidth, viewHeight);
 }
 
 void ImageStorage::drawSlices() { view_.drawSlices(volume_); }

@@ -31,7 +31,8 @@ MaskOverlay::~MaskOverlay() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
-void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, int32_t viewWidth, int32_t viewHeight) {
+void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth,
+                       int32_t viewHeight) {
   if (viewWidth <= 0 || viewHeight <= 0 || shape.width <= 0 || shape.height <= 0) return;
   pnt detection;
   if (!frame.find("detection", detection)) return;
@@ -40,7 +41,7 @@ void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, int32_t viewW
   if (texture_ == 0) glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
   if (!maskedFrame_.sameHolder(frame)) {
-    const PageMask mask = pageMask(frame.child("data").rCa(), shape, pose);
+    const PageMask mask = pageMask(frame.child("data").rCa(), shape, pose, board);
     std::vector<uint8_t> rgba;
     rgba.reserve(mask.classes.size() * 4);
     for (const PageClass c : mask.classes) {

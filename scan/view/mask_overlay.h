@@ -20,11 +20,11 @@ class MaskOverlay {
   MaskOverlay& operator=(const MaskOverlay&) = delete;
 
   // Draws the mask of `frame` (a stored frame with its "detection", of
-  // `shape`) where the camera view shows the frame in a window of
+  // `shape`, on the printed `board`) where the camera view shows the frame in a window of
   // viewWidth x viewHeight: from the left edge, at the window's full
   // height. The mask is made again only for another frame. Nothing for a
   // frame whose pose is not finite.
-  void draw(const pnt& frame, const StreamShape& shape, int32_t viewWidth, int32_t viewHeight);
+  void draw(const pnt& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth, int32_t viewHeight);
 
  private:
   uint32_t texture_ = 0;  // GL texture name, 0: none yet

@@ -173,6 +173,21 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
   EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
 }
 
+// A build asked for while the mesh fills the view shows the frames it works
+// on: the camera view comes back with the build's first step and stays
+// until its mesh is shown.
+TEST_F(BuildInTheWindow, TheBuildShowsTheFramesItWorksOn) {
+  openOnScan();
+  drainQueue();
+  ASSERT_TRUE(storage().result().has("meshes")) << out.str();
+  ASSERT_FALSE(window->view().cameraView) << "the made mesh fills the view";
+  click("panel/image/bp");
+  handleUntilBuilding();
+  EXPECT_TRUE(window->view().cameraView);
+  drainQueue();
+  EXPECT_FALSE(window->view().cameraView) << "the new mesh fills the view again";
+}
+
 // During a build, a second build and a mesh pass are refused with a
 // message (the build goes on and makes its mesh); a capture cancels it.
 TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {

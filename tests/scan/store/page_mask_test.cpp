@@ -33,6 +33,7 @@ struct MaskCase {
   double shadow = 0;
   double exposure = 1;
   double noise = 0;
+  BoardSize board{};  // the printed board
 };
 
 struct Tally {
@@ -46,12 +47,13 @@ Imath::V3d pagePointOf(const synth::SynthCamera& camera, int x, int y) {
   return origin + direction * (-origin.z / direction.z) + Imath::V3d(0, 0, 1e-6);
 }
 
-Truth truthAt(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y) {
+Truth truthAt(const synth::SynthCamera& camera, const synth::ObjectShape& shape, int x, int y,
+              const BoardSize& board = {}) {
   const Imath::V3d origin = camera.position(), direction = camera.rayDirection(Imath::V2d(x, y));
   if (synth::intersectObject(shape, origin, direction)) return Truth::Object;
   if (!(direction.z < 0)) return Truth::Off;
   const Imath::V3d page = pagePointOf(camera, x, y);
-  if (page.x < -1.5 || page.x > 12.5 || page.y < -1.5 || page.y > 7.5) return Truth::Off;
+  if (page.x < -1.5 || page.x > board.columns + 0.5 || page.y < -1.5 || page.y > board.rows + 0.5) return Truth::Off;
   return synth::intersectObject(shape, page, synth::lampDirection(camera)) ? Truth::Shadow : Truth::Page;
 }
 
@@ -75,16 +77,17 @@ Tally classifyFrames(const MaskCase& c) {
   job.render.shadow = c.shadow;
   job.render.exposure = c.exposure;
   job.render.noiseSigma = c.noise;
+  job.render.board = synth::PageBoard{c.board.columns, c.board.rows};
   Tally tally;
   for (int index = 0; index < job.scan.frames; index += 3) {
     const synth::SynthFrame frame = synth::renderScanFrame(job, index);
     const synth::SynthCamera camera = synth::framePose(job.scan, index).camera;
     const StreamShape shape{camera.width(), camera.height(), c.format == synth::SampleFormat::Yuyv};
-    const PageMask mask = pageMask(synth::frameSamples(frame.image, c.format), shape, frame.truth.pose);
+    const PageMask mask = pageMask(synth::frameSamples(frame.image, c.format), shape, frame.truth.pose, c.board);
     for (int y = 0; y < shape.height; ++y)
       for (int x = 0; x < shape.width; ++x) {
         const PageClass seen = mask.at(x, y);
-        switch (truthAt(camera, job.object, x, y)) {
+        switch (truthAt(camera, job.object, x, y, c.board)) {
           case Truth::Object:
             // A pixel on the outline is partly page: it may read as page
             // (the hull then errs by less than a pixel).
@@ -129,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MaskCase{"vase", ObjectKind::Vase}, MaskCase{"bowl", ObjectKind::Bowl},
                     MaskCase{"vase_shadow", ObjectKind::Vase, synth::SampleFormat::Yuyv, 0.6},
                     MaskCase{"sphere_luma", ObjectKind::Sphere, synth::SampleFormat::Luma},
-                    MaskCase{"box_dim_noisy", ObjectKind::Box, synth::SampleFormat::Yuyv, 0, 0.5, 4}),
+                    MaskCase{"box_dim_noisy", ObjectKind::Box, synth::SampleFormat::Yuyv, 0, 0.5, 4},
+                    // A smaller board: its squares, not the printed page's,
+                    // are what the frame's levels are measured on.
+                    MaskCase{"sphere_board_8x5", ObjectKind::Sphere, synth::SampleFormat::Yuyv, 0, 1, 0, BoardSize{8, 5}}),
     [](const testing::TestParamInfo<MaskCase>& info) { return info.param.name; });
 
 TEST(PageMask, ThePageBesideABoxFootOnTheSquaresBordersIsPage) {
@@ -148,7 +154,7 @@ TEST(PageMask, ThePageBesideABoxFootOnTheSquaresBordersIsPage) {
     const synth::SynthFrame frame = synth::renderScanFrame(job, index);
     const synth::SynthCamera camera = synth::framePose(job.scan, index).camera;
     const StreamShape shape{camera.width(), camera.height(), true};
-    const PageMask mask = pageMask(synth::frameSamples(frame.image, synth::SampleFormat::Yuyv), shape, frame.truth.pose);
+    const PageMask mask = pageMask(synth::frameSamples(frame.image, synth::SampleFormat::Yuyv), shape, frame.truth.pose, BoardSize{});
     for (int y = 0; y < shape.height; ++y)
       for (int x = 0; x < shape.width; ++x) {
         if (truthAt(camera, job.object, x, y) != Truth::Page) continue;
@@ -169,7 +175,7 @@ TEST(PageMask, AFrameWithoutTheBoardInViewIsAllUnknown) {
   CameraPose pose = orbitCamera(0, 64, 48).detectionPose();
   pose.translateX += 100;
   const pnt frame = frameWith(64, 48, pnt(), 32768 + 200);
-  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{64, 48, false}, pose);
+  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{64, 48, false}, pose, BoardSize{});
   for (const PageClass c : mask.classes) ASSERT_EQ(c, PageClass::Unknown);
 }
 
@@ -177,7 +183,7 @@ TEST(PageMask, AnEvenGreyFrameShowsNoPage) {
   // Every square reads the same: no contrast between ink and paper.
   const CameraPose pose = orbitCamera(30, 160, 120).detectionPose();
   const pnt frame = frameWith(160, 120, pnt(), 32768 + 128);
-  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{160, 120, false}, pose);
+  const PageMask mask = pageMask(frame.child("data").rCa(), StreamShape{160, 120, false}, pose, BoardSize{});
   for (const PageClass c : mask.classes) ASSERT_NE(c, PageClass::Page);
 }
 
@@ -188,12 +194,12 @@ TEST(PageMask, WithinARectangleClassesItAsTheWholeFrameDoes) {
   const synth::SynthFrame frame = synth::renderScanFrame(job, 2);
   const StreamShape shape{job.scan.width, job.scan.height, true};
   const cArray samples = synth::frameSamples(frame.image, synth::SampleFormat::Yuyv);
-  const PageMask whole = pageMask(samples, shape, frame.truth.pose);
+  const PageMask whole = pageMask(samples, shape, frame.truth.pose, BoardSize{});
   // Inside the frame, over its right and lower edges, over its left and top
   // edges, wholly beyond it, and empty.
   for (const PixelRect rect : {PixelRect{200, 150, 420, 330}, PixelRect{500, 300, 700, 600},
                                PixelRect{-50, -40, 90, 70}, PixelRect{700, 10, 900, 20}, PixelRect{300, 200, 300, 260}}) {
-    const PageMask part = pageMask(samples, shape, frame.truth.pose, rect);
+    const PageMask part = pageMask(samples, shape, frame.truth.pose, BoardSize{}, rect);
     ASSERT_EQ(part.classes.size(), whole.classes.size());
     int differing = 0, outsideClassed = 0;
     for (int32_t y = 0; y < shape.height; ++y)
