@@ -13,6 +13,8 @@
 #include "geometry/lens_model.h"
 #include "geometry/matrix4.h"
 #include "quorel/numbers.h"
+#include "scan/fusion/frame_pixels.h"
+#include "scan/fusion/page_pattern.h"
 #include "scan/store/page_mask.h"
 #include "scan/store/voxel_grid.h"
 
@@ -32,6 +34,9 @@ struct CarvingView {
   LensModel lens;
   std::optional<PixelRect> outline;  // the cube's (cubeOutline)
 };
+
+// The bound of a voxel's score either way: far beyond any threshold.
+constexpr int kMostScore = 30000;
 
 int threadCount() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostCarvingThreads);
@@ -163,16 +168,17 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
 
 }  // namespace
 
-CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side)
-    : cube_(cube), side_(side), votes_(static_cast<std::size_t>(side) * side * side, 0),
-      overPage_(votes_.size(), 0),
+CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side, PageEvidence evidence, const BoardSize& board)
+    : cube_(cube), side_(side), evidence_(evidence), board_(board),
+      rule_(evidence == PageEvidence::Grey ? kVotingRule : evidenceRule()),
+      score_(static_cast<std::size_t>(side) * side * side, 0), overPage_(score_.size(), 0),
       lowestElevation_(kPi / 2) {
   assert(side > 0);
 }
 
 double CarvedHull::solidShare() const {
-  const auto solidVoxels = std::count_if(votes_.begin(), votes_.end(), [](uint8_t v) { return v < kCarvingVotes; });
-  return static_cast<double>(solidVoxels) / static_cast<double>(votes_.size());
+  const auto solidVoxels = std::count_if(score_.begin(), score_.end(), [&](int16_t v) { return v < rule_.threshold; });
+  return static_cast<double>(solidVoxels) / static_cast<double>(score_.size());
 }
 
 void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
@@ -196,8 +202,11 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, input->pose, cube_);
       const LensModel lens = LensModel::ofPose(input->pose, shape.width);
       const std::optional<PixelRect> outline = cubeOutline(volumeMatrix, lens);
-      views[static_cast<std::size_t>(n)] =
-          CarvingView{pageMask(*input->data, shape, input->pose, outline), volumeMatrix, lens, outline};
+      PageMask mask = evidence_ == PageEvidence::Grey
+                          ? pageMask(*input->data, shape, input->pose, outline)
+                          : patternMask(framePixels(*input->data, shape.width, shape.height, shape.yuyv), input->pose,
+                                        board_, outline);
+      views[static_cast<std::size_t>(n)] = CarvingView{std::move(mask), volumeMatrix, lens, outline};
     });
     for (const std::optional<CarvingView>& view : views) {
       if (!view) continue;
@@ -214,12 +223,15 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
           row.start(0.5 / side_, (j + 0.5) / side_, w);
           for (int32_t i = 0; i < side_; ++i) {
             const std::size_t at = index(i, j, k);
-            if (votes_[at] >= kCarvingVotes) {
+            // Without evidence against, a carved voxel stays carved.
+            if (rule_.notPage == 0 && carved(at)) {
               row.skip();
               continue;
             }
             const PageClass seen = row.next();
-            if (seen == PageClass::Page) ++votes_[at];
+            int16_t& score = score_[at];
+            if (seen == PageClass::Page) score = static_cast<int16_t>(std::min(kMostScore, score + rule_.page));
+            if (seen == PageClass::NotPage) score = static_cast<int16_t>(std::max(-kMostScore, score - rule_.notPage));
             if (seen != PageClass::OffPage && overPage_[at] < UINT16_MAX) ++overPage_[at];
           }
         }
@@ -250,14 +262,14 @@ void CarvedHull::keepSights(const std::vector<std::optional<PageSight>>& sights)
 // and refining beside it would widen it into a hole.
 Grid<uint8_t> CarvedHull::openSpace() const {
   Grid<uint8_t> open(side_);
-  for (std::size_t at = 0; at < votes_.size(); ++at) open.cells[at] = votes_[at] >= kCarvingVotes ? 1 : 0;
+  for (std::size_t at = 0; at < score_.size(); ++at) open.cells[at] = carved(at) ? 1 : 0;
   erode(open, kLeastOpening / 2);
   dilate(open, kLeastOpening / 2);
   return open;
 }
 
 void CarvedHull::startRefining() {
-  solidPoints_.assign(votes_.size(), 0);
+  solidPoints_.assign(score_.size(), 0);
   const Grid<uint8_t> open = openSpace();
   const auto isOpen = [&](int32_t i, int32_t j, int32_t k) { return open.inside(i, j, k) && open.at(i, j, k) != 0; };
   for (int32_t k = 0; k < side_; ++k)

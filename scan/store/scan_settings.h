@@ -36,14 +36,15 @@ struct CameraViewLevels {
 
 // How the surface is made: from the volume's edges alone, or from the edges
 // bounded and completed by the hull carved through the printed page
-// (hull_surface.h).
-enum class SurfaceMethod { Edges, EdgesWithCarving };
+// (hull_surface.h): the page told by its grey, or by the evidence of its
+// pattern (carving_evidence.h).
+enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence };
 
 struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
   BoardSize board;                         // the printed board's inner corners
   MesherSettings mesher;
-  SurfaceMethod surface = SurfaceMethod::EdgesWithCarving;  // "mesh"/"mesh_carve": 0 edges, otherwise carving
+  SurfaceMethod surface = SurfaceMethod::Evidence;  // "mesh"/"mesh_carve": 0 edges, otherwise carving
   bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured
   CameraViewLevels levels;

@@ -1,4 +1,4 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve]
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence]
 // [--cell-mm MM] [--board COLSxROWS] STREAM OUT: the whole scan as the
 // window runs it, without the window: the saved frame stream through the
 // file source (detection of frames that carry none, angle bins), the volume
@@ -30,7 +30,7 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] "
+    "usage: quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence] [--cell-mm MM] "
     "[--board COLSxROWS] STREAM OUT\n";
 
 class StageClock {
@@ -68,8 +68,10 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         parsePositive(args[i + 1], value)) {
       (args[i] == "--cube-size" ? settings.cubeSize : settings.mesher.threshold.emplace()) = value;
       ++i;
-    } else if (args[i] == "--surface" && i + 1 < args.size() && (args[i + 1] == "edges" || args[i + 1] == "carve")) {
-      settings.surface = args[i + 1] == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
+    } else if (args[i] == "--surface" && i + 1 < args.size() && (args[i + 1] == "edges" || args[i + 1] == "carve" || args[i + 1] == "evidence")) {
+      settings.surface = args[i + 1] == "edges"      ? SurfaceMethod::Edges
+                         : args[i + 1] == "evidence" ? SurfaceMethod::Evidence
+                                                     : SurfaceMethod::EdgesWithCarving;
       ++i;
     } else if (args[i] == "--cell-mm" && i + 1 < args.size()) {
       setCellMillimetres(parseCellMillimetres(args[++i]));
@@ -120,7 +122,7 @@ int runScan(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 const ToolCommandRegistrar kScan{
-    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] [--board COLSxROWS] STREAM OUT",
+    {"scan", "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence] [--cell-mm MM] [--board COLSxROWS] STREAM OUT",
      "the whole scan of a saved frame stream to a textured mesh (.obj, .x, .3ds, .ns, .glb, .ply, .stl; needs an X "
      "display: run under xvfb-run)",
      runScan}};
