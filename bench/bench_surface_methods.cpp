@@ -12,7 +12,9 @@
 // objects that judge it. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_surface_methods --benchmark_filter=report
 // QUOREL_KEEP_STREAMS=DIR keeps each object's frame stream in DIR and
-// reuses it on the next run (delete them when the renderer changes).
+// reuses it on the next run (delete them when the renderer changes);
+// QUOREL_RENDER_ONLY=1 with it renders the missing streams and measures
+// nothing.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "tools/surface_fit/method_comparison.h"
+#include "tools/synth/scan_files.h"
 #include "tools/synth/object_set.h"
 
 namespace quorel {
@@ -40,6 +43,11 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
   const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
   const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
   const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
+  if (keep && std::getenv("QUOREL_RENDER_ONLY")) {
+    for (auto _ : state)
+      if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
+    return;
+  }
   for (auto _ : state) {
     const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold, ScanSettings{}.surface, keep != nullptr);
     state.counters["frames"] = m.storedFrames;

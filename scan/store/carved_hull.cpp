@@ -37,6 +37,10 @@ struct CarvingView {
 
 // The bound of a voxel's score either way: far beyond any threshold.
 constexpr int kMostScore = 30000;
+// Sights against the page that a carved voxel's margin must outweigh to be
+// settled: a fifth of a full scan's frames. Empty space settles after a
+// few sights of the page, and the later frames project only what is left.
+constexpr int kSettlingSights = 24;
 
 int threadCount() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostCarvingThreads);
@@ -171,6 +175,7 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
 CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side, PageEvidence evidence, const BoardSize& board)
     : cube_(cube), side_(side), evidence_(evidence), board_(board),
       rule_(evidence == PageEvidence::Grey ? kVotingRule : evidenceRule()),
+      settled_(static_cast<int16_t>(rule_.threshold + rule_.notPage * kSettlingSights)),
       score_(static_cast<std::size_t>(side) * side * side, 0), overPage_(score_.size(), 0),
       lowestElevation_(kPi / 2) {
   assert(side > 0);
@@ -223,8 +228,10 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
           row.start(0.5 / side_, (j + 0.5) / side_, w);
           for (int32_t i = 0; i < side_; ++i) {
             const std::size_t at = index(i, j, k);
-            // Without evidence against, a carved voxel stays carved.
-            if (rule_.notPage == 0 && carved(at)) {
+            // A settled voxel stays as it is: without evidence against, once
+            // carved; with it, once so far past the threshold that many more
+            // sights against than any voxel meets could not undo it.
+            if (score_[at] >= settled_) {
               row.skip();
               continue;
             }

@@ -145,6 +145,7 @@ class CarvedHull {
   PageEvidence evidence_;
   BoardSize board_;
   CarvingRule rule_;
+  int16_t settled_;  // a voxel's score from which no sight changes it
   std::vector<int16_t> score_;  // each voxel's evidence that it is empty (the rule's units)
   std::vector<uint16_t> overPage_;     // frames that saw each voxel against the page
   int32_t views_ = 0;                  // frames carved with

@@ -169,7 +169,10 @@ void HullBounding::sortFill() {
   }
   for (std::size_t f = 0; f < parts.size(); ++f) {
     const auto corners = filled.begin() + static_cast<std::ptrdiff_t>(3 * f);
-    if (partArea[static_cast<std::size_t>(parts[f])] < kLeastPartShare * area) {
+    // The hull of evidence is carved only where the page's pattern proves
+    // the space empty: its surface stands loose wherever few sights did,
+    // and only bounds the edge surface.
+    if (!hull_.completesShapes() || partArea[static_cast<std::size_t>(parts[f])] < kLeastPartShare * area) {
       bound_.spare.insert(bound_.spare.end(), corners, corners + 3);
       continue;
     }
