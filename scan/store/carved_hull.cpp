@@ -37,10 +37,7 @@ struct CarvingView {
 
 // The bound of a voxel's score either way: far beyond any threshold.
 constexpr int kMostScore = 30000;
-// Sights against the page that a carved voxel's margin must outweigh to be
-// settled: a fifth of a full scan's frames. Empty space settles after a
-// few sights of the page, and the later frames project only what is left.
-constexpr int kSettlingSights = 24;
+
 
 int threadCount() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostCarvingThreads);
@@ -128,7 +125,11 @@ PageSight sightOf(const CarvingView& view) {
   PixelRect r = view.outline.value_or(PixelRect{0, 0, mask.width, mask.height});
   r = PixelRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, mask.width), std::min(r.y1, mask.height)};
   r.x1 = std::max(r.x1, r.x0), r.y1 = std::max(r.y1, r.y0);
-  PageSight sight{view.volumeMatrix, view.lens, r, std::vector<bool>(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0))};
+  Matrix4 inverse;
+  const bool invertible = invertMatrix(view.volumeMatrix.modelView(), inverse);
+  const Vector4 c = invertible ? transform(inverse, {0, 0, 0, 1}) : Vector4{NAN, NAN, NAN, 1};
+  PageSight sight{view.volumeMatrix, Imath::V3d(c[0] / c[3], c[1] / c[3], c[2] / c[3]), view.lens, r,
+                  std::vector<bool>(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0))};
   std::size_t at = 0;
   for (int32_t y = r.y0; y < r.y1; ++y)
     for (int32_t x = r.x0; x < r.x1; ++x) sight.page[at++] = mask.at(x, y) == PageClass::Page;
@@ -175,7 +176,7 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
 CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side, PageEvidence evidence, const BoardSize& board)
     : cube_(cube), side_(side), evidence_(evidence), board_(board),
       rule_(evidence == PageEvidence::Grey ? kVotingRule : evidenceRule()),
-      settled_(static_cast<int16_t>(rule_.threshold + rule_.notPage * kSettlingSights)),
+      settled_(static_cast<int16_t>(rule_.notPage == 0 ? rule_.threshold : kMostScore)),
       score_(static_cast<std::size_t>(side) * side * side, 0), overPage_(score_.size(), 0),
       lowestElevation_(kPi / 2) {
   assert(side > 0);
@@ -229,8 +230,8 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
           for (int32_t i = 0; i < side_; ++i) {
             const std::size_t at = index(i, j, k);
             // A settled voxel stays as it is: without evidence against, once
-            // carved; with it, once so far past the threshold that many more
-            // sights against than any voxel meets could not undo it.
+            // carved; with it, once its evidence is at the bound. So the
+            // frames carve alike in any order, in steps or in one call.
             if (score_[at] >= settled_) {
               row.skip();
               continue;
@@ -342,6 +343,20 @@ bool CarvedHull::refine(std::size_t frames) {
     }
   });
   return refinedUpTo_ < sights_.size();
+}
+
+bool CarvedHull::silhouetteAt(const Imath::V3d& point, const Imath::V3d& outward) const {
+  const double most = std::sin(radians(kTangentDegrees));
+  const Imath::V3d beside = point + outward * (kProofOffset / side_);
+  for (const PageSight& sight : sights_) {
+    const Imath::V3d towards = (point - sight.camera).normalized();
+    if (!(std::fabs(towards.dot(outward)) <= most)) continue;
+    int32_t x = 0, y = 0;
+    if (PixelFinder(sight.volumeMatrix, sight.lens).find(clipOf(sight.volumeMatrix.product(), beside.x, beside.y, beside.z), x, y) &&
+        seesPage(sight, x, y))
+      return true;
+  }
+  return false;
 }
 
 std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices) {

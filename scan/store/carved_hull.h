@@ -65,10 +65,15 @@ inline constexpr int32_t kLeastOpening = 3;
 // kCarvingVotes frames carve a point as they carve a voxel.
 inline constexpr std::size_t kDenseFrames = 64;
 inline constexpr uint8_t kDensePointVotes = 1;
+// A silhouette's frame looks along the surface within this many degrees, and
+// sees the page this many hull voxels beyond it.
+inline constexpr double kTangentDegrees = 10;
+inline constexpr double kProofOffset = 1.5;
 
 // Where one carving frame saw the page, kept for the refinement.
 struct PageSight {
   PoseMatrix volumeMatrix;  // volume coordinates to lens-corrected pixels
+  Imath::V3d camera;        // the camera's centre, volume coordinates
   LensModel lens;
   PixelRect outline;        // the pixels kept, within the frame
   std::vector<bool> page;   // row-major over the outline: the pixel shows the page
@@ -125,6 +130,11 @@ class CarvedHull {
   // it edge-on, on a silhouette: elsewhere the hull stands loose over the
   // object (over a sphere's top, under its middle).
   double lowestElevation() const { return lowestElevation_; }
+  // A frame that looks along the surface at `point` (volume coordinates,
+  // 0 .. 1 across the cube), within kTangentDegrees of its plane, sees the
+  // page's pattern just outside it, kProofOffset hull voxels along
+  // `outward` (a unit vector): a silhouette holds the surface there.
+  bool silhouetteAt(const Imath::V3d& point, const Imath::V3d& outward) const;
 
  private:
   static constexpr int32_t kRefiningPoints = kRefiningSide * kRefiningSide * kRefiningSide;
