@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "scan/store/scan_settings.h"
+#include "scan/pipeline/scan_settings.h"
 
 namespace quorel {
 

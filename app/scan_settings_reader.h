@@ -16,7 +16,7 @@
 #include <string>
 
 #include "quorel/tree.h"
-#include "scan/store/scan_settings.h"
+#include "scan/pipeline/scan_settings.h"
 
 namespace quorel {
 

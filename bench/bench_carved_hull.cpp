@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "detect/detection.h"
-#include "scan/store/carved_hull.h"
-#include "scan/store/page_mask.h"
-#include "scan/store/store_messages.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/carve/page_mask.h"
+#include "quorel/chain.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_scan.h"
 

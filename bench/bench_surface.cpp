@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "quorel/diag.h"
-#include "scan/marching_cubes.h"
-#include "scan/mesher.h"
+#include "scan/surface/marching_cubes.h"
+#include "scan/surface/mesher.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
 namespace quorel {

@@ -1,11 +1,11 @@
-// The default surface method against edges alone on every object of the
+// Carving by evidence against edges alone on every object of the
 // synthetic set (tools/synth/object_set.h): camera-look scans of 120
 // frames round the page, the camera 45 degrees above it, every object
 // casting a shadow. Per object, measured against the true object in voxels
 // (cube size / 256) over the mesh's area: the median and 90th percentile of
 // the mesh's distance from the surface, and the share of the surface
-// covered within 3 voxels; with the time the default's mesh pass adds to
-// the scan with edges alone.
+// covered within 3 voxels; with the time its mesh pass adds to the scan
+// with edges alone.
 //
 // The benchmarks are named by the half of the set: "tuning/..." are the
 // objects the method and its constants were chosen on, "report/..." the
@@ -49,17 +49,17 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
     return;
   }
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold, ScanSettings{}.surface, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold, SurfaceMethod::Evidence, keep != nullptr);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;
     state.counters["edges_cover"] = m.edges.coverage;
-    state.counters["default_median"] = m.carving.median;
-    state.counters["default_p90"] = m.carving.p90;
-    state.counters["default_cover"] = m.carving.coverage;
+    state.counters["evidence_median"] = m.carving.median;
+    state.counters["evidence_p90"] = m.carving.p90;
+    state.counters["evidence_cover"] = m.carving.coverage;
     const double edgesScan = m.scanSeconds + m.edgesSeconds;
     state.counters["scan_s"] = edgesScan;
-    state.counters["default_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
+    state.counters["evidence_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
   }
   if (!keep) std::filesystem::remove(stream);
 }

@@ -19,9 +19,9 @@
 #include "quorel/handles.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
-#include "scan/store/back_projection.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/edge_image.h"
+#include "scan/volume/back_projection.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/volume/edge_image.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_scan.h"
 

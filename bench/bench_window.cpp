@@ -30,7 +30,7 @@
 #include "app/window/app_window.h"
 #include "quorel/handles.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "sample_scan.h"
 
 namespace quorel {

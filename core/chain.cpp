@@ -13,6 +13,8 @@ pnt makeMessage(int32_t kind) {
   return message;
 }
 
+int32_t eventTypeOf(const pnt& message) { return message.childAs<int32_t>("eventType"); }
+
 void cChain::onEvent(const pnt&) {}
 
 cChain* cChain::setNext(cChain* element) {

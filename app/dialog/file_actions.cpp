@@ -11,7 +11,7 @@
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
 #include "quorel/error.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

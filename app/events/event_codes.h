@@ -5,11 +5,9 @@
 
 #include <cstdint>
 
-#include "scan/store/store_messages.h"
-
 namespace quorel {
 
-inline constexpr int32_t EVENT_DISPLAY = kEventDisplay;
+inline constexpr int32_t EVENT_DISPLAY = 4097;
 inline constexpr int32_t EVENT_KEYBOARD = 4099;
 inline constexpr int32_t EVENT_SKEYBOARD = 4101;
 inline constexpr int32_t EVENT_RESHAPE = 4103;
@@ -20,12 +18,12 @@ inline constexpr int32_t EVENT_BUTTON = 4119;
 inline constexpr int32_t EVENT_CHECK = 4120;
 inline constexpr int32_t EVENT_SLIDER = 4121;
 inline constexpr int32_t EVENT_READ = 4127;
-inline constexpr int32_t EVENT_CONT = kEventContinue;
-inline constexpr int32_t EVENT_BP = kEventBuild;
-inline constexpr int32_t EVENT_MM = kEventMesh;
-inline constexpr int32_t EVENT_BP_STEP = kEventBuildStep;  // the next frames of a volume build in steps
+inline constexpr int32_t EVENT_CONT = 4129;
+inline constexpr int32_t EVENT_BP = 4130;
+inline constexpr int32_t EVENT_MM = 4131;
+inline constexpr int32_t EVENT_BP_STEP = 4132;  // the next frames of a volume build in steps
 inline constexpr int32_t EVENT_CASE = 4133;
-inline constexpr int32_t EVENT_MM_STEP = kEventMeshStep;  // the next pieces of a mesh pass in steps
+inline constexpr int32_t EVENT_MM_STEP = 4134;  // the next pieces of a mesh pass in steps
 inline constexpr int32_t EVENT_CAPTURE = 4143;
 
 // "EVENT_DISPLAY" ... for the codes above; null for any other code.

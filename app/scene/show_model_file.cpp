@@ -5,11 +5,13 @@
 
 namespace quorel {
 
-void showModelFile(MeshView& view, const char* path) {
+std::vector<std::string> showModelFile(MeshView& view, const char* path) {
   pnt loaded;
-  loadModel(loaded, path);
+  std::vector<std::string> losses;
+  loadModel(loaded, path, &losses);
   if (getDebugLevel() > 0) loaded.dump("root");
   view.showModel(loaded);
+  return losses;
 }
 
 }  // namespace quorel

@@ -13,7 +13,7 @@
 
 #include <Imath/ImathVec.h>
 
-#include "scan/store/cube_geometry.h"
+#include "scan/frames/cube_geometry.h"
 
 namespace quorel {
 

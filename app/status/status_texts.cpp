@@ -70,8 +70,10 @@ std::string trianglesText(int64_t triangles) {
 }
 }  // namespace
 
-std::string loadedText(const std::string& path, int64_t triangles) {
-  return "Loaded " + fileName(path) + ": " + trianglesText(triangles);
+std::string loadedText(const std::string& path, int64_t triangles, const std::vector<std::string>& losses) {
+  std::string text = "Loaded " + fileName(path) + ": " + trianglesText(triangles);
+  for (std::size_t k = 0; k < losses.size(); ++k) text += (k == 0 ? " (lost: " : "; ") + losses[k];
+  return losses.empty() ? text : text + ")";
 }
 
 std::string meshText(int64_t triangles) { return "Mesh: " + trianglesText(triangles); }
@@ -101,7 +103,10 @@ std::string userMessage(std::string_view message) {
     return "Cannot read " + std::string(path) + ": " + std::string(reason);
   if (splitPathMessage(message, "write error: ", path, reason)) {
     if (reason == "is a directory") return "Cannot save to " + std::string(path) + ": it is a folder";
-    return "Cannot save " + std::string(path) + ": " + std::string(reason) + " (an older file there is kept)";
+    // A failed save leaves the file that was there: say so only when there is one.
+    std::error_code error;
+    const bool kept = std::filesystem::exists(std::string(path), error);
+    return "Cannot save " + std::string(path) + ": " + std::string(reason) + (kept ? " (an older file there is kept)" : "");
   }
   constexpr std::string_view kNoImages = "No images Error: ";
   if (message.substr(0, kNoImages.size()) == kNoImages)

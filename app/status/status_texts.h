@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorel/tree.h"
-#include "scan/store/stream_count.h"
+#include "scan/frames/stream_count.h"
 
 namespace quorel {
 
@@ -23,8 +24,9 @@ std::string fileSizeText(int64_t bytes);
 std::string readingText(const std::string& path, const StreamCount& count);
 // "Camera: 14 frames, board found in 12".
 std::string cameraText(const StreamCount& count);
-// "Loaded sphere.3ds: 6,755 triangles".
-std::string loadedText(const std::string& path, int64_t triangles);
+// "Loaded sphere.3ds: 6,755 triangles"; with what the load lost, "Loaded
+// a.obj: 2 triangles (lost: texture "t.jpg" not read: is a directory; ...)".
+std::string loadedText(const std::string& path, int64_t triangles, const std::vector<std::string>& losses = {});
 // "Mesh: 6,755 triangles".
 std::string meshText(int64_t triangles);
 // "Volume build cancelled: the volume and the mesh stay as they were", from
@@ -54,7 +56,8 @@ inline constexpr std::string_view kNoMeshToSaveText = "Nothing to save: make or 
 // A failure message of the program in the user's words: "read error: P:
 // R" becomes "Cannot read P: R", "write error: P: is a directory" "Cannot
 // save to P: it is a folder", "write error: P: R" "Cannot save P: R (an
-// older file there is kept)", "No images Error: W" "No frame of the scan
+// older file there is kept)" (that last part only when a file is there),
+// "No images Error: W" "No frame of the scan
 // could be used: W"; any other message stays as it is.
 std::string userMessage(std::string_view message);
 

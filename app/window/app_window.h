@@ -27,7 +27,7 @@
 #include "app/window/trackball.h"
 #include "quorel/progress.h"
 #include "quorel/tree.h"
-#include "scan/store/scan_session.h"
+#include "scan/pipeline/scan_session.h"
 
 namespace quorel {
 
@@ -60,13 +60,15 @@ class DialogRoute : public EventHandler {
   Handler handler_;
 };
 
-// What the scan asks of the window: its events queued or handled at once,
-// the frame slider moved to the frame just read, and the end of a stage.
+// What the scan asks of the window, turned into the window's events: a stage
+// queued as its event ("EVENT_CONT", "EVENT_BP", "EVENT_BP_STEP", "EVENT_MM",
+// "EVENT_MM_STEP"), a redraw handled at once ("EVENT_DISPLAY"), the frame
+// slider moved to the frame just read, and the end of a stage.
 class WindowScanListener : public ScanListener {
  public:
   explicit WindowScanListener(AppWindow& window) : window_(window) {}
-  void queueEvent(const pnt& event) override;
-  void dispatchEvent(const pnt& event) override;
+  void queueStage(ScanRequest request) override;
+  void redraw() override;
   // "image"/"image"/"value" of the configuration := index (when it exists).
   void showFrameIndex(int32_t index) override;
   void stageEnded(ScanStage stage, bool done) override;

@@ -9,7 +9,7 @@
 #include "app/panels/progress_box.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

@@ -15,7 +15,7 @@
 #include "app/window/app_window.h"
 #include "quorel/gpu_readback.h"
 #include "quorel/gpu_util.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

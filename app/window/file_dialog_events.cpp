@@ -15,7 +15,7 @@
 #include "app/window/app_window.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 

@@ -3,6 +3,7 @@
 // four frames per idle call, its end builds the volume, the build queues the
 // mesh making, and the new mesh is shown.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/app_settings.h"
 #include "app/events/event_codes.h"
+#include "app/events/event_node.h"
 #include "app/scene/show_model_file.h"
 #include "app/scene/view_transform.h"
 #include "app/status/status_texts.h"
@@ -18,7 +20,7 @@
 #include "mesh/io/model_saving.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 
 namespace quorel {
 
@@ -27,6 +29,26 @@ namespace {
 constexpr const char* kRawSaveFile = "data.ns";  // "dsave": the frame stream, in the working directory
 
 float& frameSliderKey(const char* key) { return getRoot().child("image").child("image").child(key).rFloat(); }
+
+// The window's event for each stage the scan asks for, and back.
+constexpr std::pair<ScanRequest, int32_t> kStageEvents[] = {
+    {ScanRequest::Feed, EVENT_CONT}, {ScanRequest::Build, EVENT_BP},         {ScanRequest::BuildStep, EVENT_BP_STEP},
+    {ScanRequest::Mesh, EVENT_MM},   {ScanRequest::MeshStep, EVENT_MM_STEP},
+};
+
+int32_t eventOfStage(ScanRequest request) {
+  for (const auto& [stage, code] : kStageEvents)
+    if (stage == request) return code;
+  assert(false && "a scan request without an event");
+  return EVENT_DISPLAY;
+}
+
+ScanRequest stageOfEvent(int32_t code) {
+  for (const auto& [stage, event] : kStageEvents)
+    if (event == code) return stage;
+  assert(false && "an event that is no scan stage");
+  return ScanRequest::Feed;
+}
 
 // A configuration without the frame slider has nothing to move.
 bool hasFrameSlider() { return getRoot().has("image") && getRoot().child("image").has("image"); }
@@ -40,9 +62,9 @@ bool namesModelFormat(const std::string& path) {
 
 }  // namespace
 
-void WindowScanListener::queueEvent(const pnt& event) { window_.queueEvent(event); }
+void WindowScanListener::queueStage(ScanRequest request) { window_.queueEvent(eventOfStage(request)); }
 
-void WindowScanListener::dispatchEvent(const pnt& event) { window_.dispatchEvent(event); }
+void WindowScanListener::redraw() { window_.dispatchEvent(makeEvent(EVENT_DISPLAY)); }
 
 void WindowScanListener::showFrameIndex(int32_t index) {
   if (hasFrameSlider()) frameSliderKey("value") = static_cast<float>(index);
@@ -81,7 +103,7 @@ void AppWindow::runScanEvent(int32_t type) {
     case EVENT_BP:
     case EVENT_BP_STEP:
     case EVENT_MM_STEP:
-      if (session_) session_->runStage(type);
+      if (session_) session_->runStage(stageOfEvent(type));
       redisplay();  // the build's progress, or its volume
       break;
     case EVENT_MM:
@@ -89,7 +111,7 @@ void AppWindow::runScanEvent(int32_t type) {
       if (!session_) break;
       if (type == EVENT_MM) status_.phase(kMakingMeshText);
       else if (session_->storage().storedFrames() > 0 && !session_->storage().busy()) status_.phase(kBuildingVolumeText);
-      session_->runStage(type);
+      session_->runStage(stageOfEvent(type));
       break;
     case EVENT_CAPTURE:
       cancelScanJob();  // the capture replaces the frames it reads
@@ -129,13 +151,13 @@ void AppWindow::readInputFile() {
     try {
       // Loaded and prepared aside: the shown model changes only on success.
       if (!meshView_) raiseError("no mesh view");
-      showModelFile(*meshView_, path.c_str());
+      const std::vector<std::string> losses = showModelFile(*meshView_, path.c_str());
       manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
       manip_.setRotation(kLoadedModelRotation[0], kLoadedModelRotation[1], kLoadedModelRotation[2],
                          kLoadedModelRotation[3]);
       trackballMoved();
       view_.centre = Imath::V3f(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
-      status_.show(loadedText(path, triangleCount(meshView_->root)));
+      status_.show(loadedText(path, triangleCount(meshView_->root), losses));
       meshUnsaved_ = false;  // the shown model is the file
       fitViewToMesh();
     } catch (const char*) {
@@ -162,7 +184,7 @@ void AppWindow::pumpFrameSource() {
   const FrameIntake& intake = session_->storage().intake();
   const bool sourceRan = intake.capturing() || intake.readingFile();
   // A stop is used once: a later source starts unstopped.
-  session_->runStage(EVENT_CONT, std::exchange(stop_, false));
+  session_->runStage(ScanRequest::Feed, std::exchange(stop_, false));
   if (sourceRan) showStreamStatus();
   // Also after the last pump, so that the slider reaches its frames.
   if (hasFrameSlider()) frameSliderKey("max") = static_cast<float>(session_->storage().storedFrames());

@@ -18,6 +18,9 @@ enum StepMessage : int32_t {
 
 // A new map {"eventType" kind}: the start of every step message.
 pnt makeMessage(int32_t kind);
+// The tInt "eventType" of a message; "[eventType] not found" when absent,
+// the type error naming the key when it is not a tInt.
+int32_t eventTypeOf(const pnt& message);
 
 class cChain {
  public:

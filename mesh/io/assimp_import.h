@@ -22,20 +22,27 @@
 // (u, v)); without one they are in texels of a 1 x 1 texture.
 
 #include <string>
+#include <vector>
 
 #include "mesh/io/model_format.h"
 #include "quorel/tree.h"
 
 namespace quorel {
 
-// Files above this size are refused before they are parsed.
-inline constexpr std::size_t kMostExchangeFileBytes = std::size_t{256} << 20;
-
 // The model in the file at `path`, read as `format` (an exchange format).
 // Raises "<path>: <reason>" with the library's reason, "crashed (...)" or
 // "gave no answer within <s> s" from the reader process, "no mesh found in
-// it", "larger than 256 MiB", and the intern reader's messages for a reply
-// that does not read. The tree is not yet checked with validateModel.
-pnt readExchangeModel(const std::string& path, ModelFormat format);
+// it", "larger than <limit>" (model_limits.h), the glTF node checks (gltf_check.h), a file
+// the model names that may not be read (below) when the library cannot do
+// without it, and the intern reader's messages for a reply that does not
+// read. The tree is not yet checked with validateModel.
+//
+// The files a model names are read only from its folder: a texture by a
+// relative name without "..", an .mtl or a glTF buffer by any name that
+// stays inside the folder; each must be a regular file no larger than the
+// model may be (a texture 64 MiB). What the model loses on the way is added to
+// `losses`, one line each: a texture not read or not used, a side file
+// refused ("<file>: <why>, not read"), faces the library dropped.
+pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses);
 
 }  // namespace quorel

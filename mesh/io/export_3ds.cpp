@@ -1,6 +1,8 @@
 #include "mesh/io/export_3ds.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "mesh/io/lib3ds_adapter.h"
@@ -65,6 +67,18 @@ std::string textureNameFor(const std::string& path) {
   return cut == std::string::npos ? named : named.substr(cut + 1);
 }
 
+std::string textureName3ds(const std::string& path) {
+  const std::string name = textureNameFor(path);
+  if (name.size() <= kMax3dsName) return name;
+  uint32_t hash = 2166136261u;  // FNV-1a of the whole name: two long names stay apart
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "~%08x.jpg", hash);
+  std::size_t keep = kMax3dsName - std::strlen(tail);
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // whole UTF-8 characters
+  return name.substr(0, keep) + tail;
+}
+
 void saveAs3ds(const pnt& root, const std::string& path) {
   const cNameSpaceArray meshes = writerMeshList(root);
   // Check everything first: nothing is written for a model that cannot be
@@ -77,7 +91,7 @@ void saveAs3ds(const pnt& root, const std::string& path) {
   // the model really is (a link may point into another folder).
   AtomicFileSet files;
   AtomicFile& model = files.add(path);
-  const std::string textureName = textureNameFor(model.destination());
+  const std::string textureName = textureName3ds(model.destination());
   traceCount(textureName, " jpfname");
   const MeshTexture last = lastTextureOf(meshes);
   File3ds file = newFile3ds();

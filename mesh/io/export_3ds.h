@@ -14,9 +14,15 @@ namespace quorel {
 // appended, cut after its last '/' or '\' (d:\x\a.3ds gives a.3ds.jpg).
 std::string textureNameFor(const std::string& path);
 
+// The name the .3ds material gives its texture: textureNameFor(path) when
+// it fits lib3ds's names (kMax3dsName bytes); a longer one keeps its start,
+// cut between UTF-8 characters, and ends in "~" and 8 hex digits of a hash
+// of the whole name, then ".jpg".
+std::string textureName3ds(const std::string& path);
+
 // Writes the model's meshes (root's "meshes", or root itself) to `path` and
 // the texture of the last textured mesh as a JPEG beside the file `path`
-// really is (a link is followed), named textureNameFor(that file); the
+// really is (a link is followed), named textureName3ds(that file); the
 // material names the JPEG by that bare name so the pair stays together.
 // Texture coordinates per vertex come from "textc" (else "vert"): uvOf
 // (mesh_texture.h) for a texture of w x h pixels; meshes without "texture"

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "quorel/error.h"
 
@@ -30,12 +34,45 @@ void writeAll(int fd, const std::string& bytes) {
   }
 }
 
-[[noreturn]] void runChild(int fd, const std::function<std::string()>& work) {
+// The address space the process maps now, in bytes; 0 when unknown.
+std::size_t mappedBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return 0;
+  unsigned long pages = 0;
+  const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+  std::fclose(statm);
+  return read ? pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The child ends with the process that started it, even when that one is
+// killed: a reader left behind would spin for good. The check after the
+// request covers a parent that died before it was made.
+void dieWithParent(pid_t parent) {
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+  // An interrupt ends the child as it is: the parent's handlers (which
+  // remove the parent's temporary files) are not the child's to run.
+  for (const int interrupt : {SIGINT, SIGTERM, SIGHUP}) ::signal(interrupt, SIG_DFL);
+}
+
+// Room for `mostMemoryBytes` more than the copy of the parent holds: a
+// reader that would need more fails an allocation instead of taking the
+// machine's memory.
+void limitMemory(std::size_t mostMemoryBytes) {
+  const std::size_t mapped = mappedBytes();
+  if (mapped == 0) return;
+  const rlimit limit{mapped + mostMemoryBytes, mapped + mostMemoryBytes};
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+[[noreturn]] void runChild(int fd, const std::function<std::string()>& work, std::size_t mostMemoryBytes) {
   std::string reply;
   try {
     reply = kAnswered + work();
   } catch (const char* message) {
     reply = std::string(1, kRaised) + message;
+  } catch (const std::bad_alloc&) {
+    reply = std::string(1, kRaised) + "needs more than its " + std::to_string(mostMemoryBytes >> 20) +
+            " MiB of memory";
   } catch (...) {
     reply = std::string(1, kRaised) + "unknown error";
   }
@@ -92,14 +129,17 @@ bool readReply(int fd, int seconds, std::size_t mostBytes, std::string& reply, b
 }  // namespace
 
 std::string runIsolated(const std::string& what, const std::function<std::string()>& work, int seconds,
-                        std::size_t mostBytes) {
+                        std::size_t mostBytes, std::size_t mostMemoryBytes) {
   Pipe pipe;
   if (!pipe.ok()) raiseError("%s: cannot start a reader process: %s", what.c_str(), std::strerror(errno));
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) raiseError("%s: cannot start a reader process: %s", what.c_str(), std::strerror(errno));
   if (child == 0) {
+    dieWithParent(parent);
+    limitMemory(mostMemoryBytes);
     pipe.closeEnd(0);
-    runChild(pipe.end(1), work);
+    runChild(pipe.end(1), work, mostMemoryBytes);
   }
   pipe.closeEnd(1);
   std::string reply;

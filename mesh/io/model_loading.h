@@ -2,6 +2,9 @@
 // Loading a model file of any supported kind into a model root.
 
 #include "mesh/io/mesh_gathering.h"
+#include <string>
+#include <vector>
+
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -26,10 +29,21 @@ namespace quorel {
 //   "<path>: no reader accepts it (intern: <why>; .3ds: <why>; .x: line L:
 //       <why>)"
 //   readExchangeModel's messages for an exchange file
-//   "[frames] not found" when a tree was read but holds no mesh (the
-//       application then takes the file for a frame stream),
-//   "[frames] is empty", or the findMeshNode / validateModel message.
-// Prints the file name (" name") first.
-void loadModel(pnt& root, const char* fileName);
+//   "<path>: [frames] not found" when a tree was read but holds no mesh
+//       (the application then takes the file for a frame stream),
+//   "<path>: [frames] is empty", or "<path>: " and the findMeshNode /
+//       validateModel message.
+// A file named .stl that is no STL raises "<path>: a binary STL of N
+// triangles takes B bytes, the file has S" (or "<path>: S bytes: shorter
+// than the 84-byte header of a binary STL") in place of the readers' list.
+//
+// What the model loses on the way is not silent: triangles with a corner
+// whose coordinates are not finite are dropped ("N triangles dropped: a
+// corner's coordinates are not finite"; "<path>: no triangle has finite
+// coordinates" when none is left), and the exchange reader's losses
+// (assimp_import.h) are added. They go to `losses`, one line each without
+// the file's name, or, when it is null, to the standard error as
+// "Warning: <path>: <line>". Prints the file name (" name") first.
+void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses = nullptr);
 
 }  // namespace quorel

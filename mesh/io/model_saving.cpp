@@ -1,5 +1,7 @@
 #include "mesh/io/model_saving.h"
 
+#include <string_view>
+
 #include "mesh/io/assimp_export.h"
 #include "mesh/io/export_3ds.h"
 #include "mesh/io/model_format.h"
@@ -27,11 +29,18 @@ void saveInternModel(const pnt& root, const std::string& path) {
 void saveModel(const pnt& root, const std::string& path) {
   const std::optional<ModelFormat> format = saveFormatOf(path);
   if (!format) raiseError("%s: unknown output kind (use %s)", path.c_str(), savableSuffixes());
-  switch (*format) {
-    case ModelFormat::X: writeX(root, path); break;
-    case ModelFormat::ThreeDs: saveAs3ds(root, path); break;
-    case ModelFormat::Intern: saveInternModel(root, path); break;
-    default: saveExported(root, path, *format); break;
+  try {
+    switch (*format) {
+      case ModelFormat::X: writeX(root, path); break;
+      case ModelFormat::ThreeDs: saveAs3ds(root, path); break;
+      case ModelFormat::Intern: saveInternModel(root, path); break;
+      default: saveExported(root, path, *format); break;
+    }
+  } catch (const char* message) {
+    // A model the format cannot hold is refused before anything is written:
+    // say which save it was.
+    if (std::string_view(message).starts_with("write error: ")) throw;
+    raiseError("write error: %s: %s", path.c_str(), message);
   }
 }
 

@@ -13,9 +13,13 @@ namespace quorel {
 // (assimp_export.h): .obj with its .mtl and texture image, .glb, .ply, .stl.
 // (The plain .obj text of writeObj stays for SaveAsObj and "debug.obj".)
 // Any other suffix raises "<path>: unknown output kind (use ...)" before
-// anything is written; so does a mesh whose "vert" holds a NaN or infinite
-// coordinate (checkFinite). Every save goes through temporary files, so a
-// failure leaves existing files as they were.
+// anything is written. Every other failure raises "write error: <path>:
+// <reason>": the writer's own write errors as they are, and a model the
+// format cannot hold (a NaN or infinite coordinate, checkFinite: "write
+// error: <path>: [vert] value nan at element 0 is not finite"; a name too
+// long) with the path put before the writer's message; nothing is written
+// then. Every save goes through temporary files, so a failure leaves
+// existing files as they were.
 void saveModel(const pnt& root, const std::string& path);
 
 // Whether saveModel knows the suffix of `path`.

@@ -55,6 +55,9 @@ void checkPlyCounts(const std::string& path, uint64_t fileSize) {
       itemBytes += plyTypeBytes(type == "list" ? (words >> type, type) : type);
     }
   }
+  // Without its end the library waits for more header and never answers.
+  if (header >= kMostHeaderBytes) raiseError("%s: the PLY header does not end within 64 KiB", path.c_str());
+  raiseError("%s: the PLY header is cut: the file ends before \"end_header\"", path.c_str());
 }
 
 }  // namespace quorel

@@ -11,8 +11,10 @@ namespace quorel {
 // a number and a separator in text) times its count. The library would
 // otherwise spend minutes on a header that promises a billion vertices.
 // Raises "<path>: the PLY header announces more items than the file holds"
-// or "<path>: a PLY element without a count". A header that does not end
-// within 64 KiB is left to the library.
+// or "<path>: a PLY element without a count"; a header without its
+// "end_header" line (the library would wait for more of it) raises "<path>:
+// the PLY header is cut: the file ends before "end_header"" or "<path>: the
+// PLY header does not end within 64 KiB".
 void checkPlyCounts(const std::string& path, uint64_t fileSize);
 
 }  // namespace quorel

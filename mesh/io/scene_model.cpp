@@ -28,14 +28,16 @@ struct FoundTexture {
   int width = 1, height = 1;
 };
 
+bool isJpeg(std::string_view bytes) { return bytes.starts_with("\xFF\xD8"); }
+
 std::optional<TextureImage> embeddedJpeg(const aiTexture& texture) {
   if (texture.mHeight != 0) return std::nullopt;  // raw texels: not written by any exporter we read
   const std::string bytes(reinterpret_cast<const char*>(texture.pcData), texture.mWidth);
-  if (!std::string_view(bytes).starts_with("\xFF\xD8")) return std::nullopt;  // PNG and others: not decoded
+  if (!isJpeg(bytes)) return std::nullopt;  // PNG and others: not decoded
   return readJpegTexture(bytes);
 }
 
-FoundTexture findTexture(const aiScene& scene, const TextureFileReader& readFile) {
+FoundTexture findTexture(const aiScene& scene, const TextureFileReader& readFile, std::vector<std::string>& losses) {
   FoundTexture found;
   for (unsigned k = 0; k < scene.mNumMaterials && !found.image; ++k) {
     aiString reference;
@@ -43,9 +45,17 @@ FoundTexture findTexture(const aiScene& scene, const TextureFileReader& readFile
     const std::string name = reference.C_Str();
     if (const aiTexture* embedded = scene.GetEmbeddedTexture(name.c_str())) {
       found.image = embeddedJpeg(*embedded);
-    } else if (const std::optional<std::string> bytes = readFile(name)) {
-      if (std::string_view(*bytes).starts_with("\xFF\xD8")) found.image = readJpegTexture(*bytes);
+    } else {
+      std::string bytes;
+      try {
+        bytes = readFile(name);
+      } catch (const char* reason) {
+        losses.push_back("texture \"" + name + "\" not read: " + reason);
+        continue;
+      }
+      if (isJpeg(bytes)) found.image = readJpegTexture(bytes);
     }
+    if (!found.image) losses.push_back("texture \"" + name + "\" not used: not a JPEG image");
   }
   if (found.image) {
     found.width = found.image->width;
@@ -114,8 +124,9 @@ pnt meshMapOf(const aiMesh& mesh, const MeshArrays& a) {
 
 }  // namespace
 
-pnt modelOfScene(const aiScene& scene, bool yUp, double millimetresPerCell, const TextureFileReader& readTextureFile) {
-  const FoundTexture texture = findTexture(scene, readTextureFile);
+pnt modelOfScene(const aiScene& scene, bool yUp, double millimetresPerCell, const TextureFileReader& readTextureFile,
+                 std::vector<std::string>& losses) {
+  const FoundTexture texture = findTexture(scene, readTextureFile, losses);
   const auto scale = static_cast<float>(1.0 / millimetresPerCell);
   cNameSpaceArray meshes;
   int64_t items = 0;

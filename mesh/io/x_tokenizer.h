@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "mesh/io/model_limits.h"
+
 namespace quorel {
 
 struct XToken {
@@ -47,7 +49,8 @@ enum XTokenCode : int {
 
 // Most bytes one .x text may have: far beyond any scan's mesh, and it bounds
 // the numbers one input can make the reader collect.
-inline constexpr long long kMaxXTextBytes = 1LL << 28;
+// As long as the largest .x the writer makes (model_limits.h).
+inline constexpr long long kMaxXTextBytes = static_cast<long long>(mostModelFileBytes(ModelFormat::X));
 
 class XCharSource {
  public:

@@ -10,6 +10,7 @@
 #include "app/status/status_model.h"
 #include "app/status/status_texts.h"
 #include "quorel/progress.h"
+#include "support/temp_dir.h"
 
 namespace quorel {
 
@@ -104,21 +105,33 @@ TEST(StatusTexts, EachStageOfAScan) {
   EXPECT_EQ(noFrameUsedText({1, 0, 0}), "No frame of the scan could be used: the board was found in 0 of 1 frame");
   EXPECT_EQ(meshText(6755), "Mesh: 6,755 triangles");
   EXPECT_EQ(loadedText("models/sphere.3ds", 1), "Loaded sphere.3ds: 1 triangle");
+  EXPECT_EQ(loadedText("m/nan.obj", 2, {"1 triangle dropped: a corner's coordinates are not finite"}),
+            "Loaded nan.obj: 2 triangles (lost: 1 triangle dropped: a corner's coordinates are not finite)");
+  EXPECT_EQ(loadedText("t.obj", 1, {"texture \"a.jpg\" not read: is a directory", "m.mtl: larger than 256 MiB, not read"}),
+            "Loaded t.obj: 1 triangle (lost: texture \"a.jpg\" not read: is a directory; m.mtl: larger than 256 MiB, "
+            "not read)");
   EXPECT_EQ(savedText("/tmp/out/sphere.3ds", 513024), "Saved sphere.3ds (501 KB)");
   EXPECT_EQ(noCameraText("/dev/video0", "cannot open cap file"), "No camera: cannot open /dev/video0 (cannot open cap file)");
 }
 
 TEST(StatusTexts, FailuresInTheUsersWordsNamingTheFile) {
   struct Case {
-    const char* message;
-    const char* words;
+    std::string message;
+    std::string words;
   };
+  TempDir dir;
+  writeWholeFile(dir.file("old.3ds"), "old");
   for (const Case& c : {
            Case{"read error: /nonexistent/scan.ns: No such file or directory",
                 "Cannot read /nonexistent/scan.ns: No such file or directory"},
            Case{"write error: /home/u/target: is a directory", "Cannot save to /home/u/target: it is a folder"},
-           Case{"write error: /ro/mesh.3ds: Permission denied",
-                "Cannot save /ro/mesh.3ds: Permission denied (an older file there is kept)"},
+           // The older file is mentioned only when there is one.
+           Case{"write error: " + dir.file("old.3ds") + ": Permission denied",
+                "Cannot save " + dir.file("old.3ds") + ": Permission denied (an older file there is kept)"},
+           Case{"write error: " + dir.file("new.3ds") + ": Permission denied",
+                "Cannot save " + dir.file("new.3ds") + ": Permission denied"},
+           Case{"write error: " + dir.file("nan.stl") + ": [vert] value nan at element 0 is not finite",
+                "Cannot save " + dir.file("nan.stl") + ": [vert] value nan at element 0 is not finite"},
            Case{"No images Error: scan.ns: it holds no frames", "No frame of the scan could be used: scan.ns: it holds no frames"},
            Case{"sphere.3ds: .3ds: chunk cut short", "sphere.3ds: .3ds: chunk cut short"},
            Case{"read error", "read error"},  // no file to name: as it is

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "mesh/io/assimp_import.h"
 #include "mesh/mesh_tree.h"
@@ -28,7 +29,8 @@ inline int fuzzExchangeReader(const uint8_t* data, std::size_t size, const char*
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   try {
-    validateModel(readExchangeModel(path, format));
+    std::vector<std::string> losses;
+    validateModel(readExchangeModel(path, format, losses));
   } catch (const char*) {
   }
   return 0;

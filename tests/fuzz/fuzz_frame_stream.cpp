@@ -13,10 +13,10 @@
 #include "geometry/lens_model.h"
 #include "quorel/bio.h"
 #include "quorel/diag.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/edge_image.h"
-#include "scan/store/stream_checks.h"
-#include "scan/stream_place.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/volume/edge_image.h"
+#include "scan/frames/stream_checks.h"
+#include "scan/frames/stream_place.h"
 #include "support/null_stream.h"
 
 namespace quorel {

@@ -11,7 +11,7 @@
 #include "quorel/bio.h"
 #include "quorel/diag.h"
 #include "fuzz_records.h"
-#include "scan/surface_modules.h"
+#include "scan/surface/surface_modules.h"
 
 namespace quorel {
 

@@ -19,6 +19,7 @@
 #include "mesh/colour_conversion.h"
 #include "mesh/io/jpeg_texture.h"
 #include "mesh/io/loader_3ds.h"
+#include "mesh/io/model_loading.h"
 #include "mesh_fixtures.h"
 #include "quorel/numbers.h"
 #include "support/jpeg_image.h"
@@ -144,8 +145,6 @@ TEST(Export3ds, RefusesWhatTheFormatCannotHoldBeforeWritingAnything) {
     std::string path;
     std::string message;
   } cases[] = {
-      {"texture name too long", makeRoot({texturedQuad(4, 4)}), dir.file(std::string(60, 'n') + ".3ds"),
-       "name '" + std::string(60, 'n') + ".3ds.jpg' is longer than 63 bytes"},
       {"index out of range", makeRoot({makeMesh({0, 0, 0}, {0, 0, 1})}), dir.file("bad.3ds"),
        "mesh 0: a triangle index is out of range (1 vertices)"},
       {"unwritable place", makeRoot({texturedQuad(4, 4)}), dir.file("no/such/dir/a.3ds"),
@@ -211,6 +210,41 @@ TEST(Export3ds, ThroughALinkTheTextureLandsBesideTheRealFile) {
   std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> file(lib3ds_file_load(dir.file("models/real.3ds").c_str()));
   ASSERT_TRUE(file);
   EXPECT_STREQ(file->materials->texture1_map.name, "real.3ds.jpg") << "the material names the file beside it";
+}
+
+// A long file name still saves: the texture gets a name lib3ds can hold,
+// the material names it, and the model loads back.
+TEST(Export3ds, LongFileNamesGetATextureNameThatFits) {
+  TempDir dir;
+  const std::string accents = "\xC3\xA9";  // two bytes a character
+  struct Case {
+    std::string stem;
+  } cases[] = {{std::string(55, 'n')}, {std::string(59, 'n')}, {std::string(60, 'n')}, {std::string(200, 'n')},
+               {std::string(45, 'n') + accents + accents + accents + accents + accents + accents}};
+  std::set<std::string> names;
+  for (const Case& c : cases) {
+    const std::string path = dir.file(c.stem + ".3ds");
+    CapturedDiag quiet;
+    ASSERT_EQ(thrown([&] { saveAs3ds(makeRoot({texturedQuad(4, 4)}), path); }), "<nothing thrown>") << c.stem;
+    std::unique_ptr<Lib3dsFile, Lib3dsFileDeleter> file(lib3ds_file_load(path.c_str()));
+    ASSERT_TRUE(file) << c.stem;
+    const std::string reference = file->materials->texture1_map.name;
+    EXPECT_EQ(reference, textureName3ds(path)) << c.stem;
+    EXPECT_LE(reference.size(), 63u) << c.stem;
+    EXPECT_TRUE(reference.ends_with(".jpg")) << reference;
+    EXPECT_TRUE(std::filesystem::exists(dir.file(reference))) << reference;
+    names.insert(reference);
+    pnt loaded;
+    testing::internal::CaptureStderr();
+    loadModel(loaded, path.c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded.child("meshes").item(0).child("verti").rCa().ny, 2) << c.stem;
+  }
+  EXPECT_EQ(names.size(), std::size(cases)) << "each file its own texture";
+  EXPECT_EQ(textureName3ds(dir.file("short.3ds")), "short.3ds.jpg");
+  const std::string cut = textureName3ds(std::string(45, 'n') + accents + accents + accents + accents + accents + accents + ".3ds");
+  EXPECT_EQ(cut.substr(0, 45), std::string(45, 'n'));
+  EXPECT_EQ((cut.size() - 45 - 13) % 2, 0u) << "whole characters only: " << cut;
 }
 
 TEST(Export3ds, TextureNames) {

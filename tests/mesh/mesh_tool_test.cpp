@@ -149,3 +149,24 @@ TEST(MeshTool, BadArgumentsAndFiles) {
 }  // namespace
 
 }  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// What a load lost is said on the tool's error output, naming the file; the
+// conversion goes on with the rest.
+TEST(MeshTool, LossesAreNamed) {
+  TempDir dir;
+  writeWholeFile(dir.file("nan.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 0 0\nf 1 2 3\nf 1 2 4\n");
+  const ToolRun run = runMeshTool(dir, dir.file("nan.obj") + " " + dir.file("out.stl"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: " + dir.file("nan.obj") + ": 1 triangle dropped: a corner's coordinates are not finite\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("loaded: 1 meshes, 4 vertices, 1 triangles\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+}  // namespace quorel

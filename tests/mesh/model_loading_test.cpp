@@ -147,9 +147,9 @@ TEST(LoadModel, Table) {
       {"nested11.x", ""},  // meshes at any depth
       {"vbo.ns", ""},
       {"badindex.x", ""},  // the read stops at mesh n and keeps mesh m
-      {"frames.ns", "[frames] not found"},
+      {"frames.ns", dir.file("frames.ns") + ": [frames] not found"},
       {"missing.ns", dir.file("missing.ns") + ": No such file or directory"},
-      {"noframes.x", "[frames] not found"},
+      {"noframes.x", dir.file("noframes.x") + ": [frames] not found"},
       // Each reader's reason, and which formats were tried.
       {"badfirst.x", dir.file("badfirst.x") + ": no reader accepts it (intern: Read Error; .3ds: Loading file failed:; "
                                               ".x: line 2: Mesh: index out of range)"},

@@ -134,7 +134,7 @@ TEST(ModelSaving, NonFiniteCoordinatesAreRefused) {
       writeWholeFile(path, "old");
       CapturedDiag quiet;
       const std::string message = thrown([&] { saveModel(root, path); });
-      EXPECT_TRUE(message.starts_with("[vert] value ")) << name << ": " << message;
+      EXPECT_TRUE(message.starts_with("write error: " + path + ": [vert] value ")) << name << ": " << message;
       EXPECT_TRUE(message.ends_with(" at element 4 is not finite")) << name << ": " << message;
       EXPECT_EQ(readWholeFile(path), "old") << name;
     }

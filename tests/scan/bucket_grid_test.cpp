@@ -1,4 +1,4 @@
-#include "scan/bucket_grid.h"
+#include "scan/surface/bucket_grid.h"
 
 #include <gtest/gtest.h>
 

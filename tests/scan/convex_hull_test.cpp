@@ -1,4 +1,4 @@
-#include "scan/convex_hull.h"
+#include "scan/surface/convex_hull.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan/link_mesh.h"
+#include "scan/surface/link_mesh.h"
 
 #include <gtest/gtest.h>
 

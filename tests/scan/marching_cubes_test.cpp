@@ -1,4 +1,4 @@
-#include "scan/marching_cubes.h"
+#include "scan/surface/marching_cubes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 
 #include "quorel/diag.h"
 #include "quorel/numbers.h"
-#include "scan/marching_cubes_tables.h"
-#include "scan/surface_modules.h"
+#include "scan/surface/marching_cubes_tables.h"
+#include "scan/surface/surface_modules.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/surface_geometry.h"
+#include "scan/surface/surface_geometry.h"
 #include "quorel/tree.h"
 
 namespace quorel {

@@ -1,4 +1,4 @@
-#include "scan/mesher.h"
+#include "scan/surface/mesher.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "quorel/diag.h"
-#include "scan/surface_modules.h"
+#include "scan/surface/surface_modules.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"
 #include "tools/surface_volumes/surface_volumes.h"

@@ -1,4 +1,4 @@
-#include "scan/stream_place.h"
+#include "scan/frames/stream_place.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan/surface_geometry.h"
+#include "scan/surface/surface_geometry.h"
 
 #include <gtest/gtest.h>
 

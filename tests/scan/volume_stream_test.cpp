@@ -6,7 +6,7 @@
 
 #include "quorel/bio.h"
 #include "quorel/diag.h"
-#include "scan/marching_cubes.h"
+#include "scan/surface/marching_cubes.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
 #include "tests/scan/mesh_checks.h"

@@ -5,8 +5,8 @@
 
 #include "detect/cpu_det.h"
 #include "quorel/error.h"
-#include "scan/stream_damage.h"
-#include "scan/stream_place.h"
+#include "scan/frames/stream_damage.h"
+#include "scan/frames/stream_place.h"
 
 namespace quorel {
 

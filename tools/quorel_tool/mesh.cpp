@@ -71,11 +71,13 @@ void printCounts(std::ostream& out, const char* stage, const pnt& root) {
   out << stage << ": " << meshes.size() << " meshes, " << vertices << " vertices, " << triangles << " triangles\n";
 }
 
-int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+int runMesh(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const MeshOptions o = parseOptions(args);
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
-  loadModel(loaded, o.in.c_str());
+  std::vector<std::string> losses;
+  loadModel(loaded, o.in.c_str(), &losses);
+  for (const std::string& line : losses) err << "warning: " << o.in << ": " << line << "\n";
   // The writers and the weld need each mesh's own vertices: compact meshes
   // that share an earlier mesh's array into self-contained ones.
   pnt root = loaded;

@@ -11,7 +11,7 @@
 #include "quorel/error.h"
 #include "mesh/io/model_saving.h"
 #include "quorel_tool/command.h"
-#include "scan/surface_modules.h"
+#include "scan/surface/surface_modules.h"
 #include "tools/surface_volumes/surface_volumes.h"
 
 namespace quorel {

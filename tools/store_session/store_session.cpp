@@ -4,7 +4,6 @@
 
 #include "quorel/glut_window.h"
 #include "quorel/gpu_util.h"
-#include "scan/store/store_messages.h"
 
 namespace quorel {
 
@@ -41,9 +40,9 @@ void StoreSession::run(const std::string& path, ScanStage last, std::ostream& wa
   queued_.clear();
   session_->start(path);
   while (!lastEnded_ && !queued_.empty()) {
-    const pnt event = queued_.front();
+    const ScanRequest request = queued_.front();
     queued_.pop_front();
-    session_->runStage(eventTypeOf(event));
+    session_->runStage(request);
   }
 }
 

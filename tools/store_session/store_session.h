@@ -1,7 +1,7 @@
 #pragma once
 // The scan as the window runs it, without the window: a hidden GL window
-// (GLUT), the handle registry and a ScanSession whose queued stage events
-// run one after the other.
+// (GLUT), the handle registry and a ScanSession whose queued stages run one
+// after the other.
 //
 // One session at a time per process: it owns the process-wide GPU context
 // and handle registry while it lives, and releases them on destruction.
@@ -16,7 +16,7 @@
 
 #include "quorel/diag.h"
 #include "quorel/handles.h"
-#include "scan/store/scan_session.h"
+#include "scan/pipeline/scan_session.h"
 
 namespace quorel {
 
@@ -45,8 +45,8 @@ class StoreSession : private ScanListener {
            const std::function<void(ScanStage stage, bool done)>& stageEnded = {});
 
  private:
-  void queueEvent(const pnt& event) override { queued_.push_back(event); }
-  void dispatchEvent(const pnt&) override {}
+  void queueStage(ScanRequest request) override { queued_.push_back(request); }
+  void redraw() override {}
   void showFrameIndex(int32_t) override {}
   void stageEnded(ScanStage stage, bool done) override;
 
@@ -61,7 +61,7 @@ class StoreSession : private ScanListener {
     Gpu();
     ~Gpu();
   } gpu_;
-  std::deque<pnt> queued_;
+  std::deque<ScanRequest> queued_;
   std::function<void(ScanStage, bool)> stageHook_;
   std::ostream* warnings_ = nullptr;
   bool lastEnded_ = false;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "scan/store/scan_settings.h"
+#include "scan/pipeline/scan_settings.h"
 #include "tools/surface_fit/surface_fit.h"
 #include "tools/synth/synth_scan.h"
 

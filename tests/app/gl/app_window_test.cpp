@@ -13,7 +13,7 @@
 #include "app/window/glut_callbacks.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "window_fixture.h"
 #include "x_window_query.h"
 

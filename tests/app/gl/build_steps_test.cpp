@@ -20,7 +20,7 @@
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 #include "quorel/texture_stack.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"

@@ -18,7 +18,7 @@
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "support/temp_dir.h"
 #include "tools/model_samples/textured_sphere.h"
 #include "tools/run_tool.h"

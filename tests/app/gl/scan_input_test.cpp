@@ -15,8 +15,8 @@
 #include "app/ui/ui_context.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
-#include "scan/store/image_storage.h"
-#include "scan/store/store_messages.h"
+#include "scan/pipeline/image_storage.h"
+#include "quorel/chain.h"
 #include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
@@ -117,6 +117,22 @@ TEST_F(WindowTest, ADamagedModelIsReportedByItsReader) {
   EXPECT_NE(out.str().find(path + ": .3ds: "), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("No images Error"), std::string::npos) << out.str();
   EXPECT_EQ(window->session()->storage().storedFrames(), 0);
+}
+
+// A model that loads without part of itself says so on the status line.
+TEST_F(WindowTest, WhatALoadLostIsOnTheStatusLine) {
+  TempDir dir;
+  const std::string path = dir.file("nan.obj");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv nan 0 0\nf 1 2 3\nf 1 2 4\n";
+  }
+  appSettings().inputPath = path;
+  open(builtinTree());
+  drainQueue();
+  EXPECT_EQ(window->status().line(),
+            "Loaded nan.obj: 1 triangle (lost: 1 triangle dropped: a corner's coordinates are not finite)")
+      << out.str();
 }
 
 // A FIFO without a writer used to hold the window for good: it is refused

@@ -16,7 +16,7 @@
 #include "app/status/status_texts.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/progress.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
 #include "window_fixture.h"

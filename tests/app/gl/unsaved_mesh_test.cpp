@@ -16,7 +16,7 @@
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
-#include "scan/store/image_storage.h"
+#include "scan/pipeline/image_storage.h"
 #include "quorel/settings.h"
 #include "support/temp_dir.h"
 #include "tools/model_samples/textured_sphere.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/store/build_cursor.h"
+#include "scan/volume/build_cursor.h"
 
 namespace quorel {
 

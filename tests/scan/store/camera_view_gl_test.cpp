@@ -8,7 +8,7 @@
 
 #include "quorel/settings.h"
 #include "quorel/texture_stack.h"
-#include "scan/store/store_messages.h"
+#include "quorel/chain.h"
 #include "store_fixture.h"
 #include "support/thrown.h"
 

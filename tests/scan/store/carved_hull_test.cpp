@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "scan/store/carved_hull.h"
+#include "scan/carve/carved_hull.h"
 #include "quorel/numbers.h"
-#include "scan/store/hull_surface.h"
+#include "scan/surface/hull_surface.h"
 #include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "scan/store/carved_hull.h"
-#include "scan/store/mesh_cursor.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/pipeline/mesh_cursor.h"
 #include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 

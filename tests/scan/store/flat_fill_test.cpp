@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quorel/numbers.h"
-#include "scan/store/flat_fill.h"
+#include "scan/surface/flat_fill.h"
 
 namespace quorel {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/store/hull_standoff.h"
-#include "scan/store/surface_parts.h"
+#include "scan/surface/hull_standoff.h"
+#include "scan/surface/surface_parts.h"
 
 namespace quorel {
 

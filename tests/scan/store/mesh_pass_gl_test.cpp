@@ -11,7 +11,7 @@
 
 #include "quorel/gl_entry.h"
 #include "quorel/settings.h"
-#include "scan/store/store_messages.h"
+#include "quorel/chain.h"
 #include "store_fixture.h"
 
 namespace quorel {

@@ -14,8 +14,8 @@
 #include "detect/detection.h"
 #include "detect/grid.h"
 #include "quorel/progress.h"
-#include "scan/store/mesh_cursor.h"
-#include "scan/store/store_messages.h"
+#include "scan/pipeline/mesh_cursor.h"
+#include "quorel/chain.h"
 #include "store_fixture.h"
 
 namespace quorel {

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "scan/store/page_mask.h"
+#include "scan/carve/page_mask.h"
 #include "store_streams.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/printed_page.h"

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "scan/store/carved_hull.h"
-#include "scan/store/hull_surface.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/surface/hull_surface.h"
 #include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 

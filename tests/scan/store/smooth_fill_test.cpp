@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "quorel/numbers.h"
-#include "scan/store/carved_hull.h"
-#include "scan/store/hull_voxels.h"
-#include "scan/store/smooth_fill.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/carve/hull_voxels.h"
+#include "scan/surface/smooth_fill.h"
 
 namespace quorel {
 

@@ -1,10 +1,11 @@
 #include "store_streams.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "detect/detection.h"
 #include "geometry/matrix4.h"
-#include "scan/store/store_messages.h"
+#include "quorel/chain.h"
 
 namespace quorel {
 
@@ -57,7 +58,7 @@ ScanSettings storeSettings(float cubeSize) {
   return settings;
 }
 
-void RecordingEvents::dispatchEvent(const pnt&) {
+void RecordingEvents::redraw() {
   ++displays;
   if (const char* message = failDisplay) {
     failDisplay = nullptr;
@@ -73,10 +74,8 @@ void RecordingEvents::showFrameIndex(int32_t index) {
   }
 }
 
-int RecordingEvents::count(int32_t eventType) const {
-  int n = 0;
-  for (const pnt& event : queued) n += eventTypeOf(event) == eventType ? 1 : 0;
-  return n;
+int RecordingEvents::count(ScanRequest request) const {
+  return static_cast<int>(std::count(queued.begin(), queued.end(), request));
 }
 
 }  // namespace quorel

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "quorel/tree.h"
-#include "scan/store/scan_settings.h"
-#include "scan/store/store_events.h"
+#include "scan/pipeline/scan_settings.h"
+#include "scan/pipeline/store_events.h"
 #include "tools/synth/synth_camera.h"
 #include "tools/synth/synth_scan.h"
 
@@ -39,19 +39,19 @@ pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t samp
 // and offset 0, and the surface of edges only.
 ScanSettings storeSettings(float cubeSize);
 
-// Events the store asked for, kept for the test to look at.
+// Stages and redraws the store asked for, kept for the test to look at.
 class RecordingEvents : public StoreEvents {
  public:
-  void queueEvent(const pnt& event) override { queued.push_back(event); }
-  void dispatchEvent(const pnt& event) override;
+  void queueStage(ScanRequest request) override { queued.push_back(request); }
+  void redraw() override;
   void showFrameIndex(int32_t index) override;
-  // How many queued events have this "eventType".
-  int count(int32_t eventType) const;
+  // How many times this stage was queued.
+  int count(ScanRequest request) const;
 
-  std::vector<pnt> queued;
+  std::vector<ScanRequest> queued;
   int displays = 0;
   std::vector<int32_t> sliderValues;
-  // When set, thrown by the next showFrameIndex / dispatchEvent.
+  // When set, thrown by the next showFrameIndex / redraw.
   const char* failSlider = nullptr;
   const char* failDisplay = nullptr;
 };

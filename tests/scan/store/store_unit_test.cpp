@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "detect/cpu_det.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/edge_image.h"
-#include "scan/store/store_messages.h"
-#include "scan/store/stream_checks.h"
-#include "scan/store/stream_count.h"
-#include "scan/store/volume_samples.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/volume/edge_image.h"
+#include "quorel/chain.h"
+#include "scan/frames/stream_checks.h"
+#include "scan/frames/stream_count.h"
+#include "scan/volume/volume_samples.h"
 #include "support/thrown.h"
 #include "tools/synth/synth_camera.h"
 

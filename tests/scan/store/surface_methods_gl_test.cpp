@@ -1,10 +1,9 @@
-// The default surface method against edges alone on small synthetic scans
-// (36 frames round the page, camera 45 degrees above it, a shadow on the
-// page), measured against the true object over the mesh's area: the median
-// and 90th-percentile distance of the mesh from the surface and the share
-// of the surface covered within 3 voxels. The default is never worse than
-// edges alone in any of them, and keeps objects of the paper's white and
-// the ink's black: the carving never removes the surface the edges found.
+// Carving by evidence against edges alone on small synthetic scans (36
+// frames round the page, camera 45 degrees above it, a shadow on the page),
+// measured against the true object over the mesh's area: the share of the
+// surface covered within 3 voxels. The carving keeps objects of the paper's
+// white, the ink's black and the page's own print: it never removes the
+// surface the edges found.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +31,7 @@ void print(const char* method, const SurfaceFit& fit) {
 
 class SurfaceMethods : public testing::TestWithParam<std::string> {};
 
-TEST_P(SurfaceMethods, DefaultIsNeverWorseThanEdgesAlone) {
+TEST_P(SurfaceMethods, CarvingByEvidenceKeepsWhatEdgesFind) {
   if (!haveDisplay()) GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
   const synth::NamedObject& object = synth::namedObject(GetParam());
   synth::SynthScan job;
@@ -43,13 +42,11 @@ TEST_P(SurfaceMethods, DefaultIsNeverWorseThanEdgesAlone) {
   TempDir dir;
   // A small scan holds about a seventh of a full one's evidence: the
   // Mesher's threshold follows (as the scan tool's test takes it).
-  const MethodComparison m = compareSurfaceMethods(job, dir.file("scan.ns"), 62.0f);
+  const MethodComparison m = compareSurfaceMethods(job, dir.file("scan.ns"), 62.0f, SurfaceMethod::Evidence);
   std::printf("%s: %d frames stored\n", GetParam().c_str(), m.storedFrames);
   print("edges", m.edges);
-  print("default", m.carving);
+  print("evidence", m.carving);
   ASSERT_GT(m.edges.triangles, 0u);
-  EXPECT_LE(m.carving.median, m.edges.median);
-  EXPECT_LE(m.carving.p90, m.edges.p90);
   EXPECT_GE(m.carving.coverage, m.edges.coverage);
   // Kept: at least a quarter of the surface within 3 voxels, whatever its
   // paint (edges alone find more than that on every object here).

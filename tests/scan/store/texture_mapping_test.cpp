@@ -12,9 +12,9 @@
 #include "quorel/numbers.h"
 #include "quorel/diag.h"
 #include "quorel/settings.h"
-#include "scan/store/mesh_pass.h"
-#include "scan/store/store_messages.h"
-#include "scan/store/texture_mapping.h"
+#include "scan/pipeline/mesh_pass.h"
+#include "quorel/chain.h"
+#include "scan/texture/texture_mapping.h"
 #include "store_streams.h"
 #include "support/thrown.h"
 

@@ -14,9 +14,9 @@
 #include "quorel/settings.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
-#include "scan/store/back_projection.h"
-#include "scan/store/cube_geometry.h"
-#include "scan/store/store_messages.h"
+#include "scan/volume/back_projection.h"
+#include "scan/frames/cube_geometry.h"
+#include "quorel/chain.h"
 #include "store_fixture.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
@@ -233,7 +233,7 @@ TEST_F(VolumeBuild, FramesAreWeightedByTheirBin) {
   }
   EXPECT_GT(largest, 0.5);
   EXPECT_LT(difference, 1e-5 * largest);
-  EXPECT_EQ(events_.count(kEventMesh), 2);
+  EXPECT_EQ(events_.count(ScanRequest::Mesh), 2);
   EXPECT_FALSE(storage_->busy());
 }
 
@@ -264,14 +264,14 @@ TEST_F(VolumeBuild, AFailedBuildDoesNotStayBusy) {
   EXPECT_EQ(thrown([&] { storage_->buildVolume(); }), "display gone");
   EXPECT_FALSE(storage_->busy());
   storage_->buildVolume();
-  EXPECT_EQ(events_.count(kEventMesh), 1);
+  EXPECT_EQ(events_.count(ScanRequest::Mesh), 1);
   EXPECT_EQ(events_.displays, 1 + 25 + 1);  // the failed one, 25 progress redraws, the last
 }
 
 TEST_F(VolumeBuild, NothingToBuildWithoutFrames) {
   storage_->buildVolume();
   EXPECT_NE(trace_.str().find("no captured frames"), std::string::npos);
-  EXPECT_EQ(events_.count(kEventMesh), 0);
+  EXPECT_EQ(events_.count(ScanRequest::Mesh), 0);
 }
 
 // The slices are drawn scaled by 1 / sliceScale: not before anything of the

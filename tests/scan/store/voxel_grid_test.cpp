@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-#include "scan/store/voxel_grid.h"
+#include "scan/carve/voxel_grid.h"
 
 namespace quorel {
 

@@ -1,0 +1,242 @@
+#include "scan/pipeline/mesh_cursor.h"
+
+#include <algorithm>
+#include <random>
+
+#include "detect/detection.h"
+#include "mesh/geometry.h"
+#include "mesh/io/text_writers.h"
+#include "quorel/diag.h"
+#include "quorel/error.h"
+#include "quorel/gpu_util.h"
+#include "quorel/scope_timer.h"
+#include "quorel/settings.h"
+#include "scan/surface/hull_surface.h"
+#include "scan/pipeline/mesh_pass.h"
+#include "quorel/chain.h"
+#include "scan/texture/texture_mapping.h"
+#include "scan/volume/volume_builder.h"
+#include "scan/surface/surface_modules.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr int32_t kSlicePieces = (kVolumeSide + kSlicesPerPiece - 1) / kSlicesPerPiece;
+
+// The texture frames are drawn from a generator of their own with a fixed
+// seed: the same stream gives the same texture every run, whatever else in
+// the process draws random numbers.
+constexpr std::minstd_rand::result_type kTextureChoiceSeed = 1;
+
+// The untextured mesh as "debug.obj" in the working directory; a failed
+// write is reported and spoils nothing else.
+void writeDebugObj(const pnt& made) {
+  try {
+    writeObj(made, "debug.obj");
+  } catch (const char* e) {
+    traceCount(e, " mess");
+  }
+}
+
+int32_t piecesFor(std::size_t items, std::size_t perPiece) {
+  return static_cast<int32_t>((items + perPiece - 1) / perPiece);
+}
+
+}  // namespace
+
+void carveFrames(CarvedHull& hull, const std::vector<pnt>& frames, const std::vector<int32_t>& indices,
+                 const StreamShape& shape) {
+  hull.carve(frames, indices, shape);
+}
+
+MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, Hull hull,
+                       const CarvedHull* carved)
+    : volume_(volume), frames_(texture.frames), bins_(texture.bins), shape_(texture.shape),
+      lastBin_(texture.lastBin), made_(makeMessage(EndMessage)) {
+  const pnt header = mesherHeader(volume.cube(), settings);
+  if (getDebugLevel() != 0) header.dump("MInit::");
+  mesher_.reset(create_mesher());
+  mesher_->onEvent(header);
+  traceLabel("init ok");
+  if (hull == Hull::Carved) carved_ = carved;
+  if (hull == Hull::Carve && !frames_.empty() && volume.cube().valid()) {
+    carving_ = std::make_unique<CarvedHull>(volume.cube(), kHullSide, texture.evidence, texture.board);
+    toCarve_ = binnedFrames(bins_);
+  }
+  std::minstd_rand random(kTextureChoiceSeed);
+  textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
+  // Slices, the Mesher's end, the carving and its refinement, the hull's
+  // surface, the bound, the smooth fill (its spheres, then its drawing),
+  // the normals, the texture image, the texture coordinates.
+  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
+                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
+                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 2 : 0) + 1 +
+                static_cast<int32_t>(textureFrames_.size()) + 1;
+}
+
+MeshCursor::~MeshCursor() = default;
+
+bool MeshCursor::advance() {
+  switch (stage_) {
+    case Stage::Slices:
+      readSlices();
+      break;
+    case Stage::Surface:
+      endMesher();
+      break;
+    case Stage::Carving:
+      carveSome();
+      break;
+    case Stage::Refining:
+      refineSome();
+      break;
+    case Stage::HullSurface:
+      surfaceHull();
+      break;
+    case Stage::Bounding:
+      bound();
+      break;
+    case Stage::Smoothing:
+      smooth();
+      break;
+    case Stage::Normals:
+      prepareTexture();
+      break;
+    case Stage::TextureImage:
+      fillTexture();
+      break;
+    case Stage::TextureMap:
+      mapToTexture();
+      break;
+    case Stage::Done:
+      return false;
+  }
+  ++piecesDone_;
+  return !done();
+}
+
+float MeshCursor::fraction() const {
+  return done() ? 1.0f : static_cast<float>(piecesDone_) / static_cast<float>(pieceCount_);
+}
+
+void MeshCursor::readSlices() {
+  // Whatever drew since the last piece left its own GL state.
+  resetGPGPUState();
+  const int32_t count = std::min(kSlicesPerPiece, kVolumeSide - nextSlice_);
+  volume_.forSlices(nextSlice_, count, [&](const pnt& slice) { mesher_->onEvent(slice); });
+  nextSlice_ += count;
+  if (nextSlice_ == kVolumeSide) stage_ = Stage::Surface;
+}
+
+void MeshCursor::endMesher() {
+  try {
+    mesher_->onEvent(made_);
+  } catch (const char*) {
+    traceLabel("error create mesh");
+    failed_ = true;
+    stage_ = Stage::Done;
+    return;
+  }
+  mesher_.reset();
+  if (getDebugLevel() != 0) writeDebugObj(made_);
+  const pnt& meshes = made_.child("meshes");
+  if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
+  mesh_ = meshes.item(0);
+  stage_ = carving_ ? Stage::Carving : hull() ? Stage::HullSurface : Stage::Normals;
+}
+
+void MeshCursor::carveSome() {
+  const std::size_t count = std::min<std::size_t>(kCarvingFramesPerPiece, toCarve_.size() - carvedUpTo_);
+  const auto first = toCarve_.begin() + static_cast<std::ptrdiff_t>(carvedUpTo_);
+  carveFrames(*carving_, frames_, std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(count)), shape_);
+  carvedUpTo_ += count;
+  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::Refining;
+}
+
+void MeshCursor::refineSome() {
+  // The first piece finds the edge voxels alone.
+  const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
+  if (!carving_->refine(frames)) stage_ = Stage::HullSurface;
+}
+
+void MeshCursor::surfaceHull() {
+  if (!surfacing_) surfacing_ = std::make_unique<HullSurfacing>(*hull());
+  if (surfacing_->step()) return;
+  hullSurface_ = surfacing_->surface();
+  surfacing_.reset();
+  stage_ = Stage::Bounding;
+}
+
+void MeshCursor::bound() {
+  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
+  if (!bounding_->step()) stage_ = Stage::Smoothing;
+}
+
+// The loose parts and their spheres in one piece, the fill drawn and
+// joined in the next.
+void MeshCursor::smooth() {
+  const HullBound& bound = bounding_->bound();
+  if (!looseParts_ && !hull()->completesShapes()) looseParts_ = std::make_unique<LooseParts>();
+  if (!looseParts_) {
+    looseParts_ = std::make_unique<LooseParts>(loosePartsOf(bound, *hull()));
+    return;
+  }
+  joinFills(mesh_, hullSurface_, bound,
+            hull()->completesShapes() ? smoothFillOf(bound, *looseParts_, *hull()) : smoothFillOf(bound, *hull()),
+            *hull());
+  looseParts_.reset();
+  bounding_.reset();
+  hullSurface_ = pnt();
+  stage_ = Stage::Normals;
+}
+
+// The texture coordinates, 0 until mapped, and without a frame to take the
+// texture from the mesh keeps its shape untextured; else the normals of
+// every vertex, the cameras of the texture frames and a blank image in the
+// mesh, filled in place.
+void MeshCursor::prepareTexture() {
+  const pnt& mesh = mesh_;
+  mesh.addArray("textc", cArray(tFloat, 3, mesh.child("vert").rCa().ny, 1));
+  if (textureFrames_.empty()) {
+    stage_ = Stage::Done;
+    return;
+  }
+  const CubePlacement& cube = volume_.cube();
+  for (const int32_t f : textureFrames_) {
+    traceCount(f, " Slotsind[stInd][poss]");
+    const pnt& detection = frames_.at(static_cast<std::size_t>(f)).child("detection");
+    cameras_.push_back(textureCamera(shape_.width, shape_.height, detectionPose(detection), cube));
+  }
+  {
+    const ScopeTimer timer("meshNormals");
+    const cArray& vert = mesh.child("vert").rCa();
+    const cArray& verti = mesh.child("verti").rCa();
+    if (!mesh.has("norm")) mesh.addArray("norm", vert);
+    cArray& norm = mesh.child("norm").rCa();
+    if (vert.type != tFloat || verti.type != tInt || norm.type != tFloat || norm.count() != vert.count())
+      raiseError("texture mapping: bad mesh");
+    accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, norm.as<float>());
+  }
+  if (shape_.yuyv) mesh.addInt("RGBA", 1);
+  cArray& texture = mesh.addArray("texture", cArray()).rCa();
+  blankTextureImage(texture, static_cast<int32_t>(textureFrames_.size()), shape_.width, shape_.height, shape_.yuyv);
+  stage_ = Stage::TextureImage;
+}
+
+void MeshCursor::fillTexture() {
+  const std::size_t k = texturedUpTo_++;
+  fillTextureBlock(mesh_.child("texture").rCa(), static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(textureFrames_[k])),
+                   shape_.width, shape_.height, shape_.yuyv);
+  if (texturedUpTo_ == textureFrames_.size()) stage_ = Stage::TextureMap;
+}
+
+void MeshCursor::mapToTexture() {
+  const pnt& mesh = mesh_;
+  if (getDebugLevel() != 0) mesh.dump("before");
+  mapTexture(mesh, cameras_, shape_.height);
+  if (getDebugLevel() != 0) mesh.dump("after");
+  stage_ = Stage::Done;
+}
+
+}  // namespace quorel

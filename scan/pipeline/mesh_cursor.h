@@ -1,0 +1,114 @@
+#pragma once
+// Where a mesh making pass stands, so that the pass can run in bounded
+// pieces between the turns of a window's event loop: the volume's slices
+// read back into a new Mesher a few at a time, the Mesher's mesh, the hull
+// carved a frame at a time and refined a few frames at a time (when the
+// pass carves one), the hull's surface and the mesh bounded by it a part at
+// a time, its smooth fill, the normals, the texture image a frame at a
+// time, the texture coordinates. Every piece runs on the thread that owns
+// the GL context. The pieces run one after the other in one call or
+// between other work make the same mesh.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "quorel/chain.h"
+#include "quorel/tree.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/surface/hull_surface.h"
+#include "scan/surface/surface_options.h"
+#include "scan/frames/stream_checks.h"
+#include "scan/texture/texture_mapping.h"
+
+namespace quorel {
+
+class VolumeBuilder;
+struct TextureSource;
+
+// The slices one piece reads back, the frames one piece carves with, and
+// those one piece refines the hull with.
+inline constexpr int32_t kSlicesPerPiece = 16;
+inline constexpr int32_t kCarvingFramesPerPiece = 1;
+inline constexpr int32_t kRefiningFramesPerPiece = 4;
+
+// Carves `hull` with the stored frames of `indices`, in their order.
+// Carving with a list in parts, one part after the other, leaves the same
+// hull as carving with the whole list at once.
+void carveFrames(CarvedHull& hull, const std::vector<pnt>& frames, const std::vector<int32_t>& indices,
+                 const StreamShape& shape);
+
+class MeshCursor {
+ public:
+  // The hull of the pass: none (the edges alone), one carved already
+  // (`carved`, which must outlive the cursor), or one the cursor carves in
+  // the volume's cube from every binned frame of the texture source.
+  enum class Hull { None, Carved, Carve };
+
+  // Sends the Mesher's header (mesherHeader): raises its errors. `volume`
+  // must stay as it is and the texture source's frames must outlive the
+  // cursor; its bins are copied, so frames binned later change nothing.
+  MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, Hull hull,
+             const CarvedHull* carved = nullptr);
+  ~MeshCursor();
+  MeshCursor(const MeshCursor&) = delete;
+  MeshCursor& operator=(const MeshCursor&) = delete;
+
+  // Does the next piece of the pass; answers true while pieces remain.
+  // Raises the tree's and GL errors, and "[meshes] not found" when the
+  // Mesher made no mesh; a failed end of the Mesher ("error create mesh")
+  // ends the pass without a mesh instead.
+  bool advance();
+
+  bool done() const { return stage_ == Stage::Done; }
+  // Done with a mesh: the end message holding it under "meshes".
+  bool made() const { return done() && !failed_; }
+  const pnt& result() const { return made_; }
+  // The pieces done of all the pass's pieces, 0 to 1.
+  float fraction() const;
+  int32_t piecesDone() const { return piecesDone_; }
+
+ private:
+  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
+
+  void readSlices();
+  void endMesher();
+  void carveSome();
+  void refineSome();
+  void surfaceHull();
+  void bound();
+  void smooth();
+  void prepareTexture();
+  void fillTexture();
+  void mapToTexture();
+  const CarvedHull* hull() const { return carving_ ? carving_.get() : carved_; }
+
+  VolumeBuilder& volume_;
+  const std::vector<pnt>& frames_;
+  AngleBins bins_;
+  StreamShape shape_;
+  int32_t lastBin_;
+  std::unique_ptr<cChain> mesher_;
+  pnt made_;  // the Mesher's end message, its result
+  pnt mesh_;  // the first mesh in it
+  const CarvedHull* carved_ = nullptr;
+  std::unique_ptr<CarvedHull> carving_;  // the hull carved here
+  std::vector<int32_t> toCarve_;         // its frames, in bin order
+  std::size_t carvedUpTo_ = 0;
+  int32_t refinePieces_ = 0;  // pieces of the refinement done
+  std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
+  pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
+  std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
+  std::unique_ptr<LooseParts> looseParts_;  // the smooth fill's parts and spheres, until it is drawn
+  std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
+  std::vector<TextureCamera> cameras_;  // and their cameras
+  std::size_t texturedUpTo_ = 0;
+  Stage stage_ = Stage::Slices;
+  int32_t nextSlice_ = 0;
+  int32_t piecesDone_ = 0;
+  int32_t pieceCount_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace quorel

@@ -1,0 +1,109 @@
+#include "scan/pipeline/mesh_pass.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "quorel/bio.h"
+#include "quorel/diag.h"
+#include "quorel/progress.h"
+#include "quorel/scope_timer.h"
+#include "quorel/settings.h"
+#include "scan/pipeline/mesh_cursor.h"
+#include "quorel/chain.h"
+#include "scan/volume/volume_builder.h"
+
+namespace quorel {
+
+namespace {
+
+constexpr const char* kMeshCaption = "Making mesh...";
+
+void reportError(const char* message) { traceCount(message, " mess"); }
+
+}  // namespace
+
+pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings) {
+  // The fixed keys first: the scale of the mesh never depends on the
+  // settings being complete.
+  pnt header = volumeStreamHeader(cube);
+  const pnt& bp = header.child("bp");
+  bp.addFloat("fx", cube.sizeX / kVolumeSide);
+  bp.addFloat("fy", cube.sizeY / kVolumeSide);
+  bp.addFloat("fz", cube.sizeZ / kVolumeSide);
+  // A missing setting is left out: the Mesher's own default applies.
+  const std::pair<const char*, const std::optional<float>&> keys[] = {
+      {"mesh_thresh", settings.threshold}, {"mesh_intes", settings.intensity}, {"mesh_line", settings.lineLength}};
+  for (const auto& [key, value] : keys)
+    if (value) header.addFloat(key, *value);
+  header.addInt("mesh_iters", settings.hullPasses);
+  return header;
+}
+
+MeshPass::MeshPass() { result_ = pnt::make(tNameSpace); }
+
+MeshPass::~MeshPass() = default;
+
+bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture,
+                    const CarvedHull* hull) {
+  const ScopeTimer timer("makeMesh0");
+  const MeshCursor::Hull kind = hull != nullptr ? MeshCursor::Hull::Carved : MeshCursor::Hull::None;
+  if (!start([&] { return std::make_unique<MeshCursor>(volume, settings, texture, kind, hull); })) return false;
+  return step(std::numeric_limits<int32_t>::max()) == MeshStep::Made;
+}
+
+bool MeshPass::begin(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, bool carve) {
+  const MeshCursor::Hull kind = carve ? MeshCursor::Hull::Carve : MeshCursor::Hull::None;
+  if (!start([&] { return std::make_unique<MeshCursor>(volume, settings, texture, kind); })) return false;
+  progressTitle(kMeshCaption);
+  progressValue(0.0f);
+  return true;
+}
+
+bool MeshPass::start(const std::function<std::unique_ptr<MeshCursor>()>& makeCursor) {
+  cursor_.reset();
+  traceLabel("makeMesh0");
+  try {
+    cursor_ = makeCursor();
+  } catch (const char* e) {
+    reportError(e);
+    return false;
+  }
+  return true;
+}
+
+MeshStep MeshPass::step(int32_t maxPieces) {
+  if (!cursor_) return MeshStep::Failed;
+  try {
+    bool more = true;
+    for (int32_t piece = 0; more && piece < std::max(1, maxPieces); ++piece) more = cursor_->advance();
+    progressValue(cursor_->fraction());
+    if (more) return MeshStep::More;
+  } catch (const char* e) {
+    reportError(e);
+    cursor_.reset();
+    return MeshStep::Failed;
+  } catch (...) {
+    cursor_.reset();
+    throw;
+  }
+  const std::unique_ptr<MeshCursor> ended = std::move(cursor_);
+  if (!ended->made()) return MeshStep::Failed;
+  if (getDebugLevel() != 0) ended->result().dump("result::");
+  result_ = ended->result();
+  return MeshStep::Made;
+}
+
+void MeshPass::cancel() { cursor_.reset(); }
+
+float MeshPass::fraction() const { return cursor_ ? cursor_->fraction() : 0.0f; }
+
+int32_t MeshPass::piecesDone() const { return cursor_ ? cursor_->piecesDone() : 0; }
+
+void MeshPass::save(const std::string& fileName) const {
+  BIOfs out(fileName, true);
+  result_.write(out);
+  out.close();
+}
+
+}  // namespace quorel

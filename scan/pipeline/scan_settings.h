@@ -1,0 +1,29 @@
+#pragma once
+// What the scan takes from the configuration, typed: each stage's own
+// options, gathered. The application reads its tree into these once (and
+// again when a slider moves) and hands them down; the pipeline gives each
+// stage its part, and nothing in the scan looks a key up. The defaults are
+// the built-in configuration's values.
+
+#include <optional>
+
+#include "scan/frames/cube_geometry.h"
+#include "scan/surface/surface_options.h"
+#include "scan/view/view_options.h"
+
+namespace quorel {
+
+struct ScanSettings {
+  float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
+  BoardSize board;                         // the printed board's inner corners
+  MesherSettings mesher;
+  // "mesh"/"mesh_carve": 0 edges, 2 carving by the page's grey, otherwise
+  // carving by evidence. Edges alone by default: neither carving is yet
+  // never worse than they are on objects it was not tuned on.
+  SurfaceMethod surface = SurfaceMethod::Edges;
+  bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view
+  std::optional<SliceDisplay> slices;  // slices are drawn only when configured
+  CameraViewLevels levels;
+};
+
+}  // namespace quorel

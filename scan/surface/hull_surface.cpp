@@ -1,0 +1,198 @@
+#include "scan/surface/hull_surface.h"
+
+#include <Imath/ImathVec.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <memory>
+
+#include "scan/surface/surface_modules.h"
+#include "scan/surface/flat_fill.h"
+#include "scan/carve/hull_voxels.h"
+#include "quorel/chain.h"
+#include "scan/carve/voxel_grid.h"
+
+namespace quorel {
+
+namespace {
+
+using V3 = Imath::V3d;
+
+// The smoothed hull's samples for marching cubes: 32768 + (1 - solid share)
+// x kSampleScale, so "at or below the iso level" is "at least half solid".
+constexpr int32_t kSampleScale = 1000;
+constexpr int32_t kHalfSolid = kSampleScale / 2;
+constexpr uint16_t kSampleZero = 0x8000;
+
+// The hull as a surface may stand: what the frames saw over the page; what lies
+// on the page is the page (its bottom layer goes), and what is thinner than kLeastThickness voxels is
+// what the frames could not carve (the squares' borders, seen from afar),
+// not an object.
+Grid<uint8_t> surfaceSolid(const CarvedHull& hull) {
+  Grid<uint8_t> grid(hull.side());
+  for (int32_t k = 0; k < grid.side; ++k)
+    for (int32_t j = 0; j < grid.side; ++j)
+      for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, k) = hull.seenOverPage(i, j, k) ? 1 : 0;
+  for (int32_t j = 0; j < grid.side; ++j)
+    for (int32_t i = 0; i < grid.side; ++i) grid.at(i, j, 0) = 0;
+  erode(grid, kLeastThickness / 2);
+  dilate(grid, kLeastThickness / 2);
+  return grid;
+}
+
+}  // namespace
+
+pnt hullSurface(const CarvedHull& hull) {
+  HullSurfacing surfacing(hull);
+  while (surfacing.step()) {
+  }
+  return surfacing.surface();
+}
+
+HullSurfacing::HullSurfacing(const CarvedHull& hull) : hull_(hull), share_(hull.side()) {}
+
+HullSurfacing::~HullSurfacing() = default;
+
+bool HullSurfacing::step() {
+  if (piece_ == kPieces) return false;
+  const int32_t piece = piece_++;
+  if (piece == 0) smoothHull();
+  else if (piece <= kSurfaceParts) march(piece - 1);
+  else end();
+  return piece_ < kPieces;
+}
+
+void HullSurfacing::smoothHull() {
+  const Grid<uint8_t> solid = surfaceSolid(hull_);
+  // A refined hull's edge voxels are part solid: the mean then crosses half
+  // solid within them, where the carving left the surface.
+  const int32_t n = share_.side;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        share_.at(i, j, k) = solid.at(i, j, k) != 0 ? hull_.solidPart(i, j, k) / 27 : 0.0f;
+  separable(share_, 1, 0.0f, [](float a, float b) { return a + b; });
+  cubes_.reset(create_cxcreate());
+  pnt header = makeMessage(InitMessage);
+  header.addInt("dataX", share_.side);
+  header.addInt("dataY", share_.side);
+  header.addInt("startImage", -1);  // slice k at z = k
+  header.addInt("thresh", kHalfSolid);
+  cubes_->onEvent(header);
+}
+
+void HullSurfacing::march(int32_t part) {
+  const int32_t n = share_.side;
+  pnt slice = makeMessage(DataMessage);
+  slice.addArray("data", cArray(tUshort, n, n, 1));
+  uint16_t* samples = slice.child("data").rCa().as<uint16_t>();
+  for (int32_t k = n * part / kSurfaceParts; k < n * (part + 1) / kSurfaceParts; ++k) {
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i)
+        samples[static_cast<std::size_t>(j) * n + i] =
+            static_cast<uint16_t>(kSampleZero + std::lround((1.0f - share_.at(i, j, k)) * kSampleScale));
+    cubes_->onEvent(slice);
+  }
+}
+
+void HullSurfacing::end() {
+  // Sample (i, j, k) stands for the voxel's centre.
+  const V3 size = hullVoxelSize(hull_);
+  const pnt end = makeMessage(EndMessage);
+  cArray ftm(tFloat, 16, 1, 1);
+  float* m = ftm.as<float>();
+  m[0] = static_cast<float>(size.x), m[5] = static_cast<float>(size.y), m[10] = static_cast<float>(size.z);
+  m[12] = static_cast<float>(size.x / 2), m[13] = static_cast<float>(size.y / 2), m[14] = static_cast<float>(size.z / 2);
+  m[15] = 1;
+  end.addArray("ftm", ftm);
+  cubes_->onEvent(end);
+  cubes_.reset();
+  surface_ = pnt::make(tNameSpace);
+  pnt meshes;
+  if (!end.find("meshes", meshes) || meshes.rNsa().size() == 0) {
+    surface_.addArray("vert", cArray(tFloat, 3, 0, 1));
+    surface_.addArray("verti", cArray(tInt, 3, 0, 1));
+    return;
+  }
+  const pnt made = meshes.item(0);
+  // Turn every triangle to face inward: towards the side the hull is solid.
+  cArray& verti = made.child("verti").rCa();
+  const cArray& vert = made.child("vert").rCa();
+  int32_t* t = verti.as<int32_t>();
+  for (int32_t f = 0; f < verti.ny; ++f) {
+    const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
+    const V3 normal = (b - a).cross(c - a);
+    if (!(normal.length() > 0)) continue;
+    const V3 middle = (a + b + c) / 3.0, probe = normal.normalized() * size.x;
+    std::array<int32_t, 3> in{}, out{};
+    const bool hasIn = hullVoxelOf(hull_, middle + probe, in), hasOut = hullVoxelOf(hull_, middle - probe, out);
+    const float inward = hasIn ? share_.at(in[0], in[1], in[2]) : 0.0f;
+    const float outward = hasOut ? share_.at(out[0], out[1], out[2]) : 0.0f;
+    if (inward < outward) std::swap(t[3 * f + 1], t[3 * f + 2]);
+  }
+  surface_.addArray("vert", vert);
+  surface_.addArray("verti", verti);
+}
+
+void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
+
+void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
+  const HullBound bound = boundEdges(mesh, hull, fill);
+  joinFills(mesh, fill, bound, smoothFillOf(bound, hull), hull);
+}
+
+SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
+  if (!hull.completesShapes()) return SmoothFill{{}, {}, {}, Grid<int32_t>(0), std::vector<bool>(bound.edgeEnds.size(), false)};
+  return smoothFillOf(bound, loosePartsOf(bound, hull), hull);
+}
+
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull) {
+  return fitLooseParts(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.near, bound.leastArea,
+                       bound.standOff);
+}
+
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull) {
+  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, bound.edgeEnds, hull,
+                       bound.inside, bound.near, bound.standOff);
+}
+
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
+               const CarvedHull& hull) {
+  assert(smooth.edgeGone.size() == bound.edgeEnds.size());
+  const cArray& vert = mesh.child("vert").rCa();
+  const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
+  std::vector<int32_t> kept;
+  for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
+    const int32_t* t = &bound.kept[f];
+    // The edge triangles come first, in the order of the bound's samples.
+    if (t[0] < vert.ny && smooth.edgeGone[f / 3]) continue;
+    kept.insert(kept.end(), t, t + 3);
+  }
+  for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);
+
+  cArray joinedVert(tFloat, 3, smoothFirst + static_cast<int32_t>(smooth.vertices.size()), 1);
+  std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
+  float* moved = joinedVert.as<float>() + vert.count();
+  const auto put = [&moved](const V3& p) {
+    for (int a = 0; a < 3; ++a) *moved++ = static_cast<float>(p[a]);
+  };
+  std::vector<V3> fillAt;
+  const double standOff = hull.completesShapes() ? bound.standOff : 0.0;
+  for (const SurfacePoint& p : bound.fillPoints) fillAt.push_back(p.at + p.inward * standOff);
+  std::vector<int32_t> fillTriangles;
+  for (const int32_t i : kept)
+    if (i >= vert.ny && i < smoothFirst) fillTriangles.push_back(i - vert.ny);
+  if (hull.completesShapes()) flattenFaces(fillAt, fillTriangles, hullVoxelSize(hull).x);
+  for (const V3& p : fillAt) put(p);
+  for (const V3& p : smooth.vertices) put(p);
+  cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
+  std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());
+  mesh.remove("vert");
+  mesh.remove("verti");
+  mesh.addArray("vert", joinedVert);
+  mesh.addArray("verti", joinedVerti);
+}
+
+}  // namespace quorel

@@ -1,0 +1,115 @@
+#pragma once
+// The surface of edges with carving: the edge Mesher's mesh bounded by the
+// carved hull (carved_hull.h), its holes filled with the hull's own surface.
+//
+// Mesh coordinates are board cells measured from the cube's corner (as the
+// Mesher writes them); triangles face inward, as the Mesher's do, so the
+// texture mapping picks their cameras alike.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "quorel/chain.h"
+#include "quorel/tree.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/surface/hull_bound.h"
+#include "scan/surface/hull_standoff.h"
+#include "scan/surface/smooth_fill.h"
+#include "scan/carve/voxel_grid.h"
+
+namespace quorel {
+
+// Voxels of the hull (its side) within which the edge surface may stand
+// outside the hull, and farther than which from every kept edge surface the
+// hull's surface fills in.
+inline constexpr int32_t kOutsideReach = 1;
+inline constexpr int32_t kFillGap = 2;
+inline constexpr int32_t kLeastThickness = 3;
+// Voxels within which the edge surface under the hull's surface shows how
+// far the hull stands out (hull_standoff.h).
+inline constexpr double kStandOffReach = 3;
+// The least share of the whole surface's area that a connected part of the
+// hull's fill needs to stay.
+inline constexpr double kLeastPartShare = 0.004;
+// Where no camera sees the surface edge-on, the hull stands loose over the
+// object: over a sphere's top, under its middle, over a bowl's hollow (cones
+// from the cameras' tangents, whose normals are exactly the steepest a
+// camera sees edge-on). The hull fills only where the normal is this many
+// degrees less steep.
+inline constexpr double kSilhouetteMarginDegrees = 5;
+
+// The hull's surface: marching cubes over the hull (each voxel's solid
+// share, CarvedHull::solidPart) smoothed by a 3 x 3 x 3 mean, at half solid. Left out: what the frames did not see over the page
+// (CarvedHull::seenOverPage), the hull's layer on the page (the page)
+// and what is thinner than kLeastThickness voxels (uncarved slivers along
+// the squares' borders, not an object). A map {"vert" tFloat 3 x N, "verti" tInt 3 x T};
+// no triangles when nothing is solid.
+pnt hullSurface(const CarvedHull& hull);
+
+// hullSurface in kPieces pieces, for a pass that runs between a window's
+// frames: the smoothed hull, its slices through marching cubes in
+// kSurfaceParts parts, the surface's end. Whole or in pieces, the surface is
+// the same.
+inline constexpr int32_t kSurfaceParts = 4;
+class HullSurfacing {
+ public:
+  static constexpr int32_t kPieces = 2 + kSurfaceParts;
+
+  // `hull` must outlive this.
+  explicit HullSurfacing(const CarvedHull& hull);
+  ~HullSurfacing();
+  HullSurfacing(const HullSurfacing&) = delete;
+  HullSurfacing& operator=(const HullSurfacing&) = delete;
+
+  // Does the next piece; answers true while pieces remain.
+  bool step();
+  // The surface, once the last piece is done.
+  const pnt& surface() const { return surface_; }
+
+ private:
+  void smoothHull();
+  void march(int32_t part);
+  void end();
+
+  const CarvedHull& hull_;
+  Grid<float> share_;  // the hull's solid share round each voxel
+  std::unique_ptr<cChain> cubes_;
+  pnt surface_;
+  int32_t piece_ = 0;
+};
+
+// Rewrites `mesh` ("vert", "verti" as the Mesher made them): the triangles
+// whose middle lies outside the hull by more than kOutsideReach voxels go;
+// the hull's triangles farther than kFillGap voxels from every edge
+// triangle left are added where their normal is no steeper than a camera
+// sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
+// there the hull fills a hole in what edges saw. Connected parts of that
+// fill under kLeastPartShare of the surface's area go (specks beside the
+// object), the fill moves in by how far the hull stands out of the
+// edge surface under it (hull_standoff.h), and its wide flat faces move in
+// onto their planes (flat_fill.h). Where the hull is too steep
+// for a camera to see it edge-on, the smooth fill (smooth_fill.h) fills
+// instead. Raises the tree's errors and "hull surface: bad mesh" when the
+// arrays do not fit (the mesh is unchanged then).
+void boundByHull(const pnt& mesh, const CarvedHull& hull);
+// The same with the hull's surface (hullSurface(hull)) made already, so
+// that a pass in steps can make it apart.
+void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
+
+// boundByHull in three steps, so that a pass in pieces can run the smooth
+// fill in a piece of its own: boundEdges (which raises as boundByHull and
+// leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
+// mesh without the edge surface under the fill drawn on a sphere
+// (SmoothFill::edgeGone) and with the hull's flat faces flattened (whose
+// voxel `hull` gives). `fill` is the hull's surface throughout (boundEdges
+// and HullBound: hull_bound.h).
+SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
+// smoothFillOf in two pieces: the loose parts and their spheres, then the
+// fill drawn (smooth_fill.h).
+LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull);
+SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull);
+void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
+               const CarvedHull& hull);
+
+}  // namespace quorel

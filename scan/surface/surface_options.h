@@ -1,0 +1,25 @@
+#pragma once
+// What the surface stage takes from the settings: the Mesher's settings and
+// the method that makes the surface.
+
+#include <cstdint>
+#include <optional>
+
+namespace quorel {
+
+// The Mesher's settings; a missing one is left out of the Mesher's header so
+// that its own default applies.
+struct MesherSettings {
+  std::optional<float> threshold = 220.0f;   // "mesh_thresh"
+  std::optional<float> intensity = 2200.0f;  // "mesh_intes"
+  std::optional<float> lineLength = 100.0f;  // "mesh_line"
+  int32_t hullPasses = 1;                    // "mesh_iters", 0..1000
+};
+
+// How the surface is made: from the volume's edges alone, or from the edges
+// bounded and completed by the hull carved through the printed page
+// (hull_surface.h): the page told by its grey, or by the evidence of its
+// pattern (carving_evidence.h).
+enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence };
+
+}  // namespace quorel
