@@ -68,7 +68,9 @@ ScanSettings ScanSettingsReader::read(const pnt& root) {
     mesher.hullPasses = static_cast<int32_t>(std::clamp(*passes, 0.0f, kMostHullPasses));
   // Optional too: the built-in configuration predates them.
   if (const std::optional<float> carve = value(root, "mesh", "mesh_carve", false))
-    settings.surface = *carve == 0.0f ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
+    settings.surface = *carve == 0.0f   ? SurfaceMethod::Edges
+                       : *carve == 2.0f ? SurfaceMethod::EdgesWithCarving
+                                        : SurfaceMethod::Evidence;
   if (const std::optional<float> mask = value(root, "image", "show_mask", false)) settings.showPageMask = *mask != 0.0f;
   const std::optional<float> scale = value(root, "image", "scale", false);
   const std::optional<float> offset = value(root, "image", "offset", false);

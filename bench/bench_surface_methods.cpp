@@ -1,18 +1,30 @@
-// Both surface methods on camera-look synthetic scans of 120 frames round
-// the page (camera 45 degrees above it): edges only and edges with carving,
-// per object, measured against the true object in voxels (cube size / 256):
-// the median and 90th percentile of the mesh's distance from the surface,
-// and the share of the surface covered within 3 voxels; with the time of
-// the scan both share (stream and volume) and of each method's mesh pass.
-// The vase's frames carry its shadow. Needs an X display:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_surface_methods
+// Carving by evidence against edges alone on every object of the
+// synthetic set (tools/synth/object_set.h): camera-look scans of 120
+// frames round the page, the camera 45 degrees above it, every object
+// casting a shadow. Per object, measured against the true object in voxels
+// (cube size / 256) over the mesh's area: the median and 90th percentile of
+// the mesh's distance from the surface, and the share of the surface
+// covered within 3 voxels; with the time its mesh pass adds to the scan
+// with edges alone.
+//
+// The benchmarks are named by the half of the set: "tuning/..." are the
+// objects the method and its constants were chosen on, "report/..." the
+// objects that judge it. Needs an X display:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/release/bench/bench_surface_methods --benchmark_filter=report
+// QUOREL_KEEP_STREAMS=DIR keeps each object's frame stream in DIR and
+// reuses it on the next run (delete them when the renderer changes);
+// QUOREL_RENDER_ONLY=1 with it renders the missing streams and measures
+// nothing.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "tools/surface_fit/method_comparison.h"
+#include "tools/synth/scan_files.h"
+#include "tools/synth/object_set.h"
 
 namespace quorel {
 
@@ -23,31 +35,45 @@ constexpr int kFrames = 120;
 // suits about 300).
 constexpr float kMeshThreshold = 100.0f;
 
-void BM_SurfaceMethods(benchmark::State& state, synth::ObjectKind object, double shadow) {
+void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
   synth::SynthScan job;
   job.scan.frames = kFrames;
-  job.object.kind = object;
-  job.render.shadow = shadow;
-  const std::string stream = (std::filesystem::temp_directory_path() / "quorel-bench-methods.ns").string();
+  job.object = object.shape;
+  job.render.shadow = object.shadow;
+  const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
+  const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
+  const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
+  if (keep && std::getenv("QUOREL_RENDER_ONLY")) {
+    for (auto _ : state)
+      if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
+    return;
+  }
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold);
+    const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold, SurfaceMethod::Evidence, keep != nullptr);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;
     state.counters["edges_cover"] = m.edges.coverage;
-    state.counters["carve_median"] = m.carving.median;
-    state.counters["carve_p90"] = m.carving.p90;
-    state.counters["carve_cover"] = m.carving.coverage;
+    state.counters["evidence_median"] = m.carving.median;
+    state.counters["evidence_p90"] = m.carving.p90;
+    state.counters["evidence_cover"] = m.carving.coverage;
     const double edgesScan = m.scanSeconds + m.edgesSeconds;
     state.counters["scan_s"] = edgesScan;
-    state.counters["carve_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
+    state.counters["evidence_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
   }
-  std::filesystem::remove(stream);
+  if (!keep) std::filesystem::remove(stream);
 }
-BENCHMARK_CAPTURE(BM_SurfaceMethods, sphere, synth::ObjectKind::Sphere, 0.0)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_SurfaceMethods, box, synth::ObjectKind::Box, 0.0)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_SurfaceMethods, vase, synth::ObjectKind::Vase, 0.5)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_SurfaceMethods, bowl, synth::ObjectKind::Bowl, 0.0)->Iterations(1)->Unit(benchmark::kSecond);
+
+const bool kRegistered = [] {
+  for (const synth::NamedObject& object : synth::objectSet()) {
+    const std::string half = object.half == synth::ObjectHalf::Tuning ? "tuning/" : "report/";
+    benchmark::RegisterBenchmark(("BM_SurfaceMethods/" + half + std::string(object.name)).c_str(), BM_SurfaceMethods,
+                                 object)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+  }
+  return true;
+}();
 
 }  // namespace
 

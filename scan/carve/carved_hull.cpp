@@ -13,6 +13,8 @@
 #include "geometry/lens_model.h"
 #include "geometry/matrix4.h"
 #include "quorel/numbers.h"
+#include "scan/carve/frame_pixels.h"
+#include "scan/carve/page_pattern.h"
 #include "scan/carve/page_mask.h"
 #include "scan/carve/voxel_grid.h"
 
@@ -32,6 +34,10 @@ struct CarvingView {
   LensModel lens;
   std::optional<PixelRect> outline;  // the cube's (cubeOutline)
 };
+
+// The bound of a voxel's score either way: far beyond any threshold.
+constexpr int kMostScore = 30000;
+
 
 int threadCount() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMostCarvingThreads);
@@ -119,7 +125,11 @@ PageSight sightOf(const CarvingView& view) {
   PixelRect r = view.outline.value_or(PixelRect{0, 0, mask.width, mask.height});
   r = PixelRect{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, mask.width), std::min(r.y1, mask.height)};
   r.x1 = std::max(r.x1, r.x0), r.y1 = std::max(r.y1, r.y0);
-  PageSight sight{view.volumeMatrix, view.lens, r, std::vector<bool>(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0))};
+  Matrix4 inverse;
+  const bool invertible = invertMatrix(view.volumeMatrix.modelView(), inverse);
+  const Vector4 c = invertible ? transform(inverse, {0, 0, 0, 1}) : Vector4{NAN, NAN, NAN, 1};
+  PageSight sight{view.volumeMatrix, Imath::V3d(c[0] / c[3], c[1] / c[3], c[2] / c[3]), view.lens, r,
+                  std::vector<bool>(static_cast<std::size_t>(r.x1 - r.x0) * (r.y1 - r.y0))};
   std::size_t at = 0;
   for (int32_t y = r.y0; y < r.y1; ++y)
     for (int32_t x = r.x0; x < r.x1; ++x) sight.page[at++] = mask.at(x, y) == PageClass::Page;
@@ -163,16 +173,18 @@ std::optional<double> elevationOf(const PoseMatrix& volumeMatrix, const CubePlac
 
 }  // namespace
 
-CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side)
-    : cube_(cube), side_(side), votes_(static_cast<std::size_t>(side) * side * side, 0),
-      overPage_(votes_.size(), 0),
+CarvedHull::CarvedHull(const CubePlacement& cube, int32_t side, PageEvidence evidence, const BoardSize& board)
+    : cube_(cube), side_(side), evidence_(evidence), board_(board),
+      rule_(evidence == PageEvidence::Grey ? kVotingRule : evidenceRule()),
+      settled_(static_cast<int16_t>(rule_.notPage == 0 ? rule_.threshold : kMostScore)),
+      score_(static_cast<std::size_t>(side) * side * side, 0), overPage_(score_.size(), 0),
       lowestElevation_(kPi / 2) {
   assert(side > 0);
 }
 
 double CarvedHull::solidShare() const {
-  const auto solidVoxels = std::count_if(votes_.begin(), votes_.end(), [](uint8_t v) { return v < kCarvingVotes; });
-  return static_cast<double>(solidVoxels) / static_cast<double>(votes_.size());
+  const auto solidVoxels = std::count_if(score_.begin(), score_.end(), [&](int16_t v) { return v < rule_.threshold; });
+  return static_cast<double>(solidVoxels) / static_cast<double>(score_.size());
 }
 
 void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
@@ -196,8 +208,11 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
       const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, input->pose, cube_);
       const LensModel lens = LensModel::ofPose(input->pose, shape.width);
       const std::optional<PixelRect> outline = cubeOutline(volumeMatrix, lens);
-      views[static_cast<std::size_t>(n)] =
-          CarvingView{pageMask(*input->data, shape, input->pose, cube_.board, outline), volumeMatrix, lens, outline};
+      PageMask mask = evidence_ == PageEvidence::Grey
+                          ? pageMask(*input->data, shape, input->pose, cube_.board, outline)
+                          : patternMask(framePixels(*input->data, shape.width, shape.height, shape.yuyv), input->pose,
+                                        board_, outline);
+      views[static_cast<std::size_t>(n)] = CarvingView{std::move(mask), volumeMatrix, lens, outline};
     });
     for (const std::optional<CarvingView>& view : views) {
       if (!view) continue;
@@ -214,12 +229,17 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
           row.start(0.5 / side_, (j + 0.5) / side_, w);
           for (int32_t i = 0; i < side_; ++i) {
             const std::size_t at = index(i, j, k);
-            if (votes_[at] >= kCarvingVotes) {
+            // A settled voxel stays as it is: without evidence against, once
+            // carved; with it, once its evidence is at the bound. So the
+            // frames carve alike in any order, in steps or in one call.
+            if (score_[at] >= settled_) {
               row.skip();
               continue;
             }
             const PageClass seen = row.next();
-            if (seen == PageClass::Page) ++votes_[at];
+            int16_t& score = score_[at];
+            if (seen == PageClass::Page) score = static_cast<int16_t>(std::min(kMostScore, score + rule_.page));
+            if (seen == PageClass::NotPage) score = static_cast<int16_t>(std::max(-kMostScore, score - rule_.notPage));
             if (seen != PageClass::OffPage && overPage_[at] < UINT16_MAX) ++overPage_[at];
           }
         }
@@ -250,14 +270,14 @@ void CarvedHull::keepSights(const std::vector<std::optional<PageSight>>& sights)
 // and refining beside it would widen it into a hole.
 Grid<uint8_t> CarvedHull::openSpace() const {
   Grid<uint8_t> open(side_);
-  for (std::size_t at = 0; at < votes_.size(); ++at) open.cells[at] = votes_[at] >= kCarvingVotes ? 1 : 0;
+  for (std::size_t at = 0; at < score_.size(); ++at) open.cells[at] = carved(at) ? 1 : 0;
   erode(open, kLeastOpening / 2);
   dilate(open, kLeastOpening / 2);
   return open;
 }
 
 void CarvedHull::startRefining() {
-  solidPoints_.assign(votes_.size(), 0);
+  solidPoints_.assign(score_.size(), 0);
   const Grid<uint8_t> open = openSpace();
   const auto isOpen = [&](int32_t i, int32_t j, int32_t k) { return open.inside(i, j, k) && open.at(i, j, k) != 0; };
   for (int32_t k = 0; k < side_; ++k)
@@ -323,6 +343,20 @@ bool CarvedHull::refine(std::size_t frames) {
     }
   });
   return refinedUpTo_ < sights_.size();
+}
+
+bool CarvedHull::silhouetteAt(const Imath::V3d& point, const Imath::V3d& outward) const {
+  const double most = std::sin(radians(kTangentDegrees));
+  const Imath::V3d beside = point + outward * (kProofOffset / side_);
+  for (const PageSight& sight : sights_) {
+    const Imath::V3d towards = (point - sight.camera).normalized();
+    if (!(std::fabs(towards.dot(outward)) <= most)) continue;
+    int32_t x = 0, y = 0;
+    if (PixelFinder(sight.volumeMatrix, sight.lens).find(clipOf(sight.volumeMatrix.product(), beside.x, beside.y, beside.z), x, y) &&
+        seesPage(sight, x, y))
+      return true;
+  }
+  return false;
 }
 
 std::vector<int32_t> carvingOrder(const std::vector<int32_t>& indices) {

@@ -8,8 +8,11 @@
 // silhouette shows stays filled).
 //
 // One frame may err where the object happens to look like the page behind
-// it; a voxel is carved once kCarvingVotes frames see the page through it,
-// and with dozens of frames round the object empty space gets far more.
+// it. How a frame tells the page and how its sights add up is the hull's
+// evidence: by the page's grey, a voxel is carved once kCarvingVotes frames
+// see the page through it (and with dozens of frames round the object empty
+// space gets far more); by the page's pattern, the sights are weighed under
+// the sensor model of carving_evidence.h, for and against.
 //
 // Voxel (i, j, k) has its centre at volume coordinates ((i, j, k) + 0.5) /
 // side. The carving runs on the CPU, on up to kMostCarvingThreads threads.
@@ -33,7 +36,9 @@
 
 #include "geometry/lens_model.h"
 #include "geometry/pose_matrix.h"
+#include "detect/board_size.h"
 #include "quorel/tree.h"
+#include "scan/carve/carving_evidence.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/carve/page_mask.h"
 #include "scan/frames/stream_checks.h"
@@ -60,19 +65,29 @@ inline constexpr int32_t kLeastOpening = 3;
 // kCarvingVotes frames carve a point as they carve a voxel.
 inline constexpr std::size_t kDenseFrames = 64;
 inline constexpr uint8_t kDensePointVotes = 1;
+// A silhouette's frame looks along the surface within this many degrees, and
+// sees the page this many hull voxels beyond it.
+inline constexpr double kTangentDegrees = 10;
+inline constexpr double kProofOffset = 1.5;
 
 // Where one carving frame saw the page, kept for the refinement.
 struct PageSight {
   PoseMatrix volumeMatrix;  // volume coordinates to lens-corrected pixels
+  Imath::V3d camera;        // the camera's centre, volume coordinates
   LensModel lens;
   PixelRect outline;        // the pixels kept, within the frame
   std::vector<bool> page;   // row-major over the outline: the pixel shows the page
 };
 
+// How a frame tells the page: by its grey (page_mask.h; the printed page's
+// board alone) or by its pattern (page_pattern.h; any board).
+enum class PageEvidence { Grey, Pattern };
+
 class CarvedHull {
  public:
-  // Nothing carved yet: every voxel solid.
-  CarvedHull(const CubePlacement& cube, int32_t side = kHullSide);
+  // Nothing carved yet: every voxel solid. `board` is the printed board.
+  CarvedHull(const CubePlacement& cube, int32_t side = kHullSide, PageEvidence evidence = PageEvidence::Grey,
+             const BoardSize& board = {});
 
   // Carves with the frames of `indices`: each a stored frame message whose
   // "data" fits `shape` (checked on arrival) and whose "detection" holds a
@@ -85,23 +100,28 @@ class CarvedHull {
   // Refining in parts gives what one call gives.
   bool refine(std::size_t frames = SIZE_MAX);
 
-  bool solid(int32_t i, int32_t j, int32_t k) const { return votes_[index(i, j, k)] < kCarvingVotes; }
+  bool solid(int32_t i, int32_t j, int32_t k) const { return !carved(index(i, j, k)); }
   // Solid, and seen against the page by at least kOverPageShare of the
   // frames: space high over the page that the frames see against the table
   // or the room stays solid, as nothing carves it, but is no object.
   bool seenOverPage(int32_t i, int32_t j, int32_t k) const {
     const std::size_t at = index(i, j, k);
-    return votes_[at] < kCarvingVotes && overPage_[at] >= kOverPageShare * static_cast<double>(views_);
+    return !carved(at) && overPage_[at] >= kOverPageShare * static_cast<double>(views_);
   }
   // The share of the voxel's points still solid, 0 .. 1: solid() as 1 or 0
   // until refined, and only an edge voxel refines below 1.
   float solidPart(int32_t i, int32_t j, int32_t k) const {
     const std::size_t at = index(i, j, k);
-    if (votes_[at] >= kCarvingVotes) return 0.0f;
+    if (carved(at)) return 0.0f;
     return solidPoints_.empty() ? 1.0f : static_cast<float>(solidPoints_[at]) / kRefiningPoints;
   }
   int32_t side() const { return side_; }
   const CubePlacement& cube() const { return cube_; }
+  PageEvidence evidence() const { return evidence_; }
+  // The hull of the page's grey is completed by the rules of the shapes it
+  // was made for (spheres over loose caps, flat faces, a stand-off); the
+  // hull of evidence by its own surface alone, where it holds the object.
+  bool completesShapes() const { return evidence_ == PageEvidence::Grey; }
   // The share of the voxels still solid, 0 .. 1.
   double solidShare() const;
   // The lowest of the carving cameras' elevations above the page, seen
@@ -110,10 +130,16 @@ class CarvedHull {
   // it edge-on, on a silhouette: elsewhere the hull stands loose over the
   // object (over a sphere's top, under its middle).
   double lowestElevation() const { return lowestElevation_; }
+  // A frame that looks along the surface at `point` (volume coordinates,
+  // 0 .. 1 across the cube), within kTangentDegrees of its plane, sees the
+  // page's pattern just outside it, kProofOffset hull voxels along
+  // `outward` (a unit vector): a silhouette holds the surface there.
+  bool silhouetteAt(const Imath::V3d& point, const Imath::V3d& outward) const;
 
  private:
   static constexpr int32_t kRefiningPoints = kRefiningSide * kRefiningSide * kRefiningSide;
 
+  bool carved(std::size_t at) const { return score_[at] >= rule_.threshold; }
   void keepSights(const std::vector<std::optional<PageSight>>& sights);
   Grid<uint8_t> openSpace() const;
   uint8_t pointVotes() const { return sights_.size() >= kDenseFrames ? kDensePointVotes : kCarvingVotes; }
@@ -126,7 +152,11 @@ class CarvedHull {
 
   CubePlacement cube_;
   int32_t side_;
-  std::vector<uint8_t> votes_;  // frames that saw the page through each voxel, up to kCarvingVotes
+  PageEvidence evidence_;
+  BoardSize board_;
+  CarvingRule rule_;
+  int16_t settled_;  // a voxel's score from which no sight changes it
+  std::vector<int16_t> score_;  // each voxel's evidence that it is empty (the rule's units)
   std::vector<uint16_t> overPage_;     // frames that saw each voxel against the page
   int32_t views_ = 0;                  // frames carved with
   double lowestElevation_;

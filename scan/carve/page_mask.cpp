@@ -9,6 +9,8 @@
 #include "geometry/lens_model.h"
 #include "geometry/matrix4.h"
 #include "geometry/pose_matrix.h"
+#include "scan/carve/frame_pixels.h"
+#include "scan/carve/page_homography.h"
 #include "scan/carve/page_levels.h"
 
 namespace quorel {
@@ -40,30 +42,6 @@ constexpr int kGreyChroma = 14;
 constexpr float kOverExposed = 250;  // luma that clipped tells nothing
 // Page pixels this near a pixel that is not page are its blurred rim.
 constexpr int kGuardPixels = 1;
-
-constexpr uint16_t kGreyOffset = 0x8000;
-
-struct FramePixels {
-  std::vector<float> luma;
-  std::vector<uint8_t> chroma;  // the larger distance of U and V from neutral; 0 for grey frames
-};
-
-FramePixels framePixels(const cArray& samples, const StreamShape& shape) {
-  const auto count = static_cast<std::size_t>(shape.width) * static_cast<std::size_t>(shape.height);
-  const uint16_t* s = samples.as<uint16_t>();
-  FramePixels pixels{std::vector<float>(count), std::vector<uint8_t>(count, 0)};
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!shape.yuyv) {
-      pixels.luma[i] = static_cast<float>(static_cast<int32_t>(s[i]) - kGreyOffset);
-      continue;
-    }
-    pixels.luma[i] = static_cast<float>(s[i] & 0xff);
-    const std::size_t even = i & ~std::size_t{1};
-    const int u = s[even] >> 8, v = s[even + 1] >> 8;
-    pixels.chroma[i] = static_cast<uint8_t>(std::max(std::abs(u - 128), std::abs(v - 128)));
-  }
-  return pixels;
-}
 
 enum class Printed { Off, Ink, Paper };
 
@@ -129,51 +107,13 @@ void guardRims(PageMask& mask, const PixelRect& rect) {
     }
 }
 
-// The page point (z = 0) a lens-corrected pixel sees: the pose model
-// restricted to the page plane is a homography, inverted once per frame.
-class PageHomography {
- public:
-  explicit PageHomography(const PoseMatrix& model) : viewport_(model.viewport()) {
-    const Matrix4& m = model.product();
-    const int rows[3] = {0, 1, 3}, cols[3] = {0, 1, 3};
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) h_[r][c] = element(m, rows[r], cols[c]);
-    const double det = h_[0][0] * (h_[1][1] * h_[2][2] - h_[1][2] * h_[2][1]) -
-                       h_[0][1] * (h_[1][0] * h_[2][2] - h_[1][2] * h_[2][0]) +
-                       h_[0][2] * (h_[1][0] * h_[2][1] - h_[1][1] * h_[2][0]);
-    valid_ = std::isfinite(det) && det != 0;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) {
-        // The adjugate's (r, c) is the cofactor of (c, r).
-        const int r0 = (c + 1) % 3, r1 = (c + 2) % 3, c0 = (r + 1) % 3, c1 = (r + 2) % 3;
-        inverse_[r][c] = (h_[r0][c0] * h_[r1][c1] - h_[r0][c1] * h_[r1][c0]) / det;
-      }
-  }
-  // NaN where the pixel's ray misses the page in front of the camera.
-  Imath::V2d pageAt(const Imath::V2d& corrected) const {
-    const double nx = 2 * (corrected.x - viewport_[0]) / viewport_[2] - 1;
-    const double ny = 2 * (corrected.y - viewport_[1]) / viewport_[3] - 1;
-    double p[3];
-    for (int r = 0; r < 3; ++r) p[r] = inverse_[r][0] * nx + inverse_[r][1] * ny + inverse_[r][2];
-    const Imath::V2d page(p[0] / p[2], p[1] / p[2]);
-    const double w = h_[2][0] * page.x + h_[2][1] * page.y + h_[2][2];
-    if (!valid_ || !(w > 0)) return Imath::V2d(NAN, NAN);
-    return page;
-  }
-
- private:
-  std::array<double, 4> viewport_;
-  double h_[3][3] = {}, inverse_[3][3] = {};
-  bool valid_ = false;
-};
-
 }  // namespace
 
 PageMask pageMask(const cArray& samples, const StreamShape& shape, const CameraPose& pose, const BoardSize& board,
                   const std::optional<PixelRect>& within) {
   const int32_t w = shape.width, h = shape.height;
   PageMask mask{w, h, std::vector<PageClass>(static_cast<std::size_t>(w) * static_cast<std::size_t>(h))};
-  const FramePixels pixels = framePixels(samples, shape);
+  const FramePixels pixels = framePixels(samples, shape.width, shape.height, shape.yuyv);
   const PoseMatrix model = PoseMatrix::forFrame(w, h, pose);
   const LensModel lens = LensModel::ofPose(pose, w);
   const std::optional<PageLevels> levels = measurePageLevels(pixels.luma, w, h, model, lens, board);

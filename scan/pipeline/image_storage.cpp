@@ -195,13 +195,16 @@ void ImageStorage::dumpVolume() {
 void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
 
 TextureSource ImageStorage::textureSource() const {
-  return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_};
+  return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_, settings_.board,
+                       settings_.surface == SurfaceMethod::Evidence ? PageEvidence::Pattern : PageEvidence::Grey};
 }
 
 bool ImageStorage::carving() const {
-  // The page masks predict the printed page's own squares and margin; on
-  // another board they would take its squares for the object's and carve it.
-  return settings_.surface != SurfaceMethod::Edges && settings_.board == BoardSize{};
+  // The grey masks predict the printed page's own squares and margin; on
+  // another board they would take its squares for the object's and carve
+  // it. The pattern's evidence knows every board.
+  return settings_.surface == SurfaceMethod::Evidence ||
+         (settings_.surface != SurfaceMethod::Edges && settings_.board == BoardSize{});
 }
 
 bool ImageStorage::makeMesh0() {
@@ -217,7 +220,8 @@ bool ImageStorage::beginMeshPass() {
 std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
   if (intake_.frames().empty() || !volume_.cube().valid()) return nullptr;
   const ScopeTimer timer("carve");
-  auto hull = std::make_unique<CarvedHull>(volume_.cube());
+  const TextureSource source = textureSource();
+  auto hull = std::make_unique<CarvedHull>(volume_.cube(), kHullSide, source.evidence, source.board);
   carveFrames(*hull, intake_.frames(), binnedFrames(intake_.bins()), intake_.shape());
   hull->refine();
   return hull;

@@ -61,7 +61,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   traceLabel(stepTrace(), "init ok");
   if (hull == Hull::Carved) carved_ = carved;
   if (hull == Hull::Carve && !frames_.empty() && volume.cube().valid()) {
-    carving_ = std::make_unique<CarvedHull>(volume.cube());
+    carving_ = std::make_unique<CarvedHull>(volume.cube(), kHullSide, texture.evidence, texture.board);
     toCarve_ = binnedFrames(bins_);
   }
   std::minstd_rand random(kTextureChoiceSeed);
@@ -177,11 +177,14 @@ void MeshCursor::bound() {
 // joined in the next.
 void MeshCursor::smooth() {
   const HullBound& bound = bounding_->bound();
+  if (!looseParts_ && !hull()->completesShapes()) looseParts_ = std::make_unique<LooseParts>();
   if (!looseParts_) {
     looseParts_ = std::make_unique<LooseParts>(loosePartsOf(bound, *hull()));
     return;
   }
-  joinFills(mesh_, hullSurface_, bound, smoothFillOf(bound, *looseParts_, *hull()), *hull());
+  joinFills(mesh_, hullSurface_, bound,
+            hull()->completesShapes() ? smoothFillOf(bound, *looseParts_, *hull()) : smoothFillOf(bound, *hull()),
+            *hull());
   looseParts_.reset();
   bounding_.reset();
   hullSurface_ = pnt();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quorel/tree.h"
+#include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
@@ -31,11 +32,14 @@ pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings);
 
 // The frames the texture is taken from: the stored frames of the stream,
 // its angle bins, the frame shape and the bin last shown.
+// The printed board and how a hull carved from them tells the page ride along.
 struct TextureSource {
   const std::vector<pnt>& frames;
   const AngleBins& bins;
   StreamShape shape;
   int32_t lastBin = 0;
+  BoardSize board;
+  PageEvidence evidence = PageEvidence::Grey;
 };
 
 // How a pass in steps stands after a step.

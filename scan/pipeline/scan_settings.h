@@ -25,7 +25,10 @@ struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
   BoardSize board;                         // the printed board's inner corners
   MesherSettings mesher;
-  SurfaceMethod surface = SurfaceMethod::EdgesWithCarving;  // "mesh"/"mesh_carve": 0 edges, otherwise carving
+  // "mesh"/"mesh_carve": 0 edges, 2 carving by the page's grey, otherwise
+  // carving by evidence. Edges alone by default: neither carving is yet
+  // never worse than they are on objects it was not tuned on.
+  SurfaceMethod surface = SurfaceMethod::Edges;
   bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured
   CameraViewLevels levels;

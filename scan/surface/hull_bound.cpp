@@ -134,6 +134,22 @@ void HullBounding::keepEdges(int32_t part) {
 // The hull's triangles away from the kept edge surface fill in, those too
 // steep to be seen edge-on are loose, and the fill's vertices wait for the
 // stand-off.
+namespace {
+
+// Every corner of the triangle `t` (indices into `vert`, mesh coordinates,
+// facing inward) stands where a silhouette holds the hull.
+bool heldBySilhouette(const CarvedHull& hull, const cArray& vert, const int32_t* t) {
+  const V3 a = vertexAt(vert, t[0]), b = vertexAt(vert, t[1]), c = vertexAt(vert, t[2]);
+  const V3 outward = -(b - a).cross(c - a).normalized();
+  const CubePlacement& cube = hull.cube();
+  const V3 size(cube.sizeX, cube.sizeY, cube.sizeZ);
+  for (const V3& p : {a, b, c})
+    if (!hull.silhouetteAt(V3(p.x / size.x, p.y / size.y, p.z / size.z), outward)) return false;
+  return true;
+}
+
+}  // namespace
+
 void HullBounding::sortFill() {
   dilate(bound_.near, kFillGap);
   const cArray& vert = mesh_.child("vert").rCa();
@@ -169,7 +185,11 @@ void HullBounding::sortFill() {
   }
   for (std::size_t f = 0; f < parts.size(); ++f) {
     const auto corners = filled.begin() + static_cast<std::ptrdiff_t>(3 * f);
-    if (partArea[static_cast<std::size_t>(parts[f])] < kLeastPartShare * area) {
+    // The hull of evidence is carved only where the page's pattern proves
+    // the space empty: its surface stands loose wherever few sights did,
+    // and fills in only where a silhouette holds it.
+    if ((!hull_.completesShapes() && !heldBySilhouette(hull_, fillVert, &filled[3 * f])) ||
+        partArea[static_cast<std::size_t>(parts[f])] < kLeastPartShare * area) {
       bound_.spare.insert(bound_.spare.end(), corners, corners + 3);
       continue;
     }

@@ -144,6 +144,7 @@ void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
 }
 
 SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
+  if (!hull.completesShapes()) return SmoothFill{{}, {}, {}, Grid<int32_t>(0), std::vector<bool>(bound.edgeEnds.size(), false)};
   return smoothFillOf(bound, loosePartsOf(bound, hull), hull);
 }
 
@@ -178,11 +179,12 @@ void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const S
     for (int a = 0; a < 3; ++a) *moved++ = static_cast<float>(p[a]);
   };
   std::vector<V3> fillAt;
-  for (const SurfacePoint& p : bound.fillPoints) fillAt.push_back(p.at + p.inward * bound.standOff);
+  const double standOff = hull.completesShapes() ? bound.standOff : 0.0;
+  for (const SurfacePoint& p : bound.fillPoints) fillAt.push_back(p.at + p.inward * standOff);
   std::vector<int32_t> fillTriangles;
   for (const int32_t i : kept)
     if (i >= vert.ny && i < smoothFirst) fillTriangles.push_back(i - vert.ny);
-  flattenFaces(fillAt, fillTriangles, hullVoxelSize(hull).x);
+  if (hull.completesShapes()) flattenFaces(fillAt, fillTriangles, hullVoxelSize(hull).x);
   for (const V3& p : fillAt) put(p);
   for (const V3& p : smooth.vertices) put(p);
   cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);

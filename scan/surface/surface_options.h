@@ -24,7 +24,8 @@ inline bool validMeshThreshold(float threshold) { return threshold > 0 && thresh
 
 // How the surface is made: from the volume's edges alone, or from the edges
 // bounded and completed by the hull carved through the printed page
-// (hull_surface.h).
-enum class SurfaceMethod { Edges, EdgesWithCarving };
+// (hull_surface.h): the page told by its grey, or by the evidence of its
+// pattern (carving_evidence.h).
+enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence };
 
 }  // namespace quorel

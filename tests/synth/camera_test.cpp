@@ -143,7 +143,7 @@ TEST(ScanPath, DefaultScanKeepsTheBoardInViewAndDetectable) {
   // frame with room to spare, and the sphere hiding fewer than the 44
   // corners the detection can do without (it needs 40 of 84).
   const ScanSettings scan;
-  const ObjectShape sphere{ObjectKind::Sphere, 2.0, {}};
+  const ObjectShape sphere{ObjectKind::Sphere, 2.0, {}, {}, {}};
   for (int f = 0; f < scan.frames; ++f) {
     const FramePose pose = framePose(scan, f);
     const FrameTruth truth = frameTruth(pose.camera, sphere, f, pose.pageAzimuth);

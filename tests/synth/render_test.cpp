@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Views, XCorners,
                                          CornerCase{"pincushion", 0.58, 35, 45}, CornerCase{"barrel", 0.42, 250, 40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-ObjectShape sphere(double radius) { return ObjectShape{ObjectKind::Sphere, radius, {}}; }
-ObjectShape box(V3d size) { return ObjectShape{ObjectKind::Box, 0, size}; }
+ObjectShape sphere(double radius) { return ObjectShape{ObjectKind::Sphere, radius, {}, {}, {}}; }
+ObjectShape box(V3d size) { return ObjectShape{ObjectKind::Box, 0, size, {}, {}}; }
 
 // The default view from the page's -y side: the camera at about
 // (5.5, -11.1, 14.1) looking at the page centre (5.5, 3).

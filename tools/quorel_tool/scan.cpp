@@ -1,4 +1,4 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve]
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence]
 // [--cell-mm MM] [--board COLSxROWS] STREAM OUT: the whole scan as the
 // window runs it, without the window: the saved frame stream through the
 // file source (detection of frames that carry none, angle bins), the volume
@@ -32,7 +32,7 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve] [--cell-mm MM] [--board COLSxROWS] STREAM OUT";
+    "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence] [--cell-mm MM] [--board COLSxROWS] STREAM OUT";
 
 class StageClock {
  public:
@@ -107,11 +107,14 @@ CommandRun defineScan(CLI::App& command) {
       .add_option_function<std::string>(
           "--surface",
           [o](const std::string& method) {
-            o->settings.surface = method == "edges" ? SurfaceMethod::Edges : SurfaceMethod::EdgesWithCarving;
+            o->settings.surface = method == "edges"      ? SurfaceMethod::Edges
+                                  : method == "evidence" ? SurfaceMethod::Evidence
+                                                         : SurfaceMethod::EdgesWithCarving;
           },
-          "the volume's edges alone, or bounded by the hull carved through the page (default carve)")
-      ->check(CLI::IsMember({"edges", "carve"}).description(""))
-      ->type_name("edges|carve");
+          "the volume's edges alone (default), bounded by the hull carved where the page's grey is seen, or by the "
+          "hull carved where the page's pattern is seen")
+      ->check(CLI::IsMember({"edges", "carve", "evidence"}).description(""))
+      ->type_name("edges|carve|evidence");
   addCellMillimetresOption(command);
   addBoardOption(command, o->settings.board);
   command.add_option("STREAM", o->stream, "a saved frame stream")->required();

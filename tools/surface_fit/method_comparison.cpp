@@ -1,6 +1,7 @@
 #include "tools/surface_fit/method_comparison.h"
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 
 #include "quorel/error.h"
@@ -29,8 +30,8 @@ SurfaceFit fitResult(const ImageStorage& storage, const synth::ObjectShape& shap
 }  // namespace
 
 MethodComparison compareSurfaceMethods(const synth::SynthScan& job, const std::string& streamPath,
-                                       std::optional<float> meshThreshold) {
-  synth::writeFrameStream(job, synth::SampleFormat::Yuyv, streamPath);
+                                       std::optional<float> meshThreshold, SurfaceMethod other, bool reuse) {
+  if (!reuse || !std::filesystem::exists(streamPath)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, streamPath);
   ScanSettings settings;
   settings.surface = SurfaceMethod::Edges;
   if (meshThreshold) settings.mesher.threshold = meshThreshold;
@@ -49,7 +50,7 @@ MethodComparison compareSurfaceMethods(const synth::SynthScan& job, const std::s
   result.storedFrames = storage.storedFrames();
   result.edges = fitResult(storage, job.object);
 
-  settings.surface = SurfaceMethod::EdgesWithCarving;
+  settings.surface = other;
   storage.setSettings(settings);
   secondsSince(clock);
   if (!storage.makeMesh0()) raiseError("comparison: no mesh was made");

@@ -16,6 +16,10 @@ using V3 = Imath::V3d;
 using Triangle = std::array<V3, 3>;
 
 constexpr double kSampleSpacingVoxels = 2.0;  // the true surface is sampled this densely
+// The mesh is sampled over its triangles' area: each triangle is cut into
+// k x k equal parts with sides under this, and each part's centre stands
+// for its area.
+constexpr double kMeshSampleVoxels = 1.0;
 constexpr double kCellsPerTolerance = 4.0;    // the lookup grid's cell, in tolerances
 
 // Triangles filed by the grid cells their bounds (grown by the tolerance)
@@ -72,10 +76,33 @@ class TriangleGrid {
   std::vector<std::vector<std::size_t>> cells_;
 };
 
-double percentile(std::vector<double>& values, double share) {
-  const auto at = values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), at, values.end());
-  return *at;
+struct AreaSample {
+  double distance;  // voxels
+  double area;
+};
+
+// The distance below which `share` of the area lies; `samples` sorted by distance.
+double percentile(const std::vector<AreaSample>& samples, double total, double share) {
+  double below = 0;
+  for (const AreaSample& s : samples) {
+    below += s.area;
+    if (below >= share * total) return s.distance;
+  }
+  return samples.back().distance;
+}
+
+// The centres of the k x k equal parts of the triangle, each with its area.
+template <typename Visit>
+void triangleParts(const Triangle& t, double spacing, Visit visit) {
+  const double longest = std::max({(t[1] - t[0]).length(), (t[2] - t[1]).length(), (t[0] - t[2]).length()});
+  const int k = std::max(1, static_cast<int>(std::ceil(longest / spacing)));
+  const double area = 0.5 * (t[1] - t[0]).cross(t[2] - t[0]).length() / (static_cast<double>(k) * k);
+  const V3 u = (t[1] - t[0]) / k, v = (t[2] - t[0]) / k;
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; i + j < k; ++j) {
+      visit(t[0] + u * (i + 1.0 / 3) + v * (j + 1.0 / 3), area);
+      if (i + j + 1 < k) visit(t[0] + u * (i + 2.0 / 3) + v * (j + 2.0 / 3), area);
+    }
 }
 
 }  // namespace
@@ -89,26 +116,31 @@ SurfaceFit fitMeshToObject(const pnt& mesh, const synth::ObjectShape& shape, con
     return origin + V3(p[0], p[1], p[2]);
   };
   std::vector<Triangle> triangles;
-  std::vector<double> distances;
+  std::vector<AreaSample> samples;
+  double total = 0;
   const int32_t* index = verti.as<int32_t>();
   for (int64_t t = 0; t + 2 < verti.count(); t += 3) {
     Triangle triangle;
     for (int c = 0; c < 3; ++c) {
       if (index[t + c] < 0 || index[t + c] >= vert.ny) return {};
       triangle[c] = vertex(index[t + c]);
-      distances.push_back(synth::distanceToObject(shape, triangle[c]) / voxel);
     }
     triangles.push_back(triangle);
+    triangleParts(triangle, kMeshSampleVoxels * voxel, [&](const V3& p, double area) {
+      samples.push_back({synth::distanceToObject(shape, p) / voxel, area});
+      total += area;
+    });
   }
   SurfaceFit fit;
   if (triangles.empty()) return fit;
   fit.triangles = triangles.size();
-  fit.median = percentile(distances, 0.5);
-  fit.p90 = percentile(distances, 0.9);
+  std::sort(samples.begin(), samples.end(), [](const AreaSample& a, const AreaSample& b) { return a.distance < b.distance; });
+  fit.median = percentile(samples, total, 0.5);
+  fit.p90 = percentile(samples, total, 0.9);
   const TriangleGrid grid(triangles, tolerance * voxel);
-  const std::vector<V3> samples = synth::objectSurfaceSamples(shape, kSampleSpacingVoxels * voxel);
-  const auto covered = std::count_if(samples.begin(), samples.end(), [&](const V3& p) { return grid.near(p); });
-  fit.coverage = samples.empty() ? 0.0 : static_cast<double>(covered) / static_cast<double>(samples.size());
+  const std::vector<V3> truth = synth::objectSurfaceSamples(shape, kSampleSpacingVoxels * voxel);
+  const auto covered = std::count_if(truth.begin(), truth.end(), [&](const V3& p) { return grid.near(p); });
+  fit.coverage = truth.empty() ? 0.0 : static_cast<double>(covered) / static_cast<double>(truth.size());
   return fit;
 }
 

@@ -13,8 +13,10 @@
 namespace quorel {
 
 struct SurfaceFit {
-  double median = 0;    // voxels: median distance of the triangles' corners from the true surface
-  double p90 = 0;       // voxels: the 90th percentile of those distances
+  // Voxels: the distance from the true surface below which half (nine
+  // tenths) of the mesh's area lies, sampled over every triangle's area.
+  double median = 0;
+  double p90 = 0;
   double coverage = 0;  // 0..1: share of the true surface (object_truth.h) with a triangle within the tolerance
   std::size_t triangles = 0;
 };

@@ -77,11 +77,33 @@ std::optional<SurfaceHit> hitBox(const V3d& size, const V3d& origin, const V3d& 
   return SurfaceHit{tNear, boxTexture(origin + direction * tNear, nearAxis), normal};
 }
 
+// The object's own waves round a point 2 cells over the page centre.
+V3d solidTexture(const V3d& point) { return sphereTexture((point - V3d(kPageCentreX, kPageCentreY, 2.0)) / 3.0); }
+
 std::optional<SurfaceHit> hitSolid(const Profile& profile, const V3d& origin, const V3d& direction) {
   const auto hit = hitRevolved(profile, kPageCentreX, kPageCentreY, origin, direction);
   if (!hit) return std::nullopt;
-  const V3d point = origin + direction * hit->t - V3d(kPageCentreX, kPageCentreY, 2.0);
-  return SurfaceHit{hit->t, sphereTexture(point / 3.0), hit->normal};
+  return SurfaceHit{hit->t, solidTexture(origin + direction * hit->t), hit->normal};
+}
+
+std::optional<SurfaceHit> hitParts(const std::vector<SolidPart>& parts, const V3d& origin, const V3d& direction) {
+  std::optional<PartHit> best;
+  for (const SolidPart& part : parts)
+    if (const auto hit = hitPart(part, origin, direction); hit && (!best || hit->t < best->t)) best = hit;
+  if (!best) return std::nullopt;
+  return SurfaceHit{best->t, solidTexture(origin + direction * best->t), best->normal};
+}
+
+std::optional<SurfaceHit> hitShape(const ObjectShape& shape, const V3d& origin, const V3d& direction) {
+  switch (shape.kind) {
+    case ObjectKind::None: return std::nullopt;
+    case ObjectKind::Sphere: return hitSphere(shape.radius, origin, direction);
+    case ObjectKind::Box: return hitBox(shape.boxSize, origin, direction);
+    case ObjectKind::Vase: return hitSolid(vaseProfile(), origin, direction);
+    case ObjectKind::Bowl: return hitSolid(bowlProfile(), origin, direction);
+    case ObjectKind::Parts: return hitParts(shape.parts, origin, direction);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -92,17 +114,40 @@ void validateShape(const ObjectShape& shape) {
   if (shape.kind == ObjectKind::Box &&
       !(positiveFinite(shape.boxSize.x) && positiveFinite(shape.boxSize.y) && positiveFinite(shape.boxSize.z)))
     raiseError("synth: box size %g x %g x %g is not positive", shape.boxSize.x, shape.boxSize.y, shape.boxSize.z);
+  if (shape.kind == ObjectKind::Parts) {
+    if (shape.parts.empty()) raiseError("synth: an object of parts has no part");
+    for (const SolidPart& part : shape.parts) validatePart(part);
+  }
+  validatePaint(shape.paint);
 }
 
 std::optional<SurfaceHit> intersectObject(const ObjectShape& shape, const V3d& origin, const V3d& direction) {
-  switch (shape.kind) {
-    case ObjectKind::None: return std::nullopt;
-    case ObjectKind::Sphere: return hitSphere(shape.radius, origin, direction);
-    case ObjectKind::Box: return hitBox(shape.boxSize, origin, direction);
-    case ObjectKind::Vase: return hitSolid(vaseProfile(), origin, direction);
-    case ObjectKind::Bowl: return hitSolid(bowlProfile(), origin, direction);
+  auto hit = hitShape(shape, origin, direction);
+  if (hit) {
+    hit->colour = paintAt(shape.paint, origin + direction * hit->t, hit->colour);
+    hit->gloss = shape.paint.gloss;
   }
-  return std::nullopt;
+  return hit;
+}
+
+std::vector<SolidPart> partsOf(const ObjectShape& shape) {
+  const V3d foot(kPageCentreX, kPageCentreY, 0.0);
+  switch (shape.kind) {
+    case ObjectKind::None: return {};
+    case ObjectKind::Sphere: return {SolidPart{SolidKind::Sphere, foot + V3d(0, 0, shape.radius), V3d(0.0), shape.radius}};
+    case ObjectKind::Box: {
+      const V3d half(shape.boxSize.x / 2, shape.boxSize.y / 2, 0.0);
+      return {SolidPart{SolidKind::Box, foot - half, foot + half + V3d(0, 0, shape.boxSize.z)}};
+    }
+    case ObjectKind::Vase:
+    case ObjectKind::Bowl: {
+      SolidPart part{SolidKind::Revolved, foot, V3d(0.0)};
+      part.profile = shape.kind == ObjectKind::Vase ? &vaseProfile() : &bowlProfile();
+      return {part};
+    }
+    case ObjectKind::Parts: return shape.parts;
+  }
+  return {};
 }
 
 }  // namespace synth

@@ -21,6 +21,7 @@ using Imath::V3d;
 constexpr double kFullScale = 255.0;  // grey level of reflectance 1
 constexpr double kRoomGrey = 0.20;    // what lies beyond the table's horizon
 constexpr double kAmbient = 0.35;     // object light that does not depend on the normal
+constexpr double kHighlightSharpness = 40.0;  // power of the facing cosine: a highlight some 15 degrees wide
 // Camera look: luma = kBlackLevel + exposure * kCameraGain * (full-range
 // luma). Ink (reflectance 0.06) comes out at about 60 and paper (0.90) at
 // about 218, as a webcam shows a printed page under room light: stray light
@@ -115,7 +116,9 @@ V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw
   const V3d origin = camera.position(), direction = camera.rayDirection(raw);
   if (const auto hit = intersectObject(shape, origin, direction)) {
     const double facing = std::max(0.0, -hit->normal.dot(direction.normalized()));
-    return hit->colour * (kAmbient + (1.0 - kAmbient) * facing);
+    const V3d diffuse = hit->colour * (kAmbient + (1.0 - kAmbient) * facing);
+    // The lamp at the camera mirrors in a glossy surface where it faces the camera.
+    return hit->gloss > 0.0 ? diffuse + V3d(hit->gloss * std::pow(facing, kHighlightSharpness)) : diffuse;
   }
   if (!(direction.z < 0.0)) return V3d(kRoomGrey);
   const double t = -origin.z / direction.z;

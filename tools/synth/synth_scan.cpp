@@ -18,6 +18,7 @@ const char* objectName(ObjectKind kind) {
     case ObjectKind::Box: return "box";
     case ObjectKind::Vase: return "vase";
     case ObjectKind::Bowl: return "bowl";
+    case ObjectKind::Parts: return "parts";
   }
   return "none";
 }
