@@ -81,14 +81,14 @@ ScaledFrame scaledFrame(const cArray& samples, const StreamShape& shape, const C
   return frame;
 }
 
-std::optional<PageSight> CoarsePageEvidence::sight(const cArray& samples, const StreamShape& shape,
+std::optional<PreviewSight> CoarsePageEvidence::sight(const cArray& samples, const StreamShape& shape,
                                                    const CameraPose& pose, const CubePlacement& cube,
                                                    const VolumeBox& region) const {
   const ScaledFrame frame = scaledFrame(samples, shape, pose, sightStep(shape, mostWidth_));
   if (frame.shape.width < 2 || frame.shape.height < 2) return std::nullopt;
   const std::optional<PixelRect> outline = regionOutline(frame.shape, frame.pose, cube, region);
   if (!outline) return std::nullopt;
-  PageSight sight{pageMask(frame.samples, frame.shape, frame.pose, outline), frame.shape, frame.pose};
+  PreviewSight sight{pageMask(frame.samples, frame.shape, frame.pose, cube.board, outline), frame.shape, frame.pose};
   return sight;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "scan/preview/page_sight.h"
+#include "scan/preview/preview_sight.h"
 
 namespace quorel {
 
@@ -18,10 +18,10 @@ namespace quorel {
 // still covers a few of its pixels.
 inline constexpr int32_t kMostSightWidth = 320;
 
-class CoarsePageEvidence : public PageEvidence {
+class CoarsePageEvidence : public PreviewEvidence {
  public:
   explicit CoarsePageEvidence(int32_t mostWidth = kMostSightWidth) : mostWidth_(mostWidth) {}
-  std::optional<PageSight> sight(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
+  std::optional<PreviewSight> sight(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
                                  const CubePlacement& cube, const VolumeBox& region) const override;
 
  private:

@@ -16,7 +16,7 @@ constexpr double kLeastShare = 1e-3;  // keeps the wait after a step finite
 
 }  // namespace
 
-PreviewFeed::PreviewFeed(std::unique_ptr<PageEvidence> evidence)
+PreviewFeed::PreviewFeed(std::unique_ptr<PreviewEvidence> evidence)
     : evidence_(evidence ? std::move(evidence) : std::make_unique<CoarsePageEvidence>()) {}
 
 void PreviewFeed::drop() noexcept {
@@ -60,7 +60,7 @@ void PreviewFeed::carveNext() {
     const CameraPose pose = detectionPose(detection);
     const VolumeBox region = hull_->standingBox();
     if (!poseIsFinite(pose) || !(region.lo.x < region.hi.x)) return;
-    if (const std::optional<PageSight> sight = evidence_->sight(frame.child("data").rCa(), shape_, pose, hull_->cube(), region))
+    if (const std::optional<PreviewSight> sight = evidence_->sight(frame.child("data").rCa(), shape_, pose, hull_->cube(), region))
       hull_->carve(*sight);
   } catch (const char* message) {
     diag() << "preview: a frame passed over: " << message << "\n";

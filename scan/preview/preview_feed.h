@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "scan/preview/page_sight.h"
+#include "scan/preview/preview_sight.h"
 #include "scan/preview/preview_hull.h"
 #include "scan/frames/frame_observer.h"
 
@@ -29,7 +29,7 @@ class PreviewFeed : public FrameObserver {
   using Clock = std::chrono::steady_clock;
 
   // With the coarse page mask as its evidence unless another is given.
-  explicit PreviewFeed(std::unique_ptr<PageEvidence> evidence = nullptr);
+  explicit PreviewFeed(std::unique_ptr<PreviewEvidence> evidence = nullptr);
 
   // A new stream drops the hull and the frames waiting; a new hull stands
   // over the stream's cube. Ignored while off.
@@ -60,7 +60,7 @@ class PreviewFeed : public FrameObserver {
   void carveNext();
   void drop() noexcept;
 
-  std::unique_ptr<PageEvidence> evidence_;
+  std::unique_ptr<PreviewEvidence> evidence_;
   std::optional<PreviewHull> hull_;
   StreamShape shape_;
   std::vector<pnt> waiting_;  // oldest first

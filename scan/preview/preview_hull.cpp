@@ -23,7 +23,7 @@ constexpr double kFarPixel = 1e6;
 // window position, then the inverted lens. OffPage behind the camera.
 class SightPixels {
  public:
-  SightPixels(const PoseMatrix& m, const PageSight& sight)
+  SightPixels(const PoseMatrix& m, const PreviewSight& sight)
       : viewport_(m.viewport()), lens_(LensModel::ofPose(sight.pose, sight.shape.width)), mask_(sight.mask) {}
   PageClass classAt(const std::array<double, 4>& clip) const {
     if (!(clip[3] > 0)) return PageClass::OffPage;
@@ -67,7 +67,7 @@ VolumeBox PreviewHull::standingBox() const {
                    Imath::V3d(coordinate(hi_[0] + 1), coordinate(hi_[1] + 1), coordinate(hi_[2] + 1))};
 }
 
-int32_t PreviewHull::carve(const PageSight& sight) {
+int32_t PreviewHull::carve(const PreviewSight& sight) {
   const PoseMatrix m = cubeFrameMatrix(sight.shape.width, sight.shape.height, sight.pose, cube_);
   const std::optional<CameraBin> bin = cameraBin(m.modelView());
   if (!bin || occupied_ == 0) return 0;

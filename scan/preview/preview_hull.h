@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan/preview/page_sight.h"
+#include "scan/preview/preview_sight.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/carve/voxel_grid.h"
 
@@ -34,7 +34,7 @@ class PreviewHull {
 
   // Carves with one frame's sight; answers how many voxels went. A sight
   // whose pose cannot be placed (a singular matrix) carves nothing.
-  int32_t carve(const PageSight& sight);
+  int32_t carve(const PreviewSight& sight);
 
   bool occupied(int32_t i, int32_t j, int32_t k) const { return votes_.at(i, j, k) < kPreviewVotes; }
   // The azimuth sectors from which frames saw the voxel against the page

@@ -24,21 +24,21 @@ struct VolumeBox {
 // holds mask.width x mask.height pixels of a frame of `shape` seen through
 // `pose` (pixel (i, j) of the mask at (i, j) of that frame). Only Page
 // pixels carve: the ray through such a pixel is empty down to the page.
-struct PageSight {
+struct PreviewSight {
   PageMask mask;
   StreamShape shape;
   CameraPose pose;
 };
 
-class PageEvidence {
+class PreviewEvidence {
  public:
-  virtual ~PageEvidence() = default;
+  virtual ~PreviewEvidence() = default;
   // The sight of a frame: `samples` a tUshort array of shape.width x
   // shape.height (checked by the caller), `pose` finite (poseIsFinite).
   // Pixels are classed at least where `region` of `cube` is seen; the rest
   // may be OffPage. None when the frame tells nothing (a pose that sees
   // the region from behind, too little of the page in view).
-  virtual std::optional<PageSight> sight(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
+  virtual std::optional<PreviewSight> sight(const cArray& samples, const StreamShape& shape, const CameraPose& pose,
                                          const CubePlacement& cube, const VolumeBox& region) const = 0;
 };
 
