@@ -62,12 +62,6 @@ void addButton(const pnt& block, const char* key, const char* caption) {
   button.addString("cap", caption);
 }
 
-void addCheck(const pnt& block, const char* key, int32_t value) {
-  const pnt& check = block.addNameSpace(key, cNameSpace());
-  check.addString("type", "check");
-  check.addInt("value", value);
-}
-
 void addSliders(const pnt& block, std::span<const Slider> sliders) {
   for (const Slider& s : sliders) {
     const pnt& slider = block.addNameSpace(s.key, cNameSpace());
@@ -94,7 +88,6 @@ pnt builtinConfig() {
   const pnt& capture = addBlock(root, "capture");
   addButton(capture, "Capture", "Start Capture");
   addButton(capture, "Stop", "Stop Capture");
-  addCheck(capture, "preview", 1);
 
   const pnt& image = addBlock(root, "image");
   addButton(image, "bp", "Make New Cube Data");

@@ -8,6 +8,7 @@
 
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
+#include "app/panels/added_widgets.h"
 #include "app/scene/scene.h"
 #include "app/status/preview_inset.h"
 #include "app/status/status_texts.h"
@@ -67,6 +68,7 @@ AppWindow::~AppWindow() {
 
 void AppWindow::setUp() {
   try {
+    addPreviewCheck(getRoot());
     initGPU(std::make_unique<GlutWindow>());
     windowOpen_ = true;
     ui_ = std::make_unique<UiContext>();

@@ -12,6 +12,7 @@
 #include "app/dialog/checkerboard.h"
 #include "app/dialog/dir_list.h"
 #include "app/dialog/file_actions.h"
+#include "app/status/status_texts.h"
 #include "mesh/io/model_format.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"
@@ -84,9 +85,12 @@ TEST(FileActions, ActOnTheGivenPathAndItsTargetsOnly) {
   EXPECT_EQ(readWholeFile(dir.file("page.doc")).size(), checkerboardDoc().size());
   performFileAction(kActionLoad, dir.file("scan.ns"), targets);
   EXPECT_EQ(loaded, (Names{dir.file("scan.ns")}));
-  // Without a mesh or a frame store the saves have nothing to write.
-  for (const int32_t action : {kActionSaveMesh3ds, kActionSaveResult, kActionSaveRaw, 0, 6})
+  // Without a mesh or a frame store the saves have nothing to write; the
+  // raw frames' save says so rather than write an empty scan.
+  for (const int32_t action : {kActionSaveMesh3ds, kActionSaveResult, 0, 6})
     EXPECT_EQ(thrown([&] { performFileAction(action, dir.file("out"), targets); }), "<nothing thrown>") << action;
+  EXPECT_EQ(thrown([&] { performFileAction(kActionSaveRaw, dir.file("out"), targets); }),
+            std::string(kNoFramesToSaveText));
   EXPECT_EQ(dir.entryCount(), 1u);  // page.doc alone; nothing at the output path
   appSettings() = AppSettings{};
 }
