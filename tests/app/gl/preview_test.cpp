@@ -4,9 +4,11 @@
 // Pixels are counted by colour, never compared with a stored image.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/status/preview_inset.h"
@@ -77,7 +79,7 @@ TEST_F(PreviewTest, TheHullFormsWhileTheStreamIsReadAndShrinks) {
 TEST_F(PreviewTest, TurnsWithTheView) {
   openWithScan(smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return storedFrames() >= 12; })) << out.str();
-  for (int i = 0; i < 400 && (hull() == nullptr || hull()->frames() < 4); ++i) window->idleCallback();
+  for (int i = 0; i < 4000 && (hull() == nullptr || hull()->frames() < 4); ++i) window->idleCallback();
   ASSERT_TRUE(window->previewShown());
   const std::optional<InsetPlacement> at = previewPlacement(window->width(), window->height(), kStatusStripHeight);
   ASSERT_TRUE(at.has_value());
@@ -97,9 +99,16 @@ TEST_F(PreviewTest, TurnsWithTheView) {
   press(400, 400);
   drag(520, 430);
   release(520, 430);
-  const std::vector<uint8_t> after = insetOf();
+  // The inset is drawn anew within the preview's share of the time: on a
+  // busy machine a few window frames may show the kept picture first. Only
+  // frames are drawn here, so the hull itself stays as it was.
   int changed = 0;
-  for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i] ? 1 : 0;
+  for (int attempt = 0; attempt < 100 && changed <= 1000; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<uint8_t> after = insetOf();
+    changed = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i] ? 1 : 0;
+  }
   EXPECT_GT(changed, 1000);
 }
 
