@@ -40,11 +40,14 @@ class BuildInTheWindow : public WindowTest {
   static void TearDownTestSuite() { dir_.reset(); }
 
   // The window reading the scan, with the mesh threshold of a small scan.
-  void openOnScan() {
+  // `carving`: the carving by the page's grey, the longest mesh pass there
+  // is, so that its steps have pieces enough to be paced.
+  void openOnScan(bool carving = false) {
     ASSERT_TRUE(scanMade_);
     appSettings().inputPath = dir_->file("scan.ns");
     pnt config = builtinTree();
     config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;
+    if (carving) config.child("mesh").addNameSpace("mesh_carve", cNameSpace()).addFloat("value", 2.0f);
     open(config);
   }
 
@@ -229,7 +232,7 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
 // still under way and its percentage on the status line; a step never does
 // more pieces than its pacing allows.
 TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
-  openOnScan();
+  openOnScan(true);
   handleUntilMeshing();
   const int steps = stepThrough([this] { return makingMesh(); }, [this] { return storage().meshPiecesDone(); },
                                 BuildPacing{}.maxMeshPieces, [this] {

@@ -77,7 +77,9 @@ TEST_F(PreviewTest, TheHullFormsWhileTheStreamIsReadAndShrinks) {
 }
 
 TEST_F(PreviewTest, TurnsWithTheView) {
-  openWithScan(smallScanConfig());
+  // A long stream, so that the preview has carved its frames well before
+  // the mesh that ends it is made, however fast the machine reads.
+  openWithSynthScan(dir, 200, smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return storedFrames() >= 12; })) << out.str();
   for (int i = 0; i < 4000 && (hull() == nullptr || hull()->frames() < 4); ++i) window->idleCallback();
   ASSERT_TRUE(window->previewShown());
