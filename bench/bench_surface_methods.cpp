@@ -1,7 +1,9 @@
 // Carving by evidence against edges alone on every object of the
 // synthetic set (tools/synth/object_set.h): camera-look scans of 120
 // frames round the page, the camera 45 degrees above it, every object
-// casting a shadow. Per object, measured against the true object in voxels
+// casting a shadow, scanned with the built-in settings (the Mesher's
+// threshold too, as a user's scan is: a lower one lets the page's
+// back-projected edges into the mesh as blobs far from the object). Per object, measured against the true object in voxels
 // (cube size / 256) over the mesh's area: the median and 90th percentile of
 // the mesh's distance from the surface, and the share of the surface
 // covered within 3 voxels; with the time its mesh pass adds to the scan
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 
@@ -31,9 +34,6 @@ namespace quorel {
 namespace {
 
 constexpr int kFrames = 120;
-// The Mesher's threshold for a scan of this many frames (the built-in 220
-// suits about 300).
-constexpr float kMeshThreshold = 100.0f;
 
 void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
   synth::SynthScan job;
@@ -49,7 +49,7 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
     return;
   }
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, kMeshThreshold, SurfaceMethod::Evidence, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, SurfaceMethod::Evidence, keep != nullptr);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;
