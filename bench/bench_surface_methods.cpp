@@ -16,7 +16,8 @@
 // QUOREL_KEEP_STREAMS=DIR keeps each object's frame stream in DIR and
 // reuses it on the next run (delete them when the renderer changes);
 // QUOREL_RENDER_ONLY=1 with it renders the missing streams and measures
-// nothing.
+// nothing. QUOREL_SURFACE=carve sets carving by the page's grey against
+// edges instead of carving by evidence; the counters take its name.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include <optional>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tools/surface_fit/method_comparison.h"
 #include "tools/synth/scan_files.h"
@@ -34,6 +36,17 @@ namespace quorel {
 namespace {
 
 constexpr int kFrames = 120;
+
+struct OtherMethod {
+  SurfaceMethod method;
+  std::string name;  // the counters' prefix
+};
+
+OtherMethod otherMethod() {
+  const char* chosen = std::getenv("QUOREL_SURFACE");
+  if (chosen && std::string_view(chosen) == "carve") return {SurfaceMethod::EdgesWithCarving, "carve"};
+  return {SurfaceMethod::Evidence, "evidence"};
+}
 
 void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
   synth::SynthScan job;
@@ -48,18 +61,19 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
       if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
     return;
   }
+  const OtherMethod other = otherMethod();
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, SurfaceMethod::Evidence, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, other.method, keep != nullptr);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;
     state.counters["edges_cover"] = m.edges.coverage;
-    state.counters["evidence_median"] = m.carving.median;
-    state.counters["evidence_p90"] = m.carving.p90;
-    state.counters["evidence_cover"] = m.carving.coverage;
+    state.counters[other.name + "_median"] = m.carving.median;
+    state.counters[other.name + "_p90"] = m.carving.p90;
+    state.counters[other.name + "_cover"] = m.carving.coverage;
     const double edgesScan = m.scanSeconds + m.edgesSeconds;
     state.counters["scan_s"] = edgesScan;
-    state.counters["evidence_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
+    state.counters[other.name + "_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
   }
   if (!keep) std::filesystem::remove(stream);
 }
