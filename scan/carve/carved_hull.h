@@ -118,17 +118,13 @@ class CarvedHull {
   int32_t side() const { return side_; }
   const CubePlacement& cube() const { return cube_; }
   PageEvidence evidence() const { return evidence_; }
-  // The hull of the page's grey is completed by the rules of the shapes it
-  // was made for (spheres over loose caps, flat faces, a stand-off); the
-  // hull of evidence by its own surface alone, where it holds the object.
-  bool completesShapes() const { return evidence_ == PageEvidence::Grey; }
   // The share of the voxels still solid, 0 .. 1.
   double solidShare() const;
   // The lowest of the carving cameras' elevations above the page, seen
   // from the cube's centre, radians (pi / 2 before any). Only where the
   // surface's normal is within pi / 2 minus this of level can a camera see
   // it edge-on, on a silhouette: elsewhere the hull stands loose over the
-  // object (over a sphere's top, under its middle).
+  // object.
   double lowestElevation() const { return lowestElevation_; }
   // A frame that looks along the surface at `point` (volume coordinates,
   // 0 .. 1 across the cube), within kTangentDegrees of its plane, sees the

@@ -199,13 +199,7 @@ TextureSource ImageStorage::textureSource() const {
                        settings_.surface == SurfaceMethod::Evidence ? PageEvidence::Pattern : PageEvidence::Grey};
 }
 
-bool ImageStorage::carving() const {
-  // The grey masks predict the printed page's own squares and margin; on
-  // another board they would take its squares for the object's and carve
-  // it. The pattern's evidence knows every board.
-  return settings_.surface == SurfaceMethod::Evidence ||
-         (settings_.surface != SurfaceMethod::Edges && settings_.board == BoardSize{});
-}
+bool ImageStorage::carving() const { return settings_.surface != SurfaceMethod::Edges; }
 
 bool ImageStorage::makeMesh0() {
   if (!carving()) return mesh_.make(volume_, settings_.mesher, textureSource());

@@ -151,7 +151,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   void setFrameObserver(FrameObserver* observer) { intake_.setObserver(observer); }
 
  private:
-  // Whether the mesh pass carves: the carving method, on the printed page.
+  // Whether the mesh pass carves: a carving method, on any board.
   bool carving() const;
   void streamCleared() override;
   void streamStarted(const StreamShape& shape) override;

@@ -67,11 +67,11 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
   // Slices, the Mesher's end, the carving and its refinement, the hull's
-  // surface, the bound, the smooth fill (its spheres, then its drawing),
-  // the normals, the texture image, the texture coordinates.
+  // surface, the bound, the normals, the texture image, the texture
+  // coordinates.
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
                 (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
-                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 2 : 0) + 1 +
+                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces : 0) + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -96,9 +96,6 @@ bool MeshCursor::advance() {
       break;
     case Stage::Bounding:
       bound();
-      break;
-    case Stage::Smoothing:
-      smooth();
       break;
     case Stage::Normals:
       prepareTexture();
@@ -170,22 +167,7 @@ void MeshCursor::surfaceHull() {
 
 void MeshCursor::bound() {
   if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
-  if (!bounding_->step()) stage_ = Stage::Smoothing;
-}
-
-// The loose parts and their spheres in one piece, the fill drawn and
-// joined in the next.
-void MeshCursor::smooth() {
-  const HullBound& bound = bounding_->bound();
-  if (!looseParts_ && !hull()->completesShapes()) looseParts_ = std::make_unique<LooseParts>();
-  if (!looseParts_) {
-    looseParts_ = std::make_unique<LooseParts>(loosePartsOf(bound, *hull()));
-    return;
-  }
-  joinFills(mesh_, hullSurface_, bound,
-            hull()->completesShapes() ? smoothFillOf(bound, *looseParts_, *hull()) : smoothFillOf(bound, *hull()),
-            *hull());
-  looseParts_.reset();
+  if (bounding_->step()) return;
   bounding_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;

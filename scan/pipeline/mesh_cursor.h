@@ -4,7 +4,7 @@
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
 // carved a frame at a time and refined a few frames at a time (when the
 // pass carves one), the hull's surface and the mesh bounded by it a part at
-// a time, its smooth fill, the normals, the texture image a frame at a
+// a time, the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -17,6 +17,7 @@
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
+#include "scan/surface/hull_bound.h"
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
@@ -70,7 +71,7 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
+  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Normals, TextureImage, TextureMap, Done };
 
   void readSlices();
   void endMesher();
@@ -78,7 +79,6 @@ class MeshCursor {
   void refineSome();
   void surfaceHull();
   void bound();
-  void smooth();
   void prepareTexture();
   void fillTexture();
   void mapToTexture();
@@ -99,8 +99,7 @@ class MeshCursor {
   int32_t refinePieces_ = 0;  // pieces of the refinement done
   std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
-  std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
-  std::unique_ptr<LooseParts> looseParts_;  // the smooth fill's parts and spheres, until it is drawn
+  std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, under way
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::size_t texturedUpTo_ = 0;

@@ -50,8 +50,9 @@ class MeshPass {
   MeshPass();
   ~MeshPass();
 
-  // The volume through a new Mesher, its first mesh bounded and completed
-  // by `hull` when there is one (hull_surface.h), then textured from
+  // The volume through a new Mesher, its first mesh bounded by `hull` and
+  // its holes filled by the hull's surface when there is one
+  // (hull_surface.h), then textured from
   // `texture`; "debug.obj" (the Mesher's own mesh) in the working directory
   // at a debug level other than 0. True when the new mesh is in result(); on failure (the Mesher's
   // end fails: "error create mesh"; no mesh; tree or GL errors: the message

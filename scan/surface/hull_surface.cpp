@@ -8,8 +8,8 @@
 #include <cmath>
 #include <memory>
 
+#include "scan/surface/hull_bound.h"
 #include "scan/surface/surface_modules.h"
-#include "scan/surface/flat_fill.h"
 #include "scan/carve/hull_voxels.h"
 #include "quorel/chain.h"
 #include "scan/carve/voxel_grid.h"
@@ -139,60 +139,9 @@ void HullSurfacing::end() {
 void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
 
 void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
-  const HullBound bound = boundEdges(mesh, hull, fill);
-  joinFills(mesh, fill, bound, smoothFillOf(bound, hull), hull);
-}
-
-SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull) {
-  if (!hull.completesShapes()) return SmoothFill{{}, {}, {}, Grid<int32_t>(0), std::vector<bool>(bound.edgeEnds.size(), false)};
-  return smoothFillOf(bound, loosePartsOf(bound, hull), hull);
-}
-
-LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull) {
-  return fitLooseParts(bound.loose, bound.fillPoints, bound.edgePoints, hull, bound.near, bound.leastArea,
-                       bound.standOff);
-}
-
-SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull) {
-  return drawLooseFill(parts, bound.loose, bound.spare, bound.fillPoints, bound.edgePoints, bound.edgeEnds, hull,
-                       bound.inside, bound.near, bound.standOff);
-}
-
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
-               const CarvedHull& hull) {
-  assert(smooth.edgeGone.size() == bound.edgeEnds.size());
-  const cArray& vert = mesh.child("vert").rCa();
-  const int32_t smoothFirst = vert.ny + fill.child("vert").rCa().ny;
-  std::vector<int32_t> kept;
-  for (std::size_t f = 0; f + 2 < bound.kept.size(); f += 3) {
-    const int32_t* t = &bound.kept[f];
-    // The edge triangles come first, in the order of the bound's samples.
-    if (t[0] < vert.ny && smooth.edgeGone[f / 3]) continue;
-    kept.insert(kept.end(), t, t + 3);
+  HullBounding bounding(mesh, hull, fill);
+  while (bounding.step()) {
   }
-  for (const int32_t i : smooth.triangles) kept.push_back(smoothFirst + i);
-
-  cArray joinedVert(tFloat, 3, smoothFirst + static_cast<int32_t>(smooth.vertices.size()), 1);
-  std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
-  float* moved = joinedVert.as<float>() + vert.count();
-  const auto put = [&moved](const V3& p) {
-    for (int a = 0; a < 3; ++a) *moved++ = static_cast<float>(p[a]);
-  };
-  std::vector<V3> fillAt;
-  const double standOff = hull.completesShapes() ? bound.standOff : 0.0;
-  for (const SurfacePoint& p : bound.fillPoints) fillAt.push_back(p.at + p.inward * standOff);
-  std::vector<int32_t> fillTriangles;
-  for (const int32_t i : kept)
-    if (i >= vert.ny && i < smoothFirst) fillTriangles.push_back(i - vert.ny);
-  if (hull.completesShapes()) flattenFaces(fillAt, fillTriangles, hullVoxelSize(hull).x);
-  for (const V3& p : fillAt) put(p);
-  for (const V3& p : smooth.vertices) put(p);
-  cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept.size() / 3), 1);
-  std::copy(kept.begin(), kept.end(), joinedVerti.as<int32_t>());
-  mesh.remove("vert");
-  mesh.remove("verti");
-  mesh.addArray("vert", joinedVert);
-  mesh.addArray("verti", joinedVerti);
 }
 
 }  // namespace quorel

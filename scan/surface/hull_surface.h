@@ -13,9 +13,6 @@
 #include "quorel/chain.h"
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
-#include "scan/surface/hull_bound.h"
-#include "scan/surface/hull_standoff.h"
-#include "scan/surface/smooth_fill.h"
 #include "scan/carve/voxel_grid.h"
 
 namespace quorel {
@@ -26,17 +23,13 @@ namespace quorel {
 inline constexpr int32_t kOutsideReach = 1;
 inline constexpr int32_t kFillGap = 2;
 inline constexpr int32_t kLeastThickness = 3;
-// Voxels within which the edge surface under the hull's surface shows how
-// far the hull stands out (hull_standoff.h).
-inline constexpr double kStandOffReach = 3;
 // The least share of the whole surface's area that a connected part of the
 // hull's fill needs to stay.
 inline constexpr double kLeastPartShare = 0.004;
-// Where no camera sees the surface edge-on, the hull stands loose over the
-// object: over a sphere's top, under its middle, over a bowl's hollow (cones
-// from the cameras' tangents, whose normals are exactly the steepest a
-// camera sees edge-on). The hull fills only where the normal is this many
-// degrees less steep.
+// Where no camera sees the surface edge-on, no silhouette holds the hull:
+// it stands loose over the object, a cone from the cameras' tangents whose
+// normals are exactly the steepest a camera sees edge-on. The hull fills
+// only where the normal is this many degrees less steep.
 inline constexpr double kSilhouetteMarginDegrees = 5;
 
 // The hull's surface: marching cubes over the hull (each voxel's solid
@@ -84,32 +77,19 @@ class HullSurfacing {
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
 // sees edge-on (CarvedHull::lowestElevation) less kSilhouetteMarginDegrees:
-// there the hull fills a hole in what edges saw. Connected parts of that
-// fill under kLeastPartShare of the surface's area go (specks beside the
-// object), the fill moves in by how far the hull stands out of the
-// edge surface under it (hull_standoff.h), and its wide flat faces move in
-// onto their planes (flat_fill.h). Where the hull is too steep
-// for a camera to see it edge-on, the smooth fill (smooth_fill.h) fills
-// instead. Raises the tree's errors and "hull surface: bad mesh" when the
-// arrays do not fit (the mesh is unchanged then).
+// there the hull fills a hole in what edges saw, but only where a
+// silhouette holds it (CarvedHull::silhouetteAt): elsewhere nothing proved
+// the space beside it empty, and it may stand loose over the object (in a
+// concavity, or where few frames saw past it). Connected parts of that fill
+// under kLeastPartShare of the surface's area go (specks beside the
+// object); a part is what the fill joins before the silhouettes are asked. The mesh's vertices come first, then the hull
+// surface's; its triangles are the edge triangles kept, in their order,
+// then the fill's. Raises the tree's errors and "hull surface: bad mesh"
+// when the arrays do not fit (the mesh is unchanged then). A pass in pieces
+// runs the same in steps (HullBounding, hull_bound.h).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
 // The same with the hull's surface (hullSurface(hull)) made already, so
 // that a pass in steps can make it apart.
 void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
-
-// boundByHull in three steps, so that a pass in pieces can run the smooth
-// fill in a piece of its own: boundEdges (which raises as boundByHull and
-// leaves the mesh as it is), smoothFillOf, then joinFills, which writes the
-// mesh without the edge surface under the fill drawn on a sphere
-// (SmoothFill::edgeGone) and with the hull's flat faces flattened (whose
-// voxel `hull` gives). `fill` is the hull's surface throughout (boundEdges
-// and HullBound: hull_bound.h).
-SmoothFill smoothFillOf(const HullBound& bound, const CarvedHull& hull);
-// smoothFillOf in two pieces: the loose parts and their spheres, then the
-// fill drawn (smooth_fill.h).
-LooseParts loosePartsOf(const HullBound& bound, const CarvedHull& hull);
-SmoothFill smoothFillOf(const HullBound& bound, const LooseParts& parts, const CarvedHull& hull);
-void joinFills(const pnt& mesh, const pnt& fill, const HullBound& bound, const SmoothFill& smooth,
-               const CarvedHull& hull);
 
 }  // namespace quorel

@@ -23,8 +23,8 @@ inline constexpr const char* kMeshThresholdRule = "the Mesher's threshold: a num
 inline bool validMeshThreshold(float threshold) { return threshold > 0 && threshold <= kMostMeshThreshold; }
 
 // How the surface is made: from the volume's edges alone, or from the edges
-// bounded and completed by the hull carved through the printed page
-// (hull_surface.h): the page told by its grey, or by the evidence of its
+// bounded by the hull carved through the printed page, its holes filled by
+// the hull's own surface (hull_surface.h): the page told by its grey, or by the evidence of its
 // pattern (carving_evidence.h).
 enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence };
 

@@ -17,7 +17,7 @@ constexpr int kAperture = 3;
 constexpr float kNearWeight = 0.2f, kFarWeight = 0.3f;
 constexpr float kByteScale = 0.003921569f;  // 1 / 255
 // The printed grid's segments run from these page columns and rows to one
-// beyond them: the whole 13 x 8 squares of the board.
+// beyond them: the whole (columns + 1) x (rows + 1) squares of the board.
 constexpr int kFirstLine = -1;  // the board's outer edges lie a cell beyond its corners
 
 bool finite(Imath::V2d p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }

@@ -1,8 +1,10 @@
 // The hull carved through the page from frames of a sphere at their true
 // poses: it keeps the whole sphere and little beside it above the sphere's
-// middle (space high over the page, seen only against the table, stays);
-// the edge surface it bounds loses what lies outside, and its own surface
-// fills where the edge surface has nothing near, facing inward.
+// middle (space high over the page, seen only against the table, stays),
+// on the printed page's board and on another; the edge surface it bounds
+// loses what lies outside, its own surface fills where the edge surface
+// has nothing near, facing inward, and nothing of the bounded mesh leaves
+// the hull.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "scan/carve/carved_hull.h"
+#include "scan/carve/hull_voxels.h"
 #include "quorel/numbers.h"
 #include "scan/surface/hull_surface.h"
 #include "store_streams.h"
@@ -33,13 +36,19 @@ const Imath::V3d kCentre(kCube.sizeX / 2, kCube.sizeY / 2, kRadius);
 Imath::V3d voxelCentre(int32_t i, int32_t j, int32_t k) { return Imath::V3d(i + 0.5, j + 0.5, k + 0.5) * kVoxel; }
 
 class CarvedSphere : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
+ public:
+  static synth::SynthScan sphereJob() {
     synth::SynthScan job;
     job.scan.frames = 36;
     job.render.supersample = 2;
     job.object.kind = synth::ObjectKind::Sphere;
     job.object.radius = kRadius;
+    return job;
+  }
+
+ protected:
+  static void SetUpTestSuite() {
+    const synth::SynthScan job = sphereJob();
     for (int i = 0; i < job.scan.frames; ++i) {
       frames_.push_back(renderedFrame(job, i));
       indices_.push_back(i);
@@ -87,7 +96,9 @@ TEST_F(CarvedSphere, CarvingInPartsMakesTheSameHull) {
   EXPECT_EQ(stepped.lowestElevation(), hull_->lowestElevation());
 }
 
-TEST_F(CarvedSphere, KeepsTheSphereAndCarvesTheSpaceAboveItsMiddle) {
+// Every voxel well inside the sphere stays solid; nearly all of the space
+// above the sphere's middle, beside it, is carved.
+void expectKeepsTheSphereAndCarvesAboveItsMiddle(const CarvedHull& hull) {
   int inside = 0, insideKept = 0, outside = 0, outsideCarved = 0;
   for (int32_t k = 0; k < kSide; ++k)
     for (int32_t j = 0; j < kSide; ++j)
@@ -96,15 +107,38 @@ TEST_F(CarvedSphere, KeepsTheSphereAndCarvesTheSpaceAboveItsMiddle) {
         const double from = (p - kCentre).length() - kRadius;
         if (from < -kVoxel) {
           ++inside;
-          insideKept += hull_->solid(i, j, k) ? 1 : 0;
+          insideKept += hull.solid(i, j, k) ? 1 : 0;
         } else if (from > 3 * kVoxel && from < 1.0 && p.z > kRadius) {
           ++outside;
-          outsideCarved += hull_->solid(i, j, k) ? 0 : 1;
+          outsideCarved += hull.solid(i, j, k) ? 0 : 1;
         }
       }
   EXPECT_EQ(insideKept, inside);
   EXPECT_GT(static_cast<double>(outsideCarved) / outside, 0.9) << outsideCarved << " of " << outside;
-  EXPECT_LT(hull_->solidShare(), 0.5);
+  EXPECT_LT(hull.solidShare(), 0.5);
+}
+
+TEST_F(CarvedSphere, KeepsTheSphereAndCarvesTheSpaceAboveItsMiddle) { expectKeepsTheSphereAndCarvesAboveItsMiddle(*hull_); }
+
+// The page's grey is predicted from the board the frames show, so a board
+// other than the printed page's carves alike: one larger than the printed
+// page's, so that the sphere (which the synthetic scan stands at the
+// printed page's centre) has squares all round it.
+TEST(CarvedHull, KeepsTheSphereOnAnotherBoard) {
+  const BoardSize board = BoardSize::of(14, 9);
+  synth::SynthScan job = CarvedSphere::sphereJob();
+  job.render.board = synth::PageBoard{board.columns, board.rows};
+  std::vector<pnt> frames;
+  std::vector<int32_t> indices;
+  for (int i = 0; i < job.scan.frames; ++i) {
+    frames.push_back(renderedFrame(job, i));
+    indices.push_back(i);
+  }
+  CubePlacement cube = kCube;
+  cube.board = board;
+  CarvedHull hull(cube, kSide, PageEvidence::Grey, board);
+  hull.carve(frames, indices, StreamShape{job.scan.width, job.scan.height, false});
+  expectKeepsTheSphereAndCarvesAboveItsMiddle(hull);
 }
 
 // A mesh map of the given corners, one triangle per three.
@@ -181,152 +215,13 @@ pnt sphereBand(double radius, double halfHeight, const Imath::V3d& hole = kCentr
   return meshOf(corners);
 }
 
-double medianOf(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
-}
-
-TEST_F(CarvedSphere, MovesTheFillOntoTheEdgeSurfaceUnderIt) {
-  // The edge surface a voxel inside the sphere: the hull's surface stands
-  // out of it by more than a voxel, and the fill below and above the band
-  // moves in onto it.
-  const double edgeRadius = kRadius - kVoxel;
-  const pnt mesh = sphereBand(edgeRadius, 0.4 * kRadius);
-  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
-  const pnt hull = hullSurface(*hull_);
-  boundByHull(mesh, *hull_);
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  const cArray& hullVert = hull.child("vert").rCa();
-  const auto point = [](const cArray& v, int32_t i) {
-    const float* p = v.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
-    return Imath::V3d(p[0], p[1], p[2]);
-  };
-  std::vector<double> before, after;
-  for (int64_t c = 0; c < verti.count(); ++c) {
-    const int32_t i = verti.as<int32_t>()[c];
-    if (i < edgeVertices) continue;
-    if (i - edgeVertices >= hullVert.ny) continue;  // the smooth fill's own vertices
-    const Imath::V3d moved = point(vert, i), was = point(hullVert, i - edgeVertices);
-    if (std::fabs(moved.z - kCentre.z) > 0.7 * kRadius) continue;  // the sides, where the hull is tight
-    before.push_back((was - kCentre).length() - edgeRadius);
-    after.push_back((moved - kCentre).length() - edgeRadius);
-  }
-  ASSERT_GT(after.size(), 100u);
-  EXPECT_GT(medianOf(before), kVoxel);
-  EXPECT_LT(std::fabs(medianOf(after)), 0.4 * kVoxel) << medianOf(before) / kVoxel << " voxels out before";
-}
-
-// The edge surface of a sphere's middle only, as edges see it with no
-// camera seeing the caps edge-on: the caps are filled smoothly, on the
-// sphere, from its top down to where it meets the page, and the fill never
-// leaves the hull.
-TEST_F(CarvedSphere, FillsTheCapsOnTheSphereInsideTheHull) {
-  const pnt mesh = sphereBand(kRadius, 0.5 * kRadius);
-  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
-  const int32_t hullVertices = hullSurface(*hull_).child("vert").rCa().ny;
-  boundByHull(mesh, *hull_);
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  double highest = 0, lowest = 2 * kRadius;
-  int smooth = 0, off = 0, outside = 0;
-  for (int64_t c = 0; c < verti.count(); ++c) {
-    const int32_t i = verti.as<int32_t>()[c];
-    if (i < edgeVertices + hullVertices) continue;
-    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
-    const Imath::V3d at(p[0], p[1], p[2]);
-    ++smooth;
-    off += std::fabs((at - kCentre).length() - kRadius) > kVoxel ? 1 : 0;
-    highest = std::max(highest, at.z);
-    lowest = std::min(lowest, at.z);
-    bool inHull = false;
-    const int32_t vi = static_cast<int32_t>(at.x / kVoxel), vj = static_cast<int32_t>(at.y / kVoxel),
-                  vk = static_cast<int32_t>(at.z / kVoxel);
-    for (int32_t dk = -kOutsideReach; dk <= kOutsideReach; ++dk)
-      for (int32_t dj = -kOutsideReach; dj <= kOutsideReach; ++dj)
-        for (int32_t di = -kOutsideReach; di <= kOutsideReach; ++di)
-          inHull = inHull || (std::min({vi + di, vj + dj, vk + dk}) >= 0 &&
-                              std::max({vi + di, vj + dj, vk + dk}) < kSide && hull_->solid(vi + di, vj + dj, vk + dk));
-    outside += inHull ? 0 : 1;
-  }
-  ASSERT_GT(smooth, 100);
-  EXPECT_LT(static_cast<double>(off) / smooth, 0.02) << off << " of " << smooth << " off the sphere";
-  EXPECT_EQ(outside, 0);
-  EXPECT_GT(highest, 2 * kRadius - kVoxel) << "the top is not reached";
-  EXPECT_LT(lowest, 0.3 * kRadius) << "the bottom is not reached";
-}
-
-// Distances from `origin` along the unit `direction` at which the ray
-// passes through a triangle of `mesh`.
-std::vector<double> crossings(const pnt& mesh, const Imath::V3d& origin, const Imath::V3d& direction) {
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  const auto corner = [&](int64_t c) {
-    const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(verti.as<int32_t>()[c]);
-    return Imath::V3d(p[0], p[1], p[2]);
-  };
-  std::vector<double> found;
-  for (int64_t f = 0; f + 2 < verti.count(); f += 3) {
-    const Imath::V3d a = corner(f), e1 = corner(f + 1) - a, e2 = corner(f + 2) - a;
-    const Imath::V3d p = direction.cross(e2);
-    const double det = e1.dot(p);
-    if (std::fabs(det) < 1e-12) continue;
-    const Imath::V3d s = origin - a, q = s.cross(e1);
-    const double u = s.dot(p) / det, v = direction.dot(q) / det, along = e2.dot(q) / det;
-    if (u >= 0 && v >= 0 && u + v <= 1 && along > 0) found.push_back(along);
-  }
-  return found;
-}
-
-// The edge surface of the sphere's middle ends well below where the hull
-// stands loose over the top: between the two the hull's surface lies
-// within kFillGap of the edges' end or in strips too small to stand, and
-// the cap drawn on the sphere used to end there too, leaving a ring of
-// holes. Seen from the centre, a ray from the band's top to the cap
-// crosses the surface, and what a view from outside shows there lies on
-// the sphere, not a layer of edge surface over the fill.
-TEST_F(CarvedSphere, TheCapMeetsTheEdgeSurfaceWithoutAGap) {
-  const double bandTop = 0.35 * kRadius;
-  const pnt mesh = sphereBand(kRadius - 0.5 * kVoxel, bandTop);
-  boundByHull(mesh, *hull_);
-  int rays = 0, holes = 0, offOutside = 0;
-  const double lowest = std::asin(bandTop / kRadius) - radians(3);
-  for (int ring = 0; ring < 24; ++ring) {
-    const double latitude = lowest + (radians(80) - lowest) * ring / 23;
-    for (int around = 0; around < 90; ++around) {
-      const double azimuth = 2 * kPi * (around + 0.5 * (ring % 2)) / 90;
-      const Imath::V3d d(std::cos(latitude) * std::cos(azimuth), std::cos(latitude) * std::sin(azimuth),
-                         std::sin(latitude));
-      const std::vector<double> along = crossings(mesh, kCentre, d);
-      ++rays;
-      if (along.empty()) {
-        ++holes;
-        continue;
-      }
-      offOutside += std::fabs(*std::max_element(along.begin(), along.end()) - kRadius) > kVoxel ? 1 : 0;
-    }
-  }
-  // A ray may still slip through a crack where the hull's own fill meets
-  // the sphere's (a few in a thousand); the ring of holes was a tenth.
-  EXPECT_LT(holes, rays / 100) << "of " << rays << " rays";
-  EXPECT_LT(offOutside, rays / 100) << "of " << rays << " rays";
-}
-
-// A hole in the edge surface on the sphere's side, of a radius in voxels.
-struct HoleCase {
-  const char* name;
-  double radiusVoxels;
-};
-
-class CarvedSphereHole : public CarvedSphere, public testing::WithParamInterface<HoleCase> {};
-
-TEST_P(CarvedSphereHole, FillsAHoleOnTheSphere) {
-  // Within kFillGap of the hole's rim the hull's own surface does not fill,
-  // and a small hole's fill would be too small to stand; the caps' sphere
-  // reaches down the sides, and the fill drawn on it closes the rest.
-  // Nothing of it stands out of the sphere as a speck.
+TEST_F(CarvedSphere, FillsAHoleWhereTheHullHoldsTheSurface) {
+  // A hole in the edge surface on the sphere's side, where cameras see the
+  // surface edge-on and the hull holds it: the hull's own surface fills
+  // the hole beyond kFillGap of its rim, on the sphere.
   const Imath::V3d hole = kCentre + Imath::V3d(kRadius, 0, 0);
-  const pnt mesh = sphereBand(kRadius, 0.6 * kRadius, hole, GetParam().radiusVoxels * kVoxel);
+  const double holeRadius = 12 * kVoxel;
+  const pnt mesh = sphereBand(kRadius, 0.6 * kRadius, hole, holeRadius);
   const int32_t edgeVertices = mesh.child("vert").rCa().ny;
   boundByHull(mesh, *hull_);
   const cArray& vert = mesh.child("vert").rCa();
@@ -338,7 +233,7 @@ TEST_P(CarvedSphereHole, FillsAHoleOnTheSphere) {
     if (t[0] < edgeVertices) continue;
     const float* p = vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(t[0]);
     const Imath::V3d at(p[0], p[1], p[2]);
-    if ((at - hole).length() >= GetParam().radiusVoxels * kVoxel) continue;
+    if ((at - hole).length() >= holeRadius) continue;
     ++inHole;
     farthest = std::max(farthest, std::fabs((at - kCentre).length() - kRadius));
   }
@@ -346,8 +241,45 @@ TEST_P(CarvedSphereHole, FillsAHoleOnTheSphere) {
   EXPECT_LT(farthest, kVoxel);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holes, CarvedSphereHole, testing::Values(HoleCase{"speck", 4}, HoleCase{"patch", 12}),
-                         [](const testing::TestParamInfo<HoleCase>& info) { return std::string(info.param.name); });
+// True when `p` (mesh coordinates) lies in a solid voxel of `hull` or
+// within kOutsideReach voxels of one.
+bool nearTheHull(const CarvedHull& hull, const Imath::V3d& p) {
+  const int32_t vi = static_cast<int32_t>(std::floor(p.x / kVoxel)), vj = static_cast<int32_t>(std::floor(p.y / kVoxel)),
+                vk = static_cast<int32_t>(std::floor(p.z / kVoxel));
+  for (int32_t dk = -kOutsideReach; dk <= kOutsideReach; ++dk)
+    for (int32_t dj = -kOutsideReach; dj <= kOutsideReach; ++dj)
+      for (int32_t di = -kOutsideReach; di <= kOutsideReach; ++di) {
+        const int32_t i = vi + di, j = vj + dj, k = vk + dk;
+        if (std::min({i, j, k}) >= 0 && std::max({i, j, k}) < kSide && hull.solid(i, j, k)) return true;
+      }
+  return false;
+}
+
+// An edge surface that stands partly beyond the hull (a band a voxel and a
+// half out of the sphere, with a hole the hull fills): whatever stays of
+// it and whatever the hull adds lies within the hull's reach.
+TEST_F(CarvedSphere, NothingOfTheBoundedMeshLeavesTheHull) {
+  const Imath::V3d hole = kCentre + Imath::V3d(0, kRadius, 0);
+  const pnt mesh = sphereBand(kRadius + 1.5 * kVoxel, 0.8 * kRadius, hole, 12 * kVoxel);
+  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
+  const int32_t edgeTriangles = mesh.child("verti").rCa().ny;
+  boundByHull(mesh, *hull_);
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  int edges = 0, fill = 0, outside = 0;
+  for (int32_t f = 0; f < verti.ny; ++f) {
+    const int32_t* t = verti.as<int32_t>() + 3 * static_cast<std::ptrdiff_t>(f);
+    const Imath::V3d middle = (vertexAt(vert, t[0]) + vertexAt(vert, t[1]) + vertexAt(vert, t[2])) / 3.0;
+    (t[0] < edgeVertices ? edges : fill) += 1;
+    outside += nearTheHull(*hull_, middle) ? 0 : 1;
+  }
+  // Both kinds are there for the bound to mean anything, and some of the
+  // band went.
+  ASSERT_GT(edges, 0);
+  ASSERT_LT(edges, edgeTriangles);
+  ASSERT_GT(fill, 0);
+  EXPECT_EQ(outside, 0) << "of " << verti.ny << " triangles";
+}
 
 TEST(CarvedHull, CarvingOrderSpreadsEveryRunRoundTheFrames) {
   for (const int32_t count : {0, 1, 2, 7, 32, 120}) {

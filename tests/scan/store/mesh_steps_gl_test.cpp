@@ -116,9 +116,9 @@ TEST_F(SteppedMesh, MakesTheTreeOfTheOneCallPassByteForByte) {
   EXPECT_NE(oneCallResults[0], oneCallResults[1]) << "the carved hull must change the mesh for the test to mean anything";
 }
 
-// The page masks know the printed page alone: on another board the
-// carving method gives the edges' mesh.
-TEST_F(SteppedMesh, AnotherBoardIsNotCarved) {
+// The page masks take the board the frames show: on another board the
+// carving by the page's grey carves too, and its mesh is not the edges'.
+TEST_F(SteppedMesh, AnotherBoardIsCarvedToo) {
   const BoardSize board = BoardSize::of(9, 6);
   synth::SynthScan job = sphereScan();
   job.render.board = synth::PageBoard{board.columns, board.rows};
@@ -145,7 +145,7 @@ TEST_F(SteppedMesh, AnotherBoardIsNotCarved) {
     EXPECT_EQ(stepToTheEnd(3), MeshStep::Made) << trace_.str();
     results.push_back(resultBytes());
   }
-  EXPECT_TRUE(results[0] == results[1]);
+  EXPECT_FALSE(results[0] == results[1]);
 }
 
 // A pass announces itself to whoever listens (the window's status line):
