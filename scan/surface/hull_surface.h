@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "quorel/chain.h"
 #include "quorel/tree.h"
@@ -82,9 +81,9 @@ class HullSurfacing {
 // the space beside it empty, and it may stand loose over the object (in a
 // concavity, or where few frames saw past it). Connected parts of that fill
 // under kLeastPartShare of the surface's area go (specks beside the
-// object); a part is what the fill joins before the silhouettes are asked. The mesh's vertices come first, then the hull
-// surface's; its triangles are the edge triangles kept, in their order,
-// then the fill's. Raises the tree's errors and "hull surface: bad mesh"
+// object); a part is what the fill joins before the silhouettes are asked.
+// The mesh's vertices come first, then the hull surface's; its triangles
+// are the edge triangles kept, in their order, then the fill's. Raises the tree's errors and "hull surface: bad mesh"
 // when the arrays do not fit (the mesh is unchanged then). A pass in pieces
 // runs the same in steps (HullBounding, hull_bound.h).
 void boundByHull(const pnt& mesh, const CarvedHull& hull);
