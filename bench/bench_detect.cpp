@@ -12,6 +12,10 @@
 // corners against OpenCV's, tests/support/real_photographs.h). When CMake
 // finds OpenCV, its findChessboardCorners + cornerSubPix run on the same
 // frames (one thread) as a comparison; the product never uses it.
+// BM_Detect runs each category's frames as a stream through one detector
+// (a frame may start its fit from the pose of the one before);
+// BM_DetectCold gives each frame a detector of its own, as a single frame
+// gets (its work buffers made in that frame, no pose before it).
 
 #include <benchmark/benchmark.h>
 
@@ -141,22 +145,31 @@ void reportCategory(benchmark::State& state, Tally& tally) {
   state.SetLabel(categories()[state.range(0)].name);
 }
 
-void BM_Detect(benchmark::State& state) {
+// The frames of a category in turn: as a stream through one detector, or
+// (cold) each through a detector of its own.
+void detectCategory(benchmark::State& state, bool cold) {
   const int category = static_cast<int>(state.range(0));
   const std::vector<RenderedFrame>& frames = framesOf(category);
-  CpuDet det;
-  det.onEvent(synth::streamHeader(categories()[category].job, synth::SampleFormat::Luma));
+  const pnt header = synth::streamHeader(categories()[category].job, synth::SampleFormat::Luma);
+  std::optional<CpuDet> det(std::in_place);
+  det->onEvent(header);
   Tally tally;
   std::size_t next = 0;
   for (auto _ : state) {
+    if (cold) {
+      state.PauseTiming();
+      det.emplace();
+      det->onEvent(header);
+      state.ResumeTiming();
+    }
     const RenderedFrame& f = frames[next];
     next = (next + 1) % frames.size();
-    det.onEvent(f.message);
+    det->onEvent(f.message);
     state.PauseTiming();
-    tally.milliseconds.push_back(det.times().total);
-    tally.edgeMilliseconds += det.times().edges;
-    tally.tileMilliseconds += det.times().tiles;
-    tally.fitMilliseconds += det.times().clusters + det.times().grid + det.times().fit;
+    tally.milliseconds.push_back(det->times().total);
+    tally.edgeMilliseconds += det->times().edges;
+    tally.tileMilliseconds += det->times().tiles;
+    tally.fitMilliseconds += det->times().clusters + det->times().grid + det->times().fit;
     ++tally.frames;
     pnt detection;
     if (f.message.find("detection", detection)) {
@@ -173,8 +186,17 @@ void BM_Detect(benchmark::State& state) {
   }
   reportCategory(state, tally);
 }
+
+void BM_Detect(benchmark::State& state) { detectCategory(state, false); }
 BENCHMARK(BM_Detect)->ArgName("category")->DenseRange(0, conditionCount() - 1)->Iterations(2 * kFramesPerCategory)->Unit(
     benchmark::kMillisecond);
+
+void BM_DetectCold(benchmark::State& state) { detectCategory(state, true); }
+BENCHMARK(BM_DetectCold)
+    ->ArgName("category")
+    ->DenseRange(0, conditionCount() - 1)
+    ->Iterations(2 * kFramesPerCategory)
+    ->Unit(benchmark::kMillisecond);
 
 // Frames without a board: mid-grey noise of about `amplitude` grey levels
 // (sum of three uniform draws), as a camera gives in a dark room, width x

@@ -82,19 +82,19 @@ void countVotes(const int* bins, std::size_t count, std::vector<int>& counts, st
   }
 }
 
-// The point indices sorted by bin, each bin's in ascending order (a counting
-// sort): bin b's are order[start[b] .. start[b + 1]). A peak then gathers
-// the points of its two bins without a pass over all points.
-void bucketByBin(const int* bins, std::size_t count, std::vector<int>& start, std::vector<int>& order) {
-  std::fill(start.begin(), start.end(), 0);
-  for (std::size_t k = 0; k < count; ++k) ++start[static_cast<std::size_t>(bins[k]) + 1];
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+// order := the indices of the points in bin `bin` - 1 or `bin`, ascending:
+// the points of a peak. One branch-free pass over the direction's bins; a
+// direction holds only a few peaks, and sorting all its points by bin
+// instead waited on its own increments (runs of a line's pixels share a bin).
+void pointsOfPeak(const int* bins, std::size_t count, int bin, std::vector<int>& order) {
   order.resize(count);
-  // Filling advances each bin's start to the next bin's; shifting them back
-  // by one bin restores them.
-  for (std::size_t k = 0; k < count; ++k) order[static_cast<std::size_t>(start[static_cast<std::size_t>(bins[k])]++)] = static_cast<int>(k);
-  std::copy_backward(start.begin(), start.end() - 1, start.end());
-  start[0] = 0;
+  const auto first = static_cast<unsigned>(bin - 1);
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    order[n] = static_cast<int>(k);
+    n += static_cast<unsigned>(bins[k]) - first <= 1u ? 1 : 0;
+  }
+  order.resize(n);
 }
 
 // Bin of projection p as a float before truncation.
@@ -141,8 +141,7 @@ ProjectionHistogram::ProjectionHistogram(int angleCount, int binCount)
       binCount_(binCount),
       peaks_(angleCount, binCount),
       bins_(static_cast<std::size_t>(binCount)),
-      column_(static_cast<std::size_t>(angleCount)),
-      bucketStart_(static_cast<std::size_t>(binCount) + 1) {
+      column_(static_cast<std::size_t>(angleCount)) {
   assert(angleCount >= 2 && binCount >= 3);
   for (int i = 0; i < angleCount; ++i) {
     const float theta = static_cast<float>((i - 0.5) * kPi / (angleCount - 1));
@@ -197,23 +196,13 @@ QUOREL_SIMD_CLONES void findLinesByProjection(ProjectionHistogram& h, std::vecto
 
   LineFit& line = h.candidate_;
   for (int direction = 0; direction < angles; ++direction) {
-    bool bucketed = false;  // h.bucketStart_ and h.bucketOrder_ hold this direction's bins
     for (int bin = 1; bin <= binCount - 2; ++bin) {
       if (*h.peaks_.address(direction, bin) == 0) continue;
-      if (!bucketed) {
-        bucketByBin(h.binOf_.data() + static_cast<std::size_t>(direction) * count, count, h.bucketStart_,
-                    h.bucketOrder_);
-        bucketed = true;
-      }
       line.points.swap(h.near_);  // a fresh line that keeps the room of the last one
       line = LineFit{};
       line.exactSums = exactSums;
       line.points.swap(h.near_);
-      // The points of bins bin - 1 and bin, in their order.
-      const int* const order = h.bucketOrder_.data();
-      const int* const middle = order + h.bucketStart_[bin];
-      h.merged_.resize(static_cast<std::size_t>(h.bucketStart_[bin + 1] - h.bucketStart_[bin - 1]));
-      std::merge(order + h.bucketStart_[bin - 1], middle, middle, order + h.bucketStart_[bin + 1], h.merged_.begin());
+      pointsOfPeak(h.binOf_.data() + static_cast<std::size_t>(direction) * count, count, bin, h.merged_);
       line.points.clear();
       for (const int k : h.merged_) line.points.push_back(points[static_cast<std::size_t>(k)]);
       line.leastSquares();

@@ -36,8 +36,6 @@ class ProjectionHistogram {
   std::vector<int> column_;       // one column of peaks_, for the second peak pass
   std::vector<float> projected_;  // projections of the points on the direction in progress
   std::vector<int> binOf_;        // direction d, point i: bin of the point at d * count + i
-  std::vector<int> bucketStart_;  // the points of one direction by bin (bucketByBin)
-  std::vector<int> bucketOrder_;
   std::vector<int> merged_;       // the point indices of the peak in progress
   LineFit candidate_;             // the line of the peak in progress
   std::vector<Imath::V2f> near_;  // the points near the candidate's fit
