@@ -20,7 +20,7 @@
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
-#include "scan/texture/texture_mapping.h"
+#include "scan/texture/mesh_texturing.h"
 
 namespace quorel {
 
@@ -103,7 +103,7 @@ class MeshCursor {
   std::unique_ptr<LooseParts> looseParts_;  // the smooth fill's parts and spheres, until it is drawn
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
-  std::size_t texturedUpTo_ = 0;
+  std::unique_ptr<MeshTexturing> texturing_;  // the texture under way
   Stage stage_ = Stage::Slices;
   int32_t nextSlice_ = 0;
   int32_t piecesDone_ = 0;
