@@ -15,17 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
-#include "quorel/error.h"
-#include "tools/store_session/store_session.h"
-#include "tools/surface_fit/texture_fit.h"
+#include "tools/surface_fit/texture_scan.h"
 #include "tools/synth/object_set.h"
-#include "tools/synth/scan_files.h"
 
 namespace quorel {
 
@@ -41,30 +36,12 @@ void BM_Texture(benchmark::State& state, const synth::NamedObject& object) {
   const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
   const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
   const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
-  if (!keep || !std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
   for (auto _ : state) {
-    std::ostream quiet(nullptr);
-    StoreSession session(ScanSettings{}, quiet);
-    double scan = 0, mesh = 0;
-    bool made = false;
-    auto clock = std::chrono::steady_clock::now();
-    session.run(stream, ScanStage::Mesh, quiet, [&](ScanStage stage, bool done) {
-      const auto now = std::chrono::steady_clock::now();
-      const double seconds = std::chrono::duration<double>(now - clock).count();
-      clock = now;
-      scan += seconds;
-      if (stage == ScanStage::Mesh) mesh += seconds, made = done;
-    });
-    if (!made) raiseError("texture bench: no mesh was made");
-    const ImageStorage& storage = session.storage();
-    const CubePlacement& cube = storage.volumeCube();
-    const Imath::V3d corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
-    const TextureFit fit = fitTextureToObject(storage.result().child("meshes").item(0), job.object, job.render, corner,
-                                              cube.sizeX / kVolumeSide);
-    state.counters["right"] = fit.right;
-    state.counters["judged"] = fit.judged;
-    state.counters["mesh_s"] = mesh;
-    state.counters["scan_s"] = scan;
+    const TextureScan scan = scanTexture(job, stream, keep != nullptr);
+    state.counters["right"] = scan.fit.right;
+    state.counters["judged"] = scan.fit.judged;
+    state.counters["mesh_s"] = scan.meshSeconds;
+    state.counters["scan_s"] = scan.scanSeconds;
   }
   if (!keep) std::filesystem::remove(stream);
 }

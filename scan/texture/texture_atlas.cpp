@@ -39,7 +39,7 @@ std::optional<TextureAtlas> atlasFor(int32_t triangles, int32_t width, int32_t h
   if (triangles <= 0 || width <= 0 || height <= 0) return std::nullopt;
   const double texels = static_cast<double>(width) * height;
   if (texels < triangles) return std::nullopt;
-  auto cell = static_cast<int32_t>(std::sqrt(texels / triangles));
+  auto cell = static_cast<int32_t>(std::min<double>(kMostCell, std::sqrt(texels / triangles)));
   while (cell > 1 && static_cast<int64_t>(width / cell) * (height / cell) < triangles) --cell;
   return TextureAtlas{width, height, cell, width / cell};
 }

@@ -33,8 +33,14 @@ struct TextureAtlas {
   Imath::V2d weightsAt(int32_t i, int32_t j) const;
 };
 
-// The atlas of the largest cells that hold `triangles` cells in a `width` x
-// `height` image; none when the image holds fewer texels than triangles.
+// A cell's largest side, texels: the triangle's legs then span 14.5
+// texels, more than the frame pixels a triangle of the Mesher's (a few
+// voxels a side) covers, so a larger cell would add texels, not detail.
+inline constexpr int32_t kMostCell = 16;
+
+// The atlas of the largest cells, up to kMostCell, that hold `triangles`
+// cells in a `width` x `height` image; none when the image holds fewer
+// texels than triangles.
 std::optional<TextureAtlas> atlasFor(int32_t triangles, int32_t width, int32_t height);
 
 }  // namespace quorel

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <deque>
 
 #include "scan/texture/parallel_runs.h"
 
@@ -41,7 +40,7 @@ struct TextureBlend::VertexViews {
 
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw) {
-  const double fx = std::clamp(raw.x - 0.5, 0.0, width - 1.0), fy = std::clamp(raw.y - 0.5, 0.0, height - 1.0);
+  const double fx = std::clamp(raw.x, 0.0, width - 1.0), fy = std::clamp(raw.y, 0.0, height - 1.0);
   const auto x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
   const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
   const double tx = fx - x0, ty = fy - y0;
@@ -81,7 +80,6 @@ bool TextureBlend::step() {
     depthsOf(n * static_cast<std::size_t>(piece) / kDepthPieces, n * static_cast<std::size_t>(piece + 1) / kDepthPieces);
   } else if (piece == kDepthPieces) {
     weighVertices();
-    colourVertices();
   } else if (piece < kPieces) {
     const auto t = static_cast<int64_t>(triangles_.size() / 3);
     const int32_t k = piece - kDepthPieces - 1;
@@ -124,55 +122,22 @@ void TextureBlend::weighVertices() {
   });
 }
 
-// Each vertex's colour from its own frames; then, wave after wave out from
-// the seen vertices, an unseen one takes the mean of its coloured neighbours.
-void TextureBlend::colourVertices() {
-  const auto n = static_cast<int32_t>(vertices_.size() / 3);
-  vertexColours_.assign(static_cast<std::size_t>(n), Colour{});
-  std::vector<char> coloured(static_cast<std::size_t>(n), 0);
-  runInParallel(runsOf(n, kVerticesPerRun), [&](int32_t run) {
-    for (int32_t v = run * kVerticesPerRun; v < std::min(n, (run + 1) * kVerticesPerRun); ++v) {
-      const VertexViews& own = weights_[static_cast<std::size_t>(v)];
-      Colour sum{};
-      double total = 0;
-      for (std::size_t i = 0; i < kBlendedViews; ++i) {
-        if (!(own.weight[i] > 0)) continue;
-        const BlendView& view = views_[static_cast<std::size_t>(own.view[i])];
-        const Imath::V2d raw = view.lens.rawPixel(viewPoint(view.camera.matrix, vertex(v)).pixel);
-        sum += frameColour(view.samples, width_, height_, yuyv_, raw) * own.weight[i];
-        total += own.weight[i];
-      }
-      if (total > 0) vertexColours_[static_cast<std::size_t>(v)] = sum * (1 / total);
-      coloured[static_cast<std::size_t>(v)] = total > 0;
-    }
-  });
-  std::vector<std::vector<int32_t>> neighbours(static_cast<std::size_t>(n));
-  for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3)
-    for (std::size_t c = 0; c < 3; ++c)
-      neighbours[static_cast<std::size_t>(triangles_[t + c])].push_back(triangles_[t + (c + 1) % 3]),
-          neighbours[static_cast<std::size_t>(triangles_[t + (c + 1) % 3])].push_back(triangles_[t + c]);
-  std::deque<int32_t> wave;
-  for (int32_t v = 0; v < n; ++v)
-    if (coloured[static_cast<std::size_t>(v)]) wave.push_back(v);
-  while (!wave.empty()) {
-    const int32_t v = wave.front();
-    wave.pop_front();
-    for (const int32_t u : neighbours[static_cast<std::size_t>(v)]) {
-      if (coloured[static_cast<std::size_t>(u)]) continue;
-      Colour sum{};
-      int count = 0;
-      for (const int32_t w : neighbours[static_cast<std::size_t>(u)])
-        if (coloured[static_cast<std::size_t>(w)] == 1) sum += vertexColours_[static_cast<std::size_t>(w)], ++count;
-      vertexColours_[static_cast<std::size_t>(u)] = sum * (1.0 / count);
-      coloured[static_cast<std::size_t>(u)] = 2;  // coloured in this wave: not a source within it
-      wave.push_back(u);
-    }
-    if (!wave.empty() && coloured[static_cast<std::size_t>(wave.front())] == 2)
-      for (const int32_t u : wave) coloured[static_cast<std::size_t>(u)] = 1;
+// The colour of a point no frame sees: the frame facing the triangle most
+// squarely that holds the point, whatever lies in front of it there; a
+// guess, but one the frames round a hidden patch make alike.
+Colour TextureBlend::unseenColour(const Imath::V3d& point, const Imath::V3d& normal) const {
+  double best = -1;
+  Colour colour = {kUnseenGrey, yuyv_ ? kUnseenGrey : 0, yuyv_ ? kUnseenGrey : 0, 1};
+  for (std::size_t k = 0; k < views_.size(); ++k) {
+    const BlendView& view = views_[k];
+    const ViewPoint seen = viewPoint(view.camera.matrix, point);
+    if (!depths_[k]->inFrame(seen)) continue;
+    const double facing = std::fabs(normal.dot((view.camera.position - point).normalized()));
+    if (facing <= best) continue;
+    best = facing;
+    colour = frameColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel));
   }
-  for (int32_t v = 0; v < n; ++v)
-    if (!coloured[static_cast<std::size_t>(v)])
-      vertexColours_[static_cast<std::size_t>(v)] = {kUnseenGrey, yuyv_ ? kUnseenGrey : 0, yuyv_ ? kUnseenGrey : 0, 1};
+  return colour;
 }
 
 void TextureBlend::paintTriangles(int32_t from, int32_t to) {
@@ -196,6 +161,7 @@ void TextureBlend::paintTriangle(int32_t t) {
       it->second[c] = own.weight[i];
     }
   }
+  const Imath::V3d normal = (p[1] - p[0]).cross(p[2] - p[0]).normalized();
   const int channels = yuyv_ ? 4 : 1;
   const Imath::V2i origin = atlas_.cellOrigin(t);
   float* pixels = image_.as<float>();
@@ -214,11 +180,7 @@ void TextureBlend::paintTriangle(int32_t t) {
         sum += frameColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel)) * weight;
         total += weight;
       }
-      if (total > 0) {
-        sum = sum * (1 / total);
-      } else {
-        for (std::size_t c = 0; c < 3; ++c) sum += vertexColours_[static_cast<std::size_t>(corner[c])] * b[c];
-      }
+      sum = total > 0 ? sum * (1 / total) : unseenColour(point, normal);
       const std::size_t texel = static_cast<std::size_t>(origin.y + j) * static_cast<std::size_t>(atlas_.width) +
                                 static_cast<std::size_t>(origin.x + i);
       std::copy_n(sum.begin(), channels, pixels + texel * static_cast<std::size_t>(channels));

@@ -13,9 +13,8 @@
 // jumps between neighbouring vertices. A texel's point on its triangle
 // takes the corners' weights interpolated, drops the frames that do not see
 // that point itself, and mixes the colours those frames show at it (lens
-// included: lens_model.h). A point no frame sees takes the colours of its
-// triangle's corners, and a corner no frame sees the colour of the nearest
-// corners that are seen.
+// included: lens_model.h). A point no frame sees takes the colour the frame
+// facing its triangle most squarely shows there.
 //
 // Mesh coordinates are board cells from the cube's corner, as the Mesher's
 // (texture_mapping.h); the texture image keeps the shape of the stacked
@@ -49,9 +48,9 @@ struct BlendView {
   std::span<const uint16_t> samples;
 };
 
-// The frame's colour at raw pixel position `raw` (pixel (i, j) covering
-// [i, i + 1) x [j, j + 1)), bilinear between pixel centres, clamped into
-// the frame: RGBA for YUYV samples (yuyvTexel), else the grey texel in the
+// The frame's colour at raw pixel position `raw` (pixel (i, j) centred on
+// (i, j), as the camera model and the detected corners place it),
+// bilinear between pixel centres, clamped into the frame: RGBA for YUYV samples (yuyvTexel), else the grey texel in the
 // first channel.
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw);
@@ -85,7 +84,7 @@ class TextureBlend {
   struct VertexViews;
   void depthsOf(std::size_t from, std::size_t to);
   void weighVertices();
-  void colourVertices();
+  std::array<float, 4> unseenColour(const Imath::V3d& point, const Imath::V3d& normal) const;
   void paintTriangles(int32_t from, int32_t to);
   void paintTriangle(int32_t t);
   Imath::V3d vertex(int32_t v) const;
@@ -100,7 +99,6 @@ class TextureBlend {
   double tolerance_;
   std::vector<std::unique_ptr<ViewDepth>> depths_;
   std::vector<VertexViews> weights_;
-  std::vector<std::array<float, 4>> vertexColours_;
   cArray image_;
   cArray coordinates_;
   int32_t piece_ = 0;

@@ -46,16 +46,15 @@ ViewDepth::ViewDepth(const PoseMatrix& matrix, int32_t width, int32_t height, st
 void ViewDepth::draw(const ViewPoint& a, const ViewPoint& b, const ViewPoint& c) {
   const double area = edge(a.pixel, b.pixel, c.pixel);
   if (!(std::fabs(area) > 0) || !std::isfinite(area)) return;
-  const auto column = [&](double x) { return static_cast<int32_t>(std::clamp(x, -1.0, static_cast<double>(width_))); };
-  const auto row = [&](double y) { return static_cast<int32_t>(std::clamp(y, -1.0, static_cast<double>(height_))); };
-  const int32_t x0 = std::max(0, column(std::floor(std::min({a.pixel.x, b.pixel.x, c.pixel.x}) - 0.5) + 1));
-  const int32_t x1 = std::min(width_ - 1, column(std::floor(std::max({a.pixel.x, b.pixel.x, c.pixel.x}) - 0.5)));
-  const int32_t y0 = std::max(0, row(std::floor(std::min({a.pixel.y, b.pixel.y, c.pixel.y}) - 0.5) + 1));
-  const int32_t y1 = std::min(height_ - 1, row(std::floor(std::max({a.pixel.y, b.pixel.y, c.pixel.y}) - 0.5)));
+  const auto bound = [](double x, int32_t size) { return std::clamp(x, -1.0, static_cast<double>(size)); };
+  const auto x0 = static_cast<int32_t>(std::max(0.0, std::ceil(bound(std::min({a.pixel.x, b.pixel.x, c.pixel.x}), width_))));
+  const auto x1 = static_cast<int32_t>(std::min(width_ - 1.0, std::floor(bound(std::max({a.pixel.x, b.pixel.x, c.pixel.x}), width_))));
+  const auto y0 = static_cast<int32_t>(std::max(0.0, std::ceil(bound(std::min({a.pixel.y, b.pixel.y, c.pixel.y}), height_))));
+  const auto y1 = static_cast<int32_t>(std::min(height_ - 1.0, std::floor(bound(std::max({a.pixel.y, b.pixel.y, c.pixel.y}), height_))));
   const double ia = 1 / a.depth, ib = 1 / b.depth, ic = 1 / c.depth;
   for (int32_t y = y0; y <= y1; ++y)
     for (int32_t x = x0; x <= x1; ++x) {
-      const Imath::V2d p(x + 0.5, y + 0.5);
+      const Imath::V2d p(x, y);
       const double wa = edge(b.pixel, c.pixel, p) / area, wb = edge(c.pixel, a.pixel, p) / area;
       const double wc = 1 - wa - wb;
       if (wa < 0 || wb < 0 || wc < 0) continue;
@@ -64,10 +63,14 @@ void ViewDepth::draw(const ViewPoint& a, const ViewPoint& b, const ViewPoint& c)
     }
 }
 
+bool ViewDepth::inFrame(const ViewPoint& seen) const {
+  return seen.ahead && seen.pixel.x >= -0.5 && seen.pixel.x < width_ - 0.5 && seen.pixel.y >= -0.5 &&
+         seen.pixel.y < height_ - 0.5;
+}
+
 bool ViewDepth::sees(const ViewPoint& seen, double tolerance) const {
-  if (!seen.ahead || !(seen.pixel.x >= 0 && seen.pixel.x < width_ && seen.pixel.y >= 0 && seen.pixel.y < height_))
-    return false;
-  const auto x = static_cast<int32_t>(seen.pixel.x), y = static_cast<int32_t>(seen.pixel.y);
+  if (!inFrame(seen)) return false;
+  const auto x = static_cast<int32_t>(std::lround(seen.pixel.x)), y = static_cast<int32_t>(std::lround(seen.pixel.y));
   return seen.depth <= depthAt(x, y) + tolerance;
 }
 

@@ -18,7 +18,7 @@
 namespace quorel {
 
 // Where a camera sees a point: its window pixel position (x right, y down,
-// pixel (i, j) covering [i, i + 1) x [j, j + 1)) and its depth; `ahead`
+// pixel (i, j) centred on (i, j)) and its depth; `ahead`
 // false for a point at or behind the camera's plane (pixel and depth are
 // then meaningless).
 struct ViewPoint {
@@ -41,6 +41,8 @@ class ViewDepth {
   // within `tolerance` (mesh units): false beyond the frame or behind the
   // camera.
   bool sees(const ViewPoint& seen, double tolerance) const;
+  // Whether the point seen at `seen` lies in the frame, in front of the camera.
+  bool inFrame(const ViewPoint& seen) const;
   // The nearest depth at pixel (x, y) of the frame; infinity where no
   // triangle covers it.
   float depthAt(int32_t x, int32_t y) const { return depth_[static_cast<std::size_t>(y) * width_ + x]; }

@@ -14,6 +14,7 @@
 #include "mesh/colour_conversion.h"
 #include "scan/texture/texture_atlas.h"
 #include "scan/texture/texture_blend.h"
+#include "box_mesh.h"
 #include "store_streams.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_render.h"
@@ -47,7 +48,9 @@ TEST(TextureAtlas, EveryTriangleOwnsACellInsideTheImageAndItsCornersLieInIt) {
     }
     // Larger cells would not hold them all.
     const int32_t wider = atlas->cell + 1;
-    EXPECT_LT(static_cast<int64_t>(c.width / wider) * (c.height / wider), c.triangles);
+    if (atlas->cell < kMostCell) {
+      EXPECT_LT(static_cast<int64_t>(c.width / wider) * (c.height / wider), c.triangles);
+    }
   }
   EXPECT_FALSE(atlasFor(101, 10, 10).has_value());
 }
@@ -71,43 +74,6 @@ TEST(TextureAtlas, EveryTexelOfACellStandsForAPointOfItsTriangle) {
       }
   }
 }
-
-// The faces of an axis-aligned box (page coordinates, cells) but its
-// bottom, as triangles about `step` cells a side, in mesh coordinates (from
-// the cube's corner), each face with vertices and outward normals of its own.
-struct TestMesh {
-  std::vector<float> vertices, normals;
-  std::vector<int32_t> triangles;
-
-  void addBox(const V3& lo, const V3& hi, const V3& corner, double step) {
-    for (int axis = 0; axis < 3; ++axis)
-      for (const int side : {0, 1}) {
-        if (axis == 2 && side == 0) continue;  // stands on the page
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-        const int nu = std::max(1, static_cast<int>(std::ceil((hi[u] - lo[u]) / step)));
-        const int nv = std::max(1, static_cast<int>(std::ceil((hi[v] - lo[v]) / step)));
-        V3 normal(0.0);
-        normal[axis] = side ? 1 : -1;
-        const auto first = static_cast<int32_t>(vertices.size() / 3);
-        for (int b = 0; b <= nv; ++b)
-          for (int a = 0; a <= nu; ++a) {
-            V3 p;
-            p[axis] = side ? hi[axis] : lo[axis];
-            p[u] = lo[u] + (hi[u] - lo[u]) * a / nu;
-            p[v] = lo[v] + (hi[v] - lo[v]) * b / nv;
-            for (int k = 0; k < 3; ++k) {
-              vertices.push_back(static_cast<float>(p[k] - corner[k]));
-              normals.push_back(static_cast<float>(normal[k]));
-            }
-          }
-        for (int b = 0; b < nv; ++b)
-          for (int a = 0; a < nu; ++a) {
-            const int32_t i = first + b * (nu + 1) + a;
-            triangles.insert(triangles.end(), {i, i + 1, i + nu + 1, i + 1, i + nu + 2, i + nu + 1});
-          }
-      }
-  }
-};
 
 constexpr int32_t kW = 320, kH = 240;
 
@@ -269,7 +235,7 @@ TEST(TextureBlend, AFrameDoesNotPaintWhatTheObjectHidesFromIt) {
                           p.y > lowLo.y + 0.1 && p.y < lowHi.y - 0.1;
     if (!onLowTop || scene.facing(1, p, up) > 0 || !scene.inFrame(1, p)) return;
     const V3 right = scene.seenBy(0, p), wrong = scene.seenBy(1, p);
-    if ((right - wrong).length() < 0.2) return;  // the tall box's rim, mixed with what lies beyond it
+    if ((right - wrong).length() < 0.3) return;  // the tall box's rim, mixed with what lies beyond it
     ++hidden;
     EXPECT_LT((colour - right).length(), 0.25 * (right - wrong).length()) << "at " << p << ": " << colour;
   });

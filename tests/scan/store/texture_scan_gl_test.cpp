@@ -1,0 +1,53 @@
+// The colour of small synthetic scans of objects painted in two colours (36
+// frames round the page, the camera 45 degrees above it, a shadow on the
+// page), measured against the true paint over the mesh's area: most of the
+// surface shows the right one of the two.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/temp_dir.h"
+#include "tools/surface_fit/texture_scan.h"
+#include "tools/synth/object_set.h"
+
+namespace quorel {
+
+namespace {
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
+
+class TextureScans : public testing::TestWithParam<std::string> {};
+
+TEST_P(TextureScans, MostOfTheSurfaceShowsTheRightPaint) {
+  if (!haveDisplay()) GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
+  const synth::NamedObject& object = synth::namedObject(GetParam());
+  ASSERT_TRUE(hasTwoPaints(object.shape.paint));
+  synth::SynthScan job;
+  job.scan.frames = 36;
+  job.render.supersample = 2;
+  job.object = object.shape;
+  job.render.shadow = object.shadow;
+  TempDir dir;
+  // A small scan holds about a seventh of a full one's evidence: the
+  // Mesher's threshold follows (as the scan tool's test takes it).
+  const TextureScan scan = scanTexture(job, dir.file("scan.ns"), false, 62.0f);
+  std::printf("%s: right %.1f %% of the judged %.1f %% of the mesh\n", GetParam().c_str(), 100 * scan.fit.right,
+              100 * scan.fit.judged);
+  // A colour chosen at random would be right on half the surface; the
+  // mesh's own distance from the truth is the surface methods' measure.
+  EXPECT_GE(scan.fit.judged, 0.3);
+  EXPECT_GE(scan.fit.right, 0.75);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, TextureScans, testing::Values("sphere_print", "lblock_bands", "box_stripes"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+
+}  // namespace quorel
