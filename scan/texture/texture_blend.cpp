@@ -122,17 +122,17 @@ void TextureBlend::weighVertices() {
   });
 }
 
-// The colour of a point no frame sees: the frame facing the triangle most
-// squarely that holds the point, whatever lies in front of it there; a
-// guess, but one the frames round a hidden patch make alike.
-Colour TextureBlend::unseenColour(const Imath::V3d& point, const Imath::V3d& normal) const {
-  double best = -1;
+// The colour of a point no frame sees: the frame farthest out along the
+// surface's outward side that holds the point, whatever lies in front of
+// it there; a guess, but one the frames round a hidden patch make alike.
+Colour TextureBlend::unseenColour(const Imath::V3d& point, const Imath::V3d& inward) const {
+  double best = -2;
   Colour colour = {kUnseenGrey, yuyv_ ? kUnseenGrey : 0, yuyv_ ? kUnseenGrey : 0, 1};
   for (std::size_t k = 0; k < views_.size(); ++k) {
     const BlendView& view = views_[k];
     const ViewPoint seen = viewPoint(view.camera.matrix, point);
     if (!depths_[k]->inFrame(seen)) continue;
-    const double facing = std::fabs(normal.dot((view.camera.position - point).normalized()));
+    const double facing = -inward.dot((view.camera.position - point).normalized());
     if (facing <= best) continue;
     best = facing;
     colour = frameColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel));
@@ -161,7 +161,13 @@ void TextureBlend::paintTriangle(int32_t t) {
       it->second[c] = own.weight[i];
     }
   }
-  const Imath::V3d normal = (p[1] - p[0]).cross(p[2] - p[0]).normalized();
+  // The Mesher's normals point inward, away from the frames that see the surface.
+  Imath::V3d inward(0.0);
+  for (std::size_t c = 0; c < 3; ++c) {
+    const float* m = normals_.data() + 3 * static_cast<std::ptrdiff_t>(corner[c]);
+    inward += Imath::V3d(m[0], m[1], m[2]);
+  }
+  inward.normalize();
   const int channels = yuyv_ ? 4 : 1;
   const Imath::V2i origin = atlas_.cellOrigin(t);
   float* pixels = image_.as<float>();
@@ -180,7 +186,7 @@ void TextureBlend::paintTriangle(int32_t t) {
         sum += frameColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel)) * weight;
         total += weight;
       }
-      sum = total > 0 ? sum * (1 / total) : unseenColour(point, normal);
+      sum = total > 0 ? sum * (1 / total) : unseenColour(point, inward);
       const std::size_t texel = static_cast<std::size_t>(origin.y + j) * static_cast<std::size_t>(atlas_.width) +
                                 static_cast<std::size_t>(origin.x + i);
       std::copy_n(sum.begin(), channels, pixels + texel * static_cast<std::size_t>(channels));

@@ -14,7 +14,8 @@
 // takes the corners' weights interpolated, drops the frames that do not see
 // that point itself, and mixes the colours those frames show at it (lens
 // included: lens_model.h). A point no frame sees takes the colour the frame
-// facing its triangle most squarely shows there.
+// farthest out on its surface's outward side shows there (the Mesher's
+// normals point inward).
 //
 // Mesh coordinates are board cells from the cube's corner, as the Mesher's
 // (texture_mapping.h); the texture image keeps the shape of the stacked
@@ -61,7 +62,7 @@ class TextureBlend {
   static constexpr int32_t kPieces = 8;
 
   // `vertices` (3 x N floats), `triangles` (3 x T indices below N) and
-  // `normals` (3 x N, any length and sign) of the mesh; `views` of W x H
+  // `normals` (3 x N, any length, pointing inward) of the mesh; `views` of W x H
   // frames; `tolerance`: how far behind the nearest surface at its pixel a
   // point still counts as seen (mesh units). The spans must outlive the
   // blend. `atlas` must hold T cells.
@@ -84,7 +85,7 @@ class TextureBlend {
   struct VertexViews;
   void depthsOf(std::size_t from, std::size_t to);
   void weighVertices();
-  std::array<float, 4> unseenColour(const Imath::V3d& point, const Imath::V3d& normal) const;
+  std::array<float, 4> unseenColour(const Imath::V3d& point, const Imath::V3d& inward) const;
   void paintTriangles(int32_t from, int32_t to);
   void paintTriangle(int32_t t);
   Imath::V3d vertex(int32_t v) const;

@@ -12,7 +12,7 @@ namespace quorel {
 
 // The faces of an axis-aligned box (page coordinates, cells) but its
 // bottom, as triangles about `step` cells a side, in mesh coordinates (from
-// the cube's corner), each face with vertices and outward normals of its own.
+// the cube's corner), each face with vertices and inward normals of its own.
 struct TestMesh {
   std::vector<float> vertices, normals;
   std::vector<int32_t> triangles;
@@ -25,7 +25,7 @@ struct TestMesh {
         const int nu = std::max(1, static_cast<int>(std::ceil((hi[u] - lo[u]) / step)));
         const int nv = std::max(1, static_cast<int>(std::ceil((hi[v] - lo[v]) / step)));
         Imath::V3d normal(0.0);
-        normal[axis] = side ? 1 : -1;
+        normal[axis] = side ? -1 : 1;  // inward, as the Mesher winds its triangles
         const auto first = static_cast<int32_t>(vertices.size() / 3);
         for (int b = 0; b <= nv; ++b)
           for (int a = 0; a <= nu; ++a) {
