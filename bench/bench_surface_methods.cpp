@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <string>
 
+#include "object_streams.h"
 #include "tools/surface_fit/method_comparison.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/object_set.h"
@@ -36,20 +37,17 @@ namespace {
 constexpr int kFrames = 120;
 
 void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.object = object.shape;
-  job.render.shadow = object.shadow;
-  const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
-  const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-  const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
+  const synth::SynthScan job = synth::scanOf(object, kFrames);
+  const ObjectStream kept = objectStream(object.name);
+  const std::string& stream = kept.path;
+  const bool keep = kept.kept;
   if (keep && std::getenv("QUOREL_RENDER_ONLY")) {
     for (auto _ : state)
       if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
     return;
   }
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, SurfaceMethod::Evidence, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, SurfaceMethod::Evidence, keep);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;

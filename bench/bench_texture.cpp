@@ -15,10 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "object_streams.h"
 #include "tools/surface_fit/texture_scan.h"
 #include "tools/synth/object_set.h"
 
@@ -29,21 +29,16 @@ namespace {
 constexpr int kFrames = 120;
 
 void BM_Texture(benchmark::State& state, const synth::NamedObject& object) {
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.object = object.shape;
-  job.render.shadow = object.shadow;
-  const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
-  const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-  const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
+  const synth::SynthScan job = synth::scanOf(object, kFrames);
+  const ObjectStream stream = objectStream(object.name);
   for (auto _ : state) {
-    const TextureScan scan = scanTexture(job, stream, keep != nullptr);
+    const TextureScan scan = scanTexture(job, stream.path, stream.kept);
     state.counters["right"] = scan.fit.right;
     state.counters["judged"] = scan.fit.judged;
     state.counters["mesh_s"] = scan.meshSeconds;
     state.counters["scan_s"] = scan.scanSeconds;
   }
-  if (!keep) std::filesystem::remove(stream);
+  if (!stream.kept) std::filesystem::remove(stream.path);
 }
 
 const bool kRegistered = [] {

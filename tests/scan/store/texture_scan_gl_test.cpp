@@ -29,11 +29,8 @@ TEST_P(TextureScans, MostOfTheSurfaceShowsTheRightPaint) {
   if (!haveDisplay()) GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
   const synth::NamedObject& object = synth::namedObject(GetParam());
   ASSERT_TRUE(hasTwoPaints(object.shape.paint));
-  synth::SynthScan job;
-  job.scan.frames = 72;
+  synth::SynthScan job = synth::scanOf(object, 72);
   job.render.supersample = 2;
-  job.object = object.shape;
-  job.render.shadow = object.shadow;
   TempDir dir;
   const TextureScan scan = scanTexture(job, dir.file("scan.ns"), false);
   std::printf("%s: right %.1f %% of the judged %.1f %% of the mesh\n", GetParam().c_str(), 100 * scan.fit.right,
