@@ -40,7 +40,9 @@ struct TextureBlend::VertexViews {
 
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw) {
-  const double fx = std::clamp(raw.x, 0.0, width - 1.0), fy = std::clamp(raw.y, 0.0, height - 1.0);
+  // A lens without a real inverse there gives no finite position: the corner pixel, not a wild index.
+  const auto within = [](double v, int32_t size) { return std::isfinite(v) ? std::clamp(v, 0.0, size - 1.0) : 0.0; };
+  const double fx = within(raw.x, width), fy = within(raw.y, height);
   const auto x0 = static_cast<int32_t>(fx), y0 = static_cast<int32_t>(fy);
   const int32_t x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
   const double tx = fx - x0, ty = fy - y0;

@@ -51,7 +51,8 @@ struct BlendView {
 
 // The frame's colour at raw pixel position `raw` (pixel (i, j) centred on
 // (i, j), as the camera model and the detected corners place it),
-// bilinear between pixel centres, clamped into the frame: RGBA for YUYV samples (yuyvTexel), else the grey texel in the
+// bilinear between pixel centres, clamped into the frame (a position
+// that is not finite reads pixel (0, 0)): RGBA for YUYV samples (yuyvTexel), else the grey texel in the
 // first channel.
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw);

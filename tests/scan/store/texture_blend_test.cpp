@@ -13,6 +13,8 @@
 
 #include "mesh/colour_conversion.h"
 #include "scan/texture/texture_atlas.h"
+#include "detect/detection.h"
+#include "scan/texture/mesh_texturing.h"
 #include "scan/texture/texture_blend.h"
 #include "box_mesh.h"
 #include "store_streams.h"
@@ -240,6 +242,87 @@ TEST(TextureBlend, AFrameDoesNotPaintWhatTheObjectHidesFromIt) {
     EXPECT_LT((colour - right).length(), 0.25 * (right - wrong).length()) << "at " << p << ": " << colour;
   });
   EXPECT_GT(hidden, 200);
+}
+
+}  // namespace
+
+}  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// The box's mesh as the Mesher leaves it for texturing.
+pnt boxMeshMap(const TestMesh& box) {
+  pnt mesh = pnt::make(tNameSpace);
+  cArray vert(tFloat, 3, static_cast<int32_t>(box.vertices.size() / 3), 1), norm = vert;
+  std::copy(box.vertices.begin(), box.vertices.end(), vert.as<float>());
+  std::copy(box.normals.begin(), box.normals.end(), norm.as<float>());
+  cArray verti(tInt, 3, static_cast<int32_t>(box.triangles.size() / 3), 1);
+  std::copy(box.triangles.begin(), box.triangles.end(), verti.as<int32_t>());
+  mesh.addArray("vert", vert);
+  mesh.addArray("verti", verti);
+  mesh.addArray("norm", norm);
+  mesh.addArray("textc", cArray(tFloat, 3, vert.ny, 1));
+  return mesh;
+}
+
+// Frames too small to give every triangle a texel fall back to the stacked
+// frames, one frame per triangle; larger ones give each triangle its cell.
+TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
+  TestMesh box;
+  box.addBox(V3(4.3, 2.2, 0), V3(6.7, 3.8, 2.0), BlendedScene::corner(), 0.5);
+  const auto triangles = static_cast<int32_t>(box.triangles.size() / 3);
+  struct Case {
+    int32_t width, height;
+    bool atlas;
+  };
+  for (const Case& c : {Case{4, 2, false}, Case{32, 24, true}}) {
+    ASSERT_EQ(c.atlas, c.width * 8 * c.height >= triangles);
+    std::vector<pnt> frames;
+    AngleBins bins;
+    for (int k = 0; k < 4; ++k) {
+      frames.push_back(frameWith(c.width, c.height, detectionOf(orbitCamera(90.0 * k, c.width, c.height)),
+                                 static_cast<uint16_t>(32768 + 40 * k)));
+      bins.add(64 * k, k);
+    }
+    std::minstd_rand random(1);
+    const std::vector<int32_t> chosen = chooseTextureFrames(bins, 0, random);
+    const CubePlacement cube;
+    std::vector<TextureCamera> cameras;
+    for (const int32_t f : chosen)
+      cameras.push_back(textureCamera(c.width, c.height, detectionPose(frames[static_cast<std::size_t>(f)].child("detection")), cube));
+    const pnt mesh = boxMeshMap(box);
+    MeshTexturing texturing(mesh, frames, bins, chosen, cameras, StreamShape{c.width, c.height, false}, cube,
+                            cube.sizeX / 256);
+    int pieces = 1;
+    while (texturing.step()) ++pieces;
+    EXPECT_EQ(pieces, MeshTexturing::kPieces);
+    texturing.apply(mesh);
+
+    const cArray& texture = mesh.child("texture").rCa();
+    EXPECT_EQ(texture.nx, c.width);
+    EXPECT_EQ(texture.ny, 8 * c.height);
+    EXPECT_EQ(mesh.child("vert").rCa().ny, 3 * triangles);
+    EXPECT_FALSE(mesh.has("norm"));
+    const float* textc = mesh.child("textc").rCa().as<float>();
+    const std::optional<TextureAtlas> atlas = atlasFor(triangles, c.width, 8 * c.height);
+    ASSERT_EQ(atlas.has_value(), c.atlas);
+    for (int32_t t = 0; t < triangles; ++t)
+      for (int corner = 0; corner < 3; ++corner) {
+        const float* at = textc + 9 * t + 3 * corner;
+        if (c.atlas) {
+          const Imath::V2i o = atlas->cellOrigin(t);
+          ASSERT_TRUE(at[0] >= o.x && at[0] < o.x + atlas->cell && at[1] >= o.y && at[1] < o.y + atlas->cell) << t;
+        } else {
+          // A frame's block holds that frame: every texel of block k is frame chosen[k]'s grey.
+          const auto k = static_cast<std::size_t>(std::floor(at[1] / c.height));
+          ASSERT_LT(k, chosen.size());
+          EXPECT_NEAR(texture.as<float>()[k * static_cast<std::size_t>(c.width * c.height)],
+                      40 * chosen[k] / 255.0, 1e-4);
+        }
+      }
+  }
 }
 
 }  // namespace
