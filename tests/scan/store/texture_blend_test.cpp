@@ -16,7 +16,7 @@
 #include "detect/detection.h"
 #include "scan/texture/mesh_texturing.h"
 #include "scan/texture/texture_blend.h"
-#include "box_mesh.h"
+#include "texture_meshes.h"
 #include "store_streams.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_render.h"
@@ -252,21 +252,6 @@ namespace quorel {
 
 namespace {
 
-// The box's mesh as the Mesher leaves it for texturing.
-pnt boxMeshMap(const TestMesh& box) {
-  pnt mesh = pnt::make(tNameSpace);
-  cArray vert(tFloat, 3, static_cast<int32_t>(box.vertices.size() / 3), 1), norm = vert;
-  std::copy(box.vertices.begin(), box.vertices.end(), vert.as<float>());
-  std::copy(box.normals.begin(), box.normals.end(), norm.as<float>());
-  cArray verti(tInt, 3, static_cast<int32_t>(box.triangles.size() / 3), 1);
-  std::copy(box.triangles.begin(), box.triangles.end(), verti.as<int32_t>());
-  mesh.addArray("vert", vert);
-  mesh.addArray("verti", verti);
-  mesh.addArray("norm", norm);
-  mesh.addArray("textc", cArray(tFloat, 3, vert.ny, 1));
-  return mesh;
-}
-
 // Frames too small to give every triangle a texel fall back to the stacked
 // frames, one frame per triangle; larger ones give each triangle its cell.
 TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
@@ -292,7 +277,7 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
     std::vector<TextureCamera> cameras;
     for (const int32_t f : chosen)
       cameras.push_back(textureCamera(c.width, c.height, detectionPose(frames[static_cast<std::size_t>(f)].child("detection")), cube));
-    const pnt mesh = boxMeshMap(box);
+    const pnt mesh = meshToTexture(box.vertices, box.normals, box.triangles);
     MeshTexturing texturing(mesh, frames, bins, chosen, cameras, StreamShape{c.width, c.height, false}, cube,
                             cube.sizeX / 256);
     int pieces = 1;

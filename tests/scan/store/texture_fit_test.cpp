@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "box_mesh.h"
+#include "texture_meshes.h"
 #include "mesh/colour_conversion.h"
 #include "tools/surface_fit/texture_fit.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// A box's surface as a mesh for the texture tests.
+// Meshes for the texture tests.
 
 #include <Imath/ImathVec.h>
 
@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "quorel/tree.h"
 
 namespace quorel {
 
@@ -46,5 +48,22 @@ struct TestMesh {
       }
   }
 };
+
+// A mesh map as the Mesher leaves it for texturing: "vert" and "norm"
+// (3 x N), "verti" (3 x T) and zero "textc".
+inline pnt meshToTexture(const std::vector<float>& vertices, const std::vector<float>& normals,
+                         const std::vector<int32_t>& triangles) {
+  pnt mesh = pnt::make(tNameSpace);
+  cArray vert(tFloat, 3, static_cast<int32_t>(vertices.size() / 3), 1), norm = vert;
+  std::copy(vertices.begin(), vertices.end(), vert.as<float>());
+  std::copy(normals.begin(), normals.end(), norm.as<float>());
+  cArray verti(tInt, 3, static_cast<int32_t>(triangles.size() / 3), 1);
+  std::copy(triangles.begin(), triangles.end(), verti.as<int32_t>());
+  mesh.addArray("vert", vert);
+  mesh.addArray("verti", verti);
+  mesh.addArray("norm", norm);
+  mesh.addArray("textc", cArray(tFloat, 3, vert.ny, 1));
+  return mesh;
+}
 
 }  // namespace quorel
