@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "object_streams.h"
 #include "tools/surface_fit/method_comparison.h"
 #include "tools/synth/scan_files.h"
 #include "tools/synth/object_set.h"
@@ -49,13 +50,10 @@ OtherMethod otherMethod() {
 }
 
 void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.object = object.shape;
-  job.render.shadow = object.shadow;
-  const char* keep = std::getenv("QUOREL_KEEP_STREAMS");
-  const std::filesystem::path dir = keep ? std::filesystem::path(keep) : std::filesystem::temp_directory_path();
-  const std::string stream = (dir / ("quorel-bench-" + std::string(object.name) + ".ns")).string();
+  const synth::SynthScan job = synth::scanOf(object, kFrames);
+  const ObjectStream kept = objectStream(object.name);
+  const std::string& stream = kept.path;
+  const bool keep = kept.kept;
   if (keep && std::getenv("QUOREL_RENDER_ONLY")) {
     for (auto _ : state)
       if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
@@ -63,7 +61,7 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
   }
   const OtherMethod other = otherMethod();
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, other.method, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, other.method, keep);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;

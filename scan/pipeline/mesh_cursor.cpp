@@ -14,7 +14,7 @@
 #include "scan/surface/hull_surface.h"
 #include "scan/pipeline/mesh_pass.h"
 #include "quorel/chain.h"
-#include "scan/texture/texture_mapping.h"
+#include "scan/texture/mesh_texturing.h"
 #include "scan/volume/volume_builder.h"
 #include "scan/surface/surface_modules.h"
 
@@ -72,7 +72,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
                 (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
                 (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces : 0) + 1 +
-                static_cast<int32_t>(textureFrames_.size()) + 1;
+                MeshTexturing::kPieces + 1;
 }
 
 MeshCursor::~MeshCursor() = default;
@@ -201,22 +201,20 @@ void MeshCursor::prepareTexture() {
     accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, norm.as<float>());
   }
   if (shape_.yuyv) mesh.addInt("RGBA", 1);
-  cArray& texture = mesh.addArray("texture", cArray()).rCa();
-  blankTextureImage(texture, static_cast<int32_t>(textureFrames_.size()), shape_.width, shape_.height, shape_.yuyv);
+  texturing_ = std::make_unique<MeshTexturing>(mesh, frames_, bins_, textureFrames_, cameras_, shape_, cube,
+                                               cube.sizeX / kVolumeSide);
   stage_ = Stage::TextureImage;
 }
 
 void MeshCursor::fillTexture() {
-  const std::size_t k = texturedUpTo_++;
-  fillTextureBlock(mesh_.child("texture").rCa(), static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(textureFrames_[k])),
-                   shape_.width, shape_.height, shape_.yuyv);
-  if (texturedUpTo_ == textureFrames_.size()) stage_ = Stage::TextureMap;
+  if (!texturing_->step()) stage_ = Stage::TextureMap;
 }
 
 void MeshCursor::mapToTexture() {
   const pnt& mesh = mesh_;
   if (getDebugLevel() != 0) mesh.dump("before");
-  mapTexture(mesh, cameras_, shape_.height);
+  texturing_->apply(mesh);
+  texturing_.reset();
   if (getDebugLevel() != 0) mesh.dump("after");
   stage_ = Stage::Done;
 }

@@ -21,7 +21,7 @@
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
-#include "scan/texture/texture_mapping.h"
+#include "scan/texture/mesh_texturing.h"
 
 namespace quorel {
 
@@ -102,7 +102,7 @@ class MeshCursor {
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, under way
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
-  std::size_t texturedUpTo_ = 0;
+  std::unique_ptr<MeshTexturing> texturing_;  // the texture under way
   Stage stage_ = Stage::Slices;
   int32_t nextSlice_ = 0;
   int32_t piecesDone_ = 0;

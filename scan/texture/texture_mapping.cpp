@@ -1,5 +1,6 @@
 #include "scan/texture/texture_mapping.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 
@@ -107,7 +108,7 @@ int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera
   return chosen;
 }
 
-void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t height) {
+void checkMeshToTexture(const pnt& mesh) {
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   const cArray& norm = mesh.child("norm").rCa();
@@ -115,18 +116,43 @@ void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t
   const int32_t n = vert.ny;
   const int32_t t = verti.ny;
   const bool fits = vert.type == tFloat && vert.nx == 3 && norm.type == tFloat && norm.nx == 3 && norm.ny == n &&
-                    verti.type == tInt && verti.nx == 3 && t <= (INT32_MAX / 3) && !cameras.empty();
+                    verti.type == tInt && verti.nx == 3 && t <= (INT32_MAX / 3);
   if (!fits) raiseError("texture mapping: bad mesh");
   const int32_t* triangles = verti.as<int32_t>();
   for (int64_t i = 0; i < int64_t{3} * t; ++i)
     if (triangles[i] < 0 || triangles[i] >= n) raiseError("texture mapping: bad mesh");
+}
+
+void replaceMeshCorners(const pnt& mesh, const cArray& coordinates) {
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const int32_t t = verti.ny;
+  const int32_t* triangles = verti.as<int32_t>();
+  cArray corners(tFloat, 3, 3 * t, 1);
+  cArray indices(tInt, 3, t, 1);
+  for (int32_t i = 0; i < 3 * t; ++i) {
+    std::copy_n(vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(triangles[i]), 3,
+                corners.as<float>() + 3 * static_cast<std::ptrdiff_t>(i));
+    indices.as<int32_t>()[i] = i;
+  }
+  for (const char* key : {"vert", "verti", "textc", "norm"}) mesh.remove(key);
+  mesh.addArray("vert", corners);
+  mesh.addArray("textc", coordinates);
+  mesh.addArray("verti", indices);
+}
+
+void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t height) {
+  checkMeshToTexture(mesh);
+  if (cameras.empty()) raiseError("texture mapping: bad mesh");
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const cArray& norm = mesh.child("norm").rCa();
+  const int32_t t = verti.ny;
+  const int32_t* triangles = verti.as<int32_t>();
 
   const float* vertices = vert.as<float>();
   const float* normals = norm.as<float>();
-  cArray corners(tFloat, 3, 3 * t, 1);
   cArray coordinates(tFloat, 3, 3 * t, 1);
-  cArray indices(tInt, 3, t, 1);
-  float* cornerOut = corners.as<float>();
   float* coordinateOut = coordinates.as<float>();
   for (int32_t i = 0; i < t; ++i) {
     const int32_t* corner = triangles + 3 * static_cast<std::ptrdiff_t>(i);
@@ -138,18 +164,13 @@ void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t
       const Imath::V3d p = vertexAt(vertices, corner[c]);
       const Vector4 clip = transform(matrix.product(), {p.x, p.y, p.z, 1});
       const std::array<double, 4>& viewport = matrix.viewport();
-      for (const double x : {p.x, p.y, p.z}) *cornerOut++ = static_cast<float>(x);
       *coordinateOut++ = static_cast<float>((clip[0] / clip[3] + 1) * viewport[2] / 2 + viewport[0]);
       *coordinateOut++ = static_cast<float>((clip[1] / clip[3] + 1) * viewport[3] / 2 + viewport[1] +
                                             static_cast<double>(k) * height);
       *coordinateOut++ = static_cast<float>((clip[2] / clip[3] + 1) / 2);
     }
   }
-  for (int32_t i = 0; i < 3 * t; ++i) indices.as<int32_t>()[i] = i;
-  for (const char* key : {"vert", "verti", "textc", "norm"}) mesh.remove(key);
-  mesh.addArray("vert", corners);
-  mesh.addArray("textc", coordinates);
-  mesh.addArray("verti", indices);
+  replaceMeshCorners(mesh, coordinates);
 }
 
 }  // namespace quorel

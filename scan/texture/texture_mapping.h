@@ -67,6 +67,16 @@ TextureCamera textureCamera(int32_t width, int32_t height, const CameraPose& pos
 // every triangle that some camera sees gets a camera in front of it.
 int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera> cameras);
 
+// Raises "[%s] not found" when "vert", "verti", "textc" or "norm" is
+// missing, and "texture mapping: bad mesh" when their shapes do not fit
+// ("vert" and "norm" tFloat 3 x N, "verti" tInt 3 x T of indices below N).
+void checkMeshToTexture(const pnt& mesh);
+
+// Makes a checked mesh's triangles un-shared: "vert" becomes the three
+// corners of every triangle (3 x 3T), "verti" 0 .. 3T - 1, "textc"
+// `coordinates` (3 x 3T, the corners' in that order); "norm" is removed.
+void replaceMeshCorners(const pnt& mesh, const cArray& coordinates);
+
 // Rewrites the mesh map for texturing: "vert" becomes the three corners of
 // every triangle, each its own vertex (3 x 3T), "verti" 0 .. 3T - 1, and
 // "textc" the texture coordinates of each corner in the camera

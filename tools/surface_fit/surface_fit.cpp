@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/surface_fit/triangle_distance.h"
+#include "tools/surface_fit/triangle_parts.h"
 #include "tools/synth/object_truth.h"
 
 namespace quorel {
@@ -13,7 +14,6 @@ namespace quorel {
 namespace {
 
 using V3 = Imath::V3d;
-using Triangle = std::array<V3, 3>;
 
 constexpr double kSampleSpacingVoxels = 2.0;  // the true surface is sampled this densely
 // The mesh is sampled over its triangles' area: each triangle is cut into
@@ -91,20 +91,6 @@ double percentile(const std::vector<AreaSample>& samples, double total, double s
   return samples.back().distance;
 }
 
-// The centres of the k x k equal parts of the triangle, each with its area.
-template <typename Visit>
-void triangleParts(const Triangle& t, double spacing, Visit visit) {
-  const double longest = std::max({(t[1] - t[0]).length(), (t[2] - t[1]).length(), (t[0] - t[2]).length()});
-  const int k = std::max(1, static_cast<int>(std::ceil(longest / spacing)));
-  const double area = 0.5 * (t[1] - t[0]).cross(t[2] - t[0]).length() / (static_cast<double>(k) * k);
-  const V3 u = (t[1] - t[0]) / k, v = (t[2] - t[0]) / k;
-  for (int i = 0; i < k; ++i)
-    for (int j = 0; i + j < k; ++j) {
-      visit(t[0] + u * (i + 1.0 / 3) + v * (j + 1.0 / 3), area);
-      if (i + j + 1 < k) visit(t[0] + u * (i + 2.0 / 3) + v * (j + 2.0 / 3), area);
-    }
-}
-
 }  // namespace
 
 SurfaceFit fitMeshToObject(const pnt& mesh, const synth::ObjectShape& shape, const V3& origin, double voxel,
@@ -126,7 +112,7 @@ SurfaceFit fitMeshToObject(const pnt& mesh, const synth::ObjectShape& shape, con
       triangle[c] = vertex(index[t + c]);
     }
     triangles.push_back(triangle);
-    triangleParts(triangle, kMeshSampleVoxels * voxel, [&](const V3& p, double area) {
+    triangleParts(triangle, kMeshSampleVoxels * voxel, [&](const V3& p, double area, const Imath::V2d&) {
       samples.push_back({synth::distanceToObject(shape, p) / voxel, area});
       total += area;
     });

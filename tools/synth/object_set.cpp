@@ -106,6 +106,14 @@ const NamedObject& namedObject(std::string_view name) {
   raiseError("synth: no object named %.40s", std::string(name).c_str());
 }
 
+SynthScan scanOf(const NamedObject& object, int frames) {
+  SynthScan job;
+  job.scan.frames = frames;
+  job.object = object.shape;
+  job.render.shadow = object.shadow;
+  return job;
+}
+
 }  // namespace synth
 
 }  // namespace quorel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/synth/synth_object.h"
+#include "tools/synth/synth_scan.h"
 
 namespace quorel {
 
@@ -33,6 +34,10 @@ const std::vector<NamedObject>& objectSet();
 
 // The object named `name`; raises "synth: no object named ..." otherwise.
 const NamedObject& namedObject(std::string_view name);
+
+// A scan of `object` in the default camera look, `frames` frames round the
+// page, the object casting its shadow.
+SynthScan scanOf(const NamedObject& object, int frames);
 
 }  // namespace synth
 

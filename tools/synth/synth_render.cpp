@@ -128,6 +128,15 @@ V3d traceRay(const SynthCamera& camera, const ObjectShape& shape, const V2d& raw
   return colour;
 }
 
+YuvLevels cameraLevels(const V3d& grey, const RenderSettings& settings) {
+  const bool ideal = settings.look == Look::Ideal;
+  const double offset = ideal ? 0.0 : kBlackLevel, gain = ideal ? 1.0 : settings.exposure * kCameraGain;
+  // Scaling by a gain of exactly 1 and adding an offset of 0 change no bit: the ideal look stays as it was.
+  const double r = gain * grey.x, g = gain * grey.y, b = gain * grey.z;
+  return {offset + (0.299 * r + 0.587 * g + 0.114 * b), 128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b,
+          128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b};
+}
+
 YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const RenderSettings& settings,
                      uint64_t frameIndex) {
   validateSettings(settings);
@@ -142,7 +151,6 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
   }
 
   const bool ideal = settings.look == Look::Ideal;
-  const double offset = ideal ? 0.0 : kBlackLevel, gain = ideal ? 1.0 : settings.exposure * kCameraGain;
   const double lumaLow = ideal ? 0.0 : kLimitedLumaLow, lumaHigh = ideal ? 255.0 : kLimitedLumaHigh;
   const double chromaLow = lumaLow, chromaHigh = ideal ? 255.0 : kLimitedChromaHigh;
   SynthRandom random(settings.seed, frameIndex);
@@ -152,13 +160,13 @@ YuvFrame renderFrame(const SynthCamera& camera, const ObjectShape& shape, const 
   frame.cb.resize(count);
   frame.cr.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    // Scaling by a gain of exactly 1 and adding an offset of 0 change no bit: the ideal look stays as it was.
-    const double r = gain * planes.channel[0][i], g = gain * planes.channel[1][i], b = gain * planes.channel[2][i];
-    double luma = offset + (0.299 * r + 0.587 * g + 0.114 * b);
+    const YuvLevels levels =
+        cameraLevels(V3d(planes.channel[0][i], planes.channel[1][i], planes.channel[2][i]), settings);
+    double luma = levels.y;
     if (settings.noiseSigma > 0.0) luma += settings.noiseSigma * random.gaussian();
     frame.y[i] = toByte(luma, lumaLow, lumaHigh);
-    frame.cb[i] = toByte(128.0 - 0.168736 * r - 0.331264 * g + 0.5 * b, chromaLow, chromaHigh);
-    frame.cr[i] = toByte(128.0 + 0.5 * r - 0.418688 * g - 0.081312 * b, chromaLow, chromaHigh);
+    frame.cb[i] = toByte(levels.cb, chromaLow, chromaHigh);
+    frame.cr[i] = toByte(levels.cr, chromaLow, chromaHigh);
   }
   if (settings.jpegQuality > 0)
     jpegBlocks(frame.y, w, h, settings.jpegQuality, static_cast<uint8_t>(lumaLow), static_cast<uint8_t>(lumaHigh));

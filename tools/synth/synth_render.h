@@ -64,6 +64,15 @@ struct YuvFrame {
 // Raises "synth: ..." on settings outside the ranges above.
 void validateSettings(const RenderSettings& settings);
 
+// The Y'CbCr levels (0..255, before noise, rounding and the look's limits)
+// the camera gives light `grey` reaching it: (r, g, b) in grey levels, 255
+// for the full light reflectance 1 returns, under the look and exposure of
+// `settings`.
+struct YuvLevels {
+  double y, cb, cr;
+};
+YuvLevels cameraLevels(const Imath::V3d& grey, const RenderSettings& settings);
+
 // Reflected light (r, g, b), 0..1, seen along the camera ray at a raw pixel
 // position: object, page (with `board` printed on it, darkened by `shadow`
 // where the object hides the lamp), table, or the dim room above the

@@ -34,11 +34,8 @@ class SurfaceMethods : public testing::TestWithParam<std::string> {};
 TEST_P(SurfaceMethods, CarvingByEvidenceKeepsWhatEdgesFind) {
   if (!haveDisplay()) GTEST_SKIP() << "no X display: run the GL tests under xvfb-run";
   const synth::NamedObject& object = synth::namedObject(GetParam());
-  synth::SynthScan job;
-  job.scan.frames = 36;
+  synth::SynthScan job = synth::scanOf(object, 36);
   job.render.supersample = 2;
-  job.object = object.shape;
-  job.render.shadow = object.shadow;
   TempDir dir;
   // A small scan holds about a seventh of a full one's evidence: the
   // Mesher's threshold follows (as the scan tool's test takes it).

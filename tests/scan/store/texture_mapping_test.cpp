@@ -16,6 +16,7 @@
 #include "quorel/chain.h"
 #include "scan/texture/texture_mapping.h"
 #include "store_streams.h"
+#include "texture_meshes.h"
 #include "support/thrown.h"
 
 namespace quorel {
@@ -132,18 +133,7 @@ pnt inwardSphere(const Imath::V3d& centre, double radius, int bands = 12, int se
       const int32_t a = i * sectors + j, b = i * sectors + (j + 1) % sectors, c = a + sectors, d = b + sectors;
       triangles.insert(triangles.end(), {a, c, b, b, c, d});  // clockwise seen from outside
     }
-  pnt mesh;
-  mesh = pnt::make(tNameSpace);
-  cArray vert(tFloat, 3, static_cast<int32_t>(vertices.size() / 3), 1), norm = vert;
-  std::copy(vertices.begin(), vertices.end(), vert.as<float>());
-  std::copy(normals.begin(), normals.end(), norm.as<float>());
-  cArray verti(tInt, 3, static_cast<int32_t>(triangles.size() / 3), 1);
-  std::copy(triangles.begin(), triangles.end(), verti.as<int32_t>());
-  mesh.addArray("vert", vert);
-  mesh.addArray("verti", verti);
-  mesh.addArray("norm", norm);
-  mesh.addArray("textc", cArray(tFloat, 3, vert.ny, 1));
-  return mesh;
+  return meshToTexture(vertices, normals, triangles);
 }
 
 TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {

@@ -1,0 +1,110 @@
+#include "tools/surface_fit/texture_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "mesh/colour_conversion.h"
+#include "mesh/io/mesh_texture.h"
+#include "tools/surface_fit/triangle_parts.h"
+#include "tools/synth/solid_parts.h"
+
+namespace quorel {
+
+namespace {
+
+using V3 = Imath::V3d;
+
+constexpr double kMeshSampleVoxels = 1.0;     // the mesh's area is sampled this densely
+constexpr double kGradientStepVoxels = 0.25;  // central differences of the true distance
+constexpr int kNearestSteps = 3;              // steps down the distance to the nearest true point
+// A true surface point whose outward normal points this far down faces the page.
+constexpr double kFacingPage = -0.9;
+
+// The union's signed distance: negative inside some part.
+double signedDistanceTo(const std::vector<synth::SolidPart>& parts, const V3& p) {
+  double d = std::numeric_limits<double>::infinity();
+  for (const synth::SolidPart& part : parts) d = std::min(d, synth::signedDistance(part, p));
+  return d;
+}
+
+V3 outwardAt(const std::vector<synth::SolidPart>& parts, const V3& p, double h) {
+  V3 g;
+  for (int a = 0; a < 3; ++a) {
+    V3 step(0.0);
+    step[a] = h;
+    g[a] = signedDistanceTo(parts, p + step) - signedDistanceTo(parts, p - step);
+  }
+  const double length = g.length();
+  return length > 0 ? g / length : V3(0, 0, 1);
+}
+
+// The texture colour a texel shows of `paint` lit by `light` (share of full light).
+V3 seenColour(const V3& paint, double light, const synth::RenderSettings& render) {
+  const synth::YuvLevels levels = synth::cameraLevels(paint * (255.0 * light), render);
+  const Rgba c = yuvToRgb(static_cast<float>(levels.y), static_cast<float>(levels.cr), static_cast<float>(levels.cb));
+  return {c.r, c.g, c.b};
+}
+
+double distanceToSegment(const V3& p, const V3& a, const V3& b) {
+  const V3 ab = b - a;
+  const double along = ab.length2() > 0 ? std::clamp((p - a).dot(ab) / ab.length2(), 0.0, 1.0) : 0.0;
+  return (p - (a + ab * along)).length();
+}
+
+double distanceToPaint(const V3& colour, const V3& paint, const synth::RenderSettings& render) {
+  return distanceToSegment(colour, seenColour(paint, kDimmest, render), seenColour(paint, 1.0, render));
+}
+
+}  // namespace
+
+bool hasTwoPaints(const synth::Paint& paint) {
+  const bool twoKinds = paint.kind == synth::PaintKind::Checker || paint.kind == synth::PaintKind::Stripes ||
+                        paint.kind == synth::PaintKind::Bands;
+  return twoKinds && paint.first != paint.second;
+}
+
+TextureFit fitTextureToObject(const pnt& mesh, const synth::ObjectShape& shape, const synth::RenderSettings& render,
+                              const V3& origin, double voxel, double tolerance) {
+  const cArray& vert = mesh.child("vert").rCa();
+  const cArray& verti = mesh.child("verti").rCa();
+  const cArray& textc = mesh.child("textc").rCa();
+  const MeshTexture texture = textureOf(mesh);
+  const std::vector<synth::SolidPart> parts = synth::partsOf(shape);
+  if (!hasTwoPaints(shape.paint) || parts.empty() || texture.image == nullptr || textc.ny != vert.ny) return {};
+  const auto point = [](const cArray& a, int32_t i) {
+    const float* p = a.as<float>() + 3 * static_cast<std::ptrdiff_t>(i);
+    return V3(p[0], p[1], p[2]);
+  };
+  double total = 0, judged = 0, right = 0;
+  const int32_t* index = verti.as<int32_t>();
+  for (int64_t t = 0; t + 2 < verti.count(); t += 3) {
+    Triangle triangle, texels;
+    for (int c = 0; c < 3; ++c) {
+      if (index[t + c] < 0 || index[t + c] >= vert.ny) return {};
+      triangle[c] = origin + point(vert, index[t + c]);
+      texels[c] = point(textc, index[t + c]);
+    }
+    triangleParts(triangle, kMeshSampleVoxels * voxel, [&](const V3& p, double area, const Imath::V2d& w) {
+      total += area;
+      V3 nearest = p;
+      for (int step = 0; step < kNearestSteps; ++step)
+        nearest -= outwardAt(parts, nearest, kGradientStepVoxels * voxel) * signedDistanceTo(parts, nearest);
+      if ((nearest - p).length() > tolerance * voxel) return;
+      if (outwardAt(parts, nearest, kGradientStepVoxels * voxel).z < kFacingPage) return;
+      judged += area;
+      const V3 at = texels[0] * (1 - w.x - w.y) + texels[1] * w.x + texels[2] * w.y;
+      const std::array<uint8_t, 4> bytes = texelColour(texture, static_cast<float>(at.x), static_cast<float>(at.y));
+      const V3 colour = V3(bytes[0], bytes[1], bytes[2]) / 255.0;
+      const V3 truth = synth::paintAt(shape.paint, nearest, V3(0.0));
+      const V3 other = truth == shape.paint.first ? shape.paint.second : shape.paint.first;
+      if (distanceToPaint(colour, truth, render) < distanceToPaint(colour, other, render)) right += area;
+    });
+  }
+  if (judged == 0) return {};
+  return {right / judged, judged / total};
+}
+
+}  // namespace quorel
