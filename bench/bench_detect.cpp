@@ -148,7 +148,6 @@ struct Tally {
     }
     state.counters["rate"] = static_cast<double>(found) / frames;
     state.counters["found"] = found;
-    state.counters["whole"] = wholeBoards;
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
@@ -159,6 +158,7 @@ struct Tally {
 // A category's rows are labelled with its name.
 void reportCategory(benchmark::State& state, Tally& tally) {
   tally.report(state);
+  state.counters["whole"] = tally.wholeBoards;
   state.SetLabel(categories()[state.range(0)].name);
 }
 
