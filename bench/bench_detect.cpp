@@ -123,7 +123,7 @@ void reportTimes(benchmark::State& state, std::vector<double> milliseconds) {
 
 // What one finder did over a category.
 struct Tally {
-  int frames = 0, found = 0, corners = 0, reprojected = 0, wholeBoards = 0;
+  int frames = 0, found = 0, corners = 0, reprojected = 0, azimuths = 0, wholeBoards = 0;
   double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
   std::vector<double> milliseconds;
   // Our finder's stage times summed over the frames: the edge map (Sobel and
@@ -151,7 +151,7 @@ struct Tally {
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
-    state.counters["azimuth_deg"] = reprojected == 0 ? NAN : worstAzimuth;
+    state.counters["azimuth_deg"] = azimuths == 0 ? NAN : worstAzimuth;
   }
 };
 
@@ -190,6 +190,9 @@ void BM_Detect(benchmark::State& state) {
         for (const Imath::V2f& q : d.corners.cells())
           if (isPresent(q)) present.push_back(q);
         tally.addNearest(present, f.board);
+        const double reprojection = reprojectionError(d, f.board, kWidth, kHeight);
+        tally.squaredReprojection += reprojection * reprojection;
+        ++tally.reprojected;
       }
       if (const std::optional<TruthError> e = truthError(d, f.truth, kWidth, kHeight)) {
         tally.squaredError += e->rmsPixels * e->rmsPixels * e->corners;
@@ -197,6 +200,7 @@ void BM_Detect(benchmark::State& state) {
         tally.squaredReprojection += e->reprojectionPixels * e->reprojectionPixels;
         ++tally.reprojected;
         tally.worstAzimuth = std::max(tally.worstAzimuth, e->azimuthDegrees);
+        ++tally.azimuths;
       }
     }
     state.ResumeTiming();

@@ -14,7 +14,6 @@
 
 #include "detect/cpu_det.h"
 #include "tools/detect_stream/board_truth.h"
-#include "tools/detect_stream/truth_error.h"
 #include "tools/synth/frame_categories.h"
 
 namespace quorel {
@@ -25,7 +24,7 @@ constexpr int kFrames = 12;
 // Of the frames that show the whole board, at least this share is found.
 constexpr double kFoundShare = 0.75;
 constexpr double kCornerRms = 0.5;    // px, pooled over the accepted frames
-constexpr double kReprojection = 1;   // px, worst accepted frame of the page's board
+constexpr double kReprojection = 1;   // px, worst accepted frame
 
 struct WideLensScan {
   int wholeBoard = 0, found = 0, foundWhole = 0, wrongCorners = 0, corners = 0;
@@ -61,8 +60,9 @@ WideLensScan measure(const synth::SynthScan& job) {
     s.wrongCorners += e.wrong;
     s.corners += e.corners - e.wrong;
     s.squaredError += e.squaredSum;
-    if (const std::optional<TruthError> t = truthError(detection, frame.truth, job.scan.width, job.scan.height))
-      s.worstReprojection = std::fmax(s.worstReprojection, t->reprojectionPixels);
+    const double reprojection = reprojectionError(detection, truth, job.scan.width, job.scan.height);
+    EXPECT_TRUE(std::isfinite(reprojection)) << "frame " << i;
+    s.worstReprojection = std::fmax(s.worstReprojection, reprojection);
   }
   return s;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/board_size.h"
+#include "detect/detection.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {
@@ -39,5 +40,12 @@ struct NearestError {
 };
 inline constexpr double kBoardTruthReach = 3;
 NearestError nearestCornerError(const std::vector<Imath::V2f>& found, const BoardTruth& truth);
+
+// The RMS, in lens-corrected pixels, of the distance between each true
+// corner corrected through the detection's lens and the same corner
+// projected through its pose, under the labelling (each axis read forwards
+// or backwards) that puts the detection's corners nearest the truth: what
+// the back-projection takes from the map. NaN when no corner compares.
+double reprojectionError(const Detection& detection, const BoardTruth& truth, int width, int height);
 
 }  // namespace quorel
