@@ -208,6 +208,7 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
+  latticeNumbering_ = false;
   std::optional<Detection> found = fitGrid(findQuads(familyA_, familyB_, clusters_));
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
@@ -232,6 +233,7 @@ const cImage<float>& CpuDet::edges() const {
 }
 
 std::optional<Detection> CpuDet::fitLattice() {
+  latticeNumbering_ = true;
   okGrid_ = grid_;
   const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
   std::optional<Detection> found = fitGrid(quads);
@@ -297,7 +299,7 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
     attempt.squareLens = SquareLensStart{fit.pose, numbered, okGrid_, quads.empty()};
   } else if (fit.secondError && numberedRight) {
     attempt.detection = fitSquareLens(fit.pose, numbered, quads.empty());
-  } else if (latticeFitted_ && !quads.empty()) {
+  } else if (latticeNumbering_ && !quads.empty()) {
     // A grid numbered by corner neighbours spans the whole board, so its
     // labels hold; a one-term lens that misses a wide lens's edges by more
     // than the re-match reaches moved them. The lens terms start from its

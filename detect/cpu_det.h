@@ -161,6 +161,7 @@ class CpuDet : public CPUBase {
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
+  bool latticeNumbering_ = false;               // the grid being fitted was numbered by corner neighbours
   EdgePixels edgePixels_;
   int edgesScale_ = 1;  // of edgePixels_ (2: of a half-size search)
   // edges_ shows paintedPixels_ at paintedScale_; edges() brings it up to
