@@ -7,7 +7,9 @@
 // 95th-percentile time per frame, and the mean time of the edge map and of
 // the tile line search (over all searches of a frame); then the same for
 // conditions harsher
-// than the categories, the time of frames without a board (640 x 480 and
+// than the categories, the wide-angle lens's barrel (its corners against the
+// nearest true corner, whatever the board; "whole" counts the frames that
+// show the whole board, the only ones OpenCV's finder can find), the time of frames without a board (640 x 480 and
 // 1280 x 720), and real photographs of a 9 x 6 board (Debian's opencv-doc;
 // corners against OpenCV's, tests/support/real_photographs.h). When CMake
 // finds OpenCV, its findChessboardCorners + cornerSubPix run on the same
@@ -30,6 +32,7 @@
 
 #include "detect/cpu_det.h"
 #include "support/real_photographs.h"
+#include "tools/detect_stream/board_truth.h"
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/frame_categories.h"
 
@@ -47,6 +50,7 @@ constexpr int kFramesPerCategory = 24, kWidth = 640, kHeight = 480;
 
 struct RenderedFrame {
   synth::FrameTruth truth;
+  BoardTruth board;  // of the scan's printed board, whatever its size
   pnt message;
   std::vector<uint8_t> luma;
 };
@@ -79,15 +83,22 @@ std::vector<synth::FrameCategory> harsherConditions() {
   add("dark+noisy", [](synth::SynthScan& j) { j.render.exposure = 0.2, j.render.noiseSigma = 8; });
   return list;
 }
-// The categories, then the harsher conditions.
+// The categories, then the harsher conditions, then the wide-angle lens's.
 const std::vector<synth::FrameCategory>& categories() {
   static const std::vector<synth::FrameCategory> list = [] {
     std::vector<synth::FrameCategory> all = synth::frameCategories(kFramesPerCategory);
-    const std::vector<synth::FrameCategory> harsher = harsherConditions();
-    all.insert(all.end(), harsher.begin(), harsher.end());
+    for (const std::vector<synth::FrameCategory>& more :
+         {harsherConditions(), synth::wideLensCategories(kFramesPerCategory)})
+      all.insert(all.end(), more.begin(), more.end());
     return all;
   }();
   return list;
+}
+
+// The board printed in a category's frames.
+BoardSize boardOf(int category) {
+  const synth::PageBoard& board = categories()[category].job.render.board;
+  return BoardSize::of(board.columns, board.rows);
 }
 
 int conditionCount() { return static_cast<int>(categories().size()); }
@@ -99,7 +110,7 @@ const std::vector<RenderedFrame>& framesOf(int category) {
   const synth::SynthScan& job = categories()[category].job;
   for (int i = 0; i < kFramesPerCategory; ++i) {
     const synth::SynthFrame f = synth::renderScanFrame(job, i);
-    frames.push_back({f.truth, synth::frameMessage(f, synth::SampleFormat::Luma), f.image.y});
+    frames.push_back({f.truth, boardTruth(job, i), synth::frameMessage(f, synth::SampleFormat::Luma), f.image.y});
   }
   return frames;
 }
@@ -116,13 +127,21 @@ void reportTimes(benchmark::State& state, std::vector<double> milliseconds) {
 
 // What one finder did over a category.
 struct Tally {
-  int frames = 0, found = 0, corners = 0, reprojected = 0;
+  int frames = 0, found = 0, corners = 0, reprojected = 0, azimuths = 0, wholeBoards = 0;
   double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
   std::vector<double> milliseconds;
   // Our finder's stage times summed over the frames: the edge map (Sobel and
   // Canny) and the line search in the tiles, the front end every frame runs,
   // and what follows them: the corner test, the grid and the pose fits.
   double edgeMilliseconds = 0, tileMilliseconds = 0, fitMilliseconds = 0;
+
+  // The corners against the nearest true corner of the board (those beyond
+  // reach count at the reach).
+  void addNearest(const std::vector<Imath::V2f>& found, const BoardTruth& truth) {
+    const NearestError e = nearestCornerError(found, truth);
+    squaredError += e.squaredSum + e.wrong * kBoardTruthReach * kBoardTruthReach;
+    corners += e.corners;
+  }
 
   void report(benchmark::State& state) {
     reportTimes(state, milliseconds);
@@ -132,16 +151,18 @@ struct Tally {
       state.counters["fit_ms"] = fitMilliseconds / frames;
     }
     state.counters["rate"] = static_cast<double>(found) / frames;
+    state.counters["found"] = found;
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
-    state.counters["azimuth_deg"] = reprojected == 0 ? NAN : worstAzimuth;
+    state.counters["azimuth_deg"] = azimuths == 0 ? NAN : worstAzimuth;
   }
 };
 
 // A category's rows are labelled with its name.
 void reportCategory(benchmark::State& state, Tally& tally) {
   tally.report(state);
+  state.counters["whole"] = tally.wholeBoards;
   state.SetLabel(categories()[state.range(0)].name);
 }
 
@@ -150,15 +171,16 @@ void reportCategory(benchmark::State& state, Tally& tally) {
 void detectCategory(benchmark::State& state, bool cold) {
   const int category = static_cast<int>(state.range(0));
   const std::vector<RenderedFrame>& frames = framesOf(category);
+  const BoardSize board = boardOf(category);
   const pnt header = synth::streamHeader(categories()[category].job, synth::SampleFormat::Luma);
-  std::optional<CpuDet> det(std::in_place);
+  std::optional<CpuDet> det(std::in_place, board);
   det->onEvent(header);
   Tally tally;
   std::size_t next = 0;
   for (auto _ : state) {
     if (cold) {
       state.PauseTiming();
-      det.emplace();
+      det.emplace(board);
       det->onEvent(header);
       state.ResumeTiming();
     }
@@ -171,15 +193,27 @@ void detectCategory(benchmark::State& state, bool cold) {
     tally.tileMilliseconds += det->times().tiles;
     tally.fitMilliseconds += det->times().clusters + det->times().grid + det->times().fit;
     ++tally.frames;
+    tally.wholeBoards += f.board.wholeBoardInFrame;
     pnt detection;
     if (f.message.find("detection", detection)) {
       ++tally.found;
-      if (const std::optional<TruthError> e = truthError(detectionFromMap(detection), f.truth, kWidth, kHeight)) {
+      const Detection d = detectionFromMap(detection, board);
+      if (board != BoardSize{}) {
+        std::vector<Imath::V2f> present;
+        for (const Imath::V2f& q : d.corners.cells())
+          if (isPresent(q)) present.push_back(q);
+        tally.addNearest(present, f.board);
+        const double reprojection = reprojectionError(d, f.board, kWidth, kHeight);
+        tally.squaredReprojection += reprojection * reprojection;
+        ++tally.reprojected;
+      }
+      if (const std::optional<TruthError> e = truthError(d, f.truth, kWidth, kHeight)) {
         tally.squaredError += e->rmsPixels * e->rmsPixels * e->corners;
         tally.corners += e->corners;
         tally.squaredReprojection += e->reprojectionPixels * e->reprojectionPixels;
         ++tally.reprojected;
         tally.worstAzimuth = std::max(tally.worstAzimuth, e->azimuthDegrees);
+        ++tally.azimuths;
       }
     }
     state.ResumeTiming();
@@ -315,7 +349,9 @@ BENCHMARK(BM_RealPhotographs)->Iterations(2 * 26)->Unit(benchmark::kMillisecond)
 #ifdef QUOREL_WITH_OPENCV
 void BM_OpenCV(benchmark::State& state) {
   cv::setNumThreads(1);
-  const std::vector<RenderedFrame>& frames = framesOf(static_cast<int>(state.range(0)));
+  const int category = static_cast<int>(state.range(0));
+  const std::vector<RenderedFrame>& frames = framesOf(category);
+  const BoardSize board = boardOf(category);
   Tally tally;
   std::size_t next = 0;
   for (auto _ : state) {
@@ -324,7 +360,7 @@ void BM_OpenCV(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const cv::Mat gray(kHeight, kWidth, CV_8UC1, const_cast<uint8_t*>(f.luma.data()));
     std::vector<cv::Point2f> corners;
-    const bool found = cv::findChessboardCorners(gray, cv::Size(synth::kCornerColumns, synth::kCornerRows), corners);
+    const bool found = cv::findChessboardCorners(gray, cv::Size(board.columns, board.rows), corners);
     if (found)
       cv::cornerSubPix(gray, corners, cv::Size(5, 5), cv::Size(-1, -1),
                        cv::TermCriteria(cv::TermCriteria::EPS + cv::TermCriteria::COUNT, 30, 0.01));
@@ -333,7 +369,14 @@ void BM_OpenCV(benchmark::State& state) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     ++tally.frames;
     tally.found += found;
+    tally.wholeBoards += f.board.wholeBoardInFrame;
     // Its corner order is its own: each corner is compared with the nearest true corner.
+    if (board != BoardSize{}) {
+      std::vector<Imath::V2f> points;
+      for (const cv::Point2f& p : corners) points.emplace_back(p.x, p.y);
+      if (found) tally.addNearest(points, f.board);
+      corners.clear();
+    }
     for (const cv::Point2f& p : found ? corners : std::vector<cv::Point2f>{}) {
       double best = 1e9;
       for (int i = 0; i < synth::kCornerCount; ++i)

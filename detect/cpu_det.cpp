@@ -208,6 +208,7 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   snapGrid(grid_, clusters_, okGrid_);
   times_.grid += millisecondsSince(mark);
 
+  latticeNumbering_ = false;
   std::optional<Detection> found = fitGrid(findQuads(familyA_, familyB_, clusters_));
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
@@ -232,6 +233,7 @@ const cImage<float>& CpuDet::edges() const {
 }
 
 std::optional<Detection> CpuDet::fitLattice() {
+  latticeNumbering_ = true;
   okGrid_ = grid_;
   const std::vector<QuadPoint> quads = quadsOfGrid(grid_);
   std::optional<Detection> found = fitGrid(quads);
@@ -297,6 +299,13 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
     attempt.squareLens = SquareLensStart{fit.pose, numbered, okGrid_, quads.empty()};
   } else if (fit.secondError && numberedRight) {
     attempt.detection = fitSquareLens(fit.pose, numbered, quads.empty());
+  } else if (latticeNumbering_ && !quads.empty()) {
+    // A grid numbered by corner neighbours spans the whole board, so its
+    // labels hold; a one-term lens that misses a wide lens's edges by more
+    // than the re-match reaches moved them. The lens terms start from its
+    // own labels instead, and must keep them.
+    okGrid_ = numbered;
+    attempt.detection = fitSquareLens(fit.pose, numbered, false);
   }
   return attempt;
 }
@@ -307,14 +316,26 @@ std::optional<Detection> CpuDet::fitSquareLens(const CameraPose& pose, const Cor
   // well the corners fit; the square term takes it when enough corners
   // tell it apart. Frames the one-term fit accepts never get here, so their
   // poses stay as they were.
+  // A wide-angle lens (110 degrees and more) grows its scale towards the
+  // frame's edges faster than any square term follows: the division term
+  // takes it there. Both are fitted and the smaller error stays, so that a
+  // wide lens does not keep the square term's poorer fit of its edges.
   const CornerGrid oneTerm = okGrid_;
-  const FitOutcome fit = fitWithSquare(width_, height_, pose, cornerPoints_, numbered, okGrid_);
-  std::optional<float>& least = searches_.back().fitError;
-  if (fit.secondError && (!least || *fit.secondError < *least)) least = fit.secondError;
-  if (fit.secondError && *fit.secondError < kAcceptedError && (reused || keepsMostLabels(numbered, okGrid_)))
-    return accepted(fit.pose, *fit.secondError);
-  okGrid_ = oneTerm;
-  return std::nullopt;
+  std::optional<Detection> best;
+  CornerGrid bestGrid = oneTerm;
+  for (const LensTerm term : {LensTerm::Square, LensTerm::Division}) {
+    okGrid_ = oneTerm;
+    const FitOutcome fit = fitWithLensTerm(width_, height_, pose, cornerPoints_, numbered, okGrid_, term);
+    std::optional<float>& least = searches_.back().fitError;
+    if (fit.secondError && (!least || *fit.secondError < *least)) least = fit.secondError;
+    if (fit.secondError && *fit.secondError < kAcceptedError && (!best || *fit.secondError < best->res) &&
+        (reused || keepsMostLabels(numbered, okGrid_))) {
+      best = accepted(fit.pose, *fit.secondError);
+      bestGrid = okGrid_;
+    }
+  }
+  okGrid_ = bestGrid;
+  return best;
 }
 
 Detection CpuDet::accepted(const CameraPose& pose, float res) const {

@@ -17,8 +17,9 @@
 // corners refined at full size (half_size.h). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
-// "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" when
-// the fit needed the lens's square term: detection.h) and "resultOK", a float
+// "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" or
+// "lensDivision" when the fit needed the lens's square or division term:
+// detection.h) and "resultOK", a float
 // cArray 2 x columns x rows of the board (2 x 12 x 7 for the printed page):
 // element (k, column, row) is the x (k = 0) or y (k = 1) pixel of the corner
 // matched to that grid position, -1000 when none.
@@ -137,7 +138,8 @@ class CpuDet : public CPUBase {
   FitAttempt fitFrom(const std::vector<QuadPoint>& quads, float fov, float centerFact = 0.5f,
                      bool deferSquare = false);
   // The fits with the lens's square term from a one-term pose over okGrid_
-  // (fitWithSquare); the detection when accepted with the labels of
+  // (fitWithSquare), then, when those missed, with its division term
+  // instead (fitWithLensTerm); the detection when accepted with the labels of
   // `numbered` mostly kept (any labels when `reused`: a previous pose
   // numbered them), else none with okGrid_ as it was.
   std::optional<Detection> fitSquareLens(const CameraPose& pose, const CornerGrid& numbered, bool reused);
@@ -159,6 +161,7 @@ class CpuDet : public CPUBase {
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
+  bool latticeNumbering_ = false;               // the grid being fitted was numbered by corner neighbours
   EdgePixels edgePixels_;
   int edgesScale_ = 1;  // of edgePixels_ (2: of a half-size search)
   // edges_ shows paintedPixels_ at paintedScale_; edges() brings it up to

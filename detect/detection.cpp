@@ -30,6 +30,8 @@ constexpr std::pair<const char*, PoseField> kPoseFloats[] = {
 // The lens's square term: a key of its own, written only where a fit used
 // it, so that maps of one-term lenses stay as they were.
 constexpr const char* kLensSquareKey = "lensSquare";
+// The lens's division term, the same way.
+constexpr const char* kLensDivisionKey = "lensDivision";
 
 float floatEntry(const pnt& map, const char* key) {
   pnt value;
@@ -68,6 +70,8 @@ pnt detectionMap(const Detection& detection) {
   map.addArray("resultOK", corners);
   for (const auto& [key, field] : kPoseFloats) map.addFloat(key, static_cast<float>(detection.pose.*field));
   if (detection.pose.lensSquare != 0) map.addFloat(kLensSquareKey, static_cast<float>(detection.pose.lensSquare));
+  if (detection.pose.lensDivision != 0)
+    map.addFloat(kLensDivisionKey, static_cast<float>(detection.pose.lensDivision));
   return map;
 }
 
@@ -79,6 +83,12 @@ CameraPose detectionPose(const pnt& map) {
     pose.lensSquare = floatEntry(map, kLensSquareKey);
     if (!(std::fabs(pose.lensSquare) <= kMostLensSquare))
       raiseError("\"detection\" has \"%s\" outside -%g..%g", kLensSquareKey, kMostLensSquare, kMostLensSquare);
+  }
+  if (map.has(kLensDivisionKey)) {
+    pose.lensDivision = floatEntry(map, kLensDivisionKey);
+    if (!(pose.lensDivision >= kLeastLensDivision && pose.lensDivision <= kMostLensDivision))
+      raiseError("\"detection\" has \"%s\" outside %g..%g", kLensDivisionKey, kLeastLensDivision,
+                 kMostLensDivision);
   }
   return pose;
 }

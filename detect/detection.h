@@ -15,8 +15,10 @@
 //   "alpha", "beta", "gamma", "angle", "scaleX", "scaleY", "translateX",
 //   "translateY", "translateZ"
 //                 the pose (geometry/camera_pose.h)
-//   "lensSquare"  optional, last: the lens's square term; present only when
+//   "lensSquare"  optional: the lens's square term; present only when
 //                 it is not 0 (a map without it states a one-term lens)
+//   "lensDivision" optional, last: the lens's division term; present only
+//                 when it is not 0 (a map without it states none)
 
 #include "detect/grid.h"
 #include "geometry/camera_pose.h"
@@ -35,7 +37,7 @@ struct Detection {
 // added in the order "nres", "res", "resultOK", "centerX", "centerY",
 // "centerFact", "alpha", "beta", "gamma", "angle", "scaleX", "scaleY",
 // "translateX", "translateY", "translateZ", then "lensSquare" when the pose
-// has a square term.
+// has a square term and "lensDivision" when it has a division term.
 pnt detectionMap(const Detection& detection);
 
 // The detection a map holds for a board of this size (as read from a file:
@@ -46,7 +48,9 @@ pnt detectionMap(const Detection& detection);
 // and "\"resultOK\" is not a float 2 x COLUMNS x ROWS array" ("2 x 12 x 7"
 // for the printed page) when it does not fit the board, and "\"detection\"
 // has \"lensSquare\" outside -1..1" for a square term beyond kMostLensSquare
-// (or not a number).
+// (or not a number), and "\"detection\" has \"lensDivision\" outside
+// -0.6..0.3" for a division term outside kLeastLensDivision ..
+// kMostLensDivision (or not a number).
 Detection detectionFromMap(const pnt& map, const BoardSize& board = {});
 
 // The pose and lens of a detection map of any board, checked and named as

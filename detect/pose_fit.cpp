@@ -33,6 +33,9 @@ constexpr float kFitTolerance = 0.02f;
 // floor (measured on the real photographs: 0.02 left 13 of 26 above the bound).
 constexpr float kSquareStep = 0.01f;
 constexpr float kSquareTolerance = 0.001f;
+// The division term of a wide-angle lens lies near -0.35 (a barrel that
+// sees 120 degrees across the frame): its first steps are larger.
+constexpr float kDivisionStep = 0.05f;
 
 double distance(const V2d& p, const V2f& q) { return planeLength(p[0] - q.x, p[1] - q.y); }
 
@@ -257,7 +260,8 @@ std::vector<QuadPoint> quadsOfGrid(const CornerGrid& grid) {
 int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V2f>& cornerPoints, float maxDistance,
               CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
-  const LensModel lens = LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare);
+  const LensModel lens =
+      LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare, pose.lensDivision);
   int count = 0;
   for (int r = 0; r < okGrid.rows(); ++r)
     for (int c = 0; c < okGrid.columns(); ++c) {
@@ -281,7 +285,8 @@ int matchGrid(int width, int height, const CameraPose& pose, const std::vector<V
 
 int dropStrays(int width, int height, const CameraPose& pose, float maxResidual, CornerGrid& okGrid) {
   const PoseMatrix m = PoseMatrix::forFrame(width, height, pose);
-  const LensModel lens = LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare);
+  const LensModel lens =
+      LensModel::ofFrame(width, height, static_cast<float>(pose.centerFact), pose.lensSquare, pose.lensDivision);
   int dropped = 0;
   for (int r = 0; r < okGrid.rows(); ++r)
     for (int c = 0; c < okGrid.columns(); ++c) {
@@ -307,6 +312,7 @@ StartPose startPose(int width, int height, const std::vector<QuadPoint>& quads, 
   // The fits start without distortion, and so does the match to the raw corners.
   start.pose.centerFact = CameraPose{}.centerFact;
   start.pose.lensSquare = 0;
+  start.pose.lensDivision = 0;
   start.angle = start.pose.angle;
   start.cornerCount = matchGrid(width, height, start.pose, cornerPoints, reuseRadius(width, height, start.pose, okGrid.board()), okGrid);
   return start;
@@ -366,6 +372,8 @@ float PoseFitter::evaluate(std::span<const float> p) {
   const bool samePlane = planeValid_ && std::equal(bits.begin(), bits.begin() + 5, latest_.begin());
   const bool sameLens = lensValid_ && bits[5] == latest_[5] && bits[6] == latest_[6];
   if (samePlane && sameLens) return result_;  // the latest evaluation's
+  if (p.size() > 6 && seventh_ == LensTerm::Division && !(p[6] >= kLeastLensDivision && p[6] <= kMostLensDivision))
+    return kUnusableError;  // a lens that folds the frame, or one no detection may state
   latest_ = bits;
   if (!samePlane) {
     plane_ = planes_.plane(p[0], p[1], p[2], p[3], p[4]);
@@ -379,8 +387,9 @@ float PoseFitter::evaluate(std::span<const float> p) {
   return result_;
 }
 
-void PoseFitter::correctLens(float centerFact, float square) {
-  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact, square);
+void PoseFitter::correctLens(float centerFact, float term) {
+  const bool division = seventh_ == LensTerm::Division;
+  const LensModel lens = LensModel::ofFrame(width_, height_, centerFact, division ? 0.0f : term, division ? term : 0.0f);
   const double centreX = lens.centerX(), centreY = lens.centerY();
   const std::array<double, 4> viewport = planes_.viewport();
   Corners& c = corners_;
@@ -431,19 +440,28 @@ float PoseFitter::meanError() {
 }
 
 float PoseFitter::fit(CameraPose& pose, bool withSquare) {
+  return fitTerms(pose, withSquare ? std::optional(LensTerm::Square) : std::nullopt);
+}
+
+float PoseFitter::fitDivision(CameraPose& pose) { return fitTerms(pose, LensTerm::Division); }
+
+float PoseFitter::fitTerms(CameraPose& pose, std::optional<LensTerm> seventh) {
   const bool verbose = getDebugLevel() != 0;
+  const bool division = seventh == LensTerm::Division;
   calls_ = 0;
+  if (seventh_ != seventh.value_or(seventh_)) lensValid_ = false;  // the same bits mean another lens now
+  seventh_ = seventh.value_or(seventh_);
   float all[kSquareFitParameters] = {static_cast<float>(pose.angle), static_cast<float>(pose.translateZ),
                                      static_cast<float>(pose.alpha), static_cast<float>(pose.beta),
                                      static_cast<float>(pose.gamma), static_cast<float>(pose.centerFact),
-                                     static_cast<float>(pose.lensSquare)};
-  const std::span<float> p(all, withSquare ? kSquareFitParameters : kSquareFitParameters - 1);
+                                     static_cast<float>(division ? pose.lensDivision : pose.lensSquare)};
+  const std::span<float> p(all, seventh ? kSquareFitParameters : kSquareFitParameters - 1);
   takeCorners();
   if (verbose) traceValue(evaluate(p), " calcError3(xx-1)");
   float steps[kSquareFitParameters];
   std::fill(std::begin(steps), std::end(steps), kFitStep);
-  steps[kSquareFitParameters - 1] = kSquareStep;
-  const PowellResult result = powellFit(p, std::span<float>(steps, p.size()), withSquare ? kSquareTolerance : kFitTolerance,
+  steps[kSquareFitParameters - 1] = division ? kDivisionStep : kSquareStep;
+  const PowellResult result = powellFit(p, std::span<float>(steps, p.size()), seventh ? kSquareTolerance : kFitTolerance,
                                         [this](std::span<const float> q) { return evaluate(q); });
   // Evaluated again so that the side results (translateX/Y) belong to the final point.
   const float final = evaluate(p);
@@ -456,7 +474,8 @@ float PoseFitter::fit(CameraPose& pose, bool withSquare) {
   pose.translateY = translateY_;
   pose.angle = p[0], pose.translateZ = p[1], pose.alpha = p[2], pose.beta = p[3], pose.gamma = p[4];
   pose.centerFact = p[5];
-  pose.lensSquare = withSquare ? p[6] : 0.0f;
+  pose.lensSquare = seventh == LensTerm::Square ? p[6] : 0.0f;
+  pose.lensDivision = division ? p[6] : 0.0f;
   if (verbose) traceValue(pose.centerFact, " centerFactor", kFitTraceDigits);
   return result.value;
 }
@@ -495,6 +514,11 @@ FitOutcome fitSequence(int width, int height, const StartPose& start, const std:
 
 FitOutcome fitWithSquare(int width, int height, const CameraPose& from, const std::vector<V2f>& cornerPoints,
                          const CornerGrid& numbered, CornerGrid& okGrid) {
+  return fitWithLensTerm(width, height, from, cornerPoints, numbered, okGrid, LensTerm::Square);
+}
+
+FitOutcome fitWithLensTerm(int width, int height, const CameraPose& from, const std::vector<V2f>& cornerPoints,
+                           const CornerGrid& numbered, CornerGrid& okGrid, LensTerm term) {
   FitOutcome outcome;
   CameraPose& pose = outcome.pose;
   pose = from;
@@ -503,11 +527,12 @@ FitOutcome fitWithSquare(int width, int height, const CameraPose& from, const st
   if (presentCount(okGrid) < kSquareMinCorners) okGrid = numbered;
   if (presentCount(okGrid) < kSquareMinCorners) return outcome;
   PoseFitter fitter(width, height, okGrid, static_cast<int>(pose.scaleX), static_cast<int>(pose.scaleY));
-  outcome.firstError = fitter.fit(pose, true);
+  const auto fit = [&] { return term == LensTerm::Division ? fitter.fitDivision(pose) : fitter.fit(pose, true); };
+  outcome.firstError = fit();
   // The bent lens moves the outer projections most: the corners the one-term
   // lens left unmatched there may match now.
   outcome.rematched = matchGrid(width, height, pose, cornerPoints, kRematchDistance, okGrid);
-  if (outcome.rematched >= kSquareMinCorners) outcome.secondError = fitter.fit(pose, true);
+  if (outcome.rematched >= kSquareMinCorners) outcome.secondError = fit();
   return outcome;
 }
 

@@ -106,8 +106,14 @@ LensStart bestStartLens(int width, int height, const std::vector<QuadPoint>& qua
 int matchGrid(int width, int height, const CameraPose& pose, const std::vector<Imath::V2f>& cornerPoints,
               float maxDistance, CornerGrid& okGrid);
 
-// The numbers of a fit with the lens's square term.
+// The numbers of a fit with the lens's square (or division) term.
 inline constexpr std::size_t kSquareFitParameters = 7;
+
+// The lens term a seven-number fit adds to the lens factor
+// (geometry/lens_model.h): the square term, for a barrel one factor cannot
+// straighten, or the division term, for a wide-angle lens whose scale grows
+// without bound towards the frame's edges.
+enum class LensTerm { Square, Division };
 
 // px: an accepted fit's corner this far from the pose's projection is a
 // stray match (a neighbouring X-corner, a corner of the background), not
@@ -133,7 +139,9 @@ class PoseFitter {
   // (6 or 7 numbers; without the seventh the lens has no square term): the
   // mean squared distance (px^2) between the corrected corners and the
   // projected page model, with translateX/Y set to the mean page offset of
-  // the corners.
+  // the corners. The seventh is the division term instead after a fit with
+  // it (fitDivision); a division term outside kLeastLensDivision ..
+  // kMostLensDivision gives kUnusableError.
   float error(std::span<const float> p);
 
   // Refines angle, translateZ, alpha, beta, gamma and centerFact of pose
@@ -145,6 +153,9 @@ class PoseFitter {
   // end (" calcError3(xx-1)"), the evaluations (" countIters"), Powell's
   // passes (" iter") and the lens factor (" centerFactor").
   float fit(CameraPose& pose, bool withSquare = false);
+  // The same fit of seven numbers with the lens's division term (its step
+  // 0.05, ftol 0.001) in place of the square term, which becomes 0.
+  float fitDivision(CameraPose& pose);
 
   int calls() const { return calls_; }
 
@@ -165,8 +176,11 @@ class PoseFitter {
   // a time and often return to a point: it keeps the latest pose's plane,
   // the latest lens factor's corrected pixels and the latest result.
   float evaluate(std::span<const float> p);
-  // The corrected pixels of lens factor centerFact and square term `square`.
-  void correctLens(float centerFact, float square);
+  // The fit of the six numbers and, unless `seventh` is empty, that term.
+  float fitTerms(CameraPose& pose, std::optional<LensTerm> seventh);
+  // The corrected pixels of lens factor centerFact and seventh term `term`
+  // (seventh_'s kind).
+  void correctLens(float centerFact, float term);
   // The error with plane_ and the corrected pixels.
   float meanError();
 
@@ -182,6 +196,7 @@ class PoseFitter {
   float result_ = 0;
   int calls_ = 0;
   double translateX_ = 0, translateY_ = 0;  // side results of the latest evaluation
+  LensTerm seventh_ = LensTerm::Square;     // what a seventh parameter is
 };
 
 // The corners the second fit needs: more re-matched grid positions than this.
@@ -220,5 +235,8 @@ inline constexpr int kSquareMinCorners = kFitMinCorners;
 // PoseFitter::fit.
 FitOutcome fitWithSquare(int width, int height, const CameraPose& from, const std::vector<Imath::V2f>& cornerPoints,
                          const CornerGrid& numbered, CornerGrid& okGrid);
+// The same sequence with the lens term `term`.
+FitOutcome fitWithLensTerm(int width, int height, const CameraPose& from, const std::vector<Imath::V2f>& cornerPoints,
+                           const CornerGrid& numbered, CornerGrid& okGrid, LensTerm term);
 
 }  // namespace quorel

@@ -15,6 +15,7 @@ struct CameraPose {
   double translateZ = -20;                // distance along the view axis, board cells (negative: in front)
   double centerFact = 0.5;                // lens factor; 0.5: no distortion
   double lensSquare = 0;                  // the lens's square term (lens_model.h); 0: none
+  double lensDivision = 0;                // the lens's division term (lens_model.h); 0: none
   double centerX = 0, centerY = 0;        // lens centre, pixels
 };
 

@@ -3,12 +3,18 @@
 //
 // Forward: a raw camera pixel q becomes the lens-corrected pixel, the one
 // the pose model (pose_matrix.h) projects the page to:
-//   centre + (q - centre) ((1 - k) + k rho + s rho^2),  rho = |q - centre| 2 / width,
-// with k = (centerFact - 0.5) * -4 in single precision (lensCoefficient)
-// and s the square term (CameraPose::lensSquare, 0 unless a strong lens
-// needed it). centerFact 0.5 and s = 0 (k = 0) is no distortion; below 0.5
-// (k > 0) the scale grows towards the edges, which straightens a barrel
-// lens's grid; s bends that growth for a lens one term cannot straighten.
+//   centre + (q - centre) ((1 - k) + k rho + s rho^2) / (1 + d rho^2),
+//   rho = |q - centre| 2 / width,
+// with k = (centerFact - 0.5) * -4 in single precision (lensCoefficient),
+// s the square term (CameraPose::lensSquare) and d the division term
+// (CameraPose::lensDivision), both 0 unless a strong lens needed them.
+// centerFact 0.5 and s = d = 0 (k = 0) is no distortion; below 0.5 (k > 0)
+// the scale grows towards the edges, which straightens a barrel lens's
+// grid; s bends that growth for a lens one term cannot straighten; d < 0
+// lets it grow without bound towards rho = 1 / sqrt(-d), as a wide-angle
+// lens's (110 degrees and more) does at the frame's edges, which no
+// polynomial of the radius follows there. With d = 0 the division is by 1
+// exactly: the scale is that of the two terms bit for bit.
 //
 // Inverse: for a corrected pixel p at radius r = |p - centre| 2 / width the
 // raw radius solves a rho^2 + b rho = r (a = k, b = 1 - k), so the raw pixel
@@ -17,9 +23,11 @@
 // The second form is the same number without the cancellation of the first
 // for a small a or r (and is 1 / b at the centre itself). The shader of the
 // back-projection evaluates the same expression from a(), b() and invWid().
-// With a square term the raw radius solves s rho^3 + k rho^2 + b rho = r: the
-// quadratic's root is polished by kSquareNewtonSteps Newton steps (the
-// shader takes the same steps from square()).
+// With a square or division term the raw radius solves
+//   s rho^3 + (k - r d) rho^2 + b rho = r:
+// the root of its quadratic part (exact for s = 0) is polished by
+// kSquareNewtonSteps Newton steps (the shader takes the same steps from
+// square() and division()).
 
 #include <Imath/ImathVec.h>
 
@@ -38,28 +46,34 @@ float lensCoefficient(float centerFact);
 inline constexpr int kSquareNewtonSteps = 6;
 // The largest |s| a detection may state; a stored one beyond it is refused.
 inline constexpr double kMostLensSquare = 1;
+// The division terms a detection may state, d in kLeastLensDivision ..
+// kMostLensDivision: from a barrel that grows without bound just beyond the
+// frame's corners (1 + d rho^2 = 0 at rho = 1.29, a 4:3 frame's corner
+// being at 1.25) to a mild pincushion; a stored one outside is refused.
+inline constexpr double kLeastLensDivision = -0.6, kMostLensDivision = 0.3;
 
 class LensModel {
  public:
-  // The lens of factor centerFact and square term `square` about (centerX,
-  // centerY), pixels, for frames `width` pixels wide.
-  LensModel(double centerX, double centerY, float centerFact, int width, double square = 0);
+  // The lens of factor centerFact, square term `square` and division term
+  // `division` about (centerX, centerY), pixels, for frames `width` pixels wide.
+  LensModel(double centerX, double centerY, float centerFact, int width, double square = 0, double division = 0);
   // About the exact middle of a width x height frame (frameCentre): the
   // lens the pose fit corrects the corners with.
-  static LensModel ofFrame(int width, int height, float centerFact, double square = 0);
-  // The lens a pose states (centerX, centerY, centerFact, lensSquare; as a
-  // detection map stores them) for frames `width` pixels wide.
+  static LensModel ofFrame(int width, int height, float centerFact, double square = 0, double division = 0);
+  // The lens a pose states (centerX, centerY, centerFact, lensSquare,
+  // lensDivision; as a detection map stores them) for frames `width` pixels wide.
   static LensModel ofPose(const CameraPose& pose, int width);
   // (width / 2, height / 2) in halves, not rounded.
   static Imath::V2d frameCentre(int width, int height);
 
-  // The forward scale (1 - k) + k rho + s rho^2 of a raw pixel `radius`
-  // pixels from the centre. Inline: the pose fit takes it for every corner
-  // of every lens factor it tries. Without a square term the sum ends in
-  // + 0, so it is the one-term scale bit for bit.
+  // The forward scale ((1 - k) + k rho + s rho^2) / (1 + d rho^2) of a raw
+  // pixel `radius` pixels from the centre. Inline: the pose fit takes it
+  // for every corner of every lens factor it tries. Without a square term
+  // the sum ends in + 0, without a division term it is divided by 1, so it
+  // is the one-term scale bit for bit.
   double scaleAt(double radius) const {
     const double rho = radius * 2 / width_;
-    return radius * k_ * 2 / width_ + (1.0 - k_) + square_ * rho * rho;
+    return (radius * k_ * 2 / width_ + (1.0 - k_) + square_ * rho * rho) / (1.0 + division_ * rho * rho);
   }
   // The forward map.
   Imath::V2d correctedPixel(Imath::V2d raw) const;
@@ -71,8 +85,8 @@ class LensModel {
   // takes it for every voxel of every view.
   double rawFactor(double radius) const {
     const double r = radius * invWid(), a = this->a(), b = this->b();
-    const double f = 2.0 / (b + std::sqrt(b * b + 4.0 * a * r));
-    return square_ == 0 ? f : polishedFactor(r, f);
+    if (square_ == 0 && division_ == 0) return 2.0 / (b + std::sqrt(b * b + 4.0 * a * r));
+    return polishedFactor(r);
   }
 
   double centerX() const { return centerX_; }
@@ -84,15 +98,19 @@ class LensModel {
   double invWid() const { return 2.0 / width_; }
   // s: the square term; 0 for a one-term lens.
   double square() const { return square_; }
+  // d: the division term; 0 for a lens without one.
+  double division() const { return division_; }
 
  private:
-  // f after the Newton steps on s rho^3 + k rho^2 + b rho = r from rho = r f.
-  double polishedFactor(double r, double f) const;
+  // f after the Newton steps on s rho^3 + (k - r d) rho^2 + b rho = r from
+  // the root of its quadratic part.
+  double polishedFactor(double r) const;
 
   double centerX_, centerY_;
   float k_;
   double width_;
   double square_;
+  double division_;
 };
 
 }  // namespace quorel

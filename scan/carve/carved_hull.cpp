@@ -66,7 +66,7 @@ class PixelFinder {
     if (!(clip[3] > 0)) return false;
     const double xq = viewport_[0] + viewport_[2] * (1 + clip[0] / clip[3]) / 2 - lens_.centerX();
     const double yq = viewport_[1] + viewport_[3] * (1 + clip[1] / clip[3]) / 2 - lens_.centerY();
-    const double f = lens_.square() == 0
+    const double f = lens_.square() == 0 && lens_.division() == 0
                          ? 2.0 / (b_ + std::sqrt(b_ * b_ + 4.0 * a_ * std::sqrt(xq * xq + yq * yq) * invWid_))
                          : lens_.rawFactor(std::sqrt(xq * xq + yq * yq));
     const double x = xq * f + lens_.centerX(), y = yq * f + lens_.centerY();

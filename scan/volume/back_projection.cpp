@@ -102,6 +102,7 @@ void BackProjection::setUniforms(const BackProjectionFrame& frame, int32_t slice
   program_.setUniformFloat("b", static_cast<float>(frame.lens.b()));
   program_.setUniformFloat("invWid", static_cast<float>(frame.lens.invWid()));
   program_.setUniformFloat("lensSquare", static_cast<float>(frame.lens.square()));
+  program_.setUniformFloat("lensDivision", static_cast<float>(frame.lens.division()));
   program_.setUniformFloat("updateF", frame.weight);
   // (Folded away by the compiler in a program of one slice a pass.)
   if (slicesPerPass_ > 1) program_.setUniformFloat("sliceStep", 1.0f / static_cast<float>(slices));

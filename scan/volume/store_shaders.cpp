@@ -86,6 +86,7 @@ uniform float a;
 uniform float b;
 uniform float invWid;
 uniform float lensSquare;
+uniform float lensDivision;
 uniform float sliceStep;
 varying vec2 PixelCoord[SLICES];
 
@@ -97,9 +98,11 @@ vec2 rawPixel(vec4 V) {
   float yq = y - centerY;
   float r = sqrt(xq * xq + yq * yq) * invWid;
   float rf = 2.0 / (b + sqrt(b * b + 4.0 * a * r));
-  if (lensSquare != 0.0 && r > 0.0) {
-    float k = 1.0 - b;
-    float rho = r * rf;
+  if ((lensSquare != 0.0 || lensDivision != 0.0) && r > 0.0) {
+    float k = 1.0 - b - r * lensDivision;
+    float qa = lensDivision == 0.0 ? a : k;
+    float disc = b * b + 4.0 * qa * r;
+    float rho = r * (disc >= 0.0 ? 2.0 / (b + sqrt(disc)) : 1.0 / b);
     for (int step = 0; step < NEWTON_STEPS; ++step)
       rho -= (((lensSquare * rho + k) * rho + b) * rho - r) / ((3.0 * lensSquare * rho + 2.0 * k) * rho + b);
     rf = rho / r;

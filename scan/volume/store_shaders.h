@@ -17,7 +17,7 @@ namespace quorel {
 // Back-projection program: one pass per run of SLICES slices (a define put
 // in front of both sources); adds "updateF" times the edge image "Image",
 // seen through the frame's pose ("O2Text", viewport "wpx", "wpy", "wpz",
-// "wpw") and lens ("centerX", "centerY", "a", "b", "invWid", "lensSquare"),
+// "wpw") and lens ("centerX", "centerY", "a", "b", "invWid", "lensSquare", "lensDivision"),
 // to slice k of the run as gl_FragData[k], for additive blending into the
 // slices. Vertices are volume coordinates (u, v, w, 1) of the run's first
 // slice; slice k lies at w + k "sliceStep". A define NEWTON_STEPS in front

@@ -180,6 +180,41 @@ TEST(Detection, TheSquareTermIsWrittenOnlyWhereALensHasOne) {
   }
 }
 
+// The division term likewise: absent where the lens has none (maps written
+// before it existed read as a lens without one), read back where present,
+// beside a square term too, and refused when it is no float, not finite or
+// beyond any lens a detection may state.
+TEST(Detection, TheDivisionTermIsWrittenOnlyWhereALensHasOne) {
+  EXPECT_FALSE(detectionMap(sample()).has("lensDivision"));
+  EXPECT_EQ(detectionFromMap(detectionMap(sample())).pose.lensDivision, 0);
+  Detection d = sample();
+  d.pose.lensDivision = -0.35;
+  d.pose.lensSquare = 0.05;
+  const pnt map = detectionMap(d);
+  EXPECT_EQ(map.child("lensDivision").rFloat(), -0.35f);
+  EXPECT_EQ(detectionFromMap(map).pose.lensDivision, -0.35f);
+  EXPECT_EQ(detectionPose(map).lensDivision, -0.35f);
+  EXPECT_EQ(detectionPose(map).lensSquare, 0.05f);
+
+  const std::string outside = "\"detection\" has \"lensDivision\" outside -0.6..0.3";
+  const struct {
+    std::function<void(pnt&)> put;
+    std::string message;
+  } cases[] = {
+      {[](pnt& m) { m.addFloat("lensDivision", -0.7f); }, outside},
+      {[](pnt& m) { m.addFloat("lensDivision", 0.5f); }, outside},
+      {[](pnt& m) { m.addFloat("lensDivision", NAN); }, outside},
+      {[](pnt& m) { m.addFloat("lensDivision", -INFINITY); }, outside},
+      {[](pnt& m) { m.addInt("lensDivision", 0); }, "\"detection\" has no float \"lensDivision\""},
+      {[](pnt& m) { m.addDouble("lensDivision", -0.1); }, "\"detection\" has no float \"lensDivision\""},
+  };
+  for (const auto& c : cases) {
+    pnt bad = detectionMap(sample());
+    c.put(bad);
+    EXPECT_EQ(thrown([&] { detectionFromMap(bad); }), c.message);
+  }
+}
+
 // A board of another size keeps its corners in its own shape, and a map
 // is read for the board it was made for.
 TEST(Detection, TheCornersHaveTheBoardsShape) {

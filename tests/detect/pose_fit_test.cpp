@@ -449,3 +449,44 @@ TEST(PoseFitTest, StrayCornersAreDropped) {
 }
 
 }  // namespace quorel
+
+namespace quorel {
+
+// A wide-angle lens (the synthetic camera's own barrel, a division model in
+// focal units: about 120 degrees across the frame) with the board reaching
+// towards the frame's corners: one term does not straighten it within the
+// bound, the square term less closely than the division term, whose fit finds
+// the term (-0.3 tan^2(47.5 deg) in the detection's units: the radius per
+// half frame width) and the pinhole's field of view, and re-matches every
+// corner.
+TEST(PoseFitTest, TheDivisionTermFollowsAWideLensToTheFrameEdges) {
+  const synth::SynthCamera wide(640, 480, 95, 0.5, synth::V3d(5.5, -3.2, 5.2), synth::V3d(5.5, 3, 0),
+                                synth::V3d(0, 0, 1), 0, -0.3);
+  CornerGrid corners;
+  for (int r = 0; r < kGridRows; ++r)
+    for (int c = 0; c < kGridColumns; ++c) {
+      const std::optional<Imath::V2d> p = wide.project({double(c), double(r), 0});
+      ASSERT_TRUE(p && p->x > 0 && p->x < 639 && p->y > 0 && p->y < 479) << c << " " << r;
+      corners[r][c] = {static_cast<float>(p->x), static_cast<float>(p->y)};
+    }
+  CameraPose oneTerm = wide.detectionPose();
+  CornerGrid ok = corners;
+  PoseFitter fitter(640, 480, ok, static_cast<int>(oneTerm.scaleX), static_cast<int>(oneTerm.scaleY));
+  EXPECT_GT(fitter.fit(oneTerm), 0.5f);
+
+  CornerGrid squareOk = corners;
+  const FitOutcome square = fitWithLensTerm(640, 480, oneTerm, pointsOf(corners), corners, squareOk, LensTerm::Square);
+  ok = corners;
+  const FitOutcome division = fitWithLensTerm(640, 480, oneTerm, pointsOf(corners), corners, ok, LensTerm::Division);
+  ASSERT_TRUE(division.secondError.has_value());
+  EXPECT_LT(*division.secondError, 0.01f);
+  EXPECT_LT(*division.secondError, square.secondError.value_or(square.firstError));
+  EXPECT_EQ(division.rematched, kGridRows * kGridColumns);
+  EXPECT_EQ(ok, corners);
+  const double t = std::tan(47.5 * synth::kDegree);
+  EXPECT_NEAR(division.pose.lensDivision, -0.3 * t * t, 0.01);
+  EXPECT_NEAR(division.pose.angle, 95, 0.5);
+  EXPECT_EQ(division.pose.lensSquare, 0);
+}
+
+}  // namespace quorel

@@ -126,6 +126,48 @@ TEST(LensModel, SquareTermRoundTrip) {
   }
 }
 
+// The division term: its forward scale grows without bound towards
+// rho = 1 / sqrt(-d), and the inverse (the quadratic's root, polished by the
+// Newton steps with a square term beside it) finds the raw pixel again out
+// to the frame's corners, over the terms wide-angle lenses take and the
+// range's ends.
+TEST(LensModel, DivisionTermForwardMapAndRoundTrip) {
+  const LensModel pure(320, 240, 0.5f, 640, 0, -0.36);
+  EXPECT_EQ(pure.division(), -0.36);
+  EXPECT_NEAR(pure.correctedPixel({640, 240}).x, 320 + 320 / (1 - 0.36), 1e-9);
+  EXPECT_NEAR(pure.correctedPixel({320, 400}).y, 240 + 160 / (1 - 0.36 * 0.25), 1e-9);
+  EXPECT_EQ(pure.correctedPixel({320, 240}), V2d(320, 240));
+  EXPECT_EQ(pure.rawPixel({320, 240}), V2d(320, 240));
+
+  const struct {
+    float centerFact;
+    double square, division;
+  } lenses[] = {{0.5f, 0, -0.36}, {0.52f, 0, -0.3}, {0.48f, 0.05, -0.4}, {0.5f, 0, kLeastLensDivision},
+                {0.5f, 0, kMostLensDivision}, {0.51f, -0.05, 0.1}};
+  const V2d directions[] = {{1, 0}, {0, -1}, {0.6, 0.8}, {-std::sqrt(0.5), -std::sqrt(0.5)}};
+  for (const auto& l : lenses) {
+    const LensModel lens = LensModel::ofFrame(640, 480, l.centerFact, l.square, l.division);
+    for (const double radius : {0.5, 20.0, 160.0, 320.0, 400.0})
+      for (const V2d& d : directions) {
+        const V2d raw = V2d(320, 240) + d * radius;
+        const V2d corrected = lens.correctedPixel(raw);
+        const V2d there = lens.rawPixel(corrected);
+        EXPECT_NEAR(there.x, raw.x, 1e-6) << l.centerFact << " " << l.division << " " << raw;
+        EXPECT_NEAR(there.y, raw.y, 1e-6) << l.centerFact << " " << l.division << " " << raw;
+      }
+  }
+}
+
+// A lens without a division term is the two-term lens to the bit.
+TEST(LensModel, NoDivisionTermChangesNothing) {
+  const LensModel two = LensModel::ofFrame(640, 480, 0.47f, 0.12);
+  const LensModel three = LensModel::ofFrame(640, 480, 0.47f, 0.12, 0.0);
+  for (const V2d& raw : {V2d(10, 20), V2d(600, 470), V2d(333, 250)}) {
+    EXPECT_EQ(two.correctedPixel(raw), three.correctedPixel(raw));
+    EXPECT_EQ(two.rawPixel(raw), three.rawPixel(raw));
+  }
+}
+
 // The fit corrects about the frame's exact middle; a detection states its
 // centre in whole pixels (integer halves), and the back-projection inverts
 // about that.
@@ -147,6 +189,9 @@ TEST(LensModel, CentresOfFrameAndPose) {
   EXPECT_EQ(stated.square(), 0);
   pose.lensSquare = 0.125;
   EXPECT_EQ(LensModel::ofPose(pose, 641).square(), 0.125);
+  EXPECT_EQ(stated.division(), 0);
+  pose.lensDivision = -0.375;
+  EXPECT_EQ(LensModel::ofPose(pose, 641).division(), -0.375);
 }
 
 }  // namespace

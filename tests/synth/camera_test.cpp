@@ -39,6 +39,32 @@ TEST(SynthCamera, LensRoundTripsOverTheFrame) {
   }
 }
 
+// The wide-angle barrel (a division model of the camera's own, beside the
+// lens factor): both ways over the frame, and what it does to a radius.
+TEST(SynthCamera, BarrelRoundTripsAndSqueezesTheEdges) {
+  for (const double barrel : {-0.3, -0.5, -0.1}) {
+    for (const double factor : {0.5, 0.45}) {
+      const SynthCamera camera(640, 480, 95.0, factor, V3d(5.5, -6.0, 7.0), V3d(5.5, 3.0, 0.0), V3d(0, 0, 1), 0.0,
+                               barrel);
+      for (int y = 0; y <= 480; y += 60)
+        for (int x = 0; x <= 640; x += 80) {
+          const V2d raw(x, y);
+          const auto back = camera.distortLens(camera.correctLens(raw));
+          ASSERT_TRUE(back) << barrel;
+          EXPECT_NEAR(back->x, raw.x, 1e-9) << barrel << " " << factor;
+          EXPECT_NEAR(back->y, raw.y, 1e-9) << barrel << " " << factor;
+        }
+    }
+  }
+  // fx = 320 / tan(47.5 deg): a raw pixel x focal lengths out is straightened
+  // to x / (1 + barrel x^2) focal lengths.
+  const double fx = 320 / std::tan(47.5 * kDegree);
+  const SynthCamera camera(640, 480, 95.0, 0.5, V3d(5.5, -6.0, 7.0), V3d(5.5, 3.0, 0.0), V3d(0, 0, 1), 0.0, -0.3);
+  const double x = 300 / fx;
+  EXPECT_NEAR(camera.correctLens({620, 240}).x, 320 + fx * x / (1 - 0.3 * x * x), 1e-9);
+  EXPECT_EQ(camera.correctLens({320, 240}), V2d(320, 240));
+}
+
 TEST(SynthCamera, LensFactorKeepsCentreAndHalfWidthRing) {
   // k = (f - 0.5) * -4: with f = 0.75 a point w/2 from the centre stays put,
   // a point at w/4 moves outward by half its distance.
@@ -89,6 +115,7 @@ TEST(SynthCamera, RejectsBadParameters) {
       {[&] { SynthCamera(0, 480, 50, 0.5, p, t); }, "synth camera: frame size 0 x 480 is not positive"},
       {[&] { SynthCamera(640, 480, 180, 0.5, p, t); }, "synth camera: field of view 180 is not in (0, 180)"},
       {[&] { SynthCamera(640, 480, 50, NAN, p, t); }, "synth camera: lens factor is not finite"},
+      {[&] { SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 1), 0, NAN); }, "synth camera: barrel is not finite"},
       {[&] { SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 1), INFINITY); }, "synth camera: roll is not finite"},
       {[&] { SynthCamera(640, 480, 50, 0.5, p, p); }, "synth camera: target equals the position"},
       {[&] { SynthCamera(640, 480, 50, 0.5, p, t, V3d(0, 0, 2)); }, "synth camera: the up direction is along the view"},
@@ -173,6 +200,12 @@ TEST(ScanPath, RejectsSettingsOutOfRange) {
       {bad([](ScanSettings& s) { s.angle = 0; }), "synth: field of view 0 is not in (0, 180)"},
       {bad([](ScanSettings& s) { s.lensFactor = 0.3; }), "synth: lens factor 0.3 is not in 0.35..0.65"},
       {bad([](ScanSettings& s) { s.turn = INFINITY; }), "synth: azimuth or turn is not a finite angle"},
+      {bad([](ScanSettings& s) { s.barrel = 0.1; }),
+       "synth: barrel 0.1 is not in -0.5..0 or folds the picture inside a 640 x 480 frame"},
+      // Allowed barrel, but its division reaches 0 before the corners of a 120 degree pinhole.
+      {bad([](ScanSettings& s) { s.barrel = -0.3, s.angle = 120; }),
+       "synth: barrel -0.3 is not in -0.5..0 or folds the picture inside a 640 x 480 frame"},
+      {bad([](ScanSettings& s) { s.aimOffset = -1; }), "synth: aim offset -1 is not in 0..100"},
       // Allowed factor, but the map folds before the corners of a tall frame.
       {bad([](ScanSettings& s) { s.lensFactor = 0.65, s.width = 200, s.height = 1000; }),
        "synth: lens factor 0.65 folds the picture inside a 200 x 1000 frame"},

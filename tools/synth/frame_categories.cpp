@@ -43,6 +43,20 @@ std::vector<FrameCategory> frameCategories(int frames) {
   return list;
 }
 
+std::vector<FrameCategory> wideLensCategories(int frames) {
+  SynthScan job = baseScan(frames);
+  job.scan.angle = 95;
+  job.scan.lensFactor = 0.5;
+  job.scan.barrel = -0.3;
+  job.scan.distance = 11;
+  job.scan.aimOffset = 5;
+  validate(job);
+  SynthScan nineBySix = job;
+  nineBySix.render.board = {9, 6};
+  validate(nineBySix);
+  return {{"barrel-wide", job, false}, {"barrel-wide-9x6", nineBySix, false}};
+}
+
 }  // namespace synth
 
 }  // namespace quorel

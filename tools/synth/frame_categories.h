@@ -26,6 +26,15 @@ struct FrameCategory {
 // frames each.
 std::vector<FrameCategory> frameCategories(int frames);
 
+// The scans of a wide-angle lens with a strong barrel (a car camera's kind):
+// a 95 degree pinhole straightened by the division model with barrel -0.3
+// (synth_camera.h), so that the frame sees about 120 degrees across and
+// straight lines bow strongly towards its edges; the camera 11 cells from
+// the page looks 5 cells past its centre, so that the board lies
+// near the frame's edges and corners. "barrel-wide" prints the page's own
+// board, "barrel-wide-9x6" a board of 9 x 6 inner corners; `frames` each.
+std::vector<FrameCategory> wideLensCategories(int frames);
+
 }  // namespace synth
 
 }  // namespace quorel

@@ -12,6 +12,11 @@
 // Jitter models an unsteady hand: per frame, seeded, uniformly within
 // +-jitter x (1 degree of azimuth, 2 degrees of elevation, 3 % of distance,
 // 0.3 cells of aim on the page, 2 degrees of roll).
+//
+// Aim offset: the camera, standing where it would, looks `aimOffset` cells
+// past the page centre instead, in a direction that turns by the golden
+// angle (137.5 degrees) from frame to frame, so that the board visits every
+// edge and corner of the frame.
 
 #include <cstdint>
 
@@ -29,6 +34,9 @@ struct ScanSettings {
   double angle = 50.0;        // field of view across the frame width, degrees, (0, 180)
   double lensFactor = 0.5;    // the detection's "centerFact", 0.35..0.65 and not folding the
                               // picture inside the frame; 0.5: no distortion, below: barrel
+  double barrel = 0.0;        // the camera's wide-angle barrel (synth_camera.h), -0.5..0, not folding
+                              // the picture inside the frame; 0: none
+  double aimOffset = 0.0;     // cells, 0..100
   double startAzimuth = 0.0;  // page azimuth of frame 0, degrees
   double turn = 360.0;        // degrees turned over the whole scan
   double jitter = 0.0;        // 0..1

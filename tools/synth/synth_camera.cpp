@@ -18,13 +18,19 @@ constexpr double kGimbalEpsilon = 1e-12;
 }  // namespace
 
 SynthCamera::SynthCamera(int width, int height, double angleDegrees, double lensFactor, const V3d& position,
-                         const V3d& target, const V3d& up, double rollDegrees)
-    : width_(width), height_(height), angle_(angleDegrees), lensFactor_(lensFactor), position_(position) {
+                         const V3d& target, const V3d& up, double rollDegrees, double barrel)
+    : width_(width),
+      height_(height),
+      angle_(angleDegrees),
+      lensFactor_(lensFactor),
+      barrel_(barrel),
+      position_(position) {
   if (width <= 0 || height <= 0) raiseError("synth camera: frame size %d x %d is not positive", width, height);
   if (!(angleDegrees > 0.0 && angleDegrees < 180.0))
     raiseError("synth camera: field of view %g is not in (0, 180)", angleDegrees);
   if (!std::isfinite(lensFactor)) raiseError("synth camera: lens factor is not finite");
   if (!std::isfinite(rollDegrees)) raiseError("synth camera: roll is not finite");
+  if (!std::isfinite(barrel)) raiseError("synth camera: barrel is not finite");
   const V3d view = target - position;
   if (!(view.length() > 0.0) || !std::isfinite(view.length())) raiseError("synth camera: target equals the position");
 
@@ -46,8 +52,24 @@ SynthCamera::SynthCamera(int width, int height, double angleDegrees, double lens
   down_ = down * c - right * s;
 }
 
+double SynthCamera::straightenedRadius(double raw) const {
+  const double x = raw / focal_;
+  return raw / (1.0 + barrel_ * x * x);
+}
+
+std::optional<double> SynthCamera::barrelRadius(double straightened) const {
+  // u = x / (1 + barrel x^2) in focal units: barrel u x^2 - x + u = 0, the
+  // root that tends to u as barrel -> 0, in the form that does not cancel.
+  const double u = straightened / focal_;
+  const double disc = 1.0 - 4.0 * barrel_ * u * u;
+  if (!(disc >= 0.0)) return std::nullopt;
+  return 2.0 * straightened / (1.0 + std::sqrt(disc));
+}
+
 V2d SynthCamera::correctLens(const V2d& raw) const {
-  const V2d offset = raw - lensCentre_;
+  V2d offset = raw - lensCentre_;
+  const double r = offset.length();
+  if (barrel_ != 0.0 && r > 0.0) offset *= straightenedRadius(r) / r;
   return lensCentre_ + offset * ((1.0 - lensK_) + lensK_ * offset.length() * 2.0 / width_);
 }
 
@@ -63,7 +85,10 @@ std::optional<V2d> SynthCamera::distortLens(const V2d& corrected) const {
   const double denom = a + std::sqrt(disc);
   if (!(denom > 0.0)) return std::nullopt;
   const double rq = 2.0 * rp / denom;
-  return lensCentre_ + offset * (rq / rp);
+  if (barrel_ == 0.0) return lensCentre_ + offset * (rq / rp);
+  const std::optional<double> raw = barrelRadius(rq);
+  if (!raw) return std::nullopt;
+  return lensCentre_ + offset * (*raw / rp);
 }
 
 V3d SynthCamera::rayDirection(const V2d& raw) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The synthetic camera: a plain pinhole in the board frame (printed_page.h)
-// followed by the system's one-factor radial lens model.
+// followed by the system's one-factor radial lens model, and optionally by a
+// strong wide-angle barrel of its own (a division model).
 //
 // Pixels: x to the right, y down, the centre of pixel (i, j) at (i, j).
 // Pinhole: focal length fx = (width / 2) / tan(angle / 2) pixels, where angle
@@ -15,6 +16,13 @@
 // 2 / width). lensFactor 0.5 is a distortion-free lens. Rendering traces the
 // ray of the corrected point of each raw sample; projecting a board point
 // solves that formula for q.
+//
+// Barrel (a wide-angle lens, independent of the system's model): before the
+// lens factor, a raw pixel q is straightened by the division model
+//   u = c + (q - c) / (1 + barrel x^2),  x = |q - c| / fx,
+// so with barrel < 0 the picture is squeezed more the further out it lies
+// (barrel -0.3 with a 95 degree pinhole sees about 120 degrees across the
+// frame). 0: no barrel.
 
 #include <Imath/ImathVec.h>
 
@@ -41,9 +49,9 @@ class SynthCamera {
   // turned towards its down axis by `rollDegrees` about the viewing axis.
   // Raises when the frame size is not positive, the angle is outside
   // (0, 180), the target coincides with the position, `up` lies along the
-  // viewing axis, or the lens factor or roll is not finite.
+  // viewing axis, or the lens factor, roll or barrel is not finite.
   SynthCamera(int width, int height, double angleDegrees, double lensFactor, const V3d& position, const V3d& target,
-              const V3d& up = V3d(0, 0, 1), double rollDegrees = 0.0);
+              const V3d& up = V3d(0, 0, 1), double rollDegrees = 0.0, double barrel = 0.0);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -68,7 +76,12 @@ class SynthCamera {
 
  private:
   int width_, height_;
-  double angle_, lensFactor_, lensK_;
+  // The division model's radius map and its inverse (offsets from the lens
+  // centre, pixels); the inverse is empty where no raw radius maps there.
+  double straightenedRadius(double raw) const;
+  std::optional<double> barrelRadius(double straightened) const;
+
+  double angle_, lensFactor_, lensK_, barrel_;
   double focal_;    // pixels
   V2d principal_;   // pixels
   V2d lensCentre_;  // pixels

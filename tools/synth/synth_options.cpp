@@ -45,6 +45,8 @@ const std::pair<std::string_view, DoubleField> kDoubleOptions[] = {
     {"-distance", [](SynthOptions& o) -> double& { return o.job.scan.distance; }},
     {"-fov", [](SynthOptions& o) -> double& { return o.job.scan.angle; }},
     {"-lens", [](SynthOptions& o) -> double& { return o.job.scan.lensFactor; }},
+    {"-barrel", [](SynthOptions& o) -> double& { return o.job.scan.barrel; }},
+    {"-aim-offset", [](SynthOptions& o) -> double& { return o.job.scan.aimOffset; }},
     {"-azimuth", [](SynthOptions& o) -> double& { return o.job.scan.startAzimuth; }},
     {"-turn", [](SynthOptions& o) -> double& { return o.job.scan.turn; }},
     {"-jitter", [](SynthOptions& o) -> double& { return o.job.scan.jitter; }},
@@ -129,6 +131,8 @@ const char* const kSynthOptionHelp =
     "  --radius CELLS [2]  --box XxYxZ cells [3x2x2.5]\n"
     "  --elevation DEG [45]  --distance CELLS [20]  --fov DEG [50]  --lens FACTOR [0.5]\n"
     "  --azimuth DEG [0]  --turn DEG [360]  --jitter 0..1 [0]  --seed N [1]\n"
+    "  --barrel B [0] (a wide-angle lens's barrel, -0.5..0; -0.3: strong)\n"
+    "  --aim-offset CELLS [0] (the camera looks this far past the page centre, turning frame by frame)\n"
     "  --supersample N [4]  --look camera|ideal [camera] (ideal: full-range levels, no falloff)\n"
     "  --exposure E [1] (camera look; 0.5: dim)  --blur PIXELS [0] (defocus sigma)  --noise GREY [0]\n"
     "  --motion PIXELS [0]  --motion-angle DEG [0]  --jpeg QUALITY [0: none]  --gradient G [0]\n"

@@ -76,6 +76,9 @@ pnt settingsRecord(const SynthScan& job) {
       {"shadow", job.render.shadow},
   };
   for (const auto& [name, value] : values) record.addDouble(name, value);
+  // Written only when used, so that the records of earlier scans stay as they were.
+  if (s.barrel != 0) record.addDouble("barrel", s.barrel);
+  if (s.aimOffset != 0) record.addDouble("aimOffset", s.aimOffset);
   record.addInt("frames", s.frames);
   record.addInt("supersample", job.render.supersample);
   record.addInt("jpeg", job.render.jpegQuality);

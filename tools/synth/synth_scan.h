@@ -33,7 +33,8 @@ SynthFrame renderScanFrame(const SynthScan& job, int index);
 // "distance", "angle", "lensFactor", "startAzimuth", "turn", "jitter",
 // "object", "radius", "boxX", "boxY", "boxZ", "supersample", "blur",
 // "noise", "gradient", "exposure", "motion", "motionAngle", "shadow", "jpeg", "look"
-// ("camera" or "ideal"), "noiseSeed", "jitterSeed" (seeds as decimal text).
+// ("camera" or "ideal"), "noiseSeed", "jitterSeed" (seeds as decimal text); "barrel" and
+// "aimOffset" only when they are not 0.
 pnt settingsRecord(const SynthScan& job);
 
 // Stream header as the capture step forwards it: "eventType" 4097, "dataX",

@@ -99,7 +99,7 @@ void cpuSlicePass(std::vector<double>& volume, const SmallVolume& size, const st
 
 using BackProjectionTest = GlTest;
 
-// The same sum as the CPU's inverse lens gives (a square term included)
+// The same sum as the CPU's inverse lens gives (a square or division term included)
 // whether the slices are drawn one a pass, in runs of three
 // (16 slices: the last run is short) or as many as the driver draws at once.
 TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
@@ -117,8 +117,11 @@ TEST_F(BackProjectionTest, MatchesACpuReferenceOfTheSlicePass) {
   // steps of the inverse.
   BackProjectionFrame bent = frameOf(orbitCamera(270, w, h, 0.5), cube, 0.3f);
   bent.lens = LensModel(bent.lens.centerX(), bent.lens.centerY(), 0.51f, w, 0.2);
+  // The fourth's a wide-angle lens's division term, the quadratic's root its start.
+  BackProjectionFrame wide = frameOf(orbitCamera(210, w, h, 0.5), cube, 0.4f);
+  wide.lens = LensModel(wide.lens.centerX(), wide.lens.centerY(), 0.5f, w, 0, -0.35);
   const BackProjectionFrame frames[] = {frameOf(orbitCamera(30, w, h, 0.42), cube, 0.5f),
-                                        frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f), bent};
+                                        frameOf(orbitCamera(150, w, h, 0.58), cube, 0.25f), bent, wide};
   std::vector<double> expected(static_cast<std::size_t>(size.side * size.side * size.slices));
   for (const BackProjectionFrame& f : frames)
     cpuSlicePass(expected, size, edges, w, h, edgeTexture.filter == GL_LINEAR, f);
