@@ -66,6 +66,7 @@ struct SearchRecord {
   // px^2: the least error of the search's second fits, when one ran; the
   // frame is accepted when it is below 0.5.
   std::optional<float> fitError;
+  int grown = 0;  // corners added beside those found (corner_growth.h), counted in `corners`
 };
 
 class CpuDet : public CPUBase {
