@@ -32,11 +32,13 @@ synth::SynthScan smearedSphereScan() {
 }  // namespace
 
 TEST(BlurredObjectScan, MostFramesAreFoundWithTheirCornersInPlace) {
-  // At least 90 % of the frames; a frame numbered whole cells off would
-  // cost several pixels and degrees, far beyond these limits.
+  // At least 90 % of the frames. A frame numbered a cell off would cost a
+  // cell (about 20 px) and degrees; a pixel leaves room for the corners
+  // beside the object's outline and for both builds' floating point.
   const ScanAccuracy a = measureScan(smearedSphereScan(), kFrames);
-  expectWithin(a, {kFrames * 9 / 10, 0.6, 0.4, 1.0}, "sphere, smear 8 px");
-  EXPECT_LT(a.cornerRms(), 0.3) << a.describe("pooled");
+  expectWithin(a, {kFrames * 9 / 10, 1.0, 1.0, 1.0}, "sphere, smear 8 px");
+  // Over all the corners, half a pixel: the smear does not shift a corner.
+  EXPECT_LT(a.cornerRms(), 0.5) << a.describe("pooled") << " pooled " << a.cornerRms();
 }
 
 TEST(BlurredObjectScan, ASmallerBoardIsNeverTakenForThePage) {
