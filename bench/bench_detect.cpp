@@ -81,6 +81,9 @@ std::vector<synth::FrameCategory> harsherConditions() {
     j.object.kind = synth::ObjectKind::Sphere, j.object.radius = 2, j.scan.distance = 14;
   });
   add("dark+noisy", [](synth::SynthScan& j) { j.render.exposure = 0.2, j.render.noiseSigma = 8; });
+  add("sphere+motion8", [](synth::SynthScan& j) {
+    j.object.kind = synth::ObjectKind::Sphere, j.object.radius = 2, j.render.motionBlur = 8, j.render.motionAngle = 30;
+  });
   return list;
 }
 // The categories, then the harsher conditions, then the wide-angle lens's.

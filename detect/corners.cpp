@@ -191,8 +191,6 @@ bool isXCorner(float x, float y, float angle, const GrayView& gray) {
          std::fabs(samples[2] - samples[3]) > kNeighboursDiffer;
 }
 
-namespace {
-
 bool isXCornerOfCluster(const CornerCluster& c, const GrayView& gray) {
   const V2f m = c.position();
   const float angle1 = angleOf(c.dir1), angle2 = angleOf(c.dir2);
@@ -203,8 +201,6 @@ bool isXCornerOfCluster(const CornerCluster& c, const GrayView& gray) {
   const float bisector = angle1 + signedAngleDiff(angle2 - angle1) / 2;
   return isXCorner(m.x, m.y, bisector - kPiF / 4, gray);
 }
-
-}  // namespace
 
 void acceptCorners(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints, const GrayView& gray) {
   std::vector<CornerCluster> accepted;

@@ -112,6 +112,11 @@ void crossTileSegments(const std::vector<LineFit>& segments, std::vector<CornerC
 // (> 110 apart).
 bool isXCorner(float x, float y, float angle, const GrayView& gray);
 
+// Whether the cluster's mean point passes the X-corner test along either of
+// its directions, or along the bisectors of the two (which a corner seen at a
+// slant needs).
+bool isXCornerOfCluster(const CornerCluster& c, const GrayView& gray);
+
 // The clusters whose mean point passes the X-corner test along either of
 // their directions, or along the bisectors of the two (which a corner seen
 // at a slant needs), in order, and their positions.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "detect/contrast.h"
+#include "detect/corner_growth.h"
 #include "detect/corner_lattice.h"
 #include "detect/half_size.h"
 #include "detect/sharpen.h"
@@ -210,6 +211,17 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
 
   latticeNumbering_ = false;
   std::optional<Detection> found = fitGrid(findQuads(familyA_, familyB_, clusters_));
+  // The half-size search loses the board's smallest cells and those beside
+  // an object, and its numbering by neighbours below needs the grid's whole
+  // extent: the corners it missed beside those it found join them
+  // (corner_growth.h). Only there: a full-size search of a soft frame would
+  // grow enough for a pose from its own, less exact corners before the
+  // half-size search refines them.
+  if (!found && !latticeFitted_ && search.halfSize) {
+    searches_.back().grown =
+        growCorners(clusters_, cornerPoints_, gray_, {GrayView{gray.dataPtr(), gray.width(), gray.height()}, 2});
+    searches_.back().corners += searches_.back().grown;
+  }
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
   // frame: the later searches find the same corners, only fewer.

@@ -14,7 +14,8 @@
 // once more with both thresholds at two thirds, then on a sharpened copy
 // of the grey image (sharpen.h) with both thresholds at one half, and last
 // (frames of at least 96 x 96 pixels) on a sharpened half-size copy, its
-// corners refined at full size (half_size.h). The
+// corners refined at full size (half_size.h) and those it missed grown
+// beside them (corner_growth.h). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
 // "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" or
@@ -67,6 +68,7 @@ struct SearchRecord {
   // px^2: the least error of the search's second fits, when one ran; the
   // frame is accepted when it is below 0.5.
   std::optional<float> fitError;
+  int grown = 0;  // corners added beside those found (corner_growth.h), counted in `corners`
 };
 
 class CpuDet : public CPUBase {
