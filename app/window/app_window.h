@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/dialog/unsaved_question.h"
 #include "app/events/event_loop.h"
@@ -332,6 +333,11 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::string nothingBuiltText() const;
   // The status line after a file action ran: what was saved, and its size.
   void showSavedStatus(int32_t action, const std::string& path);
+  // The window's saves and loads of a model, in its units: the
+  // configuration's cell size (cell_size_setting.h). As members they are
+  // what the window's own calls by these names reach.
+  void saveModel(const pnt& root, const std::string& path) const;
+  std::vector<std::string> showModelFile(MeshView& view, const char* path) const;
 
   std::ostream& out_;
   StatusModel status_;  // before the loop and the listener that feed it

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app_settings.h"
+#include "app/cell_size_setting.h"
 #include "app/dialog/file_actions.h"
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_codes.h"
@@ -17,6 +18,7 @@
 #include "mesh/view/mesh_view.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
+#include "quorel/settings.h"
 #include "scan/pipeline/image_storage.h"
 
 namespace quorel {
@@ -64,6 +66,7 @@ void AppWindow::runFileAction(int32_t action, const std::string& path) {
   const bool meshShown = meshView_ && triangleCount(meshView_->root) > 0;
   if (meshShown) targets.model = &meshView_->root;
   if (session_) targets.storage = &session_->storage();
+  targets.units = configuredModelUnits(getRoot());
   targets.load = [this](const std::string& input) {
     appSettings().inputPath = input;
     queueEvent(EVENT_READ);

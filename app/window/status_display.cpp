@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/cell_size_setting.h"
 #include "app/dialog/file_actions.h"
 #include "app/page/page_files.h"
 #include "app/status/coverage_ring.h"
@@ -18,6 +19,7 @@
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
+#include "quorel/settings.h"
 #include "scan/capture/video_input.h"
 #include "scan/pipeline/image_storage.h"
 
@@ -94,7 +96,7 @@ void AppWindow::showStageStatus(ScanStage stage, bool done) {
 }
 
 std::string AppWindow::shownModelText(std::string line) const {
-  return meshView_ ? withModelSize(std::move(line), meshView_->root, cellMillimetres()) : line;
+  return meshView_ ? withModelSize(std::move(line), meshView_->root, configuredModelUnits(getRoot()).cellMillimetres) : line;
 }
 
 std::string AppWindow::nothingBuiltText() const {
@@ -114,7 +116,7 @@ void AppWindow::showSavedStatus(int32_t action, const std::string& path) {
   if (action == kActionSaveMesh3ds) format = saveFormatOf(written);
   if (action == kActionSaveResult) format = ModelFormat::Intern;
   if (!format) return status_.show(savedText(written, static_cast<int64_t>(bytes)));
-  status_.show(savedModelText(written, static_cast<int64_t>(bytes), formatDescription(*format), unitsOf(*format)));
+  status_.show(savedModelText(written, static_cast<int64_t>(bytes), formatDescription(*format), unitsOf(*format, configuredModelUnits(getRoot()))));
 }
 
 }  // namespace quorel

@@ -10,7 +10,6 @@
 #include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
 #include "app/window/app_window.h"
-#include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
