@@ -45,9 +45,10 @@ AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedM
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
   if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
     finishScanPath_ = path;
-    scripted_ = true;
     finishScreenshot_ = std::exchange(screenshotPath_, {});
   }
+  // A scripted run (QUOREL_FINISH_SCAN) has nobody to ask.
+  dialogs_ = std::make_unique<WindowDialogs>(*this, events_, out_, !finishScanPath_.empty());
 }
 
 AppWindow::~AppWindow() {
@@ -55,8 +56,7 @@ AppWindow::~AppWindow() {
   events_.setInterceptor(nullptr);
   // The painters' font textures and the view's buffers need the GL
   // context: they go first.
-  openDialog_.reset();
-  question_.reset();
+  dialogs_.reset();
   panels_.reset();
   ui_.reset();
   scene_.reset();

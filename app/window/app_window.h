@@ -26,6 +26,7 @@
 #include "app/scene/scene_settings.h"
 #include "app/status/status_model.h"
 #include "app/window/trackball.h"
+#include "app/window/window_dialogs.h"
 #include "quorel/progress.h"
 #include "quorel/tree.h"
 #include "scan/pipeline/scan_session.h"
@@ -49,20 +50,6 @@ class AppWindow;
 // The name of the EVENT_BUTTON of the Cancel button of a volume build or a
 // mesh pass.
 inline constexpr const char* kCancelBuildButton = "cancelBuild";
-
-// Where the window's dispatched events go while a modal is open (the file
-// dialog, the question about an unsaved mesh): to the window's handler for
-// it, which closes the modal once it is answered.
-class DialogRoute : public EventHandler {
- public:
-  using Handler = void (AppWindow::*)(const pnt& node);
-  DialogRoute(AppWindow& window, Handler handler) : window_(window), handler_(handler) {}
-  void onEvent(const pnt& node) override { (window_.*handler_)(node); }
-
- private:
-  AppWindow& window_;
-  Handler handler_;
-};
 
 // What the scan asks of the window, turned into the window's events: a stage
 // queued as its event ("EVENT_CONT", "EVENT_BP", "EVENT_BP_STEP", "EVENT_MM",
@@ -177,7 +164,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   MeshView* meshView() const { return meshView_.get(); }
   const ScanSession* session() const { return session_.get(); }
   // The open file dialog, null when none is open.
-  const FileDialog* openDialog() const { return openDialog_.get(); }
+  const FileDialog* openDialog() const { return dialogs_->openDialog(); }
   // The view state the scene draws with: window size, trackball transform,
   // polygon mode, anaglyph, centre and light.
   const SceneSettings& view() const { return view_; }
@@ -188,18 +175,13 @@ class AppWindow : public EventHandler, private PanelEvents {
   int32_t openMenu() const;  // 1-based number of the open drop-down, 0 none
   bool helpShown() const { return helpShown_; }
   bool stopRequested() const { return stop_; }  // the running source stops after its next frames
-  int32_t pendingFileAction() const { return pendingFileAction_; }  // kAction... of file_actions.h, 0 none
+  int32_t pendingFileAction() const { return dialogs_->pendingFileAction(); }  // kAction... of file_actions.h, 0 none
   // The status line: the scan's stage and progress, results and failures.
   const StatusModel& status() const { return status_; }
   StatusModel& status() { return status_; }
   // Nothing to show yet: no frame has come and no mesh is shown (the start
   // screen is drawn then).
   bool nothingLoaded() const;
-
-  // --- the file dialog (file_dialog_events.cpp) ---
-  // Gives a dispatched node to the open dialog; once it is done, closes it
-  // and runs the pending file action with the accepted path.
-  void onDialogEvent(const pnt& node);
 
   // --- the 3-D view (view_fitting.cpp) ---
   // Multiplies the view's zoom by `factor` (+ and - keys, Ctrl + wheel),
@@ -212,21 +194,16 @@ class AppWindow : public EventHandler, private PanelEvents {
   // A stage of the scan has ended (WindowScanListener).
   void onScanStageEnded(ScanStage stage, bool done);
 
-  // --- the unsaved mesh (unsaved_mesh.cpp) ---
+  // --- the unsaved mesh (the dialogs keep it: window_dialogs.h) ---
   // A mesh was made and shown and has not been saved since (a loaded model
   // is saved: it is a file).
   bool meshUnsaved() const { return meshUnsaved_; }
+  // The shown mesh was saved, or the user chose to let it go.
+  void clearMeshUnsaved() { meshUnsaved_ = false; }
   // The open question about the unsaved mesh, null when none is open.
-  const UnsavedQuestion* question() const { return question_.get(); }
-  // Gives a dispatched node to the open question (display and reshape go
-  // to the window); once answered, closes it and acts on the answer.
-  void onQuestionEvent(const pnt& node);
-  // The window manager closed the window; GLUT ends the process after this
-  // and nothing can be asked. An unsaved mesh is kept as
-  // "quorel-unsaved.ns" in the working directory ("quorel-unsaved-2.ns",
-  // ... when taken: nothing is overwritten), and `out` says where. A failed
-  // save is reported there too.
-  void onWindowClosed();
+  const UnsavedQuestion* question() const { return dialogs_->question(); }
+  // The window manager closed the window (WindowDialogs::onWindowClosed).
+  void onWindowClosed() { dialogs_->onWindowClosed(); }
 
   // --- a volume build or a mesh pass in steps (build_progress.cpp) ---
   // Ends the volume build under way, keeping the volume and the mesh as
@@ -299,23 +276,6 @@ class AppWindow : public EventHandler, private PanelEvents {
   double previewShare() const;
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
-  // A file entry of the menu: opens the file dialog over the window;
-  // `action` runs when it is accepted. Raises "Dir error" when the working
-  // directory cannot be listed (no dialog then).
-  void openFileDialog(int32_t action);
-  // Destroys the dialog; with an accepted path (`outputPath` then) runs the
-  // pending file action. An accepted path in a directories-only dialog
-  // becomes the configuration path instead.
-  void closeFileDialog();
-  // Runs `action` on `path` (app/dialog/file_actions.h). Raises the
-  // actions' errors; a failed save keeps the old file.
-  void runFileAction(int32_t action, const std::string& path);
-  // Runs `proceed` at once unless it would lose an unsaved mesh; then asks
-  // first (never at a debug level or in a scripted run): "Discard" runs it,
-  // "Save" runs it after the mesh was saved, "Cancel" drops it. Does
-  // nothing while a modal is open.
-  void unlessUnsavedMeshLost(UnsavedQuestion::Action action, std::function<void()> proceed);
-  void closeQuestion();
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
   void saveRequestedScreenshot();
   // The status line after a pump of the frame source: the frames read (of
@@ -331,8 +291,6 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Why no volume was built without frames: nothing was scanned yet, or
   // the last stream's count of frames and poses.
   std::string nothingBuiltText() const;
-  // The status line after a file action ran: what was saved, and its size.
-  void showSavedStatus(int32_t action, const std::string& path);
   // The window's saves and loads of a model, in its units: the
   // configuration's cell size (cell_size_setting.h). As members they are
   // what the window's own calls by these names reach.
@@ -362,23 +320,16 @@ class AppWindow : public EventHandler, private PanelEvents {
   std::shared_ptr<PreviewInset> previewInset_;
   std::unique_ptr<Scene> scene_;        // draws meshView_
   std::unique_ptr<ScanSession> session_;  // made with the GL context
-  int32_t pendingFileAction_ = 0;
-  // Every dispatched event goes to the open dialog; queued events still
-  // come to onEvent.
-  std::unique_ptr<FileDialog> openDialog_;
   bool windowOpen_ = false;
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
   WindowScanListener scanListener_{*this};
   ScanSettingsReader settingsReader_;
-  DialogRoute dialogRoute_{*this, &AppWindow::onDialogEvent};
-  DialogRoute questionRoute_{*this, &AppWindow::onQuestionEvent};
-  std::unique_ptr<UnsavedQuestion> question_;
-  std::function<void()> afterQuestion_;  // what the open question guards
-  std::function<void()> afterSave_;      // runs once the next mesh save succeeded
   bool meshUnsaved_ = false;
-  std::string readOnlyAsked_;  // the read-only file the last save refused: a save to it again replaces it
-  bool scripted_ = false;  // QUOREL_FINISH_SCAN: nobody to ask
+  // The file dialog and the question: while one is open every dispatched
+  // event goes to it; queued events still come to onEvent. Made with the
+  // window, closed before the GL context goes.
+  std::unique_ptr<WindowDialogs> dialogs_;
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishFailure_;      // why the scan asked for did not end in a mesh
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown

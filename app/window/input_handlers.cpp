@@ -66,7 +66,7 @@ void AppWindow::onKeyboard(const pnt& node) {
       redisplay();
       break;
     case 'Q':
-      unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
+      dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
       break;
     case 'W':
       view_.polygonMode = (view_.polygonMode + 1) % 3;

@@ -2,22 +2,17 @@
 // the scan's stage, results and failures, the start screen while nothing
 // is loaded, the coverage ring of the angle bins of the last stream and the
 // live preview.
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "app/cell_size_setting.h"
-#include "app/dialog/file_actions.h"
 #include "app/page/page_files.h"
 #include "app/status/coverage_ring.h"
 #include "app/status/model_size.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
-#include "mesh/io/model_format.h"
-#include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
 #include "scan/capture/video_input.h"
@@ -102,21 +97,6 @@ std::string AppWindow::shownModelText(std::string line) const {
 std::string AppWindow::nothingBuiltText() const {
   const StreamCount* count = session_ ? &session_->storage().intake().count() : nullptr;
   return count != nullptr && count->frames > 0 ? noFrameUsedText(*count) : std::string(kNothingToBuildText);
-}
-
-void AppWindow::showSavedStatus(int32_t action, const std::string& path) {
-  const std::string written = writtenPathOf(action, path);
-  if (written.empty()) return;
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(written, error);
-  if (error) return;
-  // A model says in which format and units it went (a name without a
-  // suffix became .3ds).
-  std::optional<ModelFormat> format;
-  if (action == kActionSaveMesh3ds) format = saveFormatOf(written);
-  if (action == kActionSaveResult) format = ModelFormat::Intern;
-  if (!format) return status_.show(savedText(written, static_cast<int64_t>(bytes)));
-  status_.show(savedModelText(written, static_cast<int64_t>(bytes), formatDescription(*format), unitsOf(*format, configuredModelUnits(getRoot()))));
 }
 
 }  // namespace quorel
