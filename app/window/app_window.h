@@ -25,6 +25,7 @@
 #include "app/scan_settings_reader.h"
 #include "app/scene/scene_settings.h"
 #include "app/status/status_model.h"
+#include "app/window/preview_pane.h"
 #include "app/window/trackball.h"
 #include "app/window/window_dialogs.h"
 #include "quorel/progress.h"
@@ -36,7 +37,6 @@ namespace quorel {
 class FileDialog;
 class MeshView;
 class PreviewFeed;
-class PreviewInset;
 class Scene;
 class UiContext;
 
@@ -145,17 +145,14 @@ class AppWindow : public EventHandler, private PanelEvents {
   // The status line, on top of everything.
   void drawStatusLine();
 
-  // --- the live preview (preview_display.cpp) ---
-  // Carves the preview with a waiting frame when its share of the time
-  // allows (a small one while frames stream in, more afterwards); follows
-  // "capture"/"preview" (a check box; on when missing): turned on, the
-  // preview starts again from the frames stored.
+  // --- the live preview (preview_pane.h) ---
+  // A step of the preview (PreviewPane::step); redraws when it asks.
   void stepPreview();
   // The preview of the stream, null before one or while it is off.
-  const PreviewFeed* preview() const { return preview_.get(); }
+  const PreviewFeed* preview() const { return previewPane_.feed(); }
   // The preview is drawn: on, carved with enough frames to carve a voxel,
-  // the camera view shown.
-  bool previewShown() const;
+  // the camera view shown and no help over it.
+  bool previewShown() const { return previewPane_.shown(previewVisible()); }
 
   // --- what the window shows and holds ---
   const EventLoop& events() const { return events_; }  // the queue and the first-frame flag
@@ -270,10 +267,9 @@ class AppWindow : public EventHandler, private PanelEvents {
   // While a volume build or a mesh pass runs: its box with the progress
   // and Cancel, which queues EVENT_BUTTON kCancelBuildButton.
   void drawBuildProgress();
-  // The preview in its inset, when shown.
-  void drawPreview();
-  // The share of the time the preview may take now.
-  double previewShare() const;
+  // The view leaves room for the preview: the camera view is shown and the
+  // help is not.
+  bool previewVisible() const { return view_.cameraView && !helpShown_; }
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
@@ -315,9 +311,8 @@ class AppWindow : public EventHandler, private PanelEvents {
   bool fullScreen_ = false;
   // Shared pointers, so that this header needs only their declarations.
   std::shared_ptr<MeshView> meshView_;  // made with the GL context
-  // Told of the session's frames: made before the session, gone after it.
-  std::shared_ptr<PreviewFeed> preview_;
-  std::shared_ptr<PreviewInset> previewInset_;
+  // Told of the session's frames: declared before the session, gone after it.
+  PreviewPane previewPane_;
   std::unique_ptr<Scene> scene_;        // draws meshView_
   std::unique_ptr<ScanSession> session_;  // made with the GL context
   bool windowOpen_ = false;

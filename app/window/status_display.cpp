@@ -46,7 +46,9 @@ void AppWindow::drawViewGuides() {
   if (helpShown_) return;  // the help text fills the window
   if (nothingLoaded()) return drawStartScreen(width(), height());
   if (!session_) return;
-  drawPreview();
+  const Imath::Quatf& home = homeRotation_;
+  const float homeRotation[4] = {home.v.x, home.v.y, home.v.z, home.r};
+  previewPane_.draw(session_->storage(), previewVisible(), view_, homeRotation);
   // The ring stays once the stream has ended, through the build and with
   // the mesh, until the next stream empties the bins: the sides no frame
   // came from are where the next scan should look.
