@@ -25,6 +25,7 @@
 #include "app/scan_settings_reader.h"
 #include "app/scene/scene_settings.h"
 #include "app/status/status_model.h"
+#include "app/window/full_screen.h"
 #include "app/window/preview_pane.h"
 #include "app/window/trackball.h"
 #include "app/window/window_dialogs.h"
@@ -216,7 +217,6 @@ class AppWindow : public EventHandler, private PanelEvents {
 
  private:
   void onButton(const pnt& node);
-  void toggleFullScreen();
   // The scene takes the trackball's transform after it moved.
   void trackballMoved();
   // Moves the frame slider "image"/"image" by `step` and handles its
@@ -306,9 +306,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   Imath::Quatf homeRotation_;  // the rotation Home returns to
   bool stop_ = false;
   bool helpShown_ = false;
-  int32_t savedWidth_ = 0;  // the window size kept while full screen
-  int32_t savedHeight_ = 0;
-  bool fullScreen_ = false;
+  FullScreen fullScreen_;
   // Shared pointers, so that this header needs only their declarations.
   std::shared_ptr<MeshView> meshView_;  // made with the GL context
   // Told of the session's frames: declared before the session, gone after it.
