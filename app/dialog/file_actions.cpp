@@ -105,7 +105,7 @@ void performFileAction(int32_t action, const std::string& path, const FileAction
     case kActionSaveMesh3ds:
       if (!targets.model) break;
       if (isModelPath(path))
-        saveModel(*targets.model, path);
+        saveModel(*targets.model, path, targets.units);
       else
         saveModel3ds(*targets.model, mesh3dsSavePath(path));
       break;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/dialog/dialog_purpose.h"
+#include "mesh/io/model_units.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -66,6 +67,7 @@ struct FileActionTargets {
   const pnt* model = nullptr;             // the shown mesh tree: saved as .3ds
   const ImageStorage* storage = nullptr;  // the frame store: its result tree and its raw frames
   std::function<void(const std::string& path)> load;  // reads `path` as the input file
+  ModelUnits units;  // the millimetre formats' scale of the mesh save
 };
 
 // Raises kNoFramesToSaveText (status_texts.h) when `storage` is null or

@@ -5,10 +5,10 @@
 
 namespace quorel {
 
-std::vector<std::string> showModelFile(MeshView& view, const char* path) {
+std::vector<std::string> showModelFile(MeshView& view, const char* path, const ModelUnits& units) {
   pnt loaded;
   std::vector<std::string> losses;
-  loadModel(loaded, path, &losses);
+  loadModel(loaded, path, &losses, units);
   if (getDebugLevel() > 0) loaded.dump("root");
   view.showModel(loaded);
   return losses;

@@ -10,7 +10,6 @@
 #include "app/events/event_codes.h"
 #include "app/panels/added_widgets.h"
 #include "app/scene/scene.h"
-#include "app/status/preview_inset.h"
 #include "app/status/status_texts.h"
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
@@ -22,7 +21,6 @@
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
-#include "scan/preview/preview_feed.h"
 
 namespace quorel {
 
@@ -45,9 +43,10 @@ AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedM
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
   if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
     finishScanPath_ = path;
-    scripted_ = true;
     finishScreenshot_ = std::exchange(screenshotPath_, {});
   }
+  // A scripted run (QUOREL_FINISH_SCAN) has nobody to ask.
+  dialogs_ = std::make_unique<WindowDialogs>(*this, events_, out_, !finishScanPath_.empty());
 }
 
 AppWindow::~AppWindow() {
@@ -55,13 +54,12 @@ AppWindow::~AppWindow() {
   events_.setInterceptor(nullptr);
   // The painters' font textures and the view's buffers need the GL
   // context: they go first.
-  openDialog_.reset();
-  question_.reset();
+  dialogs_.reset();
   panels_.reset();
   ui_.reset();
   scene_.reset();
   meshView_.reset();
-  previewInset_.reset();
+  previewPane_.releaseInset();
   session_.reset();
   if (windowOpen_) releaseGPU();
 }
@@ -78,9 +76,7 @@ void AppWindow::setUp() {
     scene_ = std::make_unique<Scene>(*meshView_);
     if (getDebugLevel() != 0) getRoot().dump("getConfig::");
     session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
-    preview_ = std::make_shared<PreviewFeed>();
-    previewInset_ = std::make_shared<PreviewInset>();
-    session_->storage().setFrameObserver(preview_.get());
+    previewPane_.open(session_->storage());
     session_->buildInSteps(BuildPacing{});  // the window answers during a build
     installGlutCallbacks(*this);
     const Imath::V2i size = startWindowSizeOfScreen();
@@ -114,6 +110,10 @@ void AppWindow::run() {
     idleCallback();
   }
   if (!finishFailure_.empty()) raiseError("QUOREL_FINISH_SCAN: %s", finishFailure_.c_str());
+}
+
+void AppWindow::stepPreview() {
+  if (session_ && previewPane_.step(session_->storage(), previewVisible())) redisplay();
 }
 
 void AppWindow::idleCallback() {

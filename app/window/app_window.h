@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/dialog/unsaved_question.h"
 #include "app/events/event_loop.h"
@@ -24,7 +25,10 @@
 #include "app/scan_settings_reader.h"
 #include "app/scene/scene_settings.h"
 #include "app/status/status_model.h"
+#include "app/window/full_screen.h"
+#include "app/window/preview_pane.h"
 #include "app/window/trackball.h"
+#include "app/window/window_dialogs.h"
 #include "quorel/progress.h"
 #include "quorel/tree.h"
 #include "scan/pipeline/scan_session.h"
@@ -34,7 +38,6 @@ namespace quorel {
 class FileDialog;
 class MeshView;
 class PreviewFeed;
-class PreviewInset;
 class Scene;
 class UiContext;
 
@@ -48,20 +51,6 @@ class AppWindow;
 // The name of the EVENT_BUTTON of the Cancel button of a volume build or a
 // mesh pass.
 inline constexpr const char* kCancelBuildButton = "cancelBuild";
-
-// Where the window's dispatched events go while a modal is open (the file
-// dialog, the question about an unsaved mesh): to the window's handler for
-// it, which closes the modal once it is answered.
-class DialogRoute : public EventHandler {
- public:
-  using Handler = void (AppWindow::*)(const pnt& node);
-  DialogRoute(AppWindow& window, Handler handler) : window_(window), handler_(handler) {}
-  void onEvent(const pnt& node) override { (window_.*handler_)(node); }
-
- private:
-  AppWindow& window_;
-  Handler handler_;
-};
 
 // What the scan asks of the window, turned into the window's events: a stage
 // queued as its event ("EVENT_CONT", "EVENT_BP", "EVENT_BP_STEP", "EVENT_MM",
@@ -157,17 +146,14 @@ class AppWindow : public EventHandler, private PanelEvents {
   // The status line, on top of everything.
   void drawStatusLine();
 
-  // --- the live preview (preview_display.cpp) ---
-  // Carves the preview with a waiting frame when its share of the time
-  // allows (a small one while frames stream in, more afterwards); follows
-  // "capture"/"preview" (a check box; on when missing): turned on, the
-  // preview starts again from the frames stored.
+  // --- the live preview (preview_pane.h) ---
+  // A step of the preview (PreviewPane::step); redraws when it asks.
   void stepPreview();
   // The preview of the stream, null before one or while it is off.
-  const PreviewFeed* preview() const { return preview_.get(); }
+  const PreviewFeed* preview() const { return previewPane_.feed(); }
   // The preview is drawn: on, carved with enough frames to carve a voxel,
-  // the camera view shown.
-  bool previewShown() const;
+  // the camera view shown and no help over it.
+  bool previewShown() const { return previewPane_.shown(previewVisible()); }
 
   // --- what the window shows and holds ---
   const EventLoop& events() const { return events_; }  // the queue and the first-frame flag
@@ -176,7 +162,7 @@ class AppWindow : public EventHandler, private PanelEvents {
   MeshView* meshView() const { return meshView_.get(); }
   const ScanSession* session() const { return session_.get(); }
   // The open file dialog, null when none is open.
-  const FileDialog* openDialog() const { return openDialog_.get(); }
+  const FileDialog* openDialog() const { return dialogs_->openDialog(); }
   // The view state the scene draws with: window size, trackball transform,
   // polygon mode, anaglyph, centre and light.
   const SceneSettings& view() const { return view_; }
@@ -187,18 +173,13 @@ class AppWindow : public EventHandler, private PanelEvents {
   int32_t openMenu() const;  // 1-based number of the open drop-down, 0 none
   bool helpShown() const { return helpShown_; }
   bool stopRequested() const { return stop_; }  // the running source stops after its next frames
-  int32_t pendingFileAction() const { return pendingFileAction_; }  // kAction... of file_actions.h, 0 none
+  int32_t pendingFileAction() const { return dialogs_->pendingFileAction(); }  // kAction... of file_actions.h, 0 none
   // The status line: the scan's stage and progress, results and failures.
   const StatusModel& status() const { return status_; }
   StatusModel& status() { return status_; }
   // Nothing to show yet: no frame has come and no mesh is shown (the start
   // screen is drawn then).
   bool nothingLoaded() const;
-
-  // --- the file dialog (file_dialog_events.cpp) ---
-  // Gives a dispatched node to the open dialog; once it is done, closes it
-  // and runs the pending file action with the accepted path.
-  void onDialogEvent(const pnt& node);
 
   // --- the 3-D view (view_fitting.cpp) ---
   // Multiplies the view's zoom by `factor` (+ and - keys, Ctrl + wheel),
@@ -211,21 +192,16 @@ class AppWindow : public EventHandler, private PanelEvents {
   // A stage of the scan has ended (WindowScanListener).
   void onScanStageEnded(ScanStage stage, bool done);
 
-  // --- the unsaved mesh (unsaved_mesh.cpp) ---
+  // --- the unsaved mesh (the dialogs keep it: window_dialogs.h) ---
   // A mesh was made and shown and has not been saved since (a loaded model
   // is saved: it is a file).
   bool meshUnsaved() const { return meshUnsaved_; }
+  // The shown mesh was saved, or the user chose to let it go.
+  void clearMeshUnsaved() { meshUnsaved_ = false; }
   // The open question about the unsaved mesh, null when none is open.
-  const UnsavedQuestion* question() const { return question_.get(); }
-  // Gives a dispatched node to the open question (display and reshape go
-  // to the window); once answered, closes it and acts on the answer.
-  void onQuestionEvent(const pnt& node);
-  // The window manager closed the window; GLUT ends the process after this
-  // and nothing can be asked. An unsaved mesh is kept as
-  // "quorel-unsaved.ns" in the working directory ("quorel-unsaved-2.ns",
-  // ... when taken: nothing is overwritten), and `out` says where. A failed
-  // save is reported there too.
-  void onWindowClosed();
+  const UnsavedQuestion* question() const { return dialogs_->question(); }
+  // The window manager closed the window (WindowDialogs::onWindowClosed).
+  void onWindowClosed() { dialogs_->onWindowClosed(); }
 
   // --- a volume build or a mesh pass in steps (build_progress.cpp) ---
   // Ends the volume build under way, keeping the volume and the mesh as
@@ -241,7 +217,6 @@ class AppWindow : public EventHandler, private PanelEvents {
 
  private:
   void onButton(const pnt& node);
-  void toggleFullScreen();
   // The scene takes the trackball's transform after it moved.
   void trackballMoved();
   // Moves the frame slider "image"/"image" by `step` and handles its
@@ -292,29 +267,11 @@ class AppWindow : public EventHandler, private PanelEvents {
   // While a volume build or a mesh pass runs: its box with the progress
   // and Cancel, which queues EVENT_BUTTON kCancelBuildButton.
   void drawBuildProgress();
-  // The preview in its inset, when shown.
-  void drawPreview();
-  // The share of the time the preview may take now.
-  double previewShare() const;
+  // The view leaves room for the preview: the camera view is shown and the
+  // help is not.
+  bool previewVisible() const { return view_.cameraView && !helpShown_; }
   // The shown frame of the frame store changed.
   void onFrameSlider(float value);
-  // A file entry of the menu: opens the file dialog over the window;
-  // `action` runs when it is accepted. Raises "Dir error" when the working
-  // directory cannot be listed (no dialog then).
-  void openFileDialog(int32_t action);
-  // Destroys the dialog; with an accepted path (`outputPath` then) runs the
-  // pending file action. An accepted path in a directories-only dialog
-  // becomes the configuration path instead.
-  void closeFileDialog();
-  // Runs `action` on `path` (app/dialog/file_actions.h). Raises the
-  // actions' errors; a failed save keeps the old file.
-  void runFileAction(int32_t action, const std::string& path);
-  // Runs `proceed` at once unless it would lose an unsaved mesh; then asks
-  // first (never at a debug level or in a scripted run): "Discard" runs it,
-  // "Save" runs it after the mesh was saved, "Cancel" drops it. Does
-  // nothing while a modal is open.
-  void unlessUnsavedMeshLost(UnsavedQuestion::Action action, std::function<void()> proceed);
-  void closeQuestion();
   // Saves the frame drawn now to the file QUOREL_SCREENSHOT names, once.
   void saveRequestedScreenshot();
   // The status line after a pump of the frame source: the frames read (of
@@ -330,8 +287,11 @@ class AppWindow : public EventHandler, private PanelEvents {
   // Why no volume was built without frames: nothing was scanned yet, or
   // the last stream's count of frames and poses.
   std::string nothingBuiltText() const;
-  // The status line after a file action ran: what was saved, and its size.
-  void showSavedStatus(int32_t action, const std::string& path);
+  // The window's saves and loads of a model, in its units: the
+  // configuration's cell size (cell_size_setting.h). As members they are
+  // what the window's own calls by these names reach.
+  void saveModel(const pnt& root, const std::string& path) const;
+  std::vector<std::string> showModelFile(MeshView& view, const char* path) const;
 
   std::ostream& out_;
   StatusModel status_;  // before the loop and the listener that feed it
@@ -346,33 +306,23 @@ class AppWindow : public EventHandler, private PanelEvents {
   Imath::Quatf homeRotation_;  // the rotation Home returns to
   bool stop_ = false;
   bool helpShown_ = false;
-  int32_t savedWidth_ = 0;  // the window size kept while full screen
-  int32_t savedHeight_ = 0;
-  bool fullScreen_ = false;
+  FullScreen fullScreen_;
   // Shared pointers, so that this header needs only their declarations.
   std::shared_ptr<MeshView> meshView_;  // made with the GL context
-  // Told of the session's frames: made before the session, gone after it.
-  std::shared_ptr<PreviewFeed> preview_;
-  std::shared_ptr<PreviewInset> previewInset_;
+  // Told of the session's frames: declared before the session, gone after it.
+  PreviewPane previewPane_;
   std::unique_ptr<Scene> scene_;        // draws meshView_
   std::unique_ptr<ScanSession> session_;  // made with the GL context
-  int32_t pendingFileAction_ = 0;
-  // Every dispatched event goes to the open dialog; queued events still
-  // come to onEvent.
-  std::unique_ptr<FileDialog> openDialog_;
   bool windowOpen_ = false;
   bool quitRequested_ = false;
   std::string screenshotPath_;  // QUOREL_SCREENSHOT, until the screenshot is saved
   WindowScanListener scanListener_{*this};
   ScanSettingsReader settingsReader_;
-  DialogRoute dialogRoute_{*this, &AppWindow::onDialogEvent};
-  DialogRoute questionRoute_{*this, &AppWindow::onQuestionEvent};
-  std::unique_ptr<UnsavedQuestion> question_;
-  std::function<void()> afterQuestion_;  // what the open question guards
-  std::function<void()> afterSave_;      // runs once the next mesh save succeeded
   bool meshUnsaved_ = false;
-  std::string readOnlyAsked_;  // the read-only file the last save refused: a save to it again replaces it
-  bool scripted_ = false;  // QUOREL_FINISH_SCAN: nobody to ask
+  // The file dialog and the question: while one is open every dispatched
+  // event goes to it; queued events still come to onEvent. Made with the
+  // window, closed before the GL context goes.
+  std::unique_ptr<WindowDialogs> dialogs_;
   std::string finishScanPath_;     // QUOREL_FINISH_SCAN
   std::string finishFailure_;      // why the scan asked for did not end in a mesh
   std::string finishScreenshot_;   // QUOREL_SCREENSHOT, held back until the mesh is shown

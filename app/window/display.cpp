@@ -49,7 +49,7 @@ void AppWindow::drawScene() {
 
 void AppWindow::drawUI() {
   if (panels_) panels_->drawUI(width(), height(), helpShown_, [this] { drawBuildProgress(); });
-  if (question_) question_->drawWidgets();
+  dialogs_->drawQuestion();
 }
 
 void AppWindow::drawMenuBar(const pnt& root) {
@@ -94,7 +94,7 @@ void AppWindow::display() {
   if (width() == 0 || height() == 0) return;  // minimised: not counted as shown
   // Frames asked for while the file dialog is open (a scan's progress)
   // show the dialog, not the scene under it.
-  if (openDialog_) return openDialog_->display();
+  if (dialogs_->displayOpenDialog()) return;
   std::exception_ptr failure;
   keepFirstFailure(failure, [this] { renderFrame(); });
   keepFirstFailure(failure, [this] { saveRequestedScreenshot(); });

@@ -88,21 +88,21 @@ void AppWindow::onButton(const pnt& node) {
     helpShown_ = true;
     redisplay();
   } else if (name == "save3d") {
-    openFileDialog(kActionSaveMesh3ds);
+    dialogs_->openFileDialog(kActionSaveMesh3ds);
   } else if (name == "saveRes") {
-    openFileDialog(kActionSaveResult);
+    dialogs_->openFileDialog(kActionSaveResult);
   } else if (name == "saveRow") {
-    openFileDialog(kActionSaveRaw);
+    dialogs_->openFileDialog(kActionSaveRaw);
   } else if (name == "saveCheck") {
-    openFileDialog(kActionWriteCheckerboard);
+    dialogs_->openFileDialog(kActionWriteCheckerboard);
   } else if (name == kPageLetterEvent) {
-    openFileDialog(kActionWritePageLetter);
+    dialogs_->openFileDialog(kActionWritePageLetter);
   } else if (name == kPageA4Event) {
-    openFileDialog(kActionWritePageA4);
+    dialogs_->openFileDialog(kActionWritePageA4);
   } else if (name == "loadRes") {
-    unlessUnsavedMeshLost(UnsavedQuestion::Action::Load, [this] { openFileDialog(kActionLoad); });
+    dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Load, [this] { dialogs_->openFileDialog(kActionLoad); });
   } else if (name == "quit") {
-    unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
+    dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
   } else if (name == "dsave") {
     saveRawStream();
   } else if (name == "Stop") {
@@ -117,7 +117,7 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "Make") {
     queueEvent(EVENT_MM);
   } else if (name == "Capture") {
-    unlessUnsavedMeshLost(UnsavedQuestion::Action::Capture, [this] { queueEvent(EVENT_CAPTURE); });
+    dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Capture, [this] { queueEvent(EVENT_CAPTURE); });
   }
 }
 

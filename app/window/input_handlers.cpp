@@ -59,14 +59,15 @@ void AppWindow::onKeyboard(const pnt& node) {
       break;
     case 'C':
     case 'F':
-      toggleFullScreen();
+      fullScreen_.toggle(width(), height());
+      redisplay();
       break;
     case 'G':
       view_.anaglyph = !view_.anaglyph;
       redisplay();
       break;
     case 'Q':
-      unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
+      dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
       break;
     case 'W':
       view_.polygonMode = (view_.polygonMode + 1) % 3;
@@ -142,20 +143,6 @@ void AppWindow::stepFrame(float step) {
   addValueField(slider, value);
   redisplay();
   onEvent(slider);
-}
-
-void AppWindow::toggleFullScreen() {
-  fullScreen_ = !fullScreen_;
-  if (fullScreen_) {
-    savedWidth_ = width();
-    savedHeight_ = height();
-    glutFullScreen();
-  } else {
-    glutReshapeWindow(savedWidth_, savedHeight_);
-    glutPositionWindow(0, 0);
-    glutReshapeWindow(savedWidth_, savedHeight_);
-  }
-  redisplay();
 }
 
 void AppWindow::onMouseButton(int button, int state, int modifiers, int x, int y) {

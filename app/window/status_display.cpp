@@ -2,22 +2,19 @@
 // the scan's stage, results and failures, the start screen while nothing
 // is loaded, the coverage ring of the angle bins of the last stream and the
 // live preview.
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
-#include "app/dialog/file_actions.h"
+#include "app/cell_size_setting.h"
 #include "app/page/page_files.h"
 #include "app/status/coverage_ring.h"
 #include "app/status/model_size.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
 #include "app/window/app_window.h"
-#include "mesh/io/model_format.h"
-#include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
+#include "quorel/settings.h"
 #include "scan/capture/video_input.h"
 #include "scan/pipeline/image_storage.h"
 
@@ -49,7 +46,9 @@ void AppWindow::drawViewGuides() {
   if (helpShown_) return;  // the help text fills the window
   if (nothingLoaded()) return drawStartScreen(width(), height());
   if (!session_) return;
-  drawPreview();
+  const Imath::Quatf& home = homeRotation_;
+  const float homeRotation[4] = {home.v.x, home.v.y, home.v.z, home.r};
+  previewPane_.draw(session_->storage(), previewVisible(), view_, homeRotation);
   // The ring stays once the stream has ended, through the build and with
   // the mesh, until the next stream empties the bins: the sides no frame
   // came from are where the next scan should look.
@@ -94,27 +93,12 @@ void AppWindow::showStageStatus(ScanStage stage, bool done) {
 }
 
 std::string AppWindow::shownModelText(std::string line) const {
-  return meshView_ ? withModelSize(std::move(line), meshView_->root, cellMillimetres()) : line;
+  return meshView_ ? withModelSize(std::move(line), meshView_->root, configuredModelUnits(getRoot()).cellMillimetres) : line;
 }
 
 std::string AppWindow::nothingBuiltText() const {
   const StreamCount* count = session_ ? &session_->storage().intake().count() : nullptr;
   return count != nullptr && count->frames > 0 ? noFrameUsedText(*count) : std::string(kNothingToBuildText);
-}
-
-void AppWindow::showSavedStatus(int32_t action, const std::string& path) {
-  const std::string written = writtenPathOf(action, path);
-  if (written.empty()) return;
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(written, error);
-  if (error) return;
-  // A model says in which format and units it went (a name without a
-  // suffix became .3ds).
-  std::optional<ModelFormat> format;
-  if (action == kActionSaveMesh3ds) format = saveFormatOf(written);
-  if (action == kActionSaveResult) format = ModelFormat::Intern;
-  if (!format) return status_.show(savedText(written, static_cast<int64_t>(bytes)));
-  status_.show(savedModelText(written, static_cast<int64_t>(bytes), formatDescription(*format), unitsOf(*format)));
 }
 
 }  // namespace quorel

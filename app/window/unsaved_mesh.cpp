@@ -7,9 +7,11 @@
 #include <system_error>
 #include <utility>
 
+#include "app/cell_size_setting.h"
 #include "app/dialog/file_actions.h"
 #include "app/events/event_codes.h"
 #include "app/window/app_window.h"
+#include "app/window/window_dialogs.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"
@@ -34,25 +36,29 @@ std::string freeKeepingPath() {
 }
 }  // namespace
 
-void AppWindow::unlessUnsavedMeshLost(UnsavedQuestion::Action action, std::function<void()> proceed) {
+void WindowDialogs::unlessUnsavedMeshLost(UnsavedQuestion::Action action, std::function<void()> proceed) {
   // One modal at a time: a request queued before it opened is dropped.
   if (question_ || openDialog_) return;
-  if (!meshUnsaved_ || scripted_ || getDebugLevel() != 0) return proceed();
-  question_ = std::make_unique<UnsavedQuestion>(action, [this] { redisplay(); });
-  question_->reshape(width(), height());
+  if (!window_.meshUnsaved() || scripted_ || getDebugLevel() != 0) return proceed();
+  question_ = std::make_unique<UnsavedQuestion>(action, [this] { window_.redisplay(); });
+  question_->reshape(window_.width(), window_.height());
   afterQuestion_ = std::move(proceed);
   events_.setInterceptor(&questionRoute_);
 }
 
-void AppWindow::onQuestionEvent(const pnt& node) {
-  if (!question_) return onEvent(node);
+void WindowDialogs::drawQuestion() {
+  if (question_) question_->drawWidgets();
+}
+
+void WindowDialogs::onQuestionEvent(const pnt& node) {
+  if (!question_) return window_.onEvent(node);
   switch (node.child("eventType").rInt()) {
     case EVENT_DISPLAY:
-      onEvent(node);  // the window draws the question over its frame: a click lands there
+      window_.onEvent(node);  // the window draws the question over its frame: a click lands there
       break;
     case EVENT_RESHAPE:
-      onEvent(node);
-      question_->reshape(width(), height());
+      window_.onEvent(node);
+      question_->reshape(window_.width(), window_.height());
       break;
     default:
       question_->onEvent(node);
@@ -61,25 +67,26 @@ void AppWindow::onQuestionEvent(const pnt& node) {
   if (question_ && question_->answer != UnsavedQuestion::Answer::None) closeQuestion();
 }
 
-void AppWindow::onWindowClosed() {
-  if (!meshUnsaved_ || scripted_ || !meshView_) return;
-  reportFailure(out_, [this] {
+void WindowDialogs::onWindowClosed() {
+  const MeshView* meshView = window_.meshView();
+  if (!window_.meshUnsaved() || scripted_ || !meshView) return;
+  reportFailure(out_, [&] {
     const std::string path = freeKeepingPath();
-    saveModel(meshView_->root, path);
-    meshUnsaved_ = false;
+    saveModel(meshView->root, path, configuredModelUnits(getRoot()));
+    window_.clearMeshUnsaved();
     out_ << "\nThe window was closed over an unsaved mesh: it is kept in " << path << "\n" << std::flush;
   });
 }
 
-void AppWindow::closeQuestion() {
+void WindowDialogs::closeQuestion() {
   const UnsavedQuestion::Answer answer = question_->answer;
   std::function<void()> proceed = std::exchange(afterQuestion_, {});
   events_.setInterceptor(nullptr);
   question_.reset();
-  redisplay();
+  window_.redisplay();
   switch (answer) {
     case UnsavedQuestion::Answer::Discard:
-      meshUnsaved_ = false;
+      window_.clearMeshUnsaved();
       proceed();
       break;
     case UnsavedQuestion::Answer::Save:

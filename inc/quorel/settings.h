@@ -1,6 +1,8 @@
 #pragma once
-// Process-wide settings that every subsystem may read. The application sets
-// them once from the command line and the configuration file.
+// Process-wide settings. The application sets them once from the command
+// line and the configuration file. The configuration root is the
+// application's: only app/ (and the tools that drive its scene) read it;
+// the libraries below take their settings from their callers.
 
 #include <cstdint>
 

@@ -76,9 +76,10 @@ const char* exporterOf(ModelFormat format) {
   }
 }
 
-SceneContent contentFor(ModelFormat format, const MeshTexture& texture, const std::string& textureName) {
+SceneContent contentFor(ModelFormat format, const MeshTexture& texture, const std::string& textureName,
+                        const ModelUnits& units) {
   SceneContent content;
-  content.millimetresPerCell = cellMillimetres();
+  content.millimetresPerCell = units.cellMillimetres;
   switch (format) {
     case ModelFormat::Glb:
       content.yUp = true;
@@ -119,7 +120,7 @@ std::map<std::string, std::string> exportedFiles(const aiScene& scene, ModelForm
 
 }  // namespace
 
-void saveExported(const pnt& root, const std::string& path, ModelFormat format) {
+void saveExported(const pnt& root, const std::string& path, ModelFormat format, const ModelUnits& units) {
   checkWritableModel(root);
   const MeshTexture texture = lastTextureOf(writerMeshList(root));
   // The model's own file first: a target that cannot be saved stops the
@@ -131,7 +132,7 @@ void saveExported(const pnt& root, const std::string& path, ModelFormat format) 
   // An .mtl and a PLY header name their companions on one line of text.
   if (textureName.find_first_of("\r\n") != std::string::npos)
     raiseError("%s: a name with a line break cannot be named inside a %s file", path.c_str(), suffixOf(format));
-  const SceneContent content = contentFor(format, texture, textureName);
+  const SceneContent content = contentFor(format, texture, textureName, units);
   const std::unique_ptr<aiScene> scene = sceneOfModel(root, content);
 
   const std::string modelName = fileNameOf(model.destination());

@@ -197,7 +197,8 @@ bool isBoardCellObj(const std::string& path) {
 
 }  // namespace
 
-pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses) {
+pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses,
+                      const ModelUnits& units) {
   if (const std::optional<std::string> problem = notRegularFile(path))
     raiseError("%s: %s", path.c_str(), problem->c_str());
   std::error_code error;
@@ -205,8 +206,8 @@ pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<s
   const uint64_t mostBytes = mostModelFileBytes(format);
   if (size > mostBytes) raiseError("%s: larger than %s", path.c_str(), byteLimitText(mostBytes).c_str());
   if (format == ModelFormat::Ply) checkPlyCounts(path, size);
-  if (format == ModelFormat::Stl && isBinaryStl(path)) return readBinaryStl(path);
-  const double millimetresPerCell = format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : cellMillimetres();
+  if (format == ModelFormat::Stl && isBinaryStl(path)) return readBinaryStl(path, units);
+  const double millimetresPerCell = format == ModelFormat::Obj && isBoardCellObj(path) ? 1.0 : units.cellMillimetres;
   const std::string what = path + ": the " + suffixOf(format) + " reader";
   const std::string bytes = runIsolated(
       what, [&] { return parsedModelBytes(path, format, millimetresPerCell); }, readerSeconds(size), kMostReplyBytes,

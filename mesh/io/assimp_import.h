@@ -1,8 +1,8 @@
 #pragma once
 // Readers of the exchange formats (glTF binary and text, OBJ with its
 // .mtl, PLY, STL) through the Open Asset Import Library, into a model root
-// in board cells with Z up (model_units.h: millimetres divided by
-// cellMillimetres(); glTF's Y-up axes turned back).
+// in board cells with Z up (model_units.h: millimetres divided by the
+// cell size of the caller's ModelUnits; glTF's Y-up axes turned back).
 //
 // The plain .obj text of writeObj (first line "g patient1") is read in
 // board cells, as it was written.
@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "mesh/io/model_format.h"
+#include "mesh/io/model_units.h"
 #include "quorel/tree.h"
 
 namespace quorel {
 
-// The model in the file at `path`, read as `format` (an exchange format).
+// The model in the file at `path`, read as `format` (an exchange format),
+// its millimetres turned into board cells of `units`.
 // Raises "<path>: <reason>" with the library's reason, "crashed (...)" or
 // "gave no answer within <s> s" from the reader process, "no mesh found in
 // it", "larger than <limit>" (model_limits.h), the glTF node checks (gltf_check.h), a file
@@ -43,6 +45,7 @@ namespace quorel {
 // model may be (a texture 64 MiB). What the model loses on the way is added to
 // `losses`, one line each: a texture not read or not used, a side file
 // refused ("<file>: <why>, not read"), faces the library dropped.
-pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses);
+pnt readExchangeModel(const std::string& path, ModelFormat format, std::vector<std::string>& losses,
+                      const ModelUnits& units);
 
 }  // namespace quorel

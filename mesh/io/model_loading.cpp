@@ -137,10 +137,10 @@ bool readX(const char* fileName, pnt& tree, std::string& reason) {
   return true;
 }
 
-bool readExchange(const char* fileName, pnt& tree, std::vector<std::string>& losses) {
+bool readExchange(const char* fileName, pnt& tree, std::vector<std::string>& losses, const ModelUnits& units) {
   const std::optional<ModelFormat> format = exchangeFormatOf(fileName);
   if (!format) return false;
-  tree = readExchangeModel(fileName, *format, losses);
+  tree = readExchangeModel(fileName, *format, losses, units);
   return true;
 }
 
@@ -159,7 +159,7 @@ pnt meshNodeOf(const pnt& tree, const char* fileName, const std::string& threeDs
 
 }  // namespace
 
-void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses) {
+void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses, const ModelUnits& units) {
   traceCount(fileName, " name");
   // A set a kill left half-renamed is completed before its model is read.
   settleBeforeReading(fileName);
@@ -169,7 +169,7 @@ void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses
   std::vector<std::string> lost;
   // The exchange formats are known by their content (and a text format by
   // its name): their reader's message is the one that tells what is wrong.
-  if (!readIntern(fileName, tree, intern) && !readExchange(fileName, tree, lost) &&
+  if (!readIntern(fileName, tree, intern) && !readExchange(fileName, tree, lost, units) &&
       !read3ds(fileName, tree, threeDs) && !readX(fileName, tree, x)) {
     if (const std::optional<std::string> stl = stlProblem(fileName)) raiseError("%s: %s", fileName, stl->c_str());
     raiseError("%s: no reader accepts it (intern: %s; .3ds: %s; .x: %s)", fileName, intern.c_str(), threeDs.c_str(),

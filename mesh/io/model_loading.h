@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/io/model_units.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -43,7 +44,9 @@ namespace quorel {
 // coordinates" when none is left), and the exchange reader's losses
 // (assimp_import.h) are added. They go to `losses`, one line each without
 // the file's name, or, when it is null, to the standard error as
-// "Warning: <path>: <line>". Prints the file name (" name") first.
-void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses = nullptr);
+// "Warning: <path>: <line>". Prints the file name (" name") first. The
+// exchange formats' millimetres become board cells of `units`.
+void loadModel(pnt& root, const char* fileName, std::vector<std::string>* losses = nullptr,
+               const ModelUnits& units = {});
 
 }  // namespace quorel

@@ -26,7 +26,7 @@ void saveInternModel(const pnt& root, const std::string& path) {
 
 }  // namespace
 
-void saveModel(const pnt& root, const std::string& path) {
+void saveModel(const pnt& root, const std::string& path, const ModelUnits& units) {
   const std::optional<ModelFormat> format = saveFormatOf(path);
   if (!format) raiseError("%s: unknown output kind (use %s)", path.c_str(), savableSuffixes());
   try {
@@ -34,7 +34,7 @@ void saveModel(const pnt& root, const std::string& path) {
       case ModelFormat::X: writeX(root, path); break;
       case ModelFormat::ThreeDs: saveAs3ds(root, path); break;
       case ModelFormat::Intern: saveInternModel(root, path); break;
-      default: saveExported(root, path, *format); break;
+      default: saveExported(root, path, *format, units); break;
     }
   } catch (const char* message) {
     // A model the format cannot hold is refused before anything is written:

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mesh/io/model_units.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -19,8 +20,9 @@ namespace quorel {
 // error: <path>: [vert] value nan at element 0 is not finite"; a name too
 // long) with the path put before the writer's message; nothing is written
 // then. Every save goes through temporary files, so a failure leaves
-// existing files as they were.
-void saveModel(const pnt& root, const std::string& path);
+// existing files as they were. The exchange formats are written in the
+// millimetres of `units` (the cell formats ignore it).
+void saveModel(const pnt& root, const std::string& path, const ModelUnits& units = {});
 
 // Whether saveModel knows the suffix of `path`.
 bool isModelPath(const std::string& path);

@@ -9,11 +9,10 @@
 // requires: (x, y, z) becomes (x, z, -y)), and read back into cells with the
 // same scale, so a save and a load give the tree back.
 //
-// The scale: cellMillimetres(). A page printed at another scale is covered
-// by the tools' --cell-mm (setCellMillimetres) or, in the window, by the
-// configuration key "mesh"/"cell_mm"/"value" (any widget holding a float).
+// The scale is the caller's setting, ModelUnits, given to every save and
+// load that needs it: the tools take it from --cell-mm, the window from its
+// configuration. This library reads no process-wide setting for it.
 
-#include <optional>
 #include <string>
 
 #include "mesh/io/model_format.h"
@@ -27,21 +26,24 @@ inline constexpr double kDefaultCellMillimetres = kCellInches * kMillimetresPerI
 inline constexpr double kLeastCellMillimetres = 0.1;
 inline constexpr double kMostCellMillimetres = 1000.0;
 
-// The cell size in force: the one set with setCellMillimetres, else the
-// configuration's "mesh"/"cell_mm"/"value" when it is a float within range,
-// else kDefaultCellMillimetres.
-double cellMillimetres();
+// How large the printed page's cells are: the scale between a mesh tree's
+// board cells and the millimetres of the exchange formats.
+struct ModelUnits {
+  double cellMillimetres = kDefaultCellMillimetres;
+};
 
-// Sets the cell size for every later save and load (the tools' --cell-mm);
-// nothing gives the choice back to the configuration. Raises "cell size <v>
-// mm outside 0.1..1000" on a value out of range or not finite, leaving the
-// setting as it was.
-void setCellMillimetres(std::optional<double> millimetres);
+// Whether `millimetres` is a cell size a printed page can have (finite,
+// within kLeastCellMillimetres..kMostCellMillimetres).
+bool validCellMillimetres(double millimetres);
+
+// The units of a page printed with cells of `millimetres`. Raises "cell
+// size <v> mm outside 0.1..1000" on a value out of range or not finite.
+ModelUnits checkedModelUnits(double millimetres);
 
 // The units a file of `format` holds, for the user: "millimetres, Z up"
 // ("millimetres, Y up" for glTF) for the exchange formats, else "board
-// cells (1 cell = 19.05 mm)" with the cell size in force.
-std::string unitsOf(ModelFormat format);
+// cells (1 cell = 19.05 mm)" with the cell size of `units`.
+std::string unitsOf(ModelFormat format, const ModelUnits& units);
 
 // The option's text as a cell size; raises "--cell-mm: '<text>' is not a
 // number of millimetres" or the range message above.

@@ -61,13 +61,13 @@ bool isBinaryStl(const std::string& path) {
   return in && recordCount(path, in).has_value();
 }
 
-pnt readBinaryStl(const std::string& path) {
+pnt readBinaryStl(const std::string& path, const ModelUnits& units) {
   std::ifstream in(path, std::ios::binary);
   if (!in) raiseError("%s: %s", path.c_str(), std::strerror(errno));
   const std::optional<uint32_t> count = recordCount(path, in);
   if (!count) raiseError("%s: not a binary STL", path.c_str());
   if (*count == 0) raiseError("%s: no mesh found in it", path.c_str());
-  const auto scale = static_cast<float>(1.0 / cellMillimetres());
+  const auto scale = static_cast<float>(1.0 / units.cellMillimetres);
   std::unordered_map<Position, int32_t, PositionHash> index;
   index.reserve(*count / 2 + 16);
   std::vector<float> vert;

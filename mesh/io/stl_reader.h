@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mesh/io/model_units.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -17,10 +18,10 @@ bool isBinaryStl(const std::string& path);
 
 // The model root of a binary STL: "name" "ROOT" and "meshes" with one mesh
 // "stl" whose "vert" are the corners welded by exact position (first
-// appearance order), in board cells (millimetres / cellMillimetres()), and
+// appearance order), in board cells (millimetres / units.cellMillimetres), and
 // "verti" one row a record. The facet normals are dropped. Raises
 // "<path>: <strerror>", "<path>: not a binary STL" or "<path>: no mesh found
 // in it" (no record). The tree is not yet checked with validateModel.
-pnt readBinaryStl(const std::string& path);
+pnt readBinaryStl(const std::string& path, const ModelUnits& units);
 
 }  // namespace quorel

@@ -30,7 +30,7 @@ inline int fuzzExchangeReader(const uint8_t* data, std::size_t size, const char*
   }
   try {
     std::vector<std::string> losses;
-    validateModel(readExchangeModel(path, format, losses));
+    validateModel(readExchangeModel(path, format, losses, ModelUnits{}));
   } catch (const char*) {
   }
   return 0;

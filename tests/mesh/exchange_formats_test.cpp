@@ -19,7 +19,6 @@
 #include "mesh/io/model_saving.h"
 #include "mesh/io/model_units.h"
 #include "mesh_fixtures.h"
-#include "quorel/settings.h"
 
 namespace quorel {
 
@@ -81,26 +80,26 @@ std::map<std::array<long, 3>, std::array<float, 2>> texelsByPosition(const pnt& 
   return out;
 }
 
-// Keeps the cell size of the process as it was.
-struct CellSizeScope {
-  explicit CellSizeScope(double millimetres) { setCellMillimetres(millimetres); }
-  ~CellSizeScope() { setCellMillimetres(std::nullopt); }
-};
-
+// Written and read with the same cell size, a model comes back in the
+// cells it had, whatever the scale of the millimetres in between.
 TEST(ExchangeFormats, EachFormatReadsBackAsItWasWritten) {
   struct Case {
     const char* name;
     bool textureCoordinates;
-  } cases[] = {{"m.glb", true}, {"m.obj", true}, {"m.ply", true}, {"m.stl", false}};
+    double cellMillimetres = kDefaultCellMillimetres;
+  } cases[] = {{"m.glb", true},        {"m.obj", true},        {"m.ply", true},
+               {"m.stl", false},       {"m.ply", true, 10.0},  {"m.stl", false, 25.0},
+               {"m.glb", true, 12.5}};
   const pnt source = texturedSphere(2.0f);
   const pnt& sourceMesh = source.child("meshes").item(0);
   const Bounds expected = boundsOf(sourceMesh.child("vert").rCa());
   for (const Case& c : cases) {
     TempDir dir;
     CapturedDiag quiet;
-    saveModel(source, dir.file(c.name));
+    const ModelUnits units = checkedModelUnits(c.cellMillimetres);
+    saveModel(source, dir.file(c.name), units);
     pnt back;
-    loadModel(back, dir.file(c.name).c_str());
+    loadModel(back, dir.file(c.name).c_str(), nullptr, units);
     ASSERT_EQ(back.child("meshes").rNsa().size(), 1u) << c.name;
     const pnt& mesh = back.child("meshes").item(0);
     EXPECT_EQ(mesh.child("vert").rCa().ny, sourceMesh.child("vert").rCa().ny) << c.name;
@@ -142,8 +141,7 @@ TEST(ExchangeFormats, MillimetresAndTheUpAxisAsOtherProgramsReadThem) {
                {"m.glb", 25.0, 1}};
   for (const Case& c : cases) {
     TempDir dir;
-    const CellSizeScope cellSize(c.cellMillimetres);
-    saveModel(texturedSphere(kRadius, 0.0f, 0.0f), dir.file(c.name));
+    saveModel(texturedSphere(kRadius, 0.0f, 0.0f), dir.file(c.name), checkedModelUnits(c.cellMillimetres));
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(dir.file(c.name), 0);
     ASSERT_NE(scene, nullptr) << c.name << ": " << importer.GetErrorString();
@@ -168,34 +166,17 @@ TEST(ExchangeFormats, CellSizeOption) {
   EXPECT_DOUBLE_EQ(parseCellMillimetres("12.5"), 12.5);
   for (const char* bad : {"", "12mm", "abc", "0", "-3", "nan", "1e9"})
     EXPECT_FALSE(thrown([&] { parseCellMillimetres(bad); }).empty()) << bad;
-  EXPECT_DOUBLE_EQ(cellMillimetres(), kDefaultCellMillimetres);
-  EXPECT_FALSE(thrown([] { setCellMillimetres(0.0); }).empty());
-  EXPECT_DOUBLE_EQ(cellMillimetres(), kDefaultCellMillimetres) << "a refused size leaves the setting";
+  EXPECT_DOUBLE_EQ(ModelUnits{}.cellMillimetres, kDefaultCellMillimetres);
+  EXPECT_FALSE(thrown([] { checkedModelUnits(0.0); }).empty());
+  EXPECT_DOUBLE_EQ(checkedModelUnits(12.5).cellMillimetres, 12.5);
 }
 
-// The window's setting: "mesh"/"cell_mm"/"value" of the configuration, when
-// it is a float in range; the tools' choice comes first.
-TEST(ExchangeFormats, CellSizeFromTheConfiguration) {
-  const pnt saved = getRoot();
-  struct Case {
-    const char* what;
-    pnt value;
-    double expected;
-  } cases[] = {{"a float", pnt::make(tFloat), 20.0},
-               {"out of range", pnt::make(tFloat), kDefaultCellMillimetres},
-               {"not a float", pnt::make(tString), kDefaultCellMillimetres}};
-  cases[0].value.rFloat() = 20.0f;
-  cases[1].value.rFloat() = 1e6f;
-  cases[2].value.rString() = "20";
-  for (const Case& c : cases) {
-    getRoot() = pnt::make(tNameSpace);
-    const pnt& widget = getRoot().addNameSpace("mesh", {}).addNameSpace("cell_mm", {});
-    widget.rNs().insert("value", c.value.type(), c.value);
-    EXPECT_DOUBLE_EQ(cellMillimetres(), c.expected) << c.what;
-    const CellSizeScope chosen(12.0);
-    EXPECT_DOUBLE_EQ(cellMillimetres(), 12.0) << c.what;
-  }
-  getRoot() = saved;
+// The units told to the user name the cell size the save was given.
+TEST(ExchangeFormats, UnitsNameTheCellSizeGiven) {
+  EXPECT_EQ(unitsOf(ModelFormat::ThreeDs, ModelUnits{}), "board cells (1 cell = 19.05 mm)");
+  EXPECT_EQ(unitsOf(ModelFormat::ThreeDs, checkedModelUnits(12.0)), "board cells (1 cell = 12 mm)");
+  EXPECT_EQ(unitsOf(ModelFormat::Stl, checkedModelUnits(12.0)), "millimetres, Z up");
+  EXPECT_EQ(unitsOf(ModelFormat::Glb, checkedModelUnits(12.0)), "millimetres, Y up");
 }
 
 TEST(ExchangeFormats, ObjNamesItsMaterialAndImageBesideIt) {

@@ -32,6 +32,7 @@ struct MeshOptions {
   bool split = false;
   std::optional<double> decimateDegrees;
   bool force = false;  // replace a read-only OUT of the user's
+  ModelUnits units;    // --cell-mm
 };
 
 void printCounts(std::ostream& out, const char* stage, const pnt& root) {
@@ -50,7 +51,7 @@ int runMesh(const MeshOptions& o, std::ostream& out, std::ostream& err) {
   checkSaveTarget(o.out);  // before a long load and decimation
   pnt loaded;
   std::vector<std::string> losses;
-  loadModel(loaded, o.in.c_str(), &losses);
+  loadModel(loaded, o.in.c_str(), &losses, o.units);
   for (const std::string& line : losses) err << "warning: " << o.in << ": " << line << "\n";
   // The writers and the weld need each mesh's own vertices: compact meshes
   // that share an earlier mesh's array into self-contained ones.
@@ -81,7 +82,7 @@ int runMesh(const MeshOptions& o, std::ostream& out, std::ostream& err) {
     }
     printCounts(out, "decimated", root);
   }
-  saveModel(root, o.out);
+  saveModel(root, o.out, o.units);
   out << "wrote " << o.out << "\n";
   return 0;
 }
@@ -103,7 +104,7 @@ CommandRun defineMesh(CLI::App& command) {
           ""))
       ->type_name("A");
   command.add_flag("--force", o->force, "replace a read-only OUT of your own");
-  addCellMillimetresOption(command);
+  addCellMillimetresOption(command, o->units);
   return [o](std::ostream& out, std::ostream& err) { return runMesh(*o, out, err); };
 }
 

@@ -66,7 +66,7 @@ int runRender(RenderOptions& o, std::ostream& out) {
       const float origin[3] = {0, 0, 0};
       view.showModel(texturedSphere(48, 64, 20.0f, origin, 512));
     } else {
-      showModelFile(view, o.model.c_str());
+      showModelFile(view, o.model.c_str(), ModelUnits{});
     }
     o.scene.width = o.width;
     o.scene.height = o.height;

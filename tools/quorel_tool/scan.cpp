@@ -61,6 +61,7 @@ int32_t triangleCount(const pnt& result) { return result.child("meshes").item(0)
 struct ScanOptions {
   ScanSettings settings;
   std::string stream, out;
+  ModelUnits units;  // --cell-mm
 };
 
 int runScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
@@ -93,7 +94,7 @@ int runScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
   if (!streamEnded) raiseError("scan: the stream did not end");
   if (!volumeBuilt) raiseError("scan: no volume was built");
   if (!meshMade) raiseError("scan: no mesh was made (the volume holds no surface above the threshold)");
-  saveModel(storage.result(), o.out);
+  saveModel(storage.result(), o.out, o.units);
   printStage(out, "saved", 0, 0, clock.lap());
   out << "mesh written to " << o.out << "\n";
   return 0;
@@ -115,7 +116,7 @@ CommandRun defineScan(CLI::App& command) {
           "hull carved where the page's pattern is seen")
       ->check(CLI::IsMember({"edges", "carve", "evidence"}).description(""))
       ->type_name("edges|carve|evidence");
-  addCellMillimetresOption(command);
+  addCellMillimetresOption(command, o->units);
   addBoardOption(command, o->settings.board);
   command.add_option("STREAM", o->stream, "a saved frame stream")->required();
   command.add_option("OUT", o->out, "the mesh file to write")

@@ -65,10 +65,10 @@ void addMeshThresholdOption(CLI::App& command, std::optional<float>& threshold) 
       ->type_name("T");
 }
 
-void addCellMillimetresOption(CLI::App& command) {
+void addCellMillimetresOption(CLI::App& command, ModelUnits& units) {
   command
       .add_option_function<std::string>(
-          "--cell-mm", [](const std::string& text) { setCellMillimetres(parseCellMillimetres(text)); },
+          "--cell-mm", [&units](const std::string& text) { units = checkedModelUnits(parseCellMillimetres(text)); },
           "the printed cell for the millimetre formats (default 19.05)")
       ->check(CLI::Validator(
           [](const std::string& text) -> std::string {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "detect/board_size.h"
+#include "mesh/io/model_units.h"
 
 namespace CLI {
 class App;
@@ -28,9 +29,9 @@ void addBoardOption(CLI::App& command, BoardSize& board);
 void addCubeSizeOption(CLI::App& command, float& cubeSize);
 // "--mesh-thresh T": the Mesher's threshold.
 void addMeshThresholdOption(CLI::App& command, std::optional<float>& threshold);
-// "--cell-mm MM": the printed cell for the millimetre formats; set for the
-// whole run once the command line is read.
-void addCellMillimetresOption(CLI::App& command);
+// "--cell-mm MM": the printed cell for the millimetre formats, into `units`
+// (which the command gives to its saves and loads).
+void addCellMillimetresOption(CLI::App& command, ModelUnits& units);
 
 // The whole word as a float (from_chars: "nan" and "inf" included), or nothing.
 std::optional<float> wholeFloat(const std::string& text);

@@ -362,3 +362,17 @@ TEST_F(WindowTest, TheSceneDrawsWithTheViewStateTheHandlersKeep) {
 }  // namespace
 
 }  // namespace quorel
+
+namespace quorel {
+
+// F (or C) goes full screen and back to the size the window had.
+TEST_F(WindowTest, FullScreenAndBackToTheSizeBefore) {
+  open(builtinTree());
+  const int width = window->width(), height = window->height();
+  key('F');
+  waitForSize(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+  key('c');
+  waitForSize(width, height);
+}
+
+}  // namespace quorel

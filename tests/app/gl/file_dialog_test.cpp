@@ -18,11 +18,13 @@
 #include "app/dialog/file_actions.h"
 #include "app/dialog/file_dialog.h"
 #include "app/events/event_node.h"
+#include "app/status/model_size.h"
 #include "app/status/status_texts.h"
 #include "app/window/glut_callbacks.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/view/mesh_view.h"
+#include "quorel/settings.h"
 #include "support/temp_dir.h"
 #include "tools/model_samples/textured_sphere.h"
 #include "file_dialog_fixture.h"
@@ -194,6 +196,30 @@ TEST_F(FileDialogTest, SavingSaysWhichFormatAndUnitsItWrote) {
                                            fileSizeText(static_cast<int64_t>(fs::file_size(dir.file(c.written)))) +
                                            "): " + c.what);
   }
+}
+
+// The window's own cell size ("mesh"/"cell_mm") reaches its saves: the
+// millimetres of an STL and the units the status line names.
+TEST_F(FileDialogTest, SavesUseTheCellSizeOfTheConfiguration) {
+  const TempDir dir;
+  openOnSphere(dir);
+  const pnt& widget = getRoot().child("mesh").addNameSpace("cell_mm", {});
+  widget.addString("type", "spin");
+  widget.addFloat("value", 10.0f);
+  openFromMenu("save mesh");
+  appendToPath("/m.stl");
+  clickDialog("dialog/OK");
+  ASSERT_TRUE(fs::exists(dir.file("m.stl"))) << out.str();
+  // Read back at 10 mm a cell, the sphere has the size it is shown with.
+  pnt back;
+  loadModel(back, dir.file("m.stl").c_str(), nullptr, checkedModelUnits(10.0));
+  const Imath::V3d shown = modelBounds(window->meshView()->root).size();
+  const Imath::V3d read = modelBounds(back).size();
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(read[k], shown[k], 1e-3 * shown[k]) << "axis " << k;
+  openFromMenu("save mesh");
+  appendToPath("/m.x");
+  clickDialog("dialog/OK");
+  EXPECT_NE(window->status().line().find("(1 cell = 10 mm)"), std::string::npos) << window->status().line();
 }
 
 // A read-only file of the user's is kept, with a word naming it; the same

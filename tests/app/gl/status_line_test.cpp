@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "app/app_settings.h"
+#include "app/cell_size_setting.h"
 #include "app/events/event_codes.h"
 #include "app/status/coverage_ring.h"
 #include "app/status/model_size.h"
 #include "app/status/status_overlay.h"
 #include "app/status/status_texts.h"
-#include "mesh/io/model_units.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/progress.h"
+#include "quorel/settings.h"
 #include "scan/pipeline/image_storage.h"
 #include "support/temp_dir.h"
 #include "tools/run_tool.h"
@@ -106,7 +107,8 @@ TEST_F(StatusLineTest, ShowsEachStageOfAScanInOrder) {
   const auto building = at(std::string(kBuildingVolumeText));
   const auto making = at(std::string(kMakingMeshText));
   // The mesh's line gives its size in millimetres after its triangles.
-  const std::string meshLine = withModelSize(meshText(triangles), window->meshView()->root, cellMillimetres());
+  const std::string meshLine = withModelSize(meshText(triangles), window->meshView()->root,
+                                                 configuredModelUnits(getRoot()).cellMillimetres);
   EXPECT_TRUE(meshLine.ends_with(" mm")) << meshLine;
   const auto mesh = at(meshLine);
   const std::string seen = ::testing::PrintToString(lines);

@@ -170,7 +170,7 @@ TEST_F(SceneTest, ModelFilesOfEveryKindShowInTheWindow) {
     const std::string path = dir.file(name);
     saveModel(sphere(true), path);
     view->releaseBuffersGuarded();
-    showModelFile(*view, path.c_str());
+    showModelFile(*view, path.c_str(), ModelUnits{});
     EXPECT_GT(frame().lit(), 3000);
   }
 }
@@ -181,7 +181,7 @@ TEST_F(SceneTest, FileThatIsNoModelLeavesTheShownModel) {
   writeWholeFile(path, "not a model");
   view->showModel(sphere(false));
   const pnt shown = view->root;
-  EXPECT_NE(thrown([&] { showModelFile(*view, path.c_str()); }), "<nothing thrown>");
+  EXPECT_NE(thrown([&] { showModelFile(*view, path.c_str(), ModelUnits{}); }), "<nothing thrown>");
   EXPECT_TRUE(view->root.sameHolder(shown));
   EXPECT_GT(frame().lit(), 3000);
 }
