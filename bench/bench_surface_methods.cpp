@@ -1,5 +1,5 @@
-// Carving by evidence against edges alone on every object of the
-// synthetic set (tools/synth/object_set.h): camera-look scans of 120
+// The fused surface (or, with QUOREL_OTHER_SURFACE=evidence, carving by
+// evidence) against edges alone on every object of the synthetic set (tools/synth/object_set.h): camera-look scans of 120
 // frames round the page, the camera 45 degrees above it, every object
 // casting a shadow, scanned with the built-in settings (the Mesher's
 // threshold too, as a user's scan is: a lower one lets the page's
@@ -48,18 +48,22 @@ void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object
       if (!std::filesystem::exists(stream)) synth::writeFrameStream(job, synth::SampleFormat::Yuyv, stream);
     return;
   }
+  const char* chosen = std::getenv("QUOREL_OTHER_SURFACE");
+  const bool evidence = chosen != nullptr && std::string(chosen) == "evidence";
+  const SurfaceMethod other = evidence ? SurfaceMethod::Evidence : SurfaceMethod::Fusion;
+  const std::string name = evidence ? "evidence" : "fusion";
   for (auto _ : state) {
-    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, SurfaceMethod::Evidence, keep != nullptr);
+    const MethodComparison m = compareSurfaceMethods(job, stream, std::nullopt, other, keep != nullptr);
     state.counters["frames"] = m.storedFrames;
     state.counters["edges_median"] = m.edges.median;
     state.counters["edges_p90"] = m.edges.p90;
     state.counters["edges_cover"] = m.edges.coverage;
-    state.counters["evidence_median"] = m.carving.median;
-    state.counters["evidence_p90"] = m.carving.p90;
-    state.counters["evidence_cover"] = m.carving.coverage;
+    state.counters[name + "_median"] = m.carving.median;
+    state.counters[name + "_p90"] = m.carving.p90;
+    state.counters[name + "_cover"] = m.carving.coverage;
     const double edgesScan = m.scanSeconds + m.edgesSeconds;
     state.counters["scan_s"] = edgesScan;
-    state.counters["evidence_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
+    state.counters[name + "_added"] = (m.carvingSeconds - m.edgesSeconds) / edgesScan;
   }
   if (!keep) std::filesystem::remove(stream);
 }

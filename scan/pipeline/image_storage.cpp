@@ -195,15 +195,17 @@ void ImageStorage::dumpVolume() {
 void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
 
 TextureSource ImageStorage::textureSource() const {
+  const bool byPattern = settings_.surface == SurfaceMethod::Evidence || settings_.surface == SurfaceMethod::Fusion;
   return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_, settings_.board,
-                       settings_.surface == SurfaceMethod::Evidence ? PageEvidence::Pattern : PageEvidence::Grey};
+                       byPattern ? PageEvidence::Pattern : PageEvidence::Grey,
+                       settings_.surface == SurfaceMethod::Fusion};
 }
 
 bool ImageStorage::carving() const {
   // The grey masks predict the printed page's own squares and margin; on
   // another board they would take its squares for the object's and carve
   // it. The pattern's evidence knows every board.
-  return settings_.surface == SurfaceMethod::Evidence ||
+  return settings_.surface == SurfaceMethod::Evidence || settings_.surface == SurfaceMethod::Fusion ||
          (settings_.surface != SurfaceMethod::Edges && settings_.board == BoardSize{});
 }
 

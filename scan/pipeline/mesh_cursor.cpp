@@ -16,6 +16,7 @@
 #include "quorel/chain.h"
 #include "scan/texture/texture_mapping.h"
 #include "scan/volume/volume_builder.h"
+#include "scan/surface/mesher.h"
 #include "scan/surface/surface_modules.h"
 
 namespace quorel {
@@ -64,14 +65,22 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
     carving_ = std::make_unique<CarvedHull>(volume.cube(), kHullSide, texture.evidence, texture.board);
     toCarve_ = binnedFrames(bins_);
   }
+  fused_ = texture.fused && this->hull() != nullptr;
+  if (fused_) {
+    edges_ = std::make_unique<EdgeGrid>(kVolumeSide, this->hull() ? this->hull()->side() : kHullSide);
+    edgeThreshold_ = settings.threshold.value_or(Mesher().mesh_thresh);
+  }
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
   // Slices, the Mesher's end, the carving and its refinement, the hull's
-  // surface, the bound, the smooth fill (its spheres, then its drawing),
-  // the normals, the texture image, the texture coordinates.
-  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
-                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
-                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces + 2 : 0) + 1 +
+  // surface, the bound, the smooth fill (its spheres, then its drawing) or
+  // the fused surface in place of the Mesher's end and all after the
+  // refinement, the normals, the texture image, the texture coordinates.
+  const int32_t completion = fused_ ? FusedSurfacing::kPieces
+                             : this->hull() ? 1 + HullSurfacing::kPieces + HullBounding::kPieces + 2
+                                            : 1;
+  pieceCount_ = kSlicePieces + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
+                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) + completion + 1 +
                 static_cast<int32_t>(textureFrames_.size()) + 1;
 }
 
@@ -100,6 +109,9 @@ bool MeshCursor::advance() {
     case Stage::Smoothing:
       smooth();
       break;
+    case Stage::Fusing:
+      fuse();
+      break;
     case Stage::Normals:
       prepareTexture();
       break;
@@ -124,9 +136,20 @@ void MeshCursor::readSlices() {
   // Whatever drew since the last piece left its own GL state.
   resetGPGPUState();
   const int32_t count = std::min(kSlicesPerPiece, kVolumeSide - nextSlice_);
-  volume_.forSlices(nextSlice_, count, [&](const pnt& slice) { mesher_->onEvent(slice); });
+  int32_t z = nextSlice_;
+  volume_.forSlices(nextSlice_, count, [&](const pnt& slice) {
+    // A fused surface takes the edges themselves, not the Mesher's mesh of them.
+    if (fused_) edges_->addSlice(z++, slice.child("data").rCa().as<uint16_t>());
+    else mesher_->onEvent(slice);
+  });
   nextSlice_ += count;
-  if (nextSlice_ == kVolumeSide) stage_ = Stage::Surface;
+  if (nextSlice_ < kVolumeSide) return;
+  if (!fused_) {
+    stage_ = Stage::Surface;
+    return;
+  }
+  mesher_.reset();
+  stage_ = carving_ ? Stage::Carving : Stage::Fusing;
 }
 
 void MeshCursor::endMesher() {
@@ -157,7 +180,7 @@ void MeshCursor::carveSome() {
 void MeshCursor::refineSome() {
   // The first piece finds the edge voxels alone.
   const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
-  if (!carving_->refine(frames)) stage_ = Stage::HullSurface;
+  if (!carving_->refine(frames)) stage_ = fused_ ? Stage::Fusing : Stage::HullSurface;
 }
 
 void MeshCursor::surfaceHull() {
@@ -188,6 +211,23 @@ void MeshCursor::smooth() {
   looseParts_.reset();
   bounding_.reset();
   hullSurface_ = pnt();
+  stage_ = Stage::Normals;
+}
+
+void MeshCursor::fuse() {
+  if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
+  if (fusing_->step()) return;
+  made_ = fusing_->mesh();
+  fusing_.reset();
+  edges_.reset();
+  pnt meshes;
+  if (!made_.find("meshes", meshes) || meshes.rNsa().size() == 0) {
+    traceLabel("error create mesh");
+    failed_ = true;
+    stage_ = Stage::Done;
+    return;
+  }
+  mesh_ = meshes.item(0);
   stage_ = Stage::Normals;
 }
 

@@ -4,7 +4,9 @@
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
 // carved a frame at a time and refined a few frames at a time (when the
 // pass carves one), the hull's surface and the mesh bounded by it a part at
-// a time, its smooth fill, the normals, the texture image a frame at a
+// a time, its smooth fill (or, for a fused surface, the volume's edges kept
+// on the hull's grid instead of the Mesher's mesh, and the fused surface a
+// part at a time: fused_surfacing.h), the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -17,6 +19,8 @@
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
+#include "scan/fusion/edge_grid.h"
+#include "scan/fusion/fused_surfacing.h"
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
@@ -70,7 +74,9 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Smoothing, Normals, TextureImage, TextureMap, Done };
+  enum class Stage {
+    Slices, Surface, Carving, Refining, HullSurface, Bounding, Smoothing, Fusing, Normals, TextureImage, TextureMap, Done
+  };
 
   void readSlices();
   void endMesher();
@@ -79,6 +85,7 @@ class MeshCursor {
   void surfaceHull();
   void bound();
   void smooth();
+  void fuse();
   void prepareTexture();
   void fillTexture();
   void mapToTexture();
@@ -101,6 +108,10 @@ class MeshCursor {
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, until the smooth fill joins it
   std::unique_ptr<LooseParts> looseParts_;  // the smooth fill's parts and spheres, until it is drawn
+  bool fused_ = false;                  // the surface fused from the hull and the edges
+  float edgeThreshold_ = 0;             // the edge sum that is surface evidence (the Mesher's threshold)
+  std::unique_ptr<EdgeGrid> edges_;     // the volume's edges on the hull's grid, when fused
+  std::unique_ptr<FusedSurfacing> fusing_;  // the fused surface under way
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::size_t texturedUpTo_ = 0;
