@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "quorel/chain.h"
+#include "scan/carve/carving_evidence.h"
 #include "scan/fusion/fused_volume.h"
 #include "scan/surface/marching_cubes.h"
 
@@ -63,12 +64,49 @@ pnt fusedMesh(const Grid<float>& field, const Imath::V3d& voxel) {
 
 Grid<float> hullSolid(const CarvedHull& hull) {
   const int32_t n = hull.side();
+  // Standing as surely as carved space is empty: the one rule's threshold,
+  // the other way.
+  const int16_t standing = static_cast<int16_t>(-evidenceRule().threshold);
   Grid<float> solid(n, 0.0f);
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
       for (int32_t i = 0; i < n; ++i)
-        if (hull.seenOverPage(i, j, k)) solid.at(i, j, k) = hull.solidPart(i, j, k);
+        if (hull.seenOverPage(i, j, k) && hull.emptyOdds(i, j, k) <= standing)
+          solid.at(i, j, k) = hull.solidPart(i, j, k);
+  // The layer on the page is seen where the page itself is: its sights
+  // cannot tell it from the page, so it takes the layer above.
+  if (n > 1)
+    for (int32_t j = 0; j < n; ++j)
+      for (int32_t i = 0; i < n; ++i) solid.at(i, j, 0) = solid.at(i, j, 1);
+  keepStanding(solid);
   return solid;
+}
+
+void keepStanding(Grid<float>& solid) {
+  const int32_t n = solid.side;
+  std::vector<uint8_t> reached(solid.cells.size(), 0);
+  std::vector<std::size_t> queue;
+  for (int32_t j = 0; j < n; ++j)
+    for (int32_t i = 0; i < n; ++i)
+      if (solid.at(i, j, 0) > 0) {
+        reached[solid.index(i, j, 0)] = 1;
+        queue.push_back(solid.index(i, j, 0));
+      }
+  const std::size_t row = static_cast<std::size_t>(n), plane = row * row;
+  while (!queue.empty()) {
+    const std::size_t at = queue.back();
+    queue.pop_back();
+    const std::size_t i = at % row, j = (at / row) % row, k = at / plane;
+    const std::size_t next[6] = {i > 0 ? at - 1 : at, i + 1 < row ? at + 1 : at, j > 0 ? at - row : at,
+                                 j + 1 < row ? at + row : at, k > 0 ? at - plane : at, k + 1 < row ? at + plane : at};
+    for (const std::size_t there : next)
+      if (!reached[there] && solid.cells[there] > 0) {
+        reached[there] = 1;
+        queue.push_back(there);
+      }
+  }
+  for (std::size_t at = 0; at < solid.cells.size(); ++at)
+    if (!reached[at]) solid.cells[at] = 0.0f;
 }
 
 Grid<uint8_t> heldSurface(const CarvedHull& hull, const Grid<float>& depth) {

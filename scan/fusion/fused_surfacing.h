@@ -64,8 +64,17 @@ class FusedSurfacing {
 };
 
 // The share of each voxel of `hull` that holds the object: its solid part
-// where it is seen over the page, else 0.
+// where it is seen over the page, its sights speak for something standing
+// there (CarvedHull::emptyOdds below 0: space that no sight of the page's
+// pattern reached is not carved, but no object either), and it is joined
+// to the page through such voxels (keepStanding); else 0.
 Grid<float> hullSolid(const CarvedHull& hull);
+
+// Clears the solid voxels (above 0) that no path of face steps through
+// solid voxels joins to the page (the layer k = 0): the object stands on
+// the page, and what floats free of it is space too few sights carved
+// (a speck no frame saw the page through twice).
+void keepStanding(Grid<float>& solid);
 
 // The voxels on the hull's surface that a silhouette holds
 // (CarvedHull::silhouetteAt along hullOutward).

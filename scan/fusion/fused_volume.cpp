@@ -131,8 +131,9 @@ Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, fl
   Grid<float> fixed(n, std::numeric_limits<float>::quiet_NaN());
   // The space a sample's path crosses to the hull's surface is empty: the
   // surface's depth along it is the sample's. Where paths cross, the
-  // shallower keeps the more solid; samples and held voxels keep their own.
-  Grid<float> over(n, std::numeric_limits<float>::infinity());
+  // deeper holds (the voxel is empty by both); samples and held voxels
+  // keep their own.
+  Grid<float> over(n, -std::numeric_limits<float>::infinity());
   std::vector<std::size_t> path;
   for (int32_t k = 0; k < n; ++k)
     for (int32_t j = 0; j < n; ++j)
@@ -144,7 +145,7 @@ Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, fl
         } else if (edges.at(i, j, k) > threshold && outermostPeak(depth, edges, threshold, held, i, j, k, path)) {
           const float surface = std::max(d, 0.0f);
           fixed.at(i, j, k) = surface;
-          for (const std::size_t at : path) over.cells[at] = std::min(over.cells[at], surface);
+          for (const std::size_t at : path) over.cells[at] = std::max(over.cells[at], surface);
         }
       }
   for (std::size_t at = 0; at < fixed.cells.size(); ++at)
