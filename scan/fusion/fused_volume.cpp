@@ -112,6 +112,14 @@ bool outermostPeak(const Grid<float>& depth, const Grid<float>& edges, float thr
     const int32_t a = i + f[0], b = j + f[1], c = k + f[2];
     if (depth.inside(a, b, c) && depth.at(a, b, c) > ownDepth && edges.at(a, b, c) > own) return false;
   }
+  // Every shallower face neighbour outside the shell is empty, not only
+  // the path's first step: the surface turns there, not beyond.
+  for (const auto& f : kFaceSteps) {
+    const int32_t a = i + f[0], b = j + f[1], c = k + f[2];
+    if (depth.inside(a, b, c) && depth.at(a, b, c) > kCarvedDepth && depth.at(a, b, c) < ownDepth &&
+        edges.at(a, b, c) <= threshold)
+      path.push_back(depth.index(a, b, c));
+  }
   std::array<int32_t, 3> v{i, j, k};
   bool inShell = true;
   while (depth.at(v[0], v[1], v[2]) > 0.5f && shallower(depth, v)) {
