@@ -76,7 +76,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   // surface, the bound, the smooth fill (its spheres, then its drawing) or
   // the fused surface in place of the Mesher's end and all after the
   // refinement, the normals, the texture image, the texture coordinates.
-  const int32_t completion = fused_ ? FusedSurfacing::kPieces
+  const int32_t completion = fused_ ? 1 + FusedSurfacing::kPieces
                              : this->hull() ? 1 + HullSurfacing::kPieces + HullBounding::kPieces + 2
                                             : 1;
   pieceCount_ = kSlicePieces + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
@@ -138,18 +138,13 @@ void MeshCursor::readSlices() {
   const int32_t count = std::min(kSlicesPerPiece, kVolumeSide - nextSlice_);
   int32_t z = nextSlice_;
   volume_.forSlices(nextSlice_, count, [&](const pnt& slice) {
-    // A fused surface takes the edges themselves, not the Mesher's mesh of them.
+    // A fused surface takes the edges themselves; the Mesher's mesh of them
+    // stands in when the hull holds no surface.
     if (fused_) edges_->addSlice(z++, slice.child("data").rCa().as<uint16_t>());
-    else mesher_->onEvent(slice);
+    mesher_->onEvent(slice);
   });
   nextSlice_ += count;
-  if (nextSlice_ < kVolumeSide) return;
-  if (!fused_) {
-    stage_ = Stage::Surface;
-    return;
-  }
-  mesher_.reset();
-  stage_ = carving_ ? Stage::Carving : Stage::Fusing;
+  if (nextSlice_ == kVolumeSide) stage_ = Stage::Surface;
 }
 
 void MeshCursor::endMesher() {
@@ -166,7 +161,7 @@ void MeshCursor::endMesher() {
   const pnt& meshes = made_.child("meshes");
   if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
   mesh_ = meshes.item(0);
-  stage_ = carving_ ? Stage::Carving : hull() ? Stage::HullSurface : Stage::Normals;
+  stage_ = carving_ ? Stage::Carving : fused_ ? Stage::Fusing : hull() ? Stage::HullSurface : Stage::Normals;
 }
 
 void MeshCursor::carveSome() {
@@ -217,17 +212,13 @@ void MeshCursor::smooth() {
 void MeshCursor::fuse() {
   if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
   if (fusing_->step()) return;
-  made_ = fusing_->mesh();
+  pnt meshes;
+  if (fusing_->mesh().find("meshes", meshes) && meshes.rNsa().size() != 0) {
+    made_ = fusing_->mesh();
+    mesh_ = meshes.item(0);
+  }
   fusing_.reset();
   edges_.reset();
-  pnt meshes;
-  if (!made_.find("meshes", meshes) || meshes.rNsa().size() == 0) {
-    traceLabel("error create mesh");
-    failed_ = true;
-    stage_ = Stage::Done;
-    return;
-  }
-  mesh_ = meshes.item(0);
   stage_ = Stage::Normals;
 }
 

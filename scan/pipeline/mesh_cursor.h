@@ -5,8 +5,9 @@
 // carved a frame at a time and refined a few frames at a time (when the
 // pass carves one), the hull's surface and the mesh bounded by it a part at
 // a time, its smooth fill (or, for a fused surface, the volume's edges kept
-// on the hull's grid instead of the Mesher's mesh, and the fused surface a
-// part at a time: fused_surfacing.h), the normals, the texture image a frame at a
+// on the hull's grid beside the Mesher's mesh, and the fused surface a part
+// at a time, fused_surfacing.h, which replaces the Mesher's mesh when the
+// hull holds a surface), the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
