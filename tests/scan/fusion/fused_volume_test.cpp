@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "quorel/numbers.h"
@@ -43,6 +44,8 @@ struct Paint {
   double printedAbove;  // latitude above which the ball carries a print (edges), > 90: none
   bool innerStreak;     // edge sums inside the ball, under the print
 };
+
+void PrintTo(const Paint& paint, std::ostream* out) { *out << paint.name; }
 
 class FusedBall : public testing::TestWithParam<Paint> {
  protected:
