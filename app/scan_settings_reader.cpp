@@ -70,6 +70,7 @@ ScanSettings ScanSettingsReader::read(const pnt& root) {
   if (const std::optional<float> carve = value(root, "mesh", "mesh_carve", false))
     settings.surface = *carve == 0.0f   ? SurfaceMethod::Edges
                        : *carve == 2.0f ? SurfaceMethod::EdgesWithCarving
+                       : *carve == 3.0f ? SurfaceMethod::Fusion
                                         : SurfaceMethod::Evidence;
   if (const std::optional<float> mask = value(root, "image", "show_mask", false)) settings.showPageMask = *mask != 0.0f;
   const std::optional<float> scale = value(root, "image", "scale", false);

@@ -2,7 +2,7 @@
 // The scan's settings read from the configuration tree: "image"/"cube_size",
 // "mesh"/"mesh_thresh", "mesh_intes", "mesh_line", "mesh_iters", the slice
 // display's "image"/"scale" and "image"/"offset", the surface method
-// "mesh"/"mesh_carve" (0: edges only, 2: carving by the page's grey, otherwise carving by evidence), the page mask overlay
+// "mesh"/"mesh_carve" (0: edges only, 2: carving by the page's grey, 3: the surface fused from the hull of evidence and the edges, otherwise carving by evidence), the page mask overlay
 // "image"/"show_mask" (not 0: shown), and the printed board's inner corners
 // "image"/"board_columns" and "image"/"board_rows" (each its "value"; the
 // board's two are optional and go together: a board that

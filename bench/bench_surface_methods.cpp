@@ -1,5 +1,5 @@
-// Carving by evidence against edges alone on every object of the
-// synthetic set (tools/synth/object_set.h): camera-look scans of 120
+// The fused surface (or, with QUOREL_OTHER_SURFACE=evidence, carving by
+// evidence) against edges alone on every object of the synthetic set (tools/synth/object_set.h): camera-look scans of 120
 // frames round the page, the camera 45 degrees above it, every object
 // casting a shadow, scanned with the built-in settings (the Mesher's
 // threshold too, as a user's scan is: a lower one lets the page's

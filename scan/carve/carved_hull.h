@@ -115,6 +115,10 @@ class CarvedHull {
     if (carved(at)) return 0.0f;
     return solidPoints_.empty() ? 1.0f : static_cast<float>(solidPoints_[at]) / kRefiningPoints;
   }
+  // The voxel's log-odds of being empty, the rule's units (carving_evidence.h):
+  // below 0 its sights speak for something standing there, about 0 they
+  // hardly saw it.
+  int16_t emptyOdds(int32_t i, int32_t j, int32_t k) const { return score_[index(i, j, k)]; }
   int32_t side() const { return side_; }
   const CubePlacement& cube() const { return cube_; }
   PageEvidence evidence() const { return evidence_; }

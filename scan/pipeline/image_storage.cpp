@@ -195,8 +195,10 @@ void ImageStorage::dumpVolume() {
 void ImageStorage::writeVolume(const std::string& fileName) { volume_.write(fileName); }
 
 TextureSource ImageStorage::textureSource() const {
+  const bool byPattern = settings_.surface == SurfaceMethod::Evidence || settings_.surface == SurfaceMethod::Fusion;
   return TextureSource{intake_.frames(), intake_.bins(), intake_.shape(), lastBin_, settings_.board,
-                       settings_.surface == SurfaceMethod::Evidence ? PageEvidence::Pattern : PageEvidence::Grey};
+                       byPattern ? PageEvidence::Pattern : PageEvidence::Grey,
+                       settings_.surface == SurfaceMethod::Fusion};
 }
 
 bool ImageStorage::carving() const { return settings_.surface != SurfaceMethod::Edges; }

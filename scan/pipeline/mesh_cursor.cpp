@@ -16,6 +16,7 @@
 #include "quorel/chain.h"
 #include "scan/texture/mesh_texturing.h"
 #include "scan/volume/volume_builder.h"
+#include "scan/surface/mesher.h"
 #include "scan/surface/surface_modules.h"
 
 namespace quorel {
@@ -64,14 +65,22 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
     carving_ = std::make_unique<CarvedHull>(volume.cube(), kHullSide, texture.evidence, texture.board);
     toCarve_ = binnedFrames(bins_);
   }
+  fused_ = texture.fused && this->hull() != nullptr;
+  if (fused_) {
+    edges_ = std::make_unique<EdgeGrid>(kVolumeSide, this->hull() ? this->hull()->side() : kHullSide);
+    edgeThreshold_ = settings.threshold.value_or(Mesher().mesh_thresh);
+  }
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
   // Slices, the Mesher's end, the carving and its refinement, the hull's
-  // surface, the bound, the normals, the texture image, the texture
-  // coordinates.
-  pieceCount_ = kSlicePieces + 1 + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
-                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) +
-                (this->hull() ? HullSurfacing::kPieces + HullBounding::kPieces : 0) + 1 +
+  // surface, the bound, or the fused surface in place of the Mesher's end
+  // and all after the refinement; the normals, the texture image, the
+  // texture coordinates.
+  const int32_t completion = fused_ ? 1 + FusedSurfacing::kPieces
+                             : this->hull() ? 1 + HullSurfacing::kPieces + HullBounding::kPieces
+                                            : 1;
+  pieceCount_ = kSlicePieces + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
+                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) + completion + 1 +
                 MeshTexturing::kPieces + 1;
 }
 
@@ -97,6 +106,9 @@ bool MeshCursor::advance() {
     case Stage::Bounding:
       bound();
       break;
+    case Stage::Fusing:
+      fuse();
+      break;
     case Stage::Normals:
       prepareTexture();
       break;
@@ -121,7 +133,13 @@ void MeshCursor::readSlices() {
   // Whatever drew since the last piece left its own GL state.
   resetGPGPUState();
   const int32_t count = std::min(kSlicesPerPiece, kVolumeSide - nextSlice_);
-  volume_.forSlices(nextSlice_, count, [&](const pnt& slice) { mesher_->onEvent(slice); });
+  int32_t z = nextSlice_;
+  volume_.forSlices(nextSlice_, count, [&](const pnt& slice) {
+    // A fused surface takes the edges themselves; the Mesher's mesh of them
+    // stands in when the hull holds no surface.
+    if (fused_) edges_->addSlice(z++, slice.child("data").rCa().as<uint16_t>());
+    mesher_->onEvent(slice);
+  });
   nextSlice_ += count;
   if (nextSlice_ == kVolumeSide) stage_ = Stage::Surface;
 }
@@ -140,7 +158,7 @@ void MeshCursor::endMesher() {
   const pnt& meshes = made_.child("meshes");
   if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
   mesh_ = meshes.item(0);
-  stage_ = carving_ ? Stage::Carving : hull() ? Stage::HullSurface : Stage::Normals;
+  stage_ = carving_ ? Stage::Carving : fused_ ? Stage::Fusing : hull() ? Stage::HullSurface : Stage::Normals;
 }
 
 void MeshCursor::carveSome() {
@@ -154,7 +172,7 @@ void MeshCursor::carveSome() {
 void MeshCursor::refineSome() {
   // The first piece finds the edge voxels alone.
   const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
-  if (!carving_->refine(frames)) stage_ = Stage::HullSurface;
+  if (!carving_->refine(frames)) stage_ = fused_ ? Stage::Fusing : Stage::HullSurface;
 }
 
 void MeshCursor::surfaceHull() {
@@ -170,6 +188,19 @@ void MeshCursor::bound() {
   if (bounding_->step()) return;
   bounding_.reset();
   hullSurface_ = pnt();
+  stage_ = Stage::Normals;
+}
+
+void MeshCursor::fuse() {
+  if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
+  if (fusing_->step()) return;
+  pnt meshes;
+  if (fusing_->mesh().find("meshes", meshes) && meshes.rNsa().size() != 0) {
+    made_ = fusing_->mesh();
+    mesh_ = meshes.item(0);
+  }
+  fusing_.reset();
+  edges_.reset();
   stage_ = Stage::Normals;
 }
 

@@ -4,7 +4,10 @@
 // read back into a new Mesher a few at a time, the Mesher's mesh, the hull
 // carved a frame at a time and refined a few frames at a time (when the
 // pass carves one), the hull's surface and the mesh bounded by it a part at
-// a time, the normals, the texture image a frame at a
+// a time (or, for a fused surface, the volume's edges kept on the hull's
+// grid beside the Mesher's mesh, and the fused surface a part at a time,
+// fused_surfacing.h, which replaces the Mesher's mesh when the hull holds
+// a surface), the normals, the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -18,6 +21,8 @@
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/surface/hull_bound.h"
+#include "scan/fusion/edge_grid.h"
+#include "scan/fusion/fused_surfacing.h"
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
 #include "scan/frames/stream_checks.h"
@@ -71,7 +76,7 @@ class MeshCursor {
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Normals, TextureImage, TextureMap, Done };
+  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Fusing, Normals, TextureImage, TextureMap, Done };
 
   void readSlices();
   void endMesher();
@@ -79,6 +84,7 @@ class MeshCursor {
   void refineSome();
   void surfaceHull();
   void bound();
+  void fuse();
   void prepareTexture();
   void fillTexture();
   void mapToTexture();
@@ -100,6 +106,10 @@ class MeshCursor {
   std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
   pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, under way
+  bool fused_ = false;                  // the surface fused from the hull and the edges
+  float edgeThreshold_ = 0;             // the edge sum that is surface evidence (the Mesher's threshold)
+  std::unique_ptr<EdgeGrid> edges_;     // the volume's edges on the hull's grid, when fused
+  std::unique_ptr<FusedSurfacing> fusing_;  // the fused surface under way
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::unique_ptr<MeshTexturing> texturing_;  // the texture under way

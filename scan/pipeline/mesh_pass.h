@@ -40,6 +40,9 @@ struct TextureSource {
   int32_t lastBin = 0;
   BoardSize board;
   PageEvidence evidence = PageEvidence::Grey;
+  // With a hull: one surface fused from the hull and the edges
+  // (fused_surfacing.h) instead of the Mesher's bounded by the hull.
+  bool fused = false;
 };
 
 // How a pass in steps stands after a step.

@@ -25,7 +25,8 @@ struct ScanSettings {
   float cubeSize = CubePlacement{}.sizeX;  // the volume's edge, board cells
   BoardSize board;                         // the printed board's inner corners
   MesherSettings mesher;
-  // "mesh"/"mesh_carve": 0 edges, 2 carving by the page's grey, otherwise
+  // "mesh"/"mesh_carve": 0 edges, 2 carving by the page's grey, 3 the
+  // surface fused from the hull of evidence and the edges, otherwise
   // carving by evidence. Edges alone by default: neither carving is yet
   // never worse than they are on objects it was not tuned on.
   SurfaceMethod surface = SurfaceMethod::Edges;

@@ -22,10 +22,12 @@ inline constexpr float kMostMeshThreshold = 32767.0f;
 inline constexpr const char* kMeshThresholdRule = "the Mesher's threshold: a number above 0 up to 32767";
 inline bool validMeshThreshold(float threshold) { return threshold > 0 && threshold <= kMostMeshThreshold; }
 
-// How the surface is made: from the volume's edges alone, or from the edges
+// How the surface is made: from the volume's edges alone; from the edges
 // bounded by the hull carved through the printed page, its holes filled by
-// the hull's own surface (hull_surface.h): the page told by its grey, or by the evidence of its
-// pattern (carving_evidence.h).
-enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence };
+// the hull's own surface (hull_surface.h), the page told by its grey or by
+// the evidence of its pattern (carving_evidence.h); or as one surface of
+// the hull carved by that evidence fused with the edges
+// (scan/fusion/fused_volume.h).
+enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence, Fusion };
 
 }  // namespace quorel

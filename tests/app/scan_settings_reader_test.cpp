@@ -147,4 +147,20 @@ TEST(ScanSettingsReader, TheBuiltInConfigurationGivesTheDefaults) {
 
 }  // namespace
 
+// "mesh_carve" keeps the meaning its earlier values had (0 edges, 2 the
+// page's grey, any other carving by evidence) and 3 is the fused surface.
+TEST(ScanSettingsReader, MeshCarveChoosesTheSurfaceMethod) {
+  const std::pair<float, SurfaceMethod> cases[] = {{0.0f, SurfaceMethod::Edges},
+                                                   {1.0f, SurfaceMethod::Evidence},
+                                                   {2.0f, SurfaceMethod::EdgesWithCarving},
+                                                   {3.0f, SurfaceMethod::Fusion},
+                                                   {7.0f, SurfaceMethod::Evidence}};
+  std::ostringstream said;
+  const DiagRedirect capture(said);
+  ScanSettingsReader reader;
+  for (const auto& [value, method] : cases)
+    EXPECT_EQ(reader.read(configuration({{"mesh_carve", value}})).surface, method) << value;
+  EXPECT_EQ(reader.read(configuration({{"mesh_thresh", 220}})).surface, ScanSettings{}.surface);
+}
+
 }  // namespace quorel

@@ -57,7 +57,7 @@ TEST(ToolCommandLine, WrongUsageExits2WithOneLineSayingWhatIsWrong) {
       {"synth -frames x " + in, "quorel-tool synth: option -frames: 'x' is not a number"},
       {"synth --frames 5 --size 64 " + in, "quorel-tool synth: option -size wants 2 sizes"},
       {"synth --shape cube " + in, "quorel-tool synth: The following arguments were not expected:"},
-      {"scan --surface fast " + in + " " + out, "quorel-tool scan: --surface: fast not in {edges,carve,evidence}"},
+      {"scan --surface fast " + in + " " + out, "quorel-tool scan: --surface: fast not in {edges,carve,evidence,fusion}"},
       {"scan " + in + " " + dir.file("out.png"),
        "quorel-tool scan: OUT: '" + dir.file("out.png") + "' is no mesh file: OUT ends in .obj"},
       {"surface --sphere 20", "quorel-tool surface: give exactly one of --mesher and --cubes"},

@@ -1,4 +1,4 @@
-// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence]
+// quorel-tool scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence|fusion]
 // [--cell-mm MM] [--board COLSxROWS] STREAM OUT: the whole scan as the
 // window runs it, without the window: the saved frame stream through the
 // file source (detection of frames that carry none, angle bins), the volume
@@ -32,7 +32,7 @@ namespace quorel {
 namespace {
 
 constexpr const char* kUsage =
-    "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence] [--cell-mm MM] [--board COLSxROWS] STREAM OUT";
+    "scan [--cube-size S] [--mesh-thresh T] [--surface edges|carve|evidence|fusion] [--cell-mm MM] [--board COLSxROWS] STREAM OUT";
 
 class StageClock {
  public:
@@ -110,12 +110,13 @@ CommandRun defineScan(CLI::App& command) {
           [o](const std::string& method) {
             o->settings.surface = method == "edges"      ? SurfaceMethod::Edges
                                   : method == "evidence" ? SurfaceMethod::Evidence
+                                  : method == "fusion"   ? SurfaceMethod::Fusion
                                                          : SurfaceMethod::EdgesWithCarving;
           },
           "the volume's edges alone (default), bounded by the hull carved where the page's grey is seen, or by the "
-          "hull carved where the page's pattern is seen")
-      ->check(CLI::IsMember({"edges", "carve", "evidence"}).description(""))
-      ->type_name("edges|carve|evidence");
+          "hull carved where the page's pattern is seen, or one surface fused from that hull and the edges")
+      ->check(CLI::IsMember({"edges", "carve", "evidence", "fusion"}).description(""))
+      ->type_name("edges|carve|evidence|fusion");
   addCellMillimetresOption(command, o->units);
   addBoardOption(command, o->settings.board);
   command.add_option("STREAM", o->stream, "a saved frame stream")->required();

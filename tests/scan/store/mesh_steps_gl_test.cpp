@@ -98,7 +98,8 @@ class SteppedMesh : public StoreTest {
 TEST_F(SteppedMesh, MakesTheTreeOfTheOneCallPassByteForByte) {
   fillVolume(100);
   std::vector<std::string> oneCallResults;
-  for (const SurfaceMethod method : {SurfaceMethod::Edges, SurfaceMethod::EdgesWithCarving, SurfaceMethod::Evidence}) {
+  for (const SurfaceMethod method :
+       {SurfaceMethod::Edges, SurfaceMethod::EdgesWithCarving, SurfaceMethod::Evidence, SurfaceMethod::Fusion}) {
     useMethod(method);
     ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
     const std::string oneCall = resultBytes();
