@@ -29,7 +29,7 @@ void AppWindow::stepPreview() {
       // Turned on mid-scan: the frames stored so far feed it.
       preview_->streamStarted(intake.shape(), intake.streamCube());
       for (std::size_t i = 0; i < intake.frames().size(); ++i)
-        preview_->frameStored(intake.frames()[i], static_cast<int32_t>(i));
+        preview_->frameStored(intake.frames()[i].message, static_cast<int32_t>(i));
     }
     redisplay();
   }

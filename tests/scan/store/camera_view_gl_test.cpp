@@ -114,7 +114,7 @@ TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
   ScanSettings withoutSlices = storage_->settings();
   withoutSlices.slices.reset();
   storage_->setSettings(withoutSlices);
-  const WorkIn inTestFolder(dir_.path());  // the build's "res.ns" lands there
+  storage_->setDebugFolder(dir_.path());  // the build's "res.ns" lands there
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(64, 48));
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));

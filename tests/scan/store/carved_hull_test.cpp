@@ -41,7 +41,7 @@ class CarvedSphere : public testing::Test {
     job.object.kind = synth::ObjectKind::Sphere;
     job.object.radius = kRadius;
     for (int i = 0; i < job.scan.frames; ++i) {
-      frames_.push_back(renderedFrame(job, i));
+      frames_.push_back(storedFrameOf(renderedFrame(job, i)));
       indices_.push_back(i);
     }
     shape_ = StreamShape{job.scan.width, job.scan.height, false};
@@ -53,13 +53,13 @@ class CarvedSphere : public testing::Test {
     frames_.clear();
   }
 
-  static std::vector<pnt> frames_;
+  static std::vector<StoredFrame> frames_;
   static std::vector<int32_t> indices_;
   static StreamShape shape_;
   static std::unique_ptr<CarvedHull> hull_;
 };
 
-std::vector<pnt> CarvedSphere::frames_;
+std::vector<StoredFrame> CarvedSphere::frames_;
 std::vector<int32_t> CarvedSphere::indices_;
 StreamShape CarvedSphere::shape_;
 std::unique_ptr<CarvedHull> CarvedSphere::hull_;

@@ -58,10 +58,10 @@ TEST(RefinedHull, StandsWithinAFractionOfAVoxelOfEveryFlatFaceAtEveryHeight) {
   job.scan.width = 320;
   job.scan.height = 240;
   job.object.kind = synth::ObjectKind::Box;
-  std::vector<pnt> frames;
+  std::vector<StoredFrame> frames;
   std::vector<int32_t> indices;
   for (int i = 0; i < job.scan.frames; ++i) {
-    frames.push_back(renderedFrame(job, i));
+    frames.push_back(storedFrameOf(renderedFrame(job, i)));
     indices.push_back(i);
   }
   CarvedHull hull(kCube, kSide);

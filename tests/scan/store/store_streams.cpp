@@ -74,8 +74,8 @@ void RecordingEvents::showFrameIndex(int32_t index) {
   }
 }
 
-int RecordingEvents::count(ScanRequest request) const {
-  return static_cast<int>(std::count(queued.begin(), queued.end(), request));
+int RecordingEvents::count(ScanStage stage) const {
+  return static_cast<int>(std::count(done.begin(), done.end(), stage));
 }
 
 }  // namespace quorel

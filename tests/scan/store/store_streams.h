@@ -39,16 +39,17 @@ pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t samp
 // and offset 0, and the surface of edges only.
 ScanSettings storeSettings(float cubeSize);
 
-// Stages and redraws the store asked for, kept for the test to look at.
+// Stages the store reported done and the redraws it asked for, kept for the
+// test to look at.
 class RecordingEvents : public StoreEvents {
  public:
-  void queueStage(ScanRequest request) override { queued.push_back(request); }
+  void stageDone(ScanStage stage) override { done.push_back(stage); }
   void redraw() override;
   void showFrameIndex(int32_t index) override;
-  // How many times this stage was queued.
-  int count(ScanRequest request) const;
+  // How many times this stage was reported done.
+  int count(ScanStage stage) const;
 
-  std::vector<ScanRequest> queued;
+  std::vector<ScanStage> done;
   int displays = 0;
   std::vector<int32_t> sliderValues;
   // When set, thrown by the next showFrameIndex / redraw.
