@@ -9,12 +9,13 @@
 // the frame intake (frame_intake.h: the stream, detection and bins), the
 // volume builder (volume_builder.h), the camera view (camera_view.h) and
 // the mesh pass (mesh_pass.h). A failure in one leaves the others as they
-// were. The store adds the frame on view and the order of the build.
+// were. The store adds the frame on view; it runs the stage it is asked to
+// run and reports through StoreEvents when a stream or a build is done: the
+// order of the stages is its owner's (scan_session.h).
 //
 // Everything here runs on the thread that owns the GL context; the GPU
 // context (initGPU) and the handle registry must exist before construction.
-// Calls into the application go through StoreEvents; what the store takes
-// from the configuration comes in as ScanSettings.
+// What the store takes from the configuration comes in as ScanSettings.
 
 #include <cstdint>
 #include <filesystem>
