@@ -13,10 +13,10 @@
 
 #include "detect/detection.h"
 #include "detect/grid.h"
+#include "quorel/chain.h"
 #include "quorel/progress.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 

@@ -18,7 +18,7 @@
 #include "quorel/diag.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/scan_session.h"
-#include "store_streams.h"
+#include "scan/store_streams.h"
 #include "support/intern_records.h"
 #include "support/temp_dir.h"
 #include "support/thrown.h"

@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "detect/detection.h"
-#include "quorel/numbers.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
+#include "quorel/numbers.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/mesh_pass.h"
-#include "quorel/chain.h"
+#include "scan/store_streams.h"
 #include "scan/texture/texture_mapping.h"
-#include "store_streams.h"
 #include "support/thrown.h"
 
 namespace quorel {

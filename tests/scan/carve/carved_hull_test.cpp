@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "scan/carve/carved_hull.h"
 #include "quorel/numbers.h"
+#include "scan/carve/carved_hull.h"
+#include "scan/store_streams.h"
 #include "scan/surface/hull_surface.h"
-#include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {

@@ -5,15 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <fstream>
 #include <limits>
 
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "scan/capture/cpu_capture.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
 #include "tools/synth/scan_files.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "quorel/texture_stack.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 #include "support/thrown.h"
 
 namespace quorel {

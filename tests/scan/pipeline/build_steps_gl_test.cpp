@@ -6,18 +6,18 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quorel/chain.h"
 #include "quorel/progress.h"
 #include "quorel/texture.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 

@@ -10,7 +10,7 @@
 
 #include "scan/carve/carved_hull.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "store_streams.h"
+#include "scan/store_streams.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {

@@ -11,13 +11,13 @@
 
 #include "core/gl/gl_fixture.h"
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
-#include "scan/volume/back_projection.h"
 #include "scan/frames/cube_geometry.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
+#include "scan/volume/back_projection.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
 

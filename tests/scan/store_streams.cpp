@@ -1,4 +1,4 @@
-#include "store_streams.h"
+#include "scan/store_streams.h"
 
 #include <algorithm>
 #include <cmath>

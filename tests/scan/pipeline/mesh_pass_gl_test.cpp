@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "quorel/chain.h"
 #include "quorel/gl_entry.h"
 #include "quorel/settings.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 
