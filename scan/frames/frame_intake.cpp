@@ -6,11 +6,11 @@
 
 #include "detect/cpu_det.h"
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
-#include "scan/capture/cpu_capture.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
-#include "quorel/chain.h"
+#include "scan/capture/cpu_capture.h"
 
 namespace quorel {
 

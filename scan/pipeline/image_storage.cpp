@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
@@ -13,7 +14,6 @@
 #include "quorel/settings.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "quorel/chain.h"
 
 namespace quorel {
 

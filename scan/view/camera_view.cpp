@@ -15,12 +15,12 @@
 #include "quorel/settings.h"
 #include <vector>
 #include "quorel/texture.h"
-#include "scan/view/cube_drawing.h"
 #include "scan/view/camera_view.h"
-#include "scan/volume/volume_builder.h"
+#include "scan/view/cube_drawing.h"
 #include "scan/volume/back_projection.h"
 #include "scan/volume/store_shaders.h"
 #include "scan/volume/unit_quad_pass.h"
+#include "scan/volume/volume_builder.h"
 
 namespace quorel {
 

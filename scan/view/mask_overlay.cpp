@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "detect/detection.h"
-#include "scan/frames/cube_geometry.h"
 #include "scan/carve/page_mask.h"
+#include "scan/frames/cube_geometry.h"
 
 namespace quorel {
 
