@@ -25,6 +25,16 @@ pnt detectionOf(const CameraPose& p) {
   return detectionMap(d);
 }
 
+synth::SynthScan smallSphereScan(int frames) {
+  synth::SynthScan job;
+  job.scan.frames = frames;
+  job.scan.width = 160;
+  job.scan.height = 120;
+  job.object.kind = synth::ObjectKind::Sphere;
+  job.render.supersample = 1;
+  return job;
+}
+
 pnt renderedFrame(const synth::SynthScan& job, int index) {
   const synth::SynthFrame frame = synth::renderScanFrame(job, index);
   pnt f = makeMessage(0x1005);

@@ -25,6 +25,10 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
 pnt detectionOf(const CameraPose& pose);
 inline pnt detectionOf(const synth::SynthCamera& camera) { return detectionOf(camera.detectionPose()); }
 
+// A small scan of the sphere on the page: `frames` frames of 160 x 120,
+// not supersampled.
+synth::SynthScan smallSphereScan(int frames);
+
 // Frame `index` of a synthetic scan as a luma frame message carrying the
 // detection map of its true pose.
 pnt renderedFrame(const synth::SynthScan& job, int index);

@@ -24,16 +24,7 @@ namespace {
 
 constexpr int kFrames = 12;
 
-// A small scan of the sphere on the page.
-synth::SynthScan sphereScan() {
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.scan.width = 160;
-  job.scan.height = 120;
-  job.object.kind = synth::ObjectKind::Sphere;
-  job.render.supersample = 1;
-  return job;
-}
+synth::SynthScan sphereScan() { return smallSphereScan(kFrames); }
 
 class SteppedMesh : public StoreTest {
  protected:

@@ -45,12 +45,7 @@ class ScanPipeline : public GlTest {
   void SetUp() override {
     GlTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    synth::SynthScan job;
-    job.scan.frames = kFrames;
-    job.scan.width = 160;
-    job.scan.height = 120;
-    job.object.kind = synth::ObjectKind::Sphere;
-    job.render.supersample = 1;
+    const synth::SynthScan job = smallSphereScan(kFrames);
     std::vector<pnt> records{lumaHeader(160, 120)};
     for (int i = 0; i < kFrames; ++i) records.push_back(renderedFrame(job, i));
     records.push_back(makeMessage(0x1004));
