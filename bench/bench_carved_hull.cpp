@@ -24,8 +24,7 @@ namespace {
 constexpr int kFrames = 120;
 
 struct Frames {
-  std::vector<pnt> messages;
-  std::vector<CameraPose> poses;
+  std::vector<StoredFrame> stored;
   std::vector<int32_t> indices;
   StreamShape shape;
 };
@@ -35,7 +34,7 @@ const Frames& renderedFrames() {
     synth::SynthScan job;
     job.scan.frames = kFrames;
     job.object.kind = synth::ObjectKind::Box;
-    Frames made{{}, {}, {}, StreamShape{job.scan.width, job.scan.height, true}};
+    Frames made{{}, {}, StreamShape{job.scan.width, job.scan.height, true}};
     for (int i = 0; i < kFrames; ++i) {
       const synth::SynthFrame rendered = synth::renderScanFrame(job, i);
       Detection detection;
@@ -43,8 +42,7 @@ const Frames& renderedFrames() {
       pnt frame = makeMessage(DataMessage);
       frame.addArray("data", synth::frameSamples(rendered.image, synth::SampleFormat::Yuyv));
       frame.addNameSpace("detection", detectionMap(detection).rNs());
-      made.messages.push_back(frame);
-      made.poses.push_back(rendered.truth.pose);
+      made.stored.push_back(StoredFrame{frame, rendered.truth.pose});
       made.indices.push_back(i);
     }
     return made;
@@ -56,7 +54,8 @@ void BM_PageMask(benchmark::State& state) {
   const Frames& frames = renderedFrames();
   int i = 0;
   for (auto _ : state) {
-    const PageMask mask = pageMask(frames.messages[i].child("data").rCa(), frames.shape, frames.poses[i], BoardSize{});
+    const StoredFrame& frame = frames.stored[static_cast<std::size_t>(i)];
+    const PageMask mask = pageMask(frame.samples(), frames.shape, frame.pose, BoardSize{});
     benchmark::DoNotOptimize(mask.classes.data());
     i = (i + 1) % kFrames;
   }
@@ -69,7 +68,7 @@ void carveHull(benchmark::State& state, bool refined) {
   for (auto _ : state) {
     const std::clock_t start = std::clock();
     CarvedHull hull{CubePlacement{}};
-    hull.carve(frames.messages, frames.indices, frames.shape);
+    hull.carve(frames.stored, frames.indices, frames.shape);
     if (refined) hull.refine();
     // The processor time of all the carving threads: steadier than the
     // wall time on a shared machine.

@@ -70,11 +70,10 @@ void BM_WholeScan(benchmark::State& state) {
     const StreamShape& shape = storage.intake().shape();
     const double edges = secondsOf([&] {
       EdgeImageMaker maker;
-      for (const pnt& frame : storage.intake().frames()) {
-        const Detection d = detectionFromMap(frame.child("detection"));
-        const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, d.pose);
-        const LensModel lens = LensModel::ofPose(d.pose, shape.width);
-        benchmark::DoNotOptimize(maker.make(frame.child("data").rCa(), shape.width, shape.height, shape.yuyv, pose, lens));
+      for (const StoredFrame& frame : storage.intake().frames()) {
+        const PoseMatrix pose = PoseMatrix::forFrame(shape.width, shape.height, frame.pose);
+        const LensModel lens = LensModel::ofPose(frame.pose, shape.width);
+        benchmark::DoNotOptimize(maker.make(frame.samples(), shape.width, shape.height, shape.yuyv, pose, lens));
       }
     });
     TextureStack& volume = storage.volume().slices();

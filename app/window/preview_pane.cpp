@@ -43,7 +43,7 @@ bool PreviewPane::step(const ImageStorage& storage, bool visible) {
       // Turned on mid-scan: the frames stored so far feed it.
       feed_->streamStarted(intake.shape(), intake.streamCube());
       for (std::size_t i = 0; i < intake.frames().size(); ++i)
-        feed_->frameStored(intake.frames()[i], static_cast<int32_t>(i));
+        feed_->frameStored(intake.frames()[i].message, static_cast<int32_t>(i));
     }
     redraw = true;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "quorel/error.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/image_storage.h"
+#include "scan/pipeline/scan_session.h"
 
 namespace quorel {
 
@@ -50,6 +52,27 @@ ScanRequest stageOfEvent(int32_t code) {
     if (event == code) return stage;
   assert(false && "an event that is no scan stage");
   return ScanRequest::Feed;
+}
+
+// The scan's step an event of the window stands for, at the window's pace:
+// the step the session asked for, or, when the event is not that (a button,
+// the Enter key), the stage asked for anew. A step event of a job that has
+// ended or was cancelled does nothing.
+void stepOrAsk(ScanSession& session, ScanRequest request) {
+  if (session.next() == request)
+    session.step(session.pacing());
+  else if (request == ScanRequest::Build)
+    session.ask(ScanStage::Volume);
+  else if (request == ScanRequest::Mesh)
+    session.ask(ScanStage::Mesh);
+}
+
+// Where the files of a debug level go ("res.ns", "debug.obj"): beside the
+// mesh a scripted scan saves, else beside the stream read. The camera's
+// scan without either writes them to the working folder, which follows the
+// file dialog to the folder the user entered last.
+std::filesystem::path debugFolderOf(const std::string& finishPath, const std::string& streamPath) {
+  return std::filesystem::path(finishPath.empty() ? streamPath : finishPath).parent_path();
 }
 
 // A configuration without the frame slider has nothing to move.
@@ -107,20 +130,21 @@ void AppWindow::runScanEvent(int32_t type) {
       [[fallthrough]];
     case EVENT_BP_STEP:
     case EVENT_MM_STEP:
-      if (session_) session_->runStage(stageOfEvent(type));
+      if (session_) stepOrAsk(*session_, stageOfEvent(type));
       stepPreview();
       redisplay();  // the build's progress, or its volume
       break;
     case EVENT_MM:
       if (!session_) break;
       status_.phase(kMakingMeshText);
-      session_->runStage(ScanRequest::Mesh);
+      stepOrAsk(*session_, ScanRequest::Mesh);
       break;
     case EVENT_CAPTURE:
       cancelScanJob();  // the capture replaces the frames it reads
       stop_ = false;
       view_.cameraView = true;
       if (!session_) break;
+      session_->storage().setDebugFolder(debugFolderOf(finishScanPath_, {}));
       session_->start(std::nullopt);  // a running source is released first
       streamName_.clear();
       showCaptureStatus();
@@ -176,6 +200,7 @@ void AppWindow::readInputFile() {
       if (session_) {
         view_.cameraView = true;
         stop_ = false;  // a new stream starts unstopped
+        session_->storage().setDebugFolder(debugFolderOf(finishScanPath_, path));
         session_->start(path);
         streamName_ = path;
         showStreamStatus();
@@ -198,7 +223,8 @@ void AppWindow::pumpFrameSource() {
   const FrameIntake& intake = session_->storage().intake();
   const bool sourceRan = intake.capturing() || intake.readingFile();
   // A stop is used once: a later source starts unstopped.
-  session_->runStage(ScanRequest::Feed, std::exchange(stop_, false));
+  if (std::exchange(stop_, false)) session_->stopStream();
+  stepOrAsk(*session_, ScanRequest::Feed);
   if (sourceRan) showStreamStatus();
   stepPreview();
   // Also after the last pump, so that the slider reaches its frames.

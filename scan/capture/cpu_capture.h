@@ -23,8 +23,8 @@
 #include <memory>
 
 #include "quorel/chain.h"
-#include "scan/capture/video_input.h"
 #include "quorel/texture_stack.h"
+#include "scan/capture/video_input.h"
 
 namespace quorel {
 

@@ -1,21 +1,20 @@
 #include "scan/carve/carved_hull.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cassert>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <thread>
 
-#include "detect/detection.h"
 #include "geometry/lens_model.h"
 #include "geometry/matrix4.h"
 #include "quorel/numbers.h"
 #include "scan/carve/frame_pixels.h"
-#include "scan/carve/page_pattern.h"
 #include "scan/carve/page_mask.h"
+#include "scan/carve/page_pattern.h"
 #include "scan/carve/voxel_grid.h"
 
 namespace quorel {
@@ -187,7 +186,8 @@ double CarvedHull::solidShare() const {
   return static_cast<double>(solidVoxels) / static_cast<double>(score_.size());
 }
 
-void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape) {
+void CarvedHull::carve(const std::vector<StoredFrame>& frames, const std::vector<int32_t>& indices,
+                       const StreamShape& shape) {
   const std::vector<int32_t> order = carvingOrder(indices);
   for (std::size_t first = 0; first < order.size(); first += kFramesPerBatch) {
     const std::size_t count = std::min(kFramesPerBatch, order.size() - first);
@@ -195,11 +195,8 @@ void CarvedHull::carve(const std::vector<pnt>& frames, const std::vector<int32_t
     // their users without locks, and a frame may stand in two bins.
     std::vector<std::optional<CarvingInput>> inputs(count);
     for (std::size_t n = 0; n < count; ++n) {
-      const pnt& frame = frames.at(static_cast<std::size_t>(order[first + n]));
-      pnt detection;
-      if (!frame.find("detection", detection)) continue;
-      const CameraPose pose = detectionPose(detection);
-      if (poseIsFinite(pose)) inputs[n] = CarvingInput{&frame.child("data").rCa(), pose};
+      const StoredFrame& frame = frames.at(static_cast<std::size_t>(order[first + n]));
+      if (poseIsFinite(frame.pose)) inputs[n] = CarvingInput{&frame.samples(), frame.pose};
     }
     std::vector<std::optional<CarvingView>> views(count);
     parallelFor(static_cast<int32_t>(count), [&](int32_t n) {

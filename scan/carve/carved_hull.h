@@ -34,15 +34,16 @@
 #include <optional>
 #include <vector>
 
+#include "detect/board_size.h"
 #include "geometry/lens_model.h"
 #include "geometry/pose_matrix.h"
-#include "detect/board_size.h"
 #include "quorel/tree.h"
 #include "scan/carve/carving_evidence.h"
-#include "scan/frames/cube_geometry.h"
 #include "scan/carve/page_mask.h"
-#include "scan/frames/stream_checks.h"
 #include "scan/carve/voxel_grid.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/frames/stored_frame.h"
+#include "scan/frames/stream_checks.h"
 
 namespace quorel {
 
@@ -93,7 +94,7 @@ class CarvedHull {
   // "data" fits `shape` (checked on arrival) and whose "detection" holds a
   // finite pose; others are passed over. Adds to what earlier calls carved.
   // Carving after refine() undoes the refinement, which starts again.
-  void carve(const std::vector<pnt>& frames, const std::vector<int32_t>& indices, const StreamShape& shape);
+  void carve(const std::vector<StoredFrame>& frames, const std::vector<int32_t>& indices, const StreamShape& shape);
   // Carves the points within the edge voxels (solid, beside carved space
   // kLeastOpening voxels wide, of the hull as carved so far) with the next
   // `frames` of the frames carved with; answers true while some remain.

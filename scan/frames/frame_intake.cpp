@@ -6,11 +6,11 @@
 
 #include "detect/cpu_det.h"
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
-#include "scan/capture/cpu_capture.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
-#include "quorel/chain.h"
+#include "scan/capture/cpu_capture.h"
 
 namespace quorel {
 
@@ -109,16 +109,16 @@ bool FrameIntake::addFrame(const pnt& message) {
   if (!bin) return false;
   traceCount(stepTrace(), bin->angle, " newangle");
   if (!bins_.add(bin->bin, index)) return false;
-  frames_.push_back(message);
+  frames_.push_back(StoredFrame{message, lastPose_});
   hooks_.frameStored(index);
-  if (observer_ != nullptr) observer_->frameStored(frames_.back(), index);
+  if (observer_ != nullptr) observer_->frameStored(message, index);
   return true;
 }
 
 void FrameIntake::saveRaw(const std::string& fileName) const {
   BIOfs out(fileName, true);
   header_.write(out);
-  for (const pnt& frame : frames_) frame.write(out);
+  for (const StoredFrame& frame : frames_) frame.message.write(out);
   endInfo_.write(out);
   out.close();
 }

@@ -28,6 +28,7 @@
 #include "quorel/chain.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/frames/frame_observer.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
 #include "scan/frames/stream_count.h"
 #include "scan/frames/stream_damage.h"
@@ -68,7 +69,7 @@ class FrameIntake : public cChain {
   // ignored. Raises for a bad header (above), tree and GL errors.
   void onEvent(const pnt& message) override;
   // Reads the frame's pose, tells the hooks of it (frameRead) and stores
-  // it in its angle bin; false when it has no "detection", its pose or the
+  // it in its angle bin with that pose (StoredFrame); false when it has no "detection", its pose or the
   // cube placement is not finite (the frame is not binned), or its bin is
   // full.
   bool addFrame(const pnt& message);
@@ -100,7 +101,7 @@ class FrameIntake : public cChain {
   // bins agree with each other).
   void setCube(const CubePlacement& cube) { nextCube_ = cube; }
 
-  const std::vector<pnt>& frames() const { return frames_; }
+  const std::vector<StoredFrame>& frames() const { return frames_; }
   const AngleBins& bins() const { return bins_; }
   const StreamShape& shape() const { return shape_; }
   const CubePlacement& streamCube() const { return cube_; }  // the current stream's bins are about it
@@ -154,7 +155,7 @@ class FrameIntake : public cChain {
 
   IntakeHooks& hooks_;
   FrameObserver* observer_ = nullptr;
-  std::vector<pnt> frames_;  // stored frame messages (shared), index = position
+  std::vector<StoredFrame> frames_;  // the stored frames (their messages shared), index = position
   AngleBins bins_;
   pnt header_;
   pnt endInfo_;

@@ -3,11 +3,11 @@
 
 #include <iostream>
 
+#include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "scan/capture/cpu_capture.h"
 #include "scan/frames/frame_intake.h"
-#include "quorel/chain.h"
 
 namespace quorel {
 

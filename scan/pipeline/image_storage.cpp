@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
@@ -13,7 +14,6 @@
 #include "quorel/settings.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "quorel/chain.h"
 
 namespace quorel {
 
@@ -81,20 +81,15 @@ void ImageStorage::streamStarted(const StreamShape& shape) {
 
 void ImageStorage::showFrame(const pnt& frame) { view_.showFrame(frame); }
 
-const pnt& ImageStorage::storedFrame(int32_t index) const {
+const StoredFrame& ImageStorage::storedFrame(int32_t index) const {
   return intake_.frames()[static_cast<std::size_t>(std::clamp(index, 0, storedFrames() - 1))];
 }
 
 void ImageStorage::buildVolume() {
   if (!beginVolumeBuild()) return;
-  {
-    const ScopeTimer timer("MeshInds", ScopeTimer::Shown::inStepTrace);
-    advanceBuild(std::numeric_limits<int32_t>::max(), [this](int32_t bin) {
-      if (bin % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(bin);
-    });
-    completeVolume();
+  const ScopeTimer timer("MeshInds", ScopeTimer::Shown::inStepTrace);
+  while (stepVolumeBuild(std::numeric_limits<int32_t>::max(), true)) {
   }
-  announceVolume();
 }
 
 bool ImageStorage::beginVolumeBuild() {
@@ -112,14 +107,26 @@ bool ImageStorage::beginVolumeBuild() {
   return true;
 }
 
-bool ImageStorage::stepVolumeBuild(int32_t maxFrames) {
+bool ImageStorage::stepVolumeBuild(int32_t maxFrames, bool showBins) {
   if (!build_) return false;
   // The window drew since the last step and left its own state.
   resetGPGPUState();
-  advanceBuild(maxFrames, [](int32_t) {});
+  try {
+    {
+      const FlagGuard projecting(projecting_);
+      build_->advance(
+          maxFrames, [this](int32_t frame, float weight) { processFrame(frame, weight); },
+          [&](int32_t bin) {
+            if (showBins && bin % kBinsPerProgressRedraw == kBinsPerProgressRedraw - 1) showProgress(bin);
+          });
+    }
+    progressValue(build_->fraction());
+  } catch (...) {
+    cancelVolumeBuild();
+    throw;
+  }
   if (!build_->done()) return true;
   completeVolume();
-  announceVolume();
   return false;
 }
 
@@ -128,37 +135,18 @@ void ImageStorage::cancelVolumeBuild() {
   volume_.cancel();
 }
 
-int32_t ImageStorage::advanceBuild(int32_t maxFrames, const std::function<void(int32_t bin)>& binDone) {
-  try {
-    int32_t handed = 0;
-    {
-      const FlagGuard projecting(projecting_);
-      handed = build_->advance(
-          maxFrames, [this](int32_t frame, float weight) { processFrame(frame, weight); }, binDone);
-    }
-    progressValue(build_->fraction());
-    return handed;
-  } catch (...) {
-    cancelVolumeBuild();
-    throw;
-  }
-}
-
 void ImageStorage::completeVolume() {
   volume_.finish();
   build_.reset();
   dumpVolume();
   diag() << "\nread " << intake_.frames().size() << " images OK\n" << std::flush;
-}
-
-void ImageStorage::announceVolume() {
   events_.redraw();
-  events_.queueStage(ScanRequest::Mesh);
+  events_.stageDone(ScanStage::Volume);
 }
 
 void ImageStorage::showProgress(int32_t bin) {
   const std::vector<int32_t>& frameIndices = intake_.bins()[bin];
-  view_.showFrame(intake_.frames()[frameIndices.empty() ? 0 : static_cast<std::size_t>(frameIndices.back())]);
+  view_.showFrame(intake_.frames()[frameIndices.empty() ? 0 : static_cast<std::size_t>(frameIndices.back())].message);
   events_.redraw();
   resetGPGPUState();
 }
@@ -166,18 +154,16 @@ void ImageStorage::showProgress(int32_t bin) {
 void ImageStorage::processFrame(int32_t index, float weight) {
   if (intake_.frames().empty()) return;
   currentFrame_ = std::clamp(index, 0, storedFrames() - 1);
-  const pnt& frame = storedFrame(currentFrame_);
-  view_.showFrame(frame);
-  pnt detection;
-  if (!frame.find("detection", detection)) return;
-  const CameraPose pose = detectionPose(detection);
+  const StoredFrame& frame = storedFrame(currentFrame_);
+  view_.showFrame(frame.message);
+  const CameraPose& pose = frame.pose;
   const CubePlacement placement = projecting_ ? volume_.buildCube() : cube();
   if (!poseIsFinite(pose) || !placement.valid()) return;
   if (!projecting_) view_.drawOverlay(frame, volume_);
   const StreamShape& shape = intake_.shape();
   const PoseMatrix volumeMatrix = cubeFrameMatrix(shape.width, shape.height, pose, placement);
   if (const std::optional<CameraBin> bin = cameraBin(volumeMatrix.modelView())) lastBin_ = bin->bin;
-  if (projecting_) volume_.backProject(frame, pose, weight);
+  if (projecting_) volume_.backProject(frame, weight);
 }
 
 void ImageStorage::dumpVolume() {
@@ -186,7 +172,7 @@ void ImageStorage::dumpVolume() {
   traceLabel("save images");
   try {
     traceLabel("end decl");
-    writeVolume("res.ns");
+    writeVolume((debugFolder_ / "res.ns").string());
   } catch (const char* e) {
     traceCount(e, " mess");
   }
@@ -204,13 +190,16 @@ TextureSource ImageStorage::textureSource() const {
 bool ImageStorage::carving() const { return settings_.surface != SurfaceMethod::Edges; }
 
 bool ImageStorage::makeMesh0() {
-  if (!carving()) return mesh_.make(volume_, settings_.mesher, textureSource());
-  const std::unique_ptr<CarvedHull> hull = carveHull();
-  return mesh_.make(volume_, settings_.mesher, textureSource(), hull.get());
+  const ScopeTimer timer("makeMesh0");
+  if (!beginMeshPass()) return false;
+  MeshStep step = MeshStep::More;
+  while ((step = stepMeshPass(std::numeric_limits<int32_t>::max())) == MeshStep::More) {
+  }
+  return step == MeshStep::Made;
 }
 
 bool ImageStorage::beginMeshPass() {
-  return mesh_.begin(volume_, settings_.mesher, textureSource(), carving());
+  return mesh_.begin(volume_, settings_.mesher, textureSource(), carving(), debugFolder_);
 }
 
 std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
@@ -224,7 +213,7 @@ std::unique_ptr<CarvedHull> ImageStorage::carveHull() const {
 }
 
 void ImageStorage::paint() {
-  view_.paint(intake_.frames().empty() ? nullptr : &storedFrame(currentFrame_), cube());
+  view_.paint(intake_.frames().empty() ? nullptr : &storedFrame(currentFrame_).message, cube());
 }
 
 void ImageStorage::drawVolume() {

@@ -9,27 +9,28 @@
 // the frame intake (frame_intake.h: the stream, detection and bins), the
 // volume builder (volume_builder.h), the camera view (camera_view.h) and
 // the mesh pass (mesh_pass.h). A failure in one leaves the others as they
-// were. The store adds the frame on view and the order of the build.
+// were. The store adds the frame on view; it runs the stage it is asked to
+// run and reports through StoreEvents when a stream or a build is done: the
+// order of the stages is its owner's (scan_session.h).
 //
 // Everything here runs on the thread that owns the GL context; the GPU
 // context (initGPU) and the handle registry must exist before construction.
-// Calls into the application go through StoreEvents; what the store takes
-// from the configuration comes in as ScanSettings.
+// What the store takes from the configuration comes in as ScanSettings.
 
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "quorel/chain.h"
-#include "scan/volume/build_cursor.h"
-#include "scan/view/camera_view.h"
 #include "scan/frames/frame_intake.h"
-#include "scan/view/mask_overlay.h"
 #include "scan/pipeline/mesh_pass.h"
 #include "scan/pipeline/scan_settings.h"
 #include "scan/pipeline/store_events.h"
+#include "scan/view/camera_view.h"
+#include "scan/view/mask_overlay.h"
+#include "scan/volume/build_cursor.h"
 #include "scan/volume/volume_builder.h"
 
 namespace quorel {
@@ -48,6 +49,11 @@ class ImageStorage : public cChain, private IntakeHooks {
   // mesh pass.
   void setSettings(const ScanSettings& settings);
   const ScanSettings& settings() const { return settings_; }
+  // Where the files of a debug level go ("res.ns" of every build,
+  // "debug.obj" of every mesh pass): beside the output the user chose.
+  // Empty, as at first: the working folder.
+  void setDebugFolder(const std::filesystem::path& folder) { debugFolder_ = folder; }
+  const std::filesystem::path& debugFolder() const { return debugFolder_; }
 
   // The frame stream (frame_intake.h): header, frames, end.
   void onEvent(const pnt& message) override;
@@ -59,26 +65,26 @@ class ImageStorage : public cChain, private IntakeHooks {
   void saveResult(const std::string& fileName) const;
 
   // The volume from every binned frame, each weighted 1 / the frames of its
-  // bin, in one call, redrawing the window every 10 bins; then the mesh is
-  // asked for (ScanRequest::Mesh). Does nothing while a stream runs, a build or a mesh pass in
-  // steps is under way, or
-  // without stored frames ("no captured frames"); raises "ImageStorage: bad
-  // cube size" when the size is not positive and finite. A failed build
-  // leaves the volume as it was; the building flag is cleared on every exit.
+  // bin: the build in steps (below) run to its end in one call, redrawing
+  // the window every 10 bins. Does nothing while a stream runs, a build or
+  // a mesh pass is under way, or without stored frames ("no captured
+  // frames"); raises "ImageStorage: bad cube size" when the size is not
+  // positive and finite. A failed build leaves the volume as it was.
   void buildVolume();
-  // The same build in steps, so that a window can answer in between:
+  // The build in steps, so that a window can answer in between:
   // beginVolumeBuild takes the binned frames and a new volume beside the
   // built one (false, and nothing begun, where buildVolume does nothing);
-  // each stepVolumeBuild back-projects at most `maxFrames` more frames and
-  // answers true while frames remain; the step that ends the build puts the
-  // new volume in place and asks for the mesh, as buildVolume does.
+  // each stepVolumeBuild back-projects at most `maxFrames` more frames (and
+  // with `showBins` redraws after every tenth bin) and answers true while
+  // frames remain; the step that ends the build puts the new volume in
+  // place, redraws and reports the volume done (StoreEvents::stageDone).
   // cancelVolumeBuild drops the new volume: the built volume and the mesh
   // made from it stay as they were. A new stream cancels a build too. A
-  // step that raises cancels the build. The finished volume is the one of
-  // buildVolume, byte for byte. Progress goes to progressTitle("Building
-  // volume") and progressValue.
+  // step that raises cancels the build. However the build is cut into
+  // steps, the finished volume is the same, byte for byte. Progress goes to
+  // progressTitle("Building volume") and progressValue.
   bool beginVolumeBuild();
-  bool stepVolumeBuild(int32_t maxFrames);
+  bool stepVolumeBuild(int32_t maxFrames, bool showBins = false);
   void cancelVolumeBuild();
   bool buildingVolume() const { return build_.has_value(); }
   // Frames back-projected and frames to back-project in the build under
@@ -90,22 +96,23 @@ class ImageStorage : public cChain, private IntakeHooks {
   // step also back-projects it with `weight`, otherwise (also between the
   // steps of a build) renders the overlay.
   void processFrame(int32_t index, float weight = 1);
-  // With a debug level other than 0, writes the volume to "res.ns";
-  // failures are reported on diag(), the old file is kept.
+  // With a debug level other than 0, writes the volume to "res.ns" in the
+  // debug folder; failures are reported on diag(), the old file is kept.
   void dumpVolume();
   // The volume as a frame stream (volume_builder.h).
   void writeVolume(const std::string& fileName);
 
   // The mesh making pass (mesh_pass.h) over the volume and the stored
-  // frames; with the carving method, over the hull they carve too. Drops a
-  // pass in steps under way.
+  // frames, with the carving method bounded by the hull they carve too: the
+  // pass in steps (below) run to its end in one call. True when a new mesh
+  // is in result().
   bool makeMesh0();
-  // The same pass in steps (MeshPass::begin), so that a window can answer
-  // in between; false, and nothing begun, when the Mesher refuses its
-  // header. Each stepMeshPass does at most `maxPieces` pieces of it;
+  // The pass in steps (MeshPass::begin), so that a window can answer in
+  // between; false, and nothing begun, when the Mesher refuses its header.
+  // Each stepMeshPass does at most `maxPieces` pieces of it;
   // cancelMeshPass drops it and the mesh stays as it was. A new stream
-  // cancels it too, and no volume build begins while it runs. The finished
-  // mesh is the one of makeMesh0.
+  // cancels it too, and no volume build begins while it runs. However the
+  // pass is cut into steps, the finished mesh is the same.
   bool beginMeshPass();
   MeshStep stepMeshPass(int32_t maxPieces) { return mesh_.step(maxPieces); }
   void cancelMeshPass() { mesh_.cancel(); }
@@ -158,22 +165,19 @@ class ImageStorage : public cChain, private IntakeHooks {
   void showFrame(const pnt& frame) override;
   void frameRead(int32_t index) override { events_.showFrameIndex(index); }
   void frameStored(int32_t index) override { currentFrame_ = index; }
-  void streamEnded() override { events_.queueStage(ScanRequest::Build); }
+  void streamEnded() override { events_.stageDone(ScanStage::Stream); }
   void showProgress(int32_t bin);
-  // Back-projects the next frames of the build; `binDone` hears of each bin
-  // finished. Cancels the build when it raises.
-  int32_t advanceBuild(int32_t maxFrames, const std::function<void(int32_t bin)>& binDone);
   // The end of a build: the new volume in place (dumped at a debug level),
-  // then the window redrawn and the mesh asked for.
+  // the window redrawn and the volume reported done.
   void completeVolume();
-  void announceVolume();
   // What the mesh pass textures from: the stored frames and their bins.
   TextureSource textureSource() const;
   // Stored frame `index`, clamped to the stored frames (at least one).
-  const pnt& storedFrame(int32_t index) const;
+  const StoredFrame& storedFrame(int32_t index) const;
 
   StoreEvents& events_;
   ScanSettings settings_;
+  std::filesystem::path debugFolder_;
   FrameIntake intake_;
   VolumeBuilder volume_;
   CameraView view_;

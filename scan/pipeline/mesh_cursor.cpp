@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <random>
 
-#include "detect/detection.h"
 #include "mesh/geometry.h"
 #include "mesh/io/text_writers.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
-#include "scan/surface/hull_surface.h"
 #include "scan/pipeline/mesh_pass.h"
-#include "quorel/chain.h"
-#include "scan/texture/mesh_texturing.h"
-#include "scan/volume/volume_builder.h"
+#include "scan/surface/hull_surface.h"
 #include "scan/surface/mesher.h"
 #include "scan/surface/surface_modules.h"
+#include "scan/texture/mesh_texturing.h"
+#include "scan/volume/volume_builder.h"
 
 namespace quorel {
 
@@ -30,11 +29,11 @@ constexpr int32_t kSlicePieces = (kVolumeSide + kSlicesPerPiece - 1) / kSlicesPe
 // the process draws random numbers.
 constexpr std::minstd_rand::result_type kTextureChoiceSeed = 1;
 
-// The untextured mesh as "debug.obj" in the working directory; a failed
-// write is reported and spoils nothing else.
-void writeDebugObj(const pnt& made) {
+// The untextured mesh as `path`; a failed write is reported and spoils
+// nothing else.
+void writeDebugObj(const pnt& made, const std::filesystem::path& path) {
   try {
-    writeObj(made, "debug.obj");
+    writeObj(made, path.string());
   } catch (const char* e) {
     traceCount(e, " mess");
   }
@@ -46,21 +45,25 @@ int32_t piecesFor(std::size_t items, std::size_t perPiece) {
 
 }  // namespace
 
-void carveFrames(CarvedHull& hull, const std::vector<pnt>& frames, const std::vector<int32_t>& indices,
+void carveFrames(CarvedHull& hull, const std::vector<StoredFrame>& frames, const std::vector<int32_t>& indices,
                  const StreamShape& shape) {
   hull.carve(frames, indices, shape);
 }
 
 MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, Hull hull,
-                       const CarvedHull* carved)
-    : volume_(volume), frames_(texture.frames), bins_(texture.bins), shape_(texture.shape),
-      lastBin_(texture.lastBin), made_(makeMessage(EndMessage)) {
+                       const std::filesystem::path& debugFolder)
+    : volume_(volume),
+      frames_(texture.frames),
+      bins_(texture.bins),
+      shape_(texture.shape),
+      lastBin_(texture.lastBin),
+      debugObj_(debugFolder / "debug.obj"),
+      made_(makeMessage(EndMessage)) {
   const pnt header = mesherHeader(volume.cube(), settings);
   if (getDebugLevel() != 0) header.dump("MInit::");
   mesher_.reset(create_mesher());
   mesher_->onEvent(header);
   traceLabel(stepTrace(), "init ok");
-  if (hull == Hull::Carved) carved_ = carved;
   if (hull == Hull::Carve && !frames_.empty() && volume.cube().valid()) {
     carving_ = std::make_unique<CarvedHull>(volume.cube(), kHullSide, texture.evidence, texture.board);
     toCarve_ = binnedFrames(bins_);
@@ -154,7 +157,7 @@ void MeshCursor::endMesher() {
     return;
   }
   mesher_.reset();
-  if (getDebugLevel() != 0) writeDebugObj(made_);
+  if (getDebugLevel() != 0) writeDebugObj(made_, debugObj_);
   const pnt& meshes = made_.child("meshes");
   if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
   mesh_ = meshes.item(0);
@@ -218,8 +221,7 @@ void MeshCursor::prepareTexture() {
   const CubePlacement& cube = volume_.cube();
   for (const int32_t f : textureFrames_) {
     traceCount(stepTrace(), f, " Slotsind[stInd][poss]");
-    const pnt& detection = frames_.at(static_cast<std::size_t>(f)).child("detection");
-    cameras_.push_back(textureCamera(shape_.width, shape_.height, detectionPose(detection), cube));
+    cameras_.push_back(textureCamera(shape_.width, shape_.height, frames_.at(static_cast<std::size_t>(f)).pose, cube));
   }
   {
     const ScopeTimer timer("meshNormals", ScopeTimer::Shown::inStepTrace);

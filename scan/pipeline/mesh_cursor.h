@@ -13,6 +13,7 @@
 // between other work make the same mesh.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -20,12 +21,12 @@
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
-#include "scan/surface/hull_bound.h"
 #include "scan/fusion/edge_grid.h"
 #include "scan/fusion/fused_surfacing.h"
+#include "scan/frames/stream_checks.h"
+#include "scan/surface/hull_bound.h"
 #include "scan/surface/hull_surface.h"
 #include "scan/surface/surface_options.h"
-#include "scan/frames/stream_checks.h"
 #include "scan/texture/mesh_texturing.h"
 
 namespace quorel {
@@ -42,21 +43,24 @@ inline constexpr int32_t kRefiningFramesPerPiece = 4;
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same
 // hull as carving with the whole list at once.
-void carveFrames(CarvedHull& hull, const std::vector<pnt>& frames, const std::vector<int32_t>& indices,
+void carveFrames(CarvedHull& hull, const std::vector<StoredFrame>& frames, const std::vector<int32_t>& indices,
                  const StreamShape& shape);
 
 class MeshCursor {
  public:
-  // The hull of the pass: none (the edges alone), one carved already
-  // (`carved`, which must outlive the cursor), or one the cursor carves in
-  // the volume's cube from every binned frame of the texture source.
-  enum class Hull { None, Carved, Carve };
+  // The hull of the pass: none (the edges alone), or one the cursor carves
+  // in the volume's cube from every binned frame of the texture source
+  // once the Mesher has made its mesh (a Mesher that fails costs no
+  // carving).
+  enum class Hull { None, Carve };
 
   // Sends the Mesher's header (mesherHeader): raises its errors. `volume`
   // must stay as it is and the texture source's frames must outlive the
   // cursor; its bins are copied, so frames binned later change nothing.
+  // At a debug level other than 0 the Mesher's own mesh is written as
+  // "debug.obj" in `debugFolder` (empty: the working folder).
   MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, Hull hull,
-             const CarvedHull* carved = nullptr);
+             const std::filesystem::path& debugFolder = {});
   ~MeshCursor();
   MeshCursor(const MeshCursor&) = delete;
   MeshCursor& operator=(const MeshCursor&) = delete;
@@ -88,17 +92,17 @@ class MeshCursor {
   void prepareTexture();
   void fillTexture();
   void mapToTexture();
-  const CarvedHull* hull() const { return carving_ ? carving_.get() : carved_; }
+  const CarvedHull* hull() const { return carving_.get(); }
 
   VolumeBuilder& volume_;
-  const std::vector<pnt>& frames_;
+  const std::vector<StoredFrame>& frames_;
   AngleBins bins_;
   StreamShape shape_;
   int32_t lastBin_;
+  std::filesystem::path debugObj_;
   std::unique_ptr<cChain> mesher_;
   pnt made_;  // the Mesher's end message, its result
   pnt mesh_;  // the first mesh in it
-  const CarvedHull* carved_ = nullptr;
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;

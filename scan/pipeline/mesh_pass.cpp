@@ -1,16 +1,14 @@
 #include "scan/pipeline/mesh_pass.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 #include "quorel/bio.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/progress.h"
-#include "quorel/scope_timer.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "quorel/chain.h"
 #include "scan/volume/volume_builder.h"
 
 namespace quorel {
@@ -44,31 +42,19 @@ MeshPass::MeshPass() { result_ = pnt::make(tNameSpace); }
 
 MeshPass::~MeshPass() = default;
 
-bool MeshPass::make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture,
-                    const CarvedHull* hull) {
-  const ScopeTimer timer("makeMesh0");
-  const MeshCursor::Hull kind = hull != nullptr ? MeshCursor::Hull::Carved : MeshCursor::Hull::None;
-  if (!start([&] { return std::make_unique<MeshCursor>(volume, settings, texture, kind, hull); })) return false;
-  return step(std::numeric_limits<int32_t>::max()) == MeshStep::Made;
-}
-
-bool MeshPass::begin(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, bool carve) {
-  const MeshCursor::Hull kind = carve ? MeshCursor::Hull::Carve : MeshCursor::Hull::None;
-  if (!start([&] { return std::make_unique<MeshCursor>(volume, settings, texture, kind); })) return false;
-  progressTitle(kMeshCaption);
-  progressValue(0.0f);
-  return true;
-}
-
-bool MeshPass::start(const std::function<std::unique_ptr<MeshCursor>()>& makeCursor) {
+bool MeshPass::begin(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, bool carve,
+                     const std::filesystem::path& debugFolder) {
   cursor_.reset();
   traceLabel("makeMesh0");
   try {
-    cursor_ = makeCursor();
+    const MeshCursor::Hull hull = carve ? MeshCursor::Hull::Carve : MeshCursor::Hull::None;
+    cursor_ = std::make_unique<MeshCursor>(volume, settings, texture, hull, debugFolder);
   } catch (const char* e) {
     reportError(e);
     return false;
   }
+  progressTitle(kMeshCaption);
+  progressValue(0.0f);
   return true;
 }
 

@@ -3,11 +3,11 @@
 // new Mesher as 16-bit frames; its first mesh is then textured from eight
 // stored camera frames (texture_mapping.h). The new result replaces the old
 // one only when it is whole, so a failed or cancelled pass leaves the mesh
-// that was shown. The pass runs in one call or in steps; both make the same
-// mesh.
+// that was shown. The pass runs in steps; however it is cut, it makes the
+// same mesh.
 
 #include <cstdint>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +15,9 @@
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
-#include "scan/surface/surface_options.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
+#include "scan/surface/surface_options.h"
 
 namespace quorel {
 
@@ -34,7 +35,7 @@ pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings);
 // its angle bins, the frame shape and the bin last shown.
 // The printed board and how a hull carved from them tells the page ride along.
 struct TextureSource {
-  const std::vector<pnt>& frames;
+  const std::vector<StoredFrame>& frames;
   const AngleBins& bins;
   StreamShape shape;
   int32_t lastBin = 0;
@@ -53,28 +54,23 @@ class MeshPass {
   MeshPass();
   ~MeshPass();
 
-  // The volume through a new Mesher, its first mesh bounded by `hull` and
-  // its holes filled by the hull's surface when there is one
-  // (hull_surface.h), then textured from
-  // `texture`; "debug.obj" (the Mesher's own mesh) in the working directory
-  // at a debug level other than 0. True when the new mesh is in result(); on failure (the Mesher's
-  // end fails: "error create mesh"; no mesh; tree or GL errors: the message
-  // and " mess") it prints the reason and result() keeps the previous mesh.
-  // Drops a pass in steps under way.
-  bool make(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture,
-            const CarvedHull* hull = nullptr);
-
-  // The same pass in steps (mesh_cursor.h), so that a window can answer in
-  // between: begin starts it (a pass under way is dropped; false when the
-  // Mesher refuses its header, which is reported as by make), with the
-  // hull carved piece by piece from the binned frames when `carve` is set;
-  // each step does `maxPieces` pieces (at least one) and says whether
-  // pieces remain or how the pass ended: result() changes only when it ends
-  // with a mesh, as with make. The volume and the texture source's frames
-  // must stay as they are while the pass runs. cancel drops the pass:
-  // result() stays as it was. Progress goes to progressTitle("Making
-  // mesh...") and progressValue.
-  bool begin(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, bool carve);
+  // The pass in steps (mesh_cursor.h), so that a window can answer in
+  // between: the volume through a new Mesher, its first mesh bounded by
+  // the hull the binned frames carve when `carve` is set and its holes
+  // filled by the hull's surface (hull_surface.h), then textured from `texture`; "debug.obj" (the
+  // Mesher's own mesh) in `debugFolder` (empty: the working folder) at a
+  // debug level other than 0. begin starts it (a pass under way is dropped; false when the
+  // Mesher refuses its header: the message and " mess"); each step does
+  // `maxPieces` pieces (at least one) and says whether pieces remain or how
+  // the pass ended: result() changes only when it ends with a mesh. A
+  // failed end of the Mesher ("error create mesh"), no mesh, tree or GL
+  // errors (the message and " mess") end it as Failed and result() keeps
+  // the previous mesh. The volume and the texture source's frames must
+  // stay as they are while the pass runs. cancel drops the pass: result()
+  // stays as it was. Progress goes to progressTitle("Making mesh...") and
+  // progressValue.
+  bool begin(VolumeBuilder& volume, const MesherSettings& settings, const TextureSource& texture, bool carve,
+             const std::filesystem::path& debugFolder = {});
   MeshStep step(int32_t maxPieces);
   void cancel();
   bool running() const { return cursor_ != nullptr; }
@@ -90,10 +86,6 @@ class MeshPass {
   void save(const std::string& fileName) const;
 
  private:
-  // Drops a pass under way and begins the one `makeCursor` makes; false
-  // (reported) when the Mesher refuses its header.
-  bool start(const std::function<std::unique_ptr<MeshCursor>()>& makeCursor);
-
   pnt result_;
   std::unique_ptr<MeshCursor> cursor_;  // the pass under way
 };

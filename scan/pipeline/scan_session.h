@@ -1,11 +1,15 @@
 #pragma once
-// The one owner of a scan's order. A frame stream (the camera or a saved
-// file) fills the angle bins; its end builds the volume; the build makes
-// the textured mesh. Each stage is asked for by a request that the store
-// queues through the listener (Feed while a source has frames, Build at the
-// end of a stream, Mesh after a build); whoever runs the loop (the window,
-// which turns them into its events, or a tool) hands each back to runStage
-// and learns through the listener when a stage has ended.
+// The one owner of a scan's order, as a pipeline that runs in steps: a
+// frame stream (the camera or a saved file) fills the angle bins; its end
+// builds the volume; the build makes the textured mesh. The stages report
+// to the session when they are done (store_events.h), and the session alone
+// decides what the next step does.
+//
+// Whoever owns the loop calls step(budget) until it answers false: a tool
+// runs the whole scan as `while (session.step(BuildPacing::whole())) {}`;
+// a window calls step once a turn of its event loop with its own pacing,
+// learning through the listener what the next step will be (to queue an
+// event for it) and when a stage has ended.
 //
 // Runs on the thread that owns the GL context.
 
@@ -20,33 +24,44 @@
 
 namespace quorel {
 
-enum class ScanStage { Stream, Volume, Mesh };
-
 // The refusal of a mesh pass while a stream still brings frames: it would
 // carve and texture the last volume with another stream's frames.
 inline constexpr const char* kFramesComingInText =
     "Frames are coming in: the mesh is made when they end (Esc ends them now)";
 
-class ScanListener : public StoreEvents {
+// What the scan tells the owner of its loop.
+class ScanListener {
  public:
+  virtual ~ScanListener() = default;
+  // Work remains: the next step does `next`. An event loop queues an event
+  // that calls step again on a later turn.
+  virtual void queueStage(ScanRequest next) = 0;
   // `stage` has ended: the stream (its frames are in the bins), the volume
   // build (`done` false: nothing was built) or the mesh pass (`done` false:
   // no mesh was made, the previous one stays).
   virtual void stageEnded(ScanStage stage, bool done) = 0;
+  // Redraw now: a long build shows its progress.
+  virtual void redraw() = 0;
+  // A frame was read: the frame slider should show `index` (the number of
+  // frames stored before it).
+  virtual void showFrameIndex(int32_t index) = 0;
 };
 
-// How a volume build and a mesh pass in steps are paced: each step of a
-// build back-projects frames until `budget` has passed (at least one
-// frame), at most `maxFrames`; each step of a mesh pass does its pieces
-// (mesh_cursor.h) until `budget` has passed (at least one piece), at most
-// `maxMeshPieces`.
+// How much one step does: a feeding step pumps the source once (four
+// frames); a step of a build back-projects frames until `budget` has passed
+// (at least one frame), at most `maxFrames`; a step of a mesh pass does its
+// pieces (mesh_cursor.h) until `budget` has passed (at least one piece), at
+// most `maxMeshPieces`. The default is a window's pace; whole() runs a
+// build or a mesh pass to its end in one step.
 struct BuildPacing {
   int32_t maxFrames = 8;  // a full angle bin
   int32_t maxMeshPieces = 8;
   std::chrono::milliseconds budget{50};
+
+  static BuildPacing whole();
 };
 
-class ScanSession {
+class ScanSession : private StoreEvents {
  public:
   // Raises as ImageStorage's construction.
   ScanSession(ScanListener& listener, const ScanSettings& settings = {});
@@ -55,16 +70,39 @@ class ScanSession {
   const ImageStorage& storage() const { return storage_; }
   void setSettings(const ScanSettings& settings) { storage_.setSettings(settings); }
 
-  // With a pacing, Build builds the volume in steps from now on, so that a
-  // window answers in between: it begins the build and queues BuildStep,
-  // which back-projects the frames `pacing` allows and queues the next step
-  // until the build ends. Mesh likewise begins the mesh pass and queues
-  // MeshStep until it ends. Without one
-  // (the tools, and by default) each runs in one call. Both give the same
-  // volume and the same mesh.
-  // The memory of the new volume is taken now, so that the first build in
-  // steps does not stall when it begins.
+  // The pace of the owner's loop, for it to hand to step (pacing());
+  // without one, whole(). With one, the memory of the next volume is taken
+  // now, so that the first paced build does not stall when it begins.
   void buildInSteps(std::optional<BuildPacing> pacing);
+  BuildPacing pacing() const { return pacing_.value_or(BuildPacing::whole()); }
+
+  // A new stream from the file, or from the camera without one; a running
+  // source is released and a volume build or mesh pass under way cancelled
+  // first. The next step feeds it; the run ends with stage `last`. Raises
+  // "read error" when the file cannot be opened.
+  void start(const std::optional<std::string>& fileName, ScanStage last = ScanStage::Mesh);
+  // The running stream ends at the next feeding step, keeping the frames
+  // stored so far (the build follows).
+  void stopStream() { stopStream_ = true; }
+
+  // The user asks for a stage anew (a button): Volume builds the volume of
+  // the stored frames and then makes its mesh, Mesh makes the mesh of the
+  // built volume. The stage begins now (or ends at once, not done, when it
+  // cannot: a stream still runs, no frame is stored) and the next steps go
+  // on with it. While a volume build runs both are refused: they raise "A
+  // volume build is running: ..." and change nothing; while a mesh pass
+  // runs they raise "The mesh is being made: ...". While a source runs (a
+  // capture, a file being read), Mesh raises kFramesComingInText.
+  void ask(ScanStage stage);
+
+  // Runs the next step within `budget`; true while work remains. Raises
+  // what the stage raises (the source's "No images Error", a bad cube size,
+  // GL errors); a volume build that raises is cancelled and busy never
+  // stays set.
+  bool step(const BuildPacing& budget);
+  // What the next step does; none once the run has ended.
+  std::optional<ScanRequest> next() const { return next_; }
+
   // Drops the volume build under way: the volume and the mesh made from it
   // stay as they were. True when a build was running.
   bool cancelBuild();
@@ -74,35 +112,28 @@ class ScanSession {
   bool cancelMesh();
   bool makingMesh() const { return storage_.makingMesh(); }
 
-  // A new stream from the file, or from the camera without one; a running
-  // source is released and a volume build or mesh pass under way cancelled
-  // first, and the first feed is queued. Raises "read error" when the file
-  // cannot be opened.
-  void start(const std::optional<std::string>& fileName);
-  // Runs the stage `request` asks for: Feed feeds the source (queued again
-  // while it has frames; `stop` ends the stream), Build builds the volume
-  // (or begins it), BuildStep goes on with a build in steps (nothing when
-  // it was cancelled), Mesh makes the mesh (or begins it), MeshStep goes on
-  // with a mesh pass in steps. While a volume build in steps runs, Build
-  // and Mesh are refused: they raise "A volume build is
-  // running: ..." and change nothing; while a mesh pass in steps runs they
-  // raise "The mesh is being made: ...". While a source runs (a capture, a
-  // file being read), "EVENT_MM" raises kFramesComingInText. Raises what the stage raises (the
-  // source's "No images Error", a bad cube size, GL errors); busy never
-  // stays set.
-  void runStage(ScanRequest request, bool stop = false);
-
  private:
-  // One step of a build or a mesh pass in steps; the next is queued, or
-  // the stage ends.
-  void stepBuild();
-  void stepMesh();
+  void stageDone(ScanStage stage) override;
+  void redraw() override { listener_.redraw(); }
+  void showFrameIndex(int32_t index) override { listener_.showFrameIndex(index); }
+
+  // The next step does `request` (the listener hears of it); none: the run
+  // has ended.
+  void then(std::optional<ScanRequest> request);
+  void feed();
+  void beginBuild();
+  void beginMesh();
+  void stepBuild(const BuildPacing& budget);
+  void stepMesh(const BuildPacing& budget);
   // Raises the refusal of a stage asked for while a job in steps runs.
   void refuseWhileStepping(const char* whenBuilding) const;
 
   ScanListener& listener_;
   ImageStorage storage_;
-  std::optional<BuildPacing> pacing_;  // set: the volume is built in steps
+  std::optional<BuildPacing> pacing_;
+  std::optional<ScanRequest> next_;
+  ScanStage last_ = ScanStage::Mesh;
+  bool stopStream_ = false;
 };
 
 }  // namespace quorel

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "scan/preview/preview_sight.h"
-#include "scan/preview/preview_hull.h"
 #include "scan/frames/frame_observer.h"
+#include "scan/preview/preview_hull.h"
+#include "scan/preview/preview_sight.h"
 
 namespace quorel {
 

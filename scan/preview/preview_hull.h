@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "scan/preview/preview_sight.h"
-#include "scan/frames/cube_geometry.h"
 #include "scan/carve/voxel_grid.h"
+#include "scan/frames/cube_geometry.h"
+#include "scan/preview/preview_sight.h"
 
 namespace quorel {
 

@@ -9,8 +9,8 @@
 
 #include "geometry/camera_pose.h"
 #include "quorel/carray.h"
-#include "scan/frames/cube_geometry.h"
 #include "scan/carve/page_mask.h"
+#include "scan/frames/cube_geometry.h"
 #include "scan/frames/stream_checks.h"
 
 namespace quorel {

@@ -37,7 +37,7 @@ std::vector<int32_t> blendFrames(const AngleBins& bins, int32_t count) {
   return chosen;
 }
 
-MeshTexturing::MeshTexturing(const pnt& mesh, const std::vector<pnt>& frames, const AngleBins& bins,
+MeshTexturing::MeshTexturing(const pnt& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
                              std::span<const int32_t> chosen, std::span<const TextureCamera> cameras,
                              const StreamShape& shape, const CubePlacement& cube, double voxel)
     : frames_(frames), chosen_(chosen.begin(), chosen.end()), cameras_(cameras.begin(), cameras.end()), shape_(shape) {
@@ -51,10 +51,9 @@ MeshTexturing::MeshTexturing(const pnt& mesh, const std::vector<pnt>& frames, co
   }
   std::vector<BlendView> views;
   for (const int32_t f : blendFrames(bins, kBlendFrames)) {
-    const pnt& frame = frames.at(static_cast<std::size_t>(f));
-    const CameraPose pose = detectionPose(frame.child("detection"));
-    views.push_back({textureCamera(shape.width, shape.height, pose, cube), LensModel::ofPose(pose, shape.width),
-                     samplesOf(frame)});
+    const StoredFrame& frame = frames.at(static_cast<std::size_t>(f));
+    views.push_back({textureCamera(shape.width, shape.height, frame.pose, cube),
+                     LensModel::ofPose(frame.pose, shape.width), samplesOf(frame.message)});
   }
   blend_ = std::make_unique<TextureBlend>(floatsOf(mesh, "vert"),
                                           std::span<const int32_t>(verti.as<int32_t>(), static_cast<std::size_t>(verti.count())),
@@ -72,7 +71,7 @@ bool MeshTexturing::step() {
     // The stacked frames, spread over the pieces.
     const std::size_t n = chosen_.size(), piece = static_cast<std::size_t>(piece_);
     for (std::size_t k = n * piece / kPieces; k < n * (piece + 1) / kPieces; ++k)
-      fillTextureBlock(stacked_, static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(chosen_[k])),
+      fillTextureBlock(stacked_, static_cast<int32_t>(k), frames_.at(static_cast<std::size_t>(chosen_[k])).message,
                        shape_.width, shape_.height, shape_.yuyv);
   }
   return ++piece_ < kPieces;

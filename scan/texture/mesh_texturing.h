@@ -13,6 +13,7 @@
 
 #include "quorel/tree.h"
 #include "scan/frames/cube_geometry.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
 #include "scan/texture/texture_blend.h"
 #include "scan/texture/texture_mapping.h"
@@ -38,7 +39,8 @@ class MeshTexturing {
   // each "detection" and "data" of `shape` (the store checks them), which
   // must outlive this; `cube` the volume's and `voxel` its voxel's edge in
   // mesh units. The mesh must stay unchanged until apply().
-  MeshTexturing(const pnt& mesh, const std::vector<pnt>& frames, const AngleBins& bins, std::span<const int32_t> chosen,
+  MeshTexturing(const pnt& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
+                std::span<const int32_t> chosen,
                 std::span<const TextureCamera> cameras, const StreamShape& shape, const CubePlacement& cube,
                 double voxel);
   ~MeshTexturing();
@@ -52,7 +54,7 @@ class MeshTexturing {
   void apply(const pnt& mesh);
 
  private:
-  const std::vector<pnt>& frames_;
+  const std::vector<StoredFrame>& frames_;
   std::vector<int32_t> chosen_;
   std::vector<TextureCamera> cameras_;
   StreamShape shape_;

@@ -15,12 +15,12 @@
 #include "quorel/settings.h"
 #include <vector>
 #include "quorel/texture.h"
-#include "scan/view/cube_drawing.h"
 #include "scan/view/camera_view.h"
-#include "scan/volume/volume_builder.h"
+#include "scan/view/cube_drawing.h"
 #include "scan/volume/back_projection.h"
 #include "scan/volume/store_shaders.h"
 #include "scan/volume/unit_quad_pass.h"
+#include "scan/volume/volume_builder.h"
 
 namespace quorel {
 
@@ -219,9 +219,8 @@ void CameraView::drawSlices(VolumeBuilder& volume) {
   QUOREL_GL_CHECK();
 }
 
-void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
-  pnt detection;
-  if (overlay_ == nullptr || !frame.find("detection", detection)) return;
+void CameraView::drawOverlay(const StoredFrame& frame, VolumeBuilder& volume) {
+  if (overlay_ == nullptr) return;
   resetGPGPUState();
   glEnable(GL_TEXTURE_RECTANGLE_ARB);
   glDisable(GL_COLOR_MATERIAL);
@@ -230,7 +229,7 @@ void CameraView::drawOverlay(const pnt& frame, VolumeBuilder& volume) {
   clearSlotsToZero(*overlay_, 0, 1);
   overlay_->swap(0);
 
-  const CameraPose pose = detectionPose(detection);
+  const CameraPose& pose = frame.pose;
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const std::array<double, 4>& viewport = frameMatrix.viewport();
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -14,8 +14,9 @@
 #include "quorel/texture_stack.h"
 #include "quorel/tree.h"
 #include "scan/frames/cube_geometry.h"
-#include "scan/view/view_options.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
+#include "scan/view/view_options.h"
 
 namespace quorel {
 
@@ -51,7 +52,7 @@ class CameraView {
   // leave the slices out without one).
   void drawSlices(VolumeBuilder& volume);
   // The slices seen through `frame`'s pose into the overlay.
-  void drawOverlay(const pnt& frame, VolumeBuilder& volume);
+  void drawOverlay(const StoredFrame& frame, VolumeBuilder& volume);
 
   bool hasFrameTextures() const { return frames_ != nullptr; }
   const Texture* frameTexture() const;  // the camera frame, null before a stream

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "detect/detection.h"
-#include "scan/frames/cube_geometry.h"
 #include "scan/carve/page_mask.h"
+#include "scan/frames/cube_geometry.h"
 
 namespace quorel {
 
@@ -31,17 +31,15 @@ MaskOverlay::~MaskOverlay() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }
 
-void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth,
+void MaskOverlay::draw(const StoredFrame& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth,
                        int32_t viewHeight) {
   if (viewWidth <= 0 || viewHeight <= 0 || shape.width <= 0 || shape.height <= 0) return;
-  pnt detection;
-  if (!frame.find("detection", detection)) return;
-  const CameraPose pose = detectionPose(detection);
+  const CameraPose& pose = frame.pose;
   if (!poseIsFinite(pose)) return;
   if (texture_ == 0) glGenTextures(1, &texture_);
   glBindTexture(GL_TEXTURE_2D, texture_);
-  if (!maskedFrame_.sameHolder(frame)) {
-    const PageMask mask = pageMask(frame.child("data").rCa(), shape, pose, board);
+  if (!maskedFrame_.sameHolder(frame.message)) {
+    const PageMask mask = pageMask(frame.samples(), shape, pose, board);
     std::vector<uint8_t> rgba;
     rgba.reserve(mask.classes.size() * 4);
     for (const PageClass c : mask.classes) {
@@ -52,7 +50,7 @@ void MaskOverlay::draw(const pnt& frame, const StreamShape& shape, const BoardSi
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, shape.width, shape.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    maskedFrame_ = frame;
+    maskedFrame_ = frame.message;
   }
   // The camera view shows the frame at the window's full height from the
   // left edge, row 0 at the top.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "quorel/tree.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
 
 namespace quorel {
@@ -19,12 +20,13 @@ class MaskOverlay {
   MaskOverlay(const MaskOverlay&) = delete;
   MaskOverlay& operator=(const MaskOverlay&) = delete;
 
-  // Draws the mask of `frame` (a stored frame with its "detection", of
-  // `shape`, on the printed `board`) where the camera view shows the frame in a window of
+  // Draws the mask of `frame` (a stored frame of `shape`, on the printed
+  // `board`) where the camera view shows the frame in a window of
   // viewWidth x viewHeight: from the left edge, at the window's full
   // height. The mask is made again only for another frame. Nothing for a
   // frame whose pose is not finite.
-  void draw(const pnt& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth, int32_t viewHeight);
+  void draw(const StoredFrame& frame, const StreamShape& shape, const BoardSize& board, int32_t viewWidth,
+            int32_t viewHeight);
 
  private:
   uint32_t texture_ = 0;  // GL texture name, 0: none yet

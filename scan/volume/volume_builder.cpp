@@ -6,14 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "detect/detection.h"
 #include "geometry/lens_model.h"
 #include "quorel/bio.h"
+#include "quorel/chain.h"
 #include "quorel/gl_entry.h"
 #include "quorel/gpu_util.h"
 #include "quorel/settings.h"
 #include "quorel/texture.h"
-#include "quorel/chain.h"
 #include "scan/volume/volume_samples.h"
 
 namespace quorel {
@@ -85,12 +84,13 @@ void VolumeBuilder::finish() {
   if (projected_) sliceScale_ = 256.0f;
 }
 
-void VolumeBuilder::backProject(const pnt& frame, const CameraPose& pose, float weight) {
+void VolumeBuilder::backProject(const StoredFrame& frame, float weight) {
   assert(building());
+  const CameraPose& pose = frame.pose;
   const PoseMatrix frameMatrix = PoseMatrix::forFrame(shape_.width, shape_.height, pose);
   const PoseMatrix volumeMatrix = cubeFrameMatrix(shape_.width, shape_.height, pose, nextCube_);
-  const LensModel lens = LensModel::ofPose(detectionPose(frame.child("detection")), shape_.width);
-  const cArray& samples = frame.child("data").rCa();
+  const LensModel lens = LensModel::ofPose(pose, shape_.width);
+  const cArray& samples = frame.samples();
   const cImage<float>& edges =
       edgeMaker_.make(samples, shape_.width, shape_.height, shape_.yuyv, frameMatrix, lens, cube_.board);
   const Texture& edgeTexture = *edges_->slot(0);

@@ -15,10 +15,11 @@
 #include "geometry/camera_pose.h"
 #include "quorel/texture_stack.h"
 #include "quorel/tree.h"
-#include "scan/volume/back_projection.h"
 #include "scan/frames/cube_geometry.h"
-#include "scan/volume/edge_image.h"
+#include "scan/frames/stored_frame.h"
 #include "scan/frames/stream_checks.h"
+#include "scan/volume/back_projection.h"
+#include "scan/volume/edge_image.h"
 
 namespace quorel {
 
@@ -38,11 +39,11 @@ class VolumeBuilder {
   // of its own beside the built one, which stays readable and drawable
   // until finish(). A build under way is dropped first. Raises GL errors.
   void begin(const CubePlacement& cube, const StreamShape& shape);
-  // The new volume += weight x the edge image of `frame` (its "data"
-  // checked against the shape of begin) seen through `pose`, with the lens
-  // of its "detection". Only between begin and finish or cancel. Raises GL
+  // The new volume += weight x the edge image of `frame` (its samples
+  // checked against the shape of begin) seen through its pose, with the
+  // lens of that pose. Only between begin and finish or cancel. Raises GL
   // errors.
-  void backProject(const pnt& frame, const CameraPose& pose, float weight);
+  void backProject(const StoredFrame& frame, float weight);
   // Allocates the memory of the next build now (the start of a window), so
   // that its begin does not stall; every build after the first reuses it.
   void reserveNext();

@@ -12,9 +12,9 @@
 #include "quorel/bio.h"
 #include "quorel/diag.h"
 #include "quorel/handles.h"
-#include "scan/capture_fixture.h"
 #include "scan/capture/capture_stream.h"
 #include "scan/capture/cpu_capture.h"
+#include "scan/capture_fixture.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "scan/surface/surface_geometry.h"
 #include "quorel/tree.h"
+#include "scan/surface/surface_geometry.h"
 
 namespace quorel {
 

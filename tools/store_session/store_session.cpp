@@ -28,21 +28,21 @@ void StoreSession::stageEnded(ScanStage stage, bool done) {
     for (const std::string& line : storage().intake().readWarnings()) *warnings_ << line << "\n";
   }
   if (stageHook_) stageHook_(stage, done);
-  if (stage == last_) lastEnded_ = true;
 }
 
 void StoreSession::run(const std::string& path, ScanStage last, std::ostream& warnings,
                        const std::function<void(ScanStage stage, bool done)>& stageEnded) {
   stageHook_ = stageEnded;
   warnings_ = &warnings;
-  last_ = last;
-  lastEnded_ = false;
-  queued_.clear();
-  session_->start(path);
-  while (!lastEnded_ && !queued_.empty()) {
-    const ScanRequest request = queued_.front();
-    queued_.pop_front();
-    session_->runStage(request);
+  session_->start(path, last);
+  while (session_->step(BuildPacing::whole())) {
+  }
+}
+
+void StoreSession::rerun(ScanStage stage, const std::function<void(ScanStage stage, bool done)>& stageEnded) {
+  stageHook_ = stageEnded;
+  session_->ask(stage);
+  while (session_->step(BuildPacing::whole())) {
   }
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 // The scan as the window runs it, without the window: a hidden GL window
-// (GLUT), the handle registry and a ScanSession whose queued stages run one
-// after the other.
+// (GLUT), the handle registry and a ScanSession stepped to its end.
 //
 // One session at a time per process: it owns the process-wide GPU context
 // and handle registry while it lives, and releases them on destruction.
 // Needs an X display (Xvfb on a machine without one).
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -43,9 +41,14 @@ class StoreSession : private ScanListener {
   // was stored, and what a stage raises.
   void run(const std::string& path, ScanStage last, std::ostream& warnings,
            const std::function<void(ScanStage stage, bool done)>& stageEnded = {});
+  // Runs `stage` anew on what the last run left, as the window's buttons
+  // ask for it (ScanSession::ask: the mesh again after new settings, say),
+  // and the stages after it, through the same steps; `stageEnded` hears as
+  // in run. Raises what ask and the stages raise.
+  void rerun(ScanStage stage, const std::function<void(ScanStage stage, bool done)>& stageEnded = {});
 
  private:
-  void queueStage(ScanRequest request) override { queued_.push_back(request); }
+  void queueStage(ScanRequest) override {}  // the loop of run steps on
   void redraw() override {}
   void showFrameIndex(int32_t) override {}
   void stageEnded(ScanStage stage, bool done) override;
@@ -61,11 +64,8 @@ class StoreSession : private ScanListener {
     Gpu();
     ~Gpu();
   } gpu_;
-  std::deque<ScanRequest> queued_;
   std::function<void(ScanStage, bool)> stageHook_;
   std::ostream* warnings_ = nullptr;
-  bool lastEnded_ = false;
-  ScanStage last_ = ScanStage::Mesh;
   std::unique_ptr<ScanSession> session_;
 };
 

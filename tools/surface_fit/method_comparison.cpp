@@ -53,7 +53,9 @@ MethodComparison compareSurfaceMethods(const synth::SynthScan& job, const std::s
   settings.surface = other;
   storage.setSettings(settings);
   secondsSince(clock);
-  if (!storage.makeMesh0()) raiseError("comparison: no mesh was made");
+  made = false;
+  session.rerun(ScanStage::Mesh, [&](ScanStage stage, bool done) { made = stage == ScanStage::Mesh && done; });
+  if (!made) raiseError("comparison: no mesh was made");
   result.carvingSeconds = secondsSince(clock);
   result.carving = fitResult(storage, job.object);
   return result;

@@ -1,6 +1,7 @@
 // quorel -in STREAM: a saved frame stream is read four frames per idle
 // call, the volume is built at its end and the mesh made and shown; at a
-// debug level the untextured mesh is also written as "debug.obj".
+// debug level the untextured mesh is also written as "debug.obj", beside
+// the output the user chose.
 
 #include <sys/stat.h>
 
@@ -38,10 +39,12 @@ int changedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 }
 
 TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
-  TempDir dir;
-  ASSERT_EQ(runTool(dir, "synth -frames 36 " + dir.file("scan.ns")).status, 0);
-  const WorkIn inTestFolder(dir.path());  // "debug.obj" goes to the working directory
-  appSettings().inputPath = dir.file("scan.ns");
+  TempDir dir, streams, working;
+  ASSERT_EQ(runTool(streams, "synth -frames 36 " + streams.file("scan.ns")).status, 0);
+  // "debug.obj" goes beside the mesh the scan saves: neither beside the
+  // stream nor into the working folder.
+  const WorkIn inWorkingFolder(working.path());
+  appSettings().inputPath = streams.file("scan.ns");
   setDebugLevel(1);
   ::setenv("QUOREL_FINISH_SCAN", dir.file("scan.3ds").c_str(), 1);
   open(smallScanConfig());
@@ -54,6 +57,9 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
   EXPECT_TRUE(window->meshView()->root.sameHolder(window->session()->storage().result()));
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("res.ns")));
+  EXPECT_EQ(working.entryCount(), 0u);
+  for (const char* name : {"debug.obj", "res.ns"}) EXPECT_FALSE(std::filesystem::exists(streams.file(name))) << name;
 
   frame();
   const std::vector<uint8_t> withMesh = readFrame();
@@ -71,7 +77,9 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
 TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
   TempDir dir;
   ASSERT_EQ(runTool(dir, "synth -frames 8 -size 320x240 " + dir.file("scan.ns")).status, 0);
-  const WorkIn inTestFolder(dir.path());  // "res.ns" and "debug.obj" land here
+  // "res.ns" and "debug.obj" land beside the stream, not in the working folder.
+  const TempDir working;
+  const WorkIn inWorkingFolder(working.path());
   appSettings().inputPath = dir.file("scan.ns");
   setDebugLevel(1);
   open(builtinTree());
@@ -80,6 +88,8 @@ TEST_F(WindowTest, PanelsKeepTheirTextAtADebugLevelWithStoredFrames) {
   frame();
   frame();
   setDebugLevel(0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("res.ns")));
+  EXPECT_EQ(working.entryCount(), 0u);
   const std::vector<uint8_t> rgb = readFrame();
   for (const char* button : {"panel/capture/Capture", "panel/mesh/Make", "menu/File"}) {
     const auto box = window->ui()->widgetBox(button);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scan/preview/preview_feed.h"
-#include "scan/store/store_streams.h"
+#include "scan/store_streams.h"
 #include "tools/synth/object_truth.h"
 #include "tools/synth/synth_scan.h"
 

@@ -11,7 +11,7 @@
 #include "geometry/pose_matrix.h"
 #include "quorel/tree.h"
 #include "scan/preview/coarse_page_evidence.h"
-#include "scan/store/store_streams.h"
+#include "scan/store_streams.h"
 
 namespace quorel {
 

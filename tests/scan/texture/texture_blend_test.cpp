@@ -11,15 +11,15 @@
 #include <set>
 #include <vector>
 
-#include "mesh/colour_conversion.h"
-#include "scan/texture/texture_atlas.h"
 #include "detect/detection.h"
+#include "mesh/colour_conversion.h"
+#include "scan/store_streams.h"
 #include "scan/texture/mesh_texturing.h"
+#include "scan/texture/texture_atlas.h"
 #include "scan/texture/texture_blend.h"
-#include "texture_meshes.h"
-#include "store_streams.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_render.h"
+#include "texture_meshes.h"
 
 namespace quorel {
 
@@ -264,11 +264,11 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
   };
   for (const Case& c : {Case{4, 2, false}, Case{32, 24, true}}) {
     ASSERT_EQ(c.atlas, c.width * 8 * c.height >= triangles);
-    std::vector<pnt> frames;
+    std::vector<StoredFrame> frames;
     AngleBins bins;
     for (int k = 0; k < 4; ++k) {
-      frames.push_back(frameWith(c.width, c.height, detectionOf(orbitCamera(90.0 * k, c.width, c.height)),
-                                 static_cast<uint16_t>(32768 + 40 * k)));
+      frames.push_back(storedFrameOf(frameWith(c.width, c.height, detectionOf(orbitCamera(90.0 * k, c.width, c.height)),
+                                               static_cast<uint16_t>(32768 + 40 * k))));
       bins.add(64 * k, k);
     }
     std::minstd_rand random(1);
@@ -276,7 +276,7 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
     const CubePlacement cube;
     std::vector<TextureCamera> cameras;
     for (const int32_t f : chosen)
-      cameras.push_back(textureCamera(c.width, c.height, detectionPose(frames[static_cast<std::size_t>(f)].child("detection")), cube));
+      cameras.push_back(textureCamera(c.width, c.height, frames[static_cast<std::size_t>(f)].pose, cube));
     const pnt mesh = meshToTexture(box.vertices, box.normals, box.triangles);
     MeshTexturing texturing(mesh, frames, bins, chosen, cameras, StreamShape{c.width, c.height, false}, cube,
                             cube.sizeX / 256);

@@ -11,13 +11,13 @@
 
 #include "core/gl/gl_fixture.h"
 #include "detect/detection.h"
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "quorel/texture.h"
 #include "quorel/texture_stack.h"
-#include "scan/volume/back_projection.h"
 #include "scan/frames/cube_geometry.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
+#include "scan/volume/back_projection.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
 
@@ -236,7 +236,7 @@ TEST_F(VolumeBuild, FramesAreWeightedByTheirBin) {
   }
   EXPECT_GT(largest, 0.5);
   EXPECT_LT(difference, 1e-5 * largest);
-  EXPECT_EQ(events_.count(ScanRequest::Mesh), 2);
+  EXPECT_EQ(events_.count(ScanStage::Volume), 2);
   EXPECT_FALSE(storage_->busy());
 }
 
@@ -267,22 +267,24 @@ TEST_F(VolumeBuild, AFailedBuildDoesNotStayBusy) {
   EXPECT_EQ(thrown([&] { storage_->buildVolume(); }), "display gone");
   EXPECT_FALSE(storage_->busy());
   storage_->buildVolume();
-  EXPECT_EQ(events_.count(ScanRequest::Mesh), 1);
+  EXPECT_EQ(events_.count(ScanStage::Volume), 1);
   EXPECT_EQ(events_.displays, 1 + 25 + 1);  // the failed one, 25 progress redraws, the last
 }
 
 TEST_F(VolumeBuild, NothingToBuildWithoutFrames) {
   storage_->buildVolume();
   EXPECT_NE(trace_.str().find("no captured frames"), std::string::npos);
-  EXPECT_EQ(events_.count(ScanRequest::Mesh), 0);
+  EXPECT_EQ(events_.count(ScanStage::Volume), 0);
 }
 
 // The slices are drawn scaled by 1 / sliceScale: not before anything of the
 // stream was back-projected (sliceScale 0), and then with the configured
 // "scale", which must exist. With debugging the build leaves "res.ns".
 TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
-  // "res.ns" goes to the working directory: the test's own folder
-  std::optional<WorkIn> inTestFolder(std::in_place, dir_.path());
+  // "res.ns" goes to the debug folder, never to the working folder.
+  const TempDir working;
+  std::optional<WorkIn> inWorkingFolder(std::in_place, working.path());
+  storage_->setDebugFolder(dir_.path());
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(160, 120));
   EXPECT_EQ(storage_->volume().sliceScale(), 0.0f);
@@ -295,7 +297,8 @@ TEST_F(VolumeBuild, SlicesAreDrawnOnlyWithSomethingToScale) {
   storage_->buildVolume();
   EXPECT_EQ(storage_->volume().sliceScale(), 256.0f);
   EXPECT_EQ(thrown([&] { storage_->drawSlices(); }), "[scale] not found");
-  inTestFolder.reset();
+  inWorkingFolder.reset();
+  EXPECT_EQ(working.entryCount(), 0u);
   const std::vector<pnt> dump = readInternRecords(dir_.file("res.ns"));
   ASSERT_EQ(dump.size(), 258u);
   EXPECT_EQ(dump[1].child("data").rCa().nx, 256);

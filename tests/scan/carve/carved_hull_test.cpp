@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "quorel/numbers.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/hull_voxels.h"
-#include "quorel/numbers.h"
+#include "scan/store_streams.h"
 #include "scan/surface/hull_surface.h"
-#include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {
@@ -50,7 +50,7 @@ class CarvedSphere : public testing::Test {
   static void SetUpTestSuite() {
     const synth::SynthScan job = sphereJob();
     for (int i = 0; i < job.scan.frames; ++i) {
-      frames_.push_back(renderedFrame(job, i));
+      frames_.push_back(storedFrameOf(renderedFrame(job, i)));
       indices_.push_back(i);
     }
     shape_ = StreamShape{job.scan.width, job.scan.height, false};
@@ -62,13 +62,13 @@ class CarvedSphere : public testing::Test {
     frames_.clear();
   }
 
-  static std::vector<pnt> frames_;
+  static std::vector<StoredFrame> frames_;
   static std::vector<int32_t> indices_;
   static StreamShape shape_;
   static std::unique_ptr<CarvedHull> hull_;
 };
 
-std::vector<pnt> CarvedSphere::frames_;
+std::vector<StoredFrame> CarvedSphere::frames_;
 std::vector<int32_t> CarvedSphere::indices_;
 StreamShape CarvedSphere::shape_;
 std::unique_ptr<CarvedHull> CarvedSphere::hull_;
@@ -128,10 +128,10 @@ TEST(CarvedHull, KeepsTheSphereOnAnotherBoard) {
   const BoardSize board = BoardSize::of(14, 9);
   synth::SynthScan job = CarvedSphere::sphereJob();
   job.render.board = synth::PageBoard{board.columns, board.rows};
-  std::vector<pnt> frames;
+  std::vector<StoredFrame> frames;
   std::vector<int32_t> indices;
   for (int i = 0; i < job.scan.frames; ++i) {
-    frames.push_back(renderedFrame(job, i));
+    frames.push_back(storedFrameOf(renderedFrame(job, i)));
     indices.push_back(i);
   }
   CubePlacement cube = kCube;

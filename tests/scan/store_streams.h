@@ -25,6 +25,10 @@ synth::SynthCamera orbitCamera(double azimuth, int32_t width, int32_t height, do
 pnt detectionOf(const CameraPose& pose);
 inline pnt detectionOf(const synth::SynthCamera& camera) { return detectionOf(camera.detectionPose()); }
 
+// A small scan of the sphere on the page: `frames` frames of 160 x 120,
+// not supersampled.
+synth::SynthScan smallSphereScan(int frames);
+
 // Frame `index` of a synthetic scan as a luma frame message carrying the
 // detection map of its true pose.
 pnt renderedFrame(const synth::SynthScan& job, int index);
@@ -39,16 +43,17 @@ pnt frameWith(int32_t width, int32_t height, const pnt& detection, uint16_t samp
 // and offset 0, and the surface of edges only.
 ScanSettings storeSettings(float cubeSize);
 
-// Stages and redraws the store asked for, kept for the test to look at.
+// Stages the store reported done and the redraws it asked for, kept for the
+// test to look at.
 class RecordingEvents : public StoreEvents {
  public:
-  void queueStage(ScanRequest request) override { queued.push_back(request); }
+  void stageDone(ScanStage stage) override { done.push_back(stage); }
   void redraw() override;
   void showFrameIndex(int32_t index) override;
-  // How many times this stage was queued.
-  int count(ScanRequest request) const;
+  // How many times this stage was reported done.
+  int count(ScanStage stage) const;
 
-  std::vector<ScanRequest> queued;
+  std::vector<ScanStage> done;
   int displays = 0;
   std::vector<int32_t> sliderValues;
   // When set, thrown by the next showFrameIndex / redraw.

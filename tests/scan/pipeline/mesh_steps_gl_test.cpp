@@ -13,10 +13,10 @@
 
 #include "detect/detection.h"
 #include "detect/grid.h"
+#include "quorel/chain.h"
 #include "quorel/progress.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 
@@ -24,16 +24,7 @@ namespace {
 
 constexpr int kFrames = 12;
 
-// A small scan of the sphere on the page.
-synth::SynthScan sphereScan() {
-  synth::SynthScan job;
-  job.scan.frames = kFrames;
-  job.scan.width = 160;
-  job.scan.height = 120;
-  job.object.kind = synth::ObjectKind::Sphere;
-  job.render.supersample = 1;
-  return job;
-}
+synth::SynthScan sphereScan() { return smallSphereScan(kFrames); }
 
 class SteppedMesh : public StoreTest {
  protected:

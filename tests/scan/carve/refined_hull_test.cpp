@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "scan/carve/carved_hull.h"
+#include "scan/store_streams.h"
 #include "scan/surface/hull_surface.h"
-#include "store_streams.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {
@@ -58,10 +58,10 @@ TEST(RefinedHull, StandsWithinAFractionOfAVoxelOfEveryFlatFaceAtEveryHeight) {
   job.scan.width = 320;
   job.scan.height = 240;
   job.object.kind = synth::ObjectKind::Box;
-  std::vector<pnt> frames;
+  std::vector<StoredFrame> frames;
   std::vector<int32_t> indices;
   for (int i = 0; i < job.scan.frames; ++i) {
-    frames.push_back(renderedFrame(job, i));
+    frames.push_back(storedFrameOf(renderedFrame(job, i)));
     indices.push_back(i);
   }
   CarvedHull hull(kCube, kSide);

@@ -5,15 +5,15 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <cstdlib>
+#include <fstream>
 #include <fstream>
 #include <limits>
 
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "scan/capture/cpu_capture.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 #include "support/intern_records.h"
 #include "support/thrown.h"
 #include "tools/synth/scan_files.h"
@@ -31,13 +31,13 @@ TEST_F(StoreSources, ASavedStreamIsReadFourRecordsAPump) {
   for (int pump = 1; pump <= 3; ++pump) {
     EXPECT_TRUE(storage_->pumpSource(false)) << pump;
     EXPECT_EQ(storage_->storedFrames(), std::min(10, 4 * pump - 1)) << pump;
-    // The end record comes with the third pump and queues the build.
-    EXPECT_EQ(events_.count(ScanRequest::Build), pump == 3 ? 1 : 0) << pump;
+    // The end record comes with the third pump and reports the stream done, for the build to follow.
+    EXPECT_EQ(events_.count(ScanStage::Stream), pump == 3 ? 1 : 0) << pump;
     EXPECT_EQ(storage_->streaming(), pump < 3) << pump;
   }
   EXPECT_FALSE(storage_->pumpSource(false));  // its first read meets the end of the file
   EXPECT_FALSE(storage_->intake().readingFile());
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
   EXPECT_FALSE(storage_->pumpSource(false));  // no source any more
   EXPECT_EQ(storage_->storedFrames(), 10);
   EXPECT_EQ(storage_->intake().bins().usedBins(), 10);
@@ -56,7 +56,7 @@ TEST_F(StoreSources, SaveRawThenReplayGivesTheSameRecords) {
   storage_->startSource(second);
   pumpAll();
   EXPECT_EQ(storage_->storedFrames(), 6);
-  EXPECT_EQ(events_.count(ScanRequest::Build), 2);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 2);
 }
 
 TEST_F(StoreSources, SaveRawBeforeAnyStreamWritesEmptyHeaderAndEnd) {
@@ -76,10 +76,10 @@ TEST_F(StoreSources, AFileWithoutItsEndStillEndsAndQueuesTheBuild) {
   writeStream(cut, orbitStream(5, 40, false));
   storage_->startSource(complete);
   pumpAll();
-  ASSERT_EQ(events_.count(ScanRequest::Build), 1);
+  ASSERT_EQ(events_.count(ScanStage::Stream), 1);
   storage_->startSource(cut);
   EXPECT_EQ(pumpAll(), 1);
-  EXPECT_EQ(events_.count(ScanRequest::Build), 2);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 2);
   EXPECT_FALSE(storage_->busy());
   EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
   EXPECT_EQ(storage_->storedFrames(), 5);
@@ -98,10 +98,10 @@ TEST_F(StoreSources, StopEndsAFileStreamKeepingItsFrames) {
   EXPECT_FALSE(storage_->intake().readingFile());
   EXPECT_EQ(storage_->storedFrames(), 3);
   EXPECT_EQ(storage_->intake().bins().usedBins(), 3);
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
   EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
   storage_->buildVolume();
-  EXPECT_EQ(events_.count(ScanRequest::Mesh), 1) << trace_.str();
+  EXPECT_EQ(events_.count(ScanStage::Volume), 1) << trace_.str();
 }
 
 // Two saved streams one after the other: the file's stream ends at its
@@ -114,7 +114,7 @@ TEST_F(StoreSources, AFileEndsAtItsFirstEndRecord) {
   storage_->startSource(path);
   pumpAll();
   EXPECT_EQ(storage_->storedFrames(), 3);
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
   EXPECT_FALSE(storage_->busy());
   EXPECT_FALSE(storage_->intake().readingFile());
   EXPECT_NE(trace_.str().find(path + ": the records after the end of its stream are not read"), std::string::npos);
@@ -334,7 +334,7 @@ TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {
   storage_->startSource(good);
   pumpAll();
   ASSERT_EQ(storage_->storedFrames(), 3);
-  ASSERT_EQ(events_.count(ScanRequest::Build), 1);
+  ASSERT_EQ(events_.count(ScanStage::Stream), 1);
 
   storage_->startSource(headless);
   testing::internal::CaptureStderr();
@@ -343,7 +343,7 @@ TEST_F(StoreSources, AFileWithoutItsOwnHeaderDoesNotJoinThePreviousStream) {
   EXPECT_EQ(message, "No images Error: " + headless + ": frame 0: skipped: it comes before the stream header");
   EXPECT_EQ(storage_->storedFrames(), 3);
   EXPECT_EQ(storage_->intake().bins().usedBins(), 3);
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
   EXPECT_FALSE(storage_->busy());
 }
 
@@ -470,7 +470,7 @@ TEST_F(StoreSources, ACameraErrorEndsTheStreamAndQueuesTheBuild) {
   EXPECT_NE(trace_.str().find("error11 slider gone"), std::string::npos);
   EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_FALSE(storage_->busy());
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
 }
 
 TEST_F(StoreSources, StopEndsACaptureAtOnce) {
@@ -487,7 +487,7 @@ TEST_F(StoreSources, StopEndsACaptureAtOnce) {
   EXPECT_FALSE(storage_->pumpSource(true));
   EXPECT_FALSE(storage_->intake().capturing());
   EXPECT_FALSE(storage_->busy());
-  EXPECT_EQ(events_.count(ScanRequest::Build), 1);
+  EXPECT_EQ(events_.count(ScanStage::Stream), 1);
   EXPECT_EQ(eventTypeOf(storage_->intake().endInfo()), 0x1004);
 }
 

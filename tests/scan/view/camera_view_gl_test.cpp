@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "quorel/chain.h"
 #include "quorel/settings.h"
 #include "quorel/texture_stack.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 #include "support/thrown.h"
 
 namespace quorel {
@@ -114,7 +114,7 @@ TEST_F(CameraView, WithoutSliceSettingsDebugDrawingLeavesTheSlicesOut) {
   ScanSettings withoutSlices = storage_->settings();
   withoutSlices.slices.reset();
   storage_->setSettings(withoutSlices);
-  const WorkIn inTestFolder(dir_.path());  // the build's "res.ns" lands there
+  storage_->setDebugFolder(dir_.path());  // the build's "res.ns" lands there
   setDebugLevel(1);
   storage_->onEvent(lumaHeader(64, 48));
   storage_->onEvent(frameWith(64, 48, detectionOf(orbitCamera(0, 64, 48))));

@@ -1,4 +1,4 @@
-#include "store_streams.h"
+#include "scan/store_streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,16 @@ pnt detectionOf(const CameraPose& p) {
   d.pose = p;
   d.res = 0.1f;
   return detectionMap(d);
+}
+
+synth::SynthScan smallSphereScan(int frames) {
+  synth::SynthScan job;
+  job.scan.frames = frames;
+  job.scan.width = 160;
+  job.scan.height = 120;
+  job.object.kind = synth::ObjectKind::Sphere;
+  job.render.supersample = 1;
+  return job;
 }
 
 pnt renderedFrame(const synth::SynthScan& job, int index) {
@@ -74,8 +84,8 @@ void RecordingEvents::showFrameIndex(int32_t index) {
   }
 }
 
-int RecordingEvents::count(ScanRequest request) const {
-  return static_cast<int>(std::count(queued.begin(), queued.end(), request));
+int RecordingEvents::count(ScanStage stage) const {
+  return static_cast<int>(std::count(done.begin(), done.end(), stage));
 }
 
 }  // namespace quorel

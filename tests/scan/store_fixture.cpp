@@ -1,10 +1,10 @@
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 #include <GL/gl.h>
 
+#include "quorel/chain.h"
 #include "quorel/gl_entry.h"
 #include "quorel/settings.h"
-#include "quorel/chain.h"
 
 namespace quorel {
 

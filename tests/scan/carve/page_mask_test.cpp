@@ -10,7 +10,7 @@
 #include <string>
 
 #include "scan/carve/page_mask.h"
-#include "store_streams.h"
+#include "scan/store_streams.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/printed_page.h"
 #include "tools/synth/synth_object.h"

@@ -9,11 +9,11 @@
 
 #include "detect/cpu_det.h"
 #include "detect/detection.h"
-#include "scan/frames/cube_geometry.h"
-#include "scan/volume/edge_image.h"
 #include "quorel/chain.h"
+#include "scan/frames/cube_geometry.h"
 #include "scan/frames/stream_checks.h"
 #include "scan/frames/stream_count.h"
+#include "scan/volume/edge_image.h"
 #include "scan/volume/volume_samples.h"
 #include "support/thrown.h"
 #include "tools/synth/synth_camera.h"

@@ -6,18 +6,18 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "quorel/chain.h"
 #include "quorel/progress.h"
 #include "quorel/texture.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 
@@ -107,7 +107,7 @@ TEST_F(SteppedBuild, GivesTheVolumeOfTheOneCallBuildByteForByte) {
     EXPECT_EQ(volumeBytes(), oneCall);
     EXPECT_EQ(storage_->volumeCube().sizeX, 6.5f);
   }
-  EXPECT_EQ(events_.count(ScanRequest::Mesh), 5);  // every finished build asks for its mesh
+  EXPECT_EQ(events_.count(ScanStage::Volume), 5);  // every finished build reports its volume, for the mesh to follow
 }
 
 // The build announces itself and its progress to whoever listens (the
@@ -132,7 +132,7 @@ TEST_F(SteppedBuild, AnnouncesItsProgress) {
 TEST_F(SteppedBuild, ACancelledBuildLeavesTheBuiltVolume) {
   storage_->buildVolume();
   const std::vector<uint8_t> built = volumeBytes();
-  const int meshes = events_.count(ScanRequest::Mesh);
+  const int meshes = events_.count(ScanStage::Volume);
   storage_->setSettings(storeSettings(9.0f));
 
   for (const bool byNewStream : {false, true}) {
@@ -151,7 +151,7 @@ TEST_F(SteppedBuild, ACancelledBuildLeavesTheBuiltVolume) {
     EXPECT_EQ(volumeBytes(), built);
     EXPECT_EQ(storage_->volumeCube().sizeX, 6.5f);
     EXPECT_EQ(storage_->volume().sliceScale(), byNewStream ? 0.0f : 256.0f);
-    EXPECT_EQ(events_.count(ScanRequest::Mesh), meshes);
+    EXPECT_EQ(events_.count(ScanStage::Volume), meshes);
   }
 }
 

@@ -11,7 +11,7 @@
 #include "core/gl/gl_fixture.h"
 #include "quorel/diag.h"
 #include "scan/pipeline/image_storage.h"
-#include "store_streams.h"
+#include "scan/store_streams.h"
 #include "support/temp_dir.h"
 
 namespace quorel {

@@ -10,7 +10,7 @@
 
 #include "scan/carve/carved_hull.h"
 #include "scan/pipeline/mesh_cursor.h"
-#include "store_streams.h"
+#include "scan/store_streams.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {
@@ -33,7 +33,7 @@ std::vector<int> voxelStates(const CarvedHull& hull) {
 // hold a frame taken from one side again: more than one batch of the
 // carving.
 struct CarvingFrames {
-  std::vector<pnt> frames;
+  std::vector<StoredFrame> frames;
   std::vector<int32_t> order;
   StreamShape shape;
 };
@@ -49,7 +49,7 @@ const CarvingFrames& sphereFrames() {
     CarvingFrames f{{}, {0,  5,  10, 15, 20, 25, 30, 35, 1,  6,  11, 16, 21, 26, 31, 36, 2,  7,  12, 17, 22, 27,
                          32, 37, 3,  8,  13, 18, 23, 28, 33, 38, 4,  9,  14, 19, 24, 29, 34, 39, 0,  20, 3},
                     StreamShape{job.scan.width, job.scan.height, false}};
-    for (int i = 0; i < job.scan.frames; ++i) f.frames.push_back(renderedFrame(job, i));
+    for (int i = 0; i < job.scan.frames; ++i) f.frames.push_back(storedFrameOf(renderedFrame(job, i)));
     return f;
   }();
   return made;
@@ -65,7 +65,7 @@ std::vector<float> solidParts(const CarvedHull& hull) {
 }
 
 TEST(CarvingParts, CarvingInPartsLeavesTheHullOfOneCarving) {
-  const std::vector<pnt>& frames = sphereFrames().frames;
+  const std::vector<StoredFrame>& frames = sphereFrames().frames;
   const std::vector<int32_t>& order = sphereFrames().order;
   const StreamShape& shape = sphereFrames().shape;
   const CubePlacement cube;

@@ -9,15 +9,15 @@
 #include <sstream>
 
 #include "detect/detection.h"
-#include "quorel/numbers.h"
+#include "quorel/chain.h"
 #include "quorel/diag.h"
+#include "quorel/numbers.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/mesh_pass.h"
-#include "quorel/chain.h"
+#include "scan/store_streams.h"
 #include "scan/texture/texture_mapping.h"
-#include "store_streams.h"
-#include "texture_meshes.h"
 #include "support/thrown.h"
+#include "texture_meshes.h"
 
 namespace quorel {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "quorel/chain.h"
 #include "quorel/gl_entry.h"
 #include "quorel/settings.h"
-#include "quorel/chain.h"
-#include "store_fixture.h"
+#include "scan/store_fixture.h"
 
 namespace quorel {
 
@@ -99,7 +99,10 @@ TEST_F(MeshPass, TheMeshKeepsTheCubeSizeItsVolumeWasBuiltWith) {
 }
 
 TEST_F(MeshPass, WithoutFramesTheMeshStaysUntexturedAndDebugWritesItsObj) {
-  const WorkIn inTestFolder(dir_.path());  // "debug.obj" lands in the working directory
+  // "debug.obj" lands in the debug folder, never in the working folder.
+  const TempDir working;
+  const WorkIn inWorkingFolder(working.path());
+  storage_->setDebugFolder(dir_.path());
   setDebugLevel(1);
   fillVolume(100);
   ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
@@ -111,6 +114,7 @@ TEST_F(MeshPass, WithoutFramesTheMeshStaysUntexturedAndDebugWritesItsObj) {
   for (int64_t i = 0; i < textc.count(); ++i) ASSERT_EQ(textc.as<float>()[i], 0.0f);
   const std::string obj = readWholeFile(dir_.file("debug.obj"));
   EXPECT_NE(obj.find("\nf "), std::string::npos);
+  EXPECT_EQ(working.entryCount(), 0u);
   EXPECT_NE(trace_.str().find("init ok"), std::string::npos);
 }
 
