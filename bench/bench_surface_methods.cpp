@@ -1,10 +1,10 @@
-// The fused surface (or, with QUOREL_OTHER_SURFACE=evidence, carving by
-// evidence) against edges alone on every object of the synthetic set (tools/synth/object_set.h): camera-look scans of 120
+// Another surface method against edges alone on every object of the
+// synthetic set (tools/synth/object_set.h): camera-look scans of 120
 // frames round the page, the camera 45 degrees above it, every object
 // casting a shadow, scanned with the built-in settings (the Mesher's
 // threshold too, as a user's scan is: a lower one lets the page's
-// back-projected edges into the mesh as blobs far from the object). Per object, measured against the true object in voxels
-// (cube size / 256) over the mesh's area: the median and 90th percentile of
+// back-projected edges into the mesh as blobs far from the object). Per
+// object, measured against the true object in voxels (cube size / 256) over the mesh's area: the median and 90th percentile of
 // the mesh's distance from the surface, and the share of the surface
 // covered within 3 voxels; with the time its mesh pass adds to the scan
 // with edges alone.
@@ -16,8 +16,9 @@
 // QUOREL_KEEP_STREAMS=DIR keeps each object's frame stream in DIR and
 // reuses it on the next run (delete them when the renderer changes);
 // QUOREL_RENDER_ONLY=1 with it renders the missing streams and measures
-// nothing. QUOREL_SURFACE=carve sets carving by the page's grey against
-// edges instead of carving by evidence; the counters take its name.
+// nothing. The other method is the fused surface; QUOREL_SURFACE=carve
+// or =evidence sets carving by the page's grey or by evidence instead; the
+// counters take its name.
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +47,8 @@ struct OtherMethod {
 OtherMethod otherMethod() {
   const char* chosen = std::getenv("QUOREL_SURFACE");
   if (chosen && std::string_view(chosen) == "carve") return {SurfaceMethod::EdgesWithCarving, "carve"};
-  return {SurfaceMethod::Evidence, "evidence"};
+  if (chosen && std::string_view(chosen) == "evidence") return {SurfaceMethod::Evidence, "evidence"};
+  return {SurfaceMethod::Fusion, "fusion"};
 }
 
 void BM_SurfaceMethods(benchmark::State& state, const synth::NamedObject& object) {
