@@ -46,6 +46,14 @@ class PreviewTest : public WindowTest {
       }
     return n;
   }
+  // Idle turns until `done` holds or a minute has passed: the preview works
+  // within a share of the wall time, so on a loaded machine it needs more
+  // turns than on a quiet one.
+  template <class Done>
+  void idleUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done() && std::chrono::steady_clock::now() < deadline) window->idleCallback();
+  }
   void setPreviewBox(int32_t value) {
     getRoot().child("capture").child("preview").child("value").rInt() = value;
   }
@@ -56,10 +64,9 @@ class PreviewTest : public WindowTest {
 TEST_F(PreviewTest, TheHullFormsWhileTheStreamIsReadAndShrinks) {
   openWithScan(smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return storedFrames() >= 8; })) << out.str();
-  // The idle loop carves as its share of the time allows.
   // The idle loop carves as its share of the time allows; it takes two
   // frames to carve a voxel.
-  for (int i = 0; i < 4000 && (hull() == nullptr || hull()->frames() < kPreviewVotes); ++i) window->idleCallback();
+  idleUntil([&] { return hull() != nullptr && hull()->frames() >= kPreviewVotes; });
   ASSERT_NE(hull(), nullptr);
   ASSERT_GE(hull()->frames(), kPreviewVotes);
   EXPECT_TRUE(window->previewShown());
@@ -68,7 +75,7 @@ TEST_F(PreviewTest, TheHullFormsWhileTheStreamIsReadAndShrinks) {
   EXPECT_GT(hullPixels(), 500);
 
   drainQueue();  // the rest of the stream, the build and the mesh
-  for (int i = 0; i < 2000 && window->preview()->waiting() > 0; ++i) window->idleCallback();
+  idleUntil([&] { return window->preview()->waiting() == 0; });
   EXPECT_EQ(window->preview()->waiting(), 0u);
   EXPECT_EQ(hull()->frames(), storedFrames());
   EXPECT_LT(hull()->occupiedCount(), early);
@@ -81,7 +88,7 @@ TEST_F(PreviewTest, TurnsWithTheView) {
   // the mesh that ends it is made, however fast the machine reads.
   openWithSynthScan(dir, 200, smallScanConfig());
   ASSERT_TRUE(handleUntil([&] { return storedFrames() >= 12; })) << out.str();
-  for (int i = 0; i < 4000 && (hull() == nullptr || hull()->frames() < 4); ++i) window->idleCallback();
+  idleUntil([&] { return hull() != nullptr && hull()->frames() >= 4; });
   ASSERT_TRUE(window->previewShown());
   const std::optional<InsetPlacement> at = previewPlacement(window->width(), window->height(), kStatusStripHeight);
   ASSERT_TRUE(at.has_value());
