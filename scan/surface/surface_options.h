@@ -24,7 +24,7 @@ inline bool validMeshThreshold(float threshold) { return threshold > 0 && thresh
 
 // How the surface is made: from the volume's edges alone; from the edges
 // bounded by the hull carved through the printed page, its holes filled by
-// the hull's own surface (hull_surface.h), the page told by its grey or by
+// the hull's own surface (scan/fusion/hull_surface.h), the page told by its grey or by
 // the evidence of its pattern (carving_evidence.h); or as one surface of
 // the hull carved by that evidence fused with the edges
 // (scan/fusion/fused_volume.h).

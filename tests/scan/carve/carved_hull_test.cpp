@@ -17,8 +17,8 @@
 #include "quorel/numbers.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/hull_voxels.h"
+#include "scan/fusion/hull_surface.h"
 #include "scan/store_streams.h"
-#include "scan/surface/hull_surface.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {

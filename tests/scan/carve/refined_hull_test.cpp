@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "scan/carve/carved_hull.h"
+#include "scan/fusion/hull_surface.h"
 #include "scan/store_streams.h"
-#include "scan/surface/hull_surface.h"
 #include "tools/synth/synth_scan.h"
 
 namespace quorel {

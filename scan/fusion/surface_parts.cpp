@@ -1,4 +1,4 @@
-#include "scan/surface/surface_parts.h"
+#include "scan/fusion/surface_parts.h"
 
 #include <cstddef>
 

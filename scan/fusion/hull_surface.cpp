@@ -1,4 +1,4 @@
-#include "scan/surface/hull_surface.h"
+#include "scan/fusion/hull_surface.h"
 
 #include <Imath/ImathVec.h>
 
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <memory>
 
-#include "scan/surface/hull_bound.h"
-#include "scan/surface/surface_modules.h"
-#include "scan/carve/hull_voxels.h"
 #include "quorel/chain.h"
+#include "scan/carve/hull_voxels.h"
 #include "scan/carve/voxel_grid.h"
+#include "scan/fusion/hull_bound.h"
+#include "scan/surface/surface_modules.h"
 
 namespace quorel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/surface/surface_parts.h"
+#include "scan/fusion/surface_parts.h"
 
 namespace quorel {
 

@@ -1,4 +1,4 @@
-#include "scan/surface/hull_bound.h"
+#include "scan/fusion/hull_bound.h"
 
 #include <Imath/ImathVec.h>
 
@@ -9,8 +9,8 @@
 #include "quorel/error.h"
 #include "quorel/numbers.h"
 #include "scan/carve/hull_voxels.h"
-#include "scan/surface/hull_surface.h"
-#include "scan/surface/surface_parts.h"
+#include "scan/fusion/hull_surface.h"
+#include "scan/fusion/surface_parts.h"
 
 namespace quorel {
 
