@@ -26,27 +26,20 @@ namespace quorel {
 
 namespace {
 int32_t glutElapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
-
-// The view as it opens: looking at the printed page from about 45 degrees.
-constexpr float kStartDolly = -130.0f;
-constexpr float kStartRotation[4] = {-0.6451690f, 0.0669568f, -0.7589340f, -0.0573811f};  // x, y, z, w
 }  // namespace
 
-AppWindow::AppWindow(std::ostream& out) : out_(out), events_(*this, glutElapsedMs, out) {
-  manip_.translateBinding = {1, 2};
-  manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDolly);
-  manip_.setRotation(kStartRotation[0], kStartRotation[1], kStartRotation[2], kStartRotation[3]);
-  homeRotation_ = manip_.rotation;
-  trackballMoved();
+AppWindow::AppWindow(std::ostream& out)
+    : out_(out),
+      events_(*this, glutElapsedMs, out),
+      view_([this] { redisplay(); }),
+      scan_(static_cast<ScanWindow&>(*this), view_, status_, out) {
   status_.changed = [this] { redisplay(); };
   events_.failed = [this](const char* message) { status_.showError(userMessage(message)); };
   if (const char* path = std::getenv("QUOREL_SCREENSHOT")) screenshotPath_ = path;
-  if (const char* path = std::getenv("QUOREL_FINISH_SCAN"); path != nullptr && *path != '\0') {
-    finishScanPath_ = path;
-    finishScreenshot_ = std::exchange(screenshotPath_, {});
-  }
+  // A scripted scan takes its screenshot of the first frame with its mesh.
+  if (scan_.scripted()) scan_.holdScreenshot(std::exchange(screenshotPath_, {}));
   // A scripted run (QUOREL_FINISH_SCAN) has nobody to ask.
-  dialogs_ = std::make_unique<WindowDialogs>(*this, events_, out_, !finishScanPath_.empty());
+  dialogs_ = std::make_unique<WindowDialogs>(*this, events_, out_, scan_.scripted());
 }
 
 AppWindow::~AppWindow() {
@@ -57,10 +50,9 @@ AppWindow::~AppWindow() {
   dialogs_.reset();
   panels_.reset();
   ui_.reset();
-  scene_.reset();
-  meshView_.reset();
+  view_.releaseGL();
   previewPane_.releaseInset();
-  session_.reset();
+  scan_.close();
   if (windowOpen_) releaseGPU();
 }
 
@@ -71,19 +63,13 @@ void AppWindow::setUp() {
     windowOpen_ = true;
     ui_ = std::make_unique<UiContext>();
     panels_ = std::make_unique<Panels>(*ui_, static_cast<PanelEvents&>(*this), out_);
-    meshView_ = std::make_shared<MeshView>();
-    meshView_->minTriangles = 0;  // every mesh with a triangle is drawn
-    scene_ = std::make_unique<Scene>(*meshView_);
+    view_.openGL();
     if (getDebugLevel() != 0) getRoot().dump("getConfig::");
-    session_ = std::make_unique<ScanSession>(scanListener_, settingsReader_.read(getRoot()));
-    previewPane_.open(session_->storage());
-    session_->buildInSteps(BuildPacing{});  // the window answers during a build
+    scan_.open();
+    previewPane_.open(scan_.session()->storage());
     installGlutCallbacks(*this);
     const Imath::V2i size = startWindowSizeOfScreen();
     glutReshapeWindow(size.x, size.y);
-    view_.anaglyph = false;
-    stop_ = false;
-    view_.polygonMode = kSolid;
     queueEvent(EVENT_READ);
     glutSetWindowTitle("quorel");
   } catch (...) {
@@ -93,14 +79,7 @@ void AppWindow::setUp() {
 }
 
 void AppWindow::run() {
-  if (!finishScanPath_.empty()) {
-    // A target that cannot be written would fail only after the whole scan.
-    try {
-      checkSaveTarget(finishScanPath_);
-    } catch (const char* message) {
-      raiseError("QUOREL_FINISH_SCAN: %s", message);
-    }
-  }
+  scan_.checkFinishTarget();
   setUp();
   // The GLUT main loop, driven here: glutMainLoop takes GLUT down when it
   // returns, before the widgets and the window are released. Closing the
@@ -109,11 +88,12 @@ void AppWindow::run() {
     glutMainLoopEvent();
     idleCallback();
   }
-  if (!finishFailure_.empty()) raiseError("QUOREL_FINISH_SCAN: %s", finishFailure_.c_str());
+  scan_.raiseFinishFailure();
 }
 
 void AppWindow::stepPreview() {
-  if (session_ && previewPane_.step(session_->storage(), previewVisible())) redisplay();
+  if (const ScanSession* session = scan_.session(); session && previewPane_.step(session->storage(), view_.previewVisible()))
+    redisplay();
 }
 
 void AppWindow::idleCallback() {
@@ -128,8 +108,6 @@ void AppWindow::redisplay() {
 }
 
 void AppWindow::queueEvent(int32_t code) { events_.queueEvent(makeEvent(code)); }
-
-void AppWindow::trackballMoved() { view_.transform = manip_.viewTransform(); }
 
 int32_t AppWindow::openMenu() const { return panels_ ? panels_->openMenu() : 0; }
 

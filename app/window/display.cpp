@@ -34,21 +34,24 @@ void keepFirstFailure(std::exception_ptr& failure, Step&& step) {
 }  // namespace
 
 void AppWindow::drawScene() {
-  if (!scene_) return;
   FrameStoreDrawing store;
-  if (session_) {
-    store.cameraView = [this](int w, int h) {
-      session_->storage().setViewSize(w, h);
-      session_->storage().paint();
-      session_->storage().drawPageMask(w, h);
+  if (ScanSession* session = scan_.session()) {
+    ImageStorage& storage = session->storage();
+    store.cameraView = [&storage](int w, int h) {
+      storage.setViewSize(w, h);
+      storage.paint();
+      storage.drawPageMask(w, h);
     };
-    store.volumeCube = [this] { session_->storage().drawVolume(); };
+    store.volumeCube = [&storage] { storage.drawVolume(); };
   }
-  scene_->drawScene(view_, store);
+  view_.drawScene(store);
 }
 
 void AppWindow::drawUI() {
-  if (panels_) panels_->drawUI(width(), height(), helpShown_, [this] { drawBuildProgress(); });
+  if (panels_)
+    panels_->drawUI(width(), height(), helpShown(), [this] {
+      if (ui_) scan_.drawBuildProgress(*ui_, width(), height());
+    });
   dialogs_->drawQuestion();
 }
 
@@ -65,6 +68,11 @@ void AppWindow::saveRequestedScreenshot() {
   if (screenshotPath_.empty() || (ui_ && !ui_->layoutSettled())) return;
   const std::string path = std::exchange(screenshotPath_, {});
   saveBottomUpPng(path, width(), height(), 3, readFramebufferRgb(width(), height()));
+}
+
+void AppWindow::screenshotThenQuit(const std::string& path) {
+  screenshotPath_ = path;
+  quitAfterScreenshot_ = true;
 }
 
 void AppWindow::renderFrame() {

@@ -14,7 +14,6 @@ namespace quorel {
 
 namespace {
 int32_t intField(const pnt& node, std::string_view key) { return node.child(key).rInt(); }
-constexpr int32_t kPolygonModes = 3;  // solid, wire, points
 }  // namespace
 
 void AppWindow::onEvent(const pnt& node) {
@@ -32,7 +31,7 @@ void AppWindow::onEvent(const pnt& node) {
       onReshape(intField(node, "w"), intField(node, "h"));
       break;
     case EVENT_MOUSE_BUTTON:
-      helpShown_ = false;
+      view_.showHelp(false);
       onMouseButton(intField(node, "button"), intField(node, "state"), intField(node, "mod"), intField(node, "x"),
                     intField(node, "y"));
       break;
@@ -47,16 +46,14 @@ void AppWindow::onEvent(const pnt& node) {
       redisplay();
       break;
     case EVENT_SLIDER:
-      if (node.child("name").rString() == "image") onFrameSlider(node.child("value").rFloat());
-      else readScanSettings();
+      if (node.child("name").rString() == "image") scan_.onFrameSlider(node.child("value").rFloat());
+      else scan_.readScanSettings();
       break;
     case EVENT_CASE:
       if (node.child("name").rString() == "solid") {
         // The list box of a configuration file may hold more items than
         // there are modes: only solid, wire and points are taken.
-        const int32_t mode = intField(node, "case");
-        if (mode >= 0 && mode < kPolygonModes) view_.polygonMode = mode;
-        redisplay();
+        view_.choosePolygonMode(intField(node, "case"));
       }
       break;
     case EVENT_READ:
@@ -66,7 +63,7 @@ void AppWindow::onEvent(const pnt& node) {
     case EVENT_MM_STEP:
     case EVENT_MM:
     case EVENT_CAPTURE:
-      onScanEvent(node);
+      scan_.onScanEvent(node);
       break;
     default:
       break;  // EVENT_DIAL and unknown codes mean nothing here
@@ -74,18 +71,15 @@ void AppWindow::onEvent(const pnt& node) {
 }
 
 void AppWindow::onReshape(int32_t w, int32_t h) {
-  view_.width = w;
-  view_.height = h;
-  if (w == 0 || h == 0) return;
-  if (ui_) ui_->reshape(w, h);
-  manip_.reshape(w, h);
+  view_.reshape(w, h);
+  if (w != 0 && h != 0 && ui_) ui_->reshape(w, h);
 }
 
 void AppWindow::onButton(const pnt& node) {
   if (getDebugLevel() != 0) node.dump("event button::");
   const std::string& name = node.child("name").rString();
   if (name == "help") {
-    helpShown_ = true;
+    view_.showHelp(true);
     redisplay();
   } else if (name == "save3d") {
     dialogs_->openFileDialog(kActionSaveMesh3ds);
@@ -104,14 +98,13 @@ void AppWindow::onButton(const pnt& node) {
   } else if (name == "quit") {
     dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
   } else if (name == "dsave") {
-    saveRawStream();
+    scan_.saveRawStream();
   } else if (name == "Stop") {
     // No source runs during a volume build or a mesh pass: Stop (and Esc)
-    // ends it. With nothing running it does nothing: a stop left waiting
-    // would cut the next stream before its header.
-    if (!cancelScanJob() && sourceRunning()) stop_ = true;
+    // ends it.
+    scan_.stop();
   } else if (name == kCancelBuildButton) {
-    cancelScanJob();
+    scan_.cancelScanJob();
   } else if (name == "bp") {
     queueEvent(EVENT_BP);
   } else if (name == "Make") {

@@ -7,6 +7,7 @@
 #include "app/events/event_node.h"
 #include "app/ui/ui_context.h"
 #include "app/window/app_window.h"
+#include "app/window/scan_listener.h"
 #include "quorel/settings.h"
 
 namespace quorel {
@@ -35,8 +36,8 @@ constexpr int kTrackballButton = 1;  // the left button, in the trackball's code
 }  // namespace
 
 void AppWindow::onKeyboard(const pnt& node) {
-  if (helpShown_) {
-    helpShown_ = false;
+  if (helpShown()) {
+    view_.showHelp(false);
     redisplay();
     return;
   }
@@ -63,24 +64,21 @@ void AppWindow::onKeyboard(const pnt& node) {
       redisplay();
       break;
     case 'G':
-      view_.anaglyph = !view_.anaglyph;
-      redisplay();
+      view_.toggleAnaglyph();
       break;
     case 'Q':
       dialogs_->unlessUnsavedMeshLost(UnsavedQuestion::Action::Quit, [this] { quit(); });
       break;
     case 'W':
-      view_.polygonMode = (view_.polygonMode + 1) % 3;
       // The list box shows the mode it reads from the configuration.
-      getRoot().child("view").child("solid").item(0).child("case").rInt() = view_.polygonMode;
-      redisplay();
+      getRoot().child("view").child("solid").item(0).child("case").rInt() = view_.nextPolygonMode();
       break;
     case '+':
     case '=':  // + without shift
-      zoomView(kZoomStep);
+      view_.zoomView(kZoomStep);
       break;
     case '-':
-      zoomView(1.0f / kZoomStep);
+      view_.zoomView(1.0f / kZoomStep);
       break;
     case kCtrlD:
     case kCtrlS:
@@ -98,8 +96,8 @@ void AppWindow::onKeyboard(const pnt& node) {
 }
 
 void AppWindow::onSpecialKey(const pnt& node) {
-  if (helpShown_) {
-    helpShown_ = false;
+  if (helpShown()) {
+    view_.showHelp(false);
     redisplay();
     return;
   }
@@ -111,25 +109,25 @@ void AppWindow::onSpecialKey(const pnt& node) {
   if (typing) return;
   switch (key) {
     case GLUT_KEY_F1:
-      helpShown_ = !helpShown_;
+      view_.showHelp(!helpShown());
       redisplay();
       break;
     case GLUT_KEY_UP:  // also the wheel: Ctrl + wheel zooms
-      if (ctrl) zoomView(kZoomStep);
+      if (ctrl) view_.zoomView(kZoomStep);
       else stepFrame(1.0f);
       break;
     case GLUT_KEY_PAGE_UP:
       stepFrame(1.0f);
       break;
     case GLUT_KEY_DOWN:
-      if (ctrl) zoomView(1.0f / kZoomStep);
+      if (ctrl) view_.zoomView(1.0f / kZoomStep);
       else stepFrame(-1.0f);
       break;
     case GLUT_KEY_PAGE_DOWN:
       stepFrame(-1.0f);
       break;
     case GLUT_KEY_HOME:
-      resetView();
+      view_.resetView();
       break;
     default:
       break;
@@ -137,8 +135,8 @@ void AppWindow::onSpecialKey(const pnt& node) {
 }
 
 void AppWindow::stepFrame(float step) {
-  float& value = getRoot().child("image").child("image").child("value").rFloat();
-  value = limitFrameIndex(value + step);
+  float& value = frameSliderKey("value");
+  value = scan_.limitFrameIndex(value + step);
   pnt slider = makeNamedEvent(EVENT_SLIDER, "image");
   addValueField(slider, value);
   redisplay();
@@ -152,7 +150,8 @@ void AppWindow::onMouseButton(int button, int state, int modifiers, int x, int y
   // ImGui sees a click only when a pass runs between press and release.
   if (pressed) reportFailure(out_, [this] { drawUI(); });
   // A release always ends a trackball drag.
-  if (!pressed || !ui_->holdsMouse(x, y)) manip_.mouse(kTrackballButton, trackballModifier(modifiers), pressed, x, y);
+  if (!pressed || !ui_->holdsMouse(x, y))
+    view_.trackballMouse(kTrackballButton, trackballModifier(modifiers), pressed, x, y);
   redisplay();
 }
 
@@ -160,10 +159,7 @@ void AppWindow::onMouseMotion(int x, int y) {
   ui_->mouseMotion(x, y);
   // A drag that began on a widget stays with it; a trackball drag goes on
   // over the panels.
-  if (!ui_->widgetActive()) {
-    manip_.motion(x, y);
-    trackballMoved();
-  }
+  if (!ui_->widgetActive()) view_.trackballMotion(x, y);
   redisplay();
 }
 

@@ -4,6 +4,7 @@
 #include "app/scene/view_fit.h"
 #include "app/scene/view_transform.h"
 #include "app/window/app_window.h"
+#include "app/window/window_view.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
 
@@ -14,13 +15,13 @@ namespace {
 float configuredViewScale() { return getRoot().valueAt({"view", "Scale", "value"}, 1.0f); }
 }  // namespace
 
-bool AppWindow::meshShown() const {
+bool WindowView::meshShown() const {
   if (!meshView_ || !meshView_->root.has("meshes")) return false;
   const pnt& meshes = meshView_->root.child("meshes");
   return meshes.type() == tNameSpaceArray && !meshes.rNsa().empty();
 }
 
-void AppWindow::fitViewToMesh() {
+void WindowView::fitViewToMesh() {
   if (!meshShown()) return;
   const Imath::V3f centre(meshView_->center[0], meshView_->center[1], meshView_->center[2]);
   manip_.translation = Imath::V3f(0.0f);
@@ -38,22 +39,22 @@ void AppWindow::fitViewToMesh() {
   view_.zoom = fitZoom(meshView_->root, fit);
   view_.cameraView = false;
   homeRotation_ = manip_.rotation;
-  redisplay();
+  redisplay_();
 }
 
-void AppWindow::zoomView(float factor) {
+void WindowView::zoomView(float factor) {
   view_.zoom = std::clamp(view_.zoom * factor, kLeastZoom, kMostZoom);
-  redisplay();
+  redisplay_();
 }
 
-void AppWindow::resetView() {
+void WindowView::resetView() {
   manip_.rotation = homeRotation_;
   manip_.translation = Imath::V3f(0.0f);
   manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
   trackballMoved();
   if (meshShown()) return fitViewToMesh();
   view_.zoom = 1.0f;
-  redisplay();
+  redisplay_();
 }
 
 }  // namespace quorel
