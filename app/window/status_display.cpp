@@ -1,7 +1,7 @@
-// What the window tells the user beside the scene: the status line with
-// the scan's stage, results and failures, the start screen while nothing
-// is loaded, the coverage ring of the angle bins of the last stream and the
-// live preview.
+// What the window tells the user beside the scene: the status line (its
+// texts of the scan's stages come from scan_status.cpp), the start screen
+// while nothing is loaded, the coverage ring of the angle bins of the last
+// stream and the live preview.
 #include <optional>
 #include <string>
 #include <utility>
