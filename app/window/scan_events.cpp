@@ -21,6 +21,7 @@
 #include "app/window/app_window.h"
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/image_storage.h"
@@ -243,7 +244,7 @@ void AppWindow::showMadeMesh(bool made) {
   if (made) {
     // A mesh the view cannot take raises to the event loop, which reports
     // it; the view keeps the model it had.
-    if (meshView_) meshView_->showModel(session_->storage().result());
+    if (meshView_) meshView_->showModel(meshRoot(session_->storage().result()));
     meshUnsaved_ = true;
     manip_.dolly = Imath::V3f(0.0f, 0.0f, kStartDollyZ);
     trackballMoved();
@@ -261,7 +262,7 @@ void AppWindow::finishScan(bool made) {
   quitAfterScreenshot_ = true;
   redisplay();
   try {
-    saveModel(session_->storage().result(), path);
+    saveModel(meshRoot(session_->storage().result()), path);
   } catch (const char* message) {
     finishFailure_ = message;  // reported by the event loop; the window still ends, with status 1
     throw;
