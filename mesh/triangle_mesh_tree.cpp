@@ -48,12 +48,6 @@ pnt meshMap(const TriangleMesh& mesh) {
   return map;
 }
 
-std::vector<V3f> triplesOf(const cArray& a) {
-  std::vector<V3f> items(static_cast<std::size_t>(a.ny));
-  std::copy_n(a.as<float>(), a.count(), flatFloats(items).data());
-  return items;
-}
-
 // The array under `key` when the map holds one of N items of three floats.
 bool hasTriples(const pnt& mesh, const char* key, int32_t n) {
   pnt found;
@@ -95,13 +89,20 @@ TriangleMesh meshOfRoot(const pnt& root) {
     if (hasTriples(mesh, "textc", n)) out.textureCoordinates = triplesOf(mesh.child("textc").rCa());
     pnt texture;
     if (mesh.find("texture", texture)) {
-      const cArray& image = texture.rCa();
-      const int32_t channels = mesh.has("RGBA") ? 4 : 1;
-      out.texture = MeshTexture{image.nx / channels, image.ny, channels,
-                                std::vector<float>(image.as<float>(), image.as<float>() + image.count())};
+      out.texture = textureOf(texture.rCa(), mesh.has("RGBA") ? 4 : 1);
     }
   });
   return out;
+}
+
+std::vector<V3f> triplesOf(const cArray& items) {
+  std::vector<V3f> out(static_cast<std::size_t>(items.ny));
+  std::copy_n(items.as<float>(), items.count(), flatFloats(out).data());
+  return out;
+}
+
+MeshTexture textureOf(const cArray& image, int32_t channels) {
+  return {image.nx / channels, image.ny, channels, std::vector<float>(image.as<float>(), image.as<float>() + image.count())};
 }
 
 }  // namespace quorel

@@ -6,6 +6,9 @@
 // (c w) x h, with "RGBA" = 1 when c = 4). These two functions are the only
 // places where the scan's mesh becomes a tree or comes from one.
 
+#include <cstdint>
+#include <vector>
+
 #include "mesh/triangle_mesh.h"
 #include "quorel/tree.h"
 
@@ -24,5 +27,10 @@ pnt meshRoot(const TriangleMesh& mesh);
 // found" when it holds no mesh. Normals indexed by "normi" are left out
 // (the record keeps one normal per vertex).
 TriangleMesh meshOfRoot(const pnt& root);
+
+// The items of a float array of three columns (3 x N), and a float image
+// ((channels w) x h) as a mesh's texture: for the steps that make them so.
+std::vector<Imath::V3f> triplesOf(const cArray& items);
+MeshTexture textureOf(const cArray& image, int32_t channels);
 
 }  // namespace quorel

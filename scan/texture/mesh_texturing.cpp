@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "detect/detection.h"
+#include "mesh/triangle_mesh_tree.h"
 
 namespace quorel {
 
@@ -13,17 +14,6 @@ namespace {
 // the mesh is drawn at pixel centres, and a voxel or two is the mesh's own
 // roughness.
 constexpr double kSeenWithinVoxels = 2.0;
-
-// An image of the texture step ((c W) x H floats) as the mesh's texture.
-MeshTexture meshTexture(const cArray& image, int32_t channels) {
-  return {image.nx / channels, image.ny, channels, std::vector<float>(image.as<float>(), image.as<float>() + image.count())};
-}
-
-std::vector<Imath::V3f> triples(const cArray& a) {
-  std::vector<Imath::V3f> items(static_cast<std::size_t>(a.ny));
-  std::copy_n(a.as<float>(), a.count(), flatFloats(items).data());
-  return items;
-}
 
 std::span<const uint16_t> samplesOf(const pnt& frame) {
   const cArray& data = frame.child("data").rCa();
@@ -84,11 +74,11 @@ bool MeshTexturing::step() {
 void MeshTexturing::apply(TriangleMesh& mesh) {
   const int32_t channels = shape_.yuyv ? 4 : 1;
   if (blend_) {
-    replaceMeshCorners(mesh, triples(blend_->coordinates()));
-    mesh.texture = meshTexture(blend_->image(), channels);
+    replaceMeshCorners(mesh, triplesOf(blend_->coordinates()));
+    mesh.texture = textureOf(blend_->image(), channels);
   } else {
     mapTexture(mesh, cameras_, shape_.height);
-    mesh.texture = meshTexture(stacked_, channels);
+    mesh.texture = textureOf(stacked_, channels);
   }
 }
 

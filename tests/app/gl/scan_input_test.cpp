@@ -16,6 +16,7 @@
 #include "app/events/event_codes.h"
 #include "app/status/status_texts.h"
 #include "app/ui/ui_context.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/scan_session.h"
@@ -54,8 +55,8 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   ASSERT_GT(window->session()->storage().storedFrames(), 30) << out.str();
   EXPECT_FLOAT_EQ(getRoot().child("image").child("image").child("max").rFloat(),
                   static_cast<float>(window->session()->storage().storedFrames()));
-  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
-  EXPECT_TRUE(window->meshView()->root.sameHolder(window->session()->storage().result()));
+  ASSERT_FALSE(window->session()->storage().result().empty()) << out.str();
+  EXPECT_TRUE(meshOfRoot(window->meshView()->root) == window->session()->storage().result());
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.file("res.ns")));
   EXPECT_EQ(working.entryCount(), 0u);
@@ -131,7 +132,7 @@ TEST_F(WindowTest, AMeshPassIsRefusedWhileAStreamIsRead) {
   appSettings().inputPath = dir.file("scan.ns");
   open(smallScanConfig());
   drainQueue();
-  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
+  ASSERT_FALSE(window->session()->storage().result().empty()) << out.str();
   const pnt firstMesh = window->meshView()->root;
   appSettings().inputPath = dir.file("scan.ns");
   window->queueEvent(EVENT_READ);
