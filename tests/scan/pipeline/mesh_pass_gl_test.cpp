@@ -50,7 +50,8 @@ class MeshPass : public StoreTest {
   // The share of the first mesh's vertices within 4 voxels of the shell
   // that fillVolume writes, in board cells of a cube of `cube` cells.
   double shareOnShell(double cube) const {
-    const cArray& vert = firstMesh().child("vert").rCa();
+    const pnt mesh = firstMesh();
+    const cArray& vert = mesh.child("vert").rCa();
     const double voxel = cube / kSide;
     int onShell = 0;
     for (int32_t i = 0; i < vert.ny; ++i) {
