@@ -262,7 +262,8 @@ void AppWindow::finishScan(bool made) {
   quitAfterScreenshot_ = true;
   redisplay();
   try {
-    saveModel(meshRoot(session_->storage().result()), path);
+    // The shown model, as the "save mesh" dialog saves it.
+    saveModel(meshView_ ? meshView_->root : meshRoot(session_->storage().result()), path);
   } catch (const char* message) {
     finishFailure_ = message;  // reported by the event loop; the window still ends, with status 1
     throw;

@@ -16,7 +16,6 @@
 #include "app/events/event_codes.h"
 #include "app/status/status_texts.h"
 #include "app/ui/ui_context.h"
-#include "mesh/triangle_mesh_tree.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/settings.h"
 #include "scan/pipeline/scan_session.h"
@@ -56,7 +55,7 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   EXPECT_FLOAT_EQ(getRoot().child("image").child("image").child("max").rFloat(),
                   static_cast<float>(window->session()->storage().storedFrames()));
   ASSERT_FALSE(window->session()->storage().result().empty()) << out.str();
-  EXPECT_TRUE(meshOfRoot(window->meshView()->root) == window->session()->storage().result());
+  EXPECT_TRUE(showsMadeMesh(window->meshView()->root, window->session()->storage().result()));
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.file("res.ns")));
   EXPECT_EQ(working.entryCount(), 0u);

@@ -15,7 +15,6 @@
 #include "app/events/event_node.h"
 #include "mesh/io/model_loading.h"
 #include "mesh/io/model_saving.h"
-#include "mesh/triangle_mesh_tree.h"
 #include "mesh/view/mesh_view.h"
 #include "scan/pipeline/image_storage.h"
 #include "quorel/settings.h"
@@ -49,7 +48,7 @@ class UnsavedMeshTest : public WindowTest {
     config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;  // a small scan's threshold
     open(config);
     drainQueue();  // the stream, the volume build and the mesh pass
-    ASSERT_TRUE(meshOfRoot(window->meshView()->root) == window->session()->storage().result()) << out.str();
+    ASSERT_TRUE(showsMadeMesh(window->meshView()->root, window->session()->storage().result())) << out.str();
     ASSERT_TRUE(window->meshUnsaved());
     frame();
   }
