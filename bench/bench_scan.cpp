@@ -27,6 +27,7 @@
 #include "geometry/lens_model.h"
 #include "quorel/gpu_util.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/frame_samples.h"
 #include "sample_scan.h"
@@ -82,7 +83,7 @@ void BM_WholeScan(benchmark::State& state) {
       for (int32_t j = 0; j < volume.count(); ++j) volume.read(slice, j);
       getGPU()->unsetTarget();
     });
-    const double save = secondsOf([&] { saveModel(storage.result(), out); });
+    const double save = secondsOf([&] { saveModel(meshRoot(storage.result()), out); });
     state.counters["frames_binned"] = storage.storedFrames();
     state.counters["detect_bins"] = detect;
     state.counters["edge_images"] = edges;

@@ -20,6 +20,7 @@
 #include "app/window/window_view.h"
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "mesh/view/mesh_view.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
@@ -191,7 +192,7 @@ void ScanControl::pumpFrameSource() {
 
 void ScanControl::showMadeMesh(bool made) {
   window_.redisplay();
-  if (made) view_.showMadeMesh(session_->storage().result(), session_->storage().volumeCube());
+  if (made) view_.showMadeMesh(meshRoot(session_->storage().result()), session_->storage().volumeCube());
   // Otherwise the pass said why, and the shown mesh stays.
   if (!finishScanPath_.empty()) finishScan(made);
 }
@@ -202,7 +203,9 @@ void ScanControl::finishScan(bool made) {
   window_.screenshotThenQuit(finishScreenshot_);
   window_.redisplay();
   try {
-    saveModel(session_->storage().result(), path, configuredModelUnits(getRoot()));
+    // The shown model, as the "save mesh" dialog saves it.
+    const MeshView* shown = view_.meshView();
+    saveModel(shown ? shown->root : meshRoot(session_->storage().result()), path, configuredModelUnits(getRoot()));
   } catch (const char* message) {
     finishFailure_ = message;  // reported by the event loop; the window still ends, with status 1
     throw;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/chain.h"
 #include "scan/carve/carving_evidence.h"
 #include "scan/fusion/fused_volume.h"
@@ -27,7 +28,7 @@ uint16_t fieldSample(float value) {
 
 }  // namespace
 
-pnt fusedMesh(const Grid<float>& field, const Imath::V3d& voxel) {
+TriangleMesh fusedMesh(const Grid<float>& field, const Imath::V3d& voxel) {
   // One voxel of empty space round the grid closes the surface.
   const int32_t n = field.side + 2;
   pnt header = makeMessage(InitMessage);
@@ -59,7 +60,8 @@ pnt fusedMesh(const Grid<float>& field, const Imath::V3d& voxel) {
   }
   m[15] = 1.0f;
   cubes.onEvent(end);
-  return end;
+  if (!end.has("meshes")) return {};  // no surface
+  return meshOfRoot(end);
 }
 
 Grid<float> hullSolid(const CarvedHull& hull) {

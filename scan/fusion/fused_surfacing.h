@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "quorel/tree.h"
+#include "mesh/triangle_mesh.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/voxel_grid.h"
 #include "scan/fusion/harmonic_fill.h"
@@ -27,11 +27,10 @@ inline constexpr int32_t kFillIterationsPerStep = 40;
 inline constexpr int32_t kMostFillIterations = 400;
 
 // The mesh of a fused field (fused_volume.h) over a side^3 grid whose
-// voxels measure `voxel` (board cells per axis), as the Mesher's end
-// message holds its mesh: "name" = "ROOT" and "meshes" (one mesh of
-// "vert", "verti"), closed (the grid's outside is empty); an empty map when
-// the field holds no surface. Raises the marching cubes' size errors.
-pnt fusedMesh(const Grid<float>& field, const Imath::V3d& voxel);
+// voxels measure `voxel` (board cells per axis), closed (the grid's
+// outside is empty); empty when the field holds no surface. Raises the
+// marching cubes' size errors.
+TriangleMesh fusedMesh(const Grid<float>& field, const Imath::V3d& voxel);
 
 class FusedSurfacing {
  public:
@@ -46,8 +45,8 @@ class FusedSurfacing {
 
   // The next piece; true while pieces remain.
   bool step();
-  // Once the steps are done: the end message holding the mesh (fusedMesh).
-  const pnt& mesh() const { return mesh_; }
+  // Once the steps are done: the mesh (fusedMesh).
+  const TriangleMesh& mesh() const { return mesh_; }
 
  private:
   enum class Stage { Depth, Held, Fixed, Fill, Extract, Done };
@@ -59,7 +58,7 @@ class FusedSurfacing {
   Grid<float> depth_;
   Grid<uint8_t> held_;
   std::unique_ptr<HarmonicFill> fill_;
-  pnt mesh_;
+  TriangleMesh mesh_;
   Stage stage_ = Stage::Depth;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "quorel/error.h"
 #include "quorel/numbers.h"
@@ -30,15 +32,17 @@ void markTriangle(const CarvedHull& hull, const V3& a, const V3& b, const V3& c,
     }
 }
 
-double triangleArea(const cArray& vert, const int32_t* corners) {
-  const V3 a = vertexAt(vert, corners[0]), b = vertexAt(vert, corners[1]), c = vertexAt(vert, corners[2]);
+using Vertices = std::vector<Imath::V3f>;
+
+double triangleArea(const Vertices& vert, const int32_t* corners) {
+  const V3 a(vert[corners[0]]), b(vert[corners[1]]), c(vert[corners[2]]);
   return (b - a).cross(c - a).length() / 2;
 }
 
 // Every corner of the triangle `t` (indices into `vert`, mesh coordinates,
 // facing inward) stands where a silhouette holds the hull.
-bool heldBySilhouette(const CarvedHull& hull, const cArray& vert, const int32_t* t) {
-  const V3 a = vertexAt(vert, t[0]), b = vertexAt(vert, t[1]), c = vertexAt(vert, t[2]);
+bool heldBySilhouette(const CarvedHull& hull, const Vertices& vert, const int32_t* t) {
+  const V3 a(vert[t[0]]), b(vert[t[1]]), c(vert[t[2]]);
   const V3 outward = -(b - a).cross(c - a).normalized();
   const CubePlacement& cube = hull.cube();
   const V3 size(cube.sizeX, cube.sizeY, cube.sizeZ);
@@ -49,14 +53,11 @@ bool heldBySilhouette(const CarvedHull& hull, const cArray& vert, const int32_t*
 
 }  // namespace
 
-HullBounding::HullBounding(const pnt& mesh, const CarvedHull& hull, const pnt& fill)
-    : mesh_(mesh), hull_(hull), fill_(fill) {
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  if (vert.type != tFloat || verti.type != tInt || vert.nx != 3 || verti.nx != 3) raiseError("hull surface: bad mesh");
-  const int32_t* t = verti.as<int32_t>();
-  for (int64_t i = 0; i < verti.count(); ++i)
-    if (t[i] < 0 || t[i] >= vert.ny) raiseError("hull surface: bad mesh");
+HullBounding::HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill)
+    : mesh_(mesh), hull_(hull), fill_(std::move(fill)) {
+  const auto n = static_cast<int64_t>(mesh.vertices.size());
+  for (const int32_t corner : flatCorners(mesh.triangles))
+    if (corner < 0 || corner >= n) raiseError("hull surface: bad mesh");
 }
 
 bool HullBounding::step() {
@@ -80,13 +81,12 @@ void HullBounding::markInside() {
 // The edge triangles whose middle lies in the hull (or its kOutsideReach)
 // stay, and mark where the edge surface runs.
 void HullBounding::keepEdges(int32_t part) {
-  const cArray& vert = mesh_.child("vert").rCa();
-  const cArray& verti = mesh_.child("verti").rCa();
-  const int32_t* t = verti.as<int32_t>();
-  const int64_t first = int64_t{verti.ny} * part / kBoundingParts, last = int64_t{verti.ny} * (part + 1) / kBoundingParts;
+  const Vertices& vert = mesh_.vertices;
+  const auto triangles = static_cast<int64_t>(mesh_.triangles.size());
+  const int64_t first = triangles * part / kBoundingParts, last = triangles * (part + 1) / kBoundingParts;
   for (int64_t f = first; f < last; ++f) {
-    const int32_t* corner = t + 3 * f;
-    const V3 a = vertexAt(vert, corner[0]), b = vertexAt(vert, corner[1]), c = vertexAt(vert, corner[2]);
+    const int32_t* corner = mesh_.triangles[static_cast<std::size_t>(f)].data();
+    const V3 a(vert[corner[0]]), b(vert[corner[1]]), c(vert[corner[2]]);
     std::array<int32_t, 3> v{};
     if (!hullVoxelOf(hull_, (a + b + c) / 3.0, v) || inside_.at(v[0], v[1], v[2]) == 0) continue;
     kept_.insert(kept_.end(), corner, corner + 3);
@@ -98,26 +98,25 @@ void HullBounding::keepEdges(int32_t part) {
 // camera can see them edge-on, and the mesh takes the fill.
 void HullBounding::addFill() {
   dilate(near_, kFillGap);
-  const cArray& vert = mesh_.child("vert").rCa();
-  const cArray& fillVert = fill_.child("vert").rCa();
-  const cArray& fillVerti = fill_.child("verti").rCa();
-  const int32_t* ft = fillVerti.as<int32_t>();
+  const Vertices& vert = mesh_.vertices;
+  const Vertices& fillVert = fill_.vertices;
   const double steepest = kPi / 2 - hull_.lowestElevation() - radians(kSilhouetteMarginDegrees);
   std::vector<int32_t> filled;
-  for (int32_t f = 0; f < fillVerti.ny; ++f) {
-    const V3 a = vertexAt(fillVert, ft[3 * f]), b = vertexAt(fillVert, ft[3 * f + 1]), c = vertexAt(fillVert, ft[3 * f + 2]);
+  for (const Triangle& ft : fill_.triangles) {
+    const V3 a(fillVert[ft[0]]), b(fillVert[ft[1]]), c(fillVert[ft[2]]);
     const V3 normal = (b - a).cross(c - a);
     std::array<int32_t, 3> v{};
     if (!(normal.length() > 0) || !hullVoxelOf(hull_, (a + b + c) / 3.0, v) || near_.at(v[0], v[1], v[2]) != 0) continue;
     // Too steep for a camera to see edge-on: no silhouette holds the hull
     // there, and it stands loose over the object.
     if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
-    filled.insert(filled.end(), {ft[3 * f], ft[3 * f + 1], ft[3 * f + 2]});
+    filled.insert(filled.end(), ft.begin(), ft.end());
   }
   // The hull's surface beside the object where a few voxels were left
   // uncarved comes in small parts of its own: a part of less than
   // kLeastPartShare of the surface goes.
-  const std::vector<int32_t> parts = surfaceParts(filled, fillVert.ny);
+  const auto vertexCount = static_cast<int32_t>(vert.size());
+  const std::vector<int32_t> parts = surfaceParts(filled, static_cast<int32_t>(fillVert.size()));
   std::vector<double> partArea(parts.size(), 0.0);
   double area = 0;
   for (std::size_t f = 0; f + 2 < kept_.size(); f += 3) area += triangleArea(vert, &kept_[f]);
@@ -132,18 +131,12 @@ void HullBounding::addFill() {
     // there empty and the hull may stand loose: it fills in only where a
     // silhouette holds it.
     if (!heldBySilhouette(hull_, fillVert, &filled[3 * f])) continue;
-    for (std::size_t c = 3 * f; c < 3 * f + 3; ++c) kept_.push_back(vert.ny + filled[c]);
+    for (std::size_t c = 3 * f; c < 3 * f + 3; ++c) kept_.push_back(vertexCount + filled[c]);
   }
 
-  cArray joinedVert(tFloat, 3, vert.ny + fillVert.ny, 1);
-  std::copy(vert.as<float>(), vert.as<float>() + vert.count(), joinedVert.as<float>());
-  std::copy(fillVert.as<float>(), fillVert.as<float>() + fillVert.count(), joinedVert.as<float>() + vert.count());
-  cArray joinedVerti(tInt, 3, static_cast<int32_t>(kept_.size() / 3), 1);
-  std::copy(kept_.begin(), kept_.end(), joinedVerti.as<int32_t>());
-  mesh_.remove("vert");
-  mesh_.remove("verti");
-  mesh_.addArray("vert", joinedVert);
-  mesh_.addArray("verti", joinedVerti);
+  mesh_.vertices.insert(mesh_.vertices.end(), fillVert.begin(), fillVert.end());
+  mesh_.triangles.resize(kept_.size() / 3);
+  std::copy(kept_.begin(), kept_.end(), flatCorners(mesh_.triangles).begin());
 }
 
 }  // namespace quorel

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quorel/tree.h"
+#include "mesh/triangle_mesh.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/voxel_grid.h"
 
@@ -23,10 +23,10 @@ class HullBounding {
  public:
   static constexpr int32_t kPieces = 2 + kBoundingParts;
 
-  // Raises the tree's errors and "hull surface: bad mesh" when the arrays
-  // of `mesh` do not fit (the mesh is unchanged then). `fill` is the hull's
-  // surface (hullSurface); `hull` must outlive this.
-  HullBounding(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
+  // Raises "hull surface: bad mesh" when a triangle of `mesh` indexes past
+  // its vertices (the mesh is unchanged then). `fill` is the hull's surface
+  // (hullSurface); `mesh` and `hull` must outlive this.
+  HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill);
 
   // Does the next piece; answers true while pieces remain.
   bool step();
@@ -37,9 +37,9 @@ class HullBounding {
   void keepEdges(int32_t part);
   void addFill();
 
-  pnt mesh_;
+  TriangleMesh& mesh_;
   const CarvedHull& hull_;
-  pnt fill_;
+  TriangleMesh fill_;
   std::vector<int32_t> kept_;  // the mesh's triangles kept, then the fill's (indices past the mesh's vertices)
   Grid<uint8_t> inside_{0};    // the hull and its kOutsideReach
   Grid<uint8_t> near_{0};      // the voxels the kept edge surface passes through, then within kFillGap of them

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/chain.h"
 #include "scan/carve/hull_voxels.h"
 #include "scan/carve/voxel_grid.h"
@@ -43,7 +45,7 @@ Grid<uint8_t> surfaceSolid(const CarvedHull& hull) {
 
 }  // namespace
 
-pnt hullSurface(const CarvedHull& hull) {
+TriangleMesh hullSurface(const CarvedHull& hull) {
   HullSurfacing surfacing(hull);
   while (surfacing.step()) {
   }
@@ -108,20 +110,13 @@ void HullSurfacing::end() {
   end.addArray("ftm", ftm);
   cubes_->onEvent(end);
   cubes_.reset();
-  surface_ = pnt::make(tNameSpace);
-  pnt meshes;
-  if (!end.find("meshes", meshes) || meshes.rNsa().size() == 0) {
-    surface_.addArray("vert", cArray(tFloat, 3, 0, 1));
-    surface_.addArray("verti", cArray(tInt, 3, 0, 1));
-    return;
-  }
-  const pnt made = meshes.item(0);
+  surface_ = {};
+  if (!end.has("meshes")) return;  // nothing solid
+  surface_ = meshOfRoot(end);
   // Turn every triangle to face inward: towards the side the hull is solid.
-  cArray& verti = made.child("verti").rCa();
-  const cArray& vert = made.child("vert").rCa();
-  int32_t* t = verti.as<int32_t>();
-  for (int32_t f = 0; f < verti.ny; ++f) {
-    const V3 a = vertexAt(vert, t[3 * f]), b = vertexAt(vert, t[3 * f + 1]), c = vertexAt(vert, t[3 * f + 2]);
+  const std::vector<Imath::V3f>& vert = surface_.vertices;
+  for (Triangle& t : surface_.triangles) {
+    const V3 a(vert[t[0]]), b(vert[t[1]]), c(vert[t[2]]);
     const V3 normal = (b - a).cross(c - a);
     if (!(normal.length() > 0)) continue;
     const V3 middle = (a + b + c) / 3.0, probe = normal.normalized() * size.x;
@@ -129,16 +124,14 @@ void HullSurfacing::end() {
     const bool hasIn = hullVoxelOf(hull_, middle + probe, in), hasOut = hullVoxelOf(hull_, middle - probe, out);
     const float inward = hasIn ? share_.at(in[0], in[1], in[2]) : 0.0f;
     const float outward = hasOut ? share_.at(out[0], out[1], out[2]) : 0.0f;
-    if (inward < outward) std::swap(t[3 * f + 1], t[3 * f + 2]);
+    if (inward < outward) std::swap(t[1], t[2]);
   }
-  surface_.addArray("vert", vert);
-  surface_.addArray("verti", verti);
 }
 
-void boundByHull(const pnt& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
+void boundByHull(TriangleMesh& mesh, const CarvedHull& hull) { boundByHull(mesh, hull, hullSurface(hull)); }
 
-void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill) {
-  HullBounding bounding(mesh, hull, fill);
+void boundByHull(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill) {
+  HullBounding bounding(mesh, hull, std::move(fill));
   while (bounding.step()) {
   }
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "mesh/triangle_mesh.h"
 #include "quorel/chain.h"
-#include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/voxel_grid.h"
 
@@ -35,9 +35,9 @@ inline constexpr double kSilhouetteMarginDegrees = 5;
 // share, CarvedHull::solidPart) smoothed by a 3 x 3 x 3 mean, at half solid. Left out: what the frames did not see over the page
 // (CarvedHull::seenOverPage), the hull's layer on the page (the page)
 // and what is thinner than kLeastThickness voxels (uncarved slivers along
-// the squares' borders, not an object). A map {"vert" tFloat 3 x N, "verti" tInt 3 x T};
-// no triangles when nothing is solid.
-pnt hullSurface(const CarvedHull& hull);
+// the squares' borders, not an object). No triangles when nothing is
+// solid.
+TriangleMesh hullSurface(const CarvedHull& hull);
 
 // hullSurface in kPieces pieces, for a pass that runs between a window's
 // frames: the smoothed hull, its slices through marching cubes in
@@ -57,7 +57,7 @@ class HullSurfacing {
   // Does the next piece; answers true while pieces remain.
   bool step();
   // The surface, once the last piece is done.
-  const pnt& surface() const { return surface_; }
+  const TriangleMesh& surface() const { return surface_; }
 
  private:
   void smoothHull();
@@ -67,11 +67,11 @@ class HullSurfacing {
   const CarvedHull& hull_;
   Grid<float> share_;  // the hull's solid share round each voxel
   std::unique_ptr<cChain> cubes_;
-  pnt surface_;
+  TriangleMesh surface_;
   int32_t piece_ = 0;
 };
 
-// Rewrites `mesh` ("vert", "verti" as the Mesher made them): the triangles
+// Rewrites `mesh` (as the Mesher made it): the triangles
 // whose middle lies outside the hull by more than kOutsideReach voxels go;
 // the hull's triangles farther than kFillGap voxels from every edge
 // triangle left are added where their normal is no steeper than a camera
@@ -83,12 +83,12 @@ class HullSurfacing {
 // under kLeastPartShare of the surface's area go (specks beside the
 // object); a part is what the fill joins before the silhouettes are asked.
 // The mesh's vertices come first, then the hull surface's; its triangles
-// are the edge triangles kept, in their order, then the fill's. Raises the tree's errors and "hull surface: bad mesh"
-// when the arrays do not fit (the mesh is unchanged then). A pass in pieces
+// are the edge triangles kept, in their order, then the fill's. Raises "hull surface: bad mesh"
+// when a triangle's index lies past the vertices (the mesh is unchanged then). A pass in pieces
 // runs the same in steps (HullBounding, hull_bound.h).
-void boundByHull(const pnt& mesh, const CarvedHull& hull);
+void boundByHull(TriangleMesh& mesh, const CarvedHull& hull);
 // The same with the hull's surface (hullSurface(hull)) made already, so
 // that a pass in steps can make it apart.
-void boundByHull(const pnt& mesh, const CarvedHull& hull, const pnt& fill);
+void boundByHull(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill);
 
 }  // namespace quorel

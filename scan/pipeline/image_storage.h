@@ -61,7 +61,7 @@ class ImageStorage : public cChain, private IntakeHooks {
   void startSource(const std::optional<std::string>& fileName);
   bool pumpSource(bool stop);
   void saveRaw(const std::string& fileName) const;
-  // The result tree as one record; failures as saveRaw.
+  // The mesh made last as one record (MeshPass::save); failures as saveRaw.
   void saveResult(const std::string& fileName) const;
 
   // The volume from every binned frame, each weighted 1 / the frames of its
@@ -146,7 +146,9 @@ class ImageStorage : public cChain, private IntakeHooks {
   // the volume that was built last.
   CubePlacement cube() const;
   const CubePlacement& volumeCube() const { return volume_.cube(); }
-  const pnt& result() const { return mesh_.result(); }
+  // The mesh made last (MeshPass::result), empty before.
+  const TriangleMesh& result() const { return mesh_.result(); }
+  std::shared_ptr<const TriangleMesh> sharedResult() const { return mesh_.sharedResult(); }
 
   // The parts, to read (tools and tests).
   const FrameIntake& intake() const { return intake_; }

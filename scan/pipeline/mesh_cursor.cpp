@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 #include "mesh/geometry.h"
 #include "mesh/io/text_writers.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/chain.h"
 #include "quorel/diag.h"
-#include "quorel/error.h"
 #include "quorel/gpu_util.h"
 #include "quorel/scope_timer.h"
 #include "quorel/settings.h"
@@ -75,54 +76,67 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   }
   std::minstd_rand random(kTextureChoiceSeed);
   textureFrames_ = chooseTextureFrames(bins_, lastBin_, random);
-  // Slices, the Mesher's end, the carving and its refinement, the hull's
-  // surface, the bound, or the fused surface in place of the Mesher's end
-  // and all after the refinement; the normals, the texture image, the
-  // texture coordinates.
-  const int32_t completion = fused_ ? 1 + FusedSurfacing::kPieces
-                             : this->hull() ? 1 + HullSurfacing::kPieces + HullBounding::kPieces
-                                            : 1;
-  pieceCount_ = kSlicePieces + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
-                (carving_ ? 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece) : 0) + completion + 1 +
-                MeshTexturing::kPieces + 1;
+  plan();
+}
+
+void MeshCursor::plan() {
+  // The slices, the Mesher's end; with a hull its carving and refinement,
+  // then the hull's surface and the bound, or the fused surface in place of
+  // the Mesher's; the normals, the texture image, the texture coordinates.
+  plan_ = {{Step::Slices, kSlicePieces}, {Step::Surface, 1}};
+  if (carving_) {
+    plan_.push_back({Step::Carving, piecesFor(toCarve_.size(), kCarvingFramesPerPiece)});
+    // The first piece of the refinement finds the edge voxels alone.
+    plan_.push_back({Step::Refining, 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece)});
+    if (fused_) {
+      plan_.push_back({Step::Fusing, FusedSurfacing::kPieces});
+    } else {
+      plan_.push_back({Step::HullSurface, HullSurfacing::kPieces});
+      plan_.push_back({Step::Bounding, HullBounding::kPieces});
+    }
+  }
+  plan_.push_back({Step::Normals, 1});
+  plan_.push_back({Step::TextureImage, MeshTexturing::kPieces});
+  plan_.push_back({Step::TextureMap, 1});
+  pieceCount_ = 0;
+  for (const PlannedStep& s : plan_) pieceCount_ += s.pieces;
 }
 
 MeshCursor::~MeshCursor() = default;
 
 bool MeshCursor::advance() {
-  switch (stage_) {
-    case Stage::Slices:
+  if (done()) return false;
+  switch (plan_[at_].step) {
+    case Step::Slices:
       readSlices();
       break;
-    case Stage::Surface:
+    case Step::Surface:
       endMesher();
       break;
-    case Stage::Carving:
+    case Step::Carving:
       carveSome();
       break;
-    case Stage::Refining:
+    case Step::Refining:
       refineSome();
       break;
-    case Stage::HullSurface:
+    case Step::HullSurface:
       surfaceHull();
       break;
-    case Stage::Bounding:
+    case Step::Bounding:
       bound();
       break;
-    case Stage::Fusing:
+    case Step::Fusing:
       fuse();
       break;
-    case Stage::Normals:
+    case Step::Normals:
       prepareTexture();
       break;
-    case Stage::TextureImage:
+    case Step::TextureImage:
       fillTexture();
       break;
-    case Stage::TextureMap:
+    case Step::TextureMap:
       mapToTexture();
       break;
-    case Stage::Done:
-      return false;
   }
   ++piecesDone_;
   return !done();
@@ -144,7 +158,7 @@ void MeshCursor::readSlices() {
     mesher_->onEvent(slice);
   });
   nextSlice_ += count;
-  if (nextSlice_ == kVolumeSide) stage_ = Stage::Surface;
+  if (nextSlice_ == kVolumeSide) nextStep();
 }
 
 void MeshCursor::endMesher() {
@@ -153,15 +167,14 @@ void MeshCursor::endMesher() {
   } catch (const char*) {
     traceLabel("error create mesh");
     failed_ = true;
-    stage_ = Stage::Done;
+    finish();
     return;
   }
   mesher_.reset();
   if (getDebugLevel() != 0) writeDebugObj(made_, debugObj_);
-  const pnt& meshes = made_.child("meshes");
-  if (meshes.rNsa().size() == 0) raiseError("[%s] not found", "meshes");
-  mesh_ = meshes.item(0);
-  stage_ = carving_ ? Stage::Carving : fused_ ? Stage::Fusing : hull() ? Stage::HullSurface : Stage::Normals;
+  mesh_ = meshOfRoot(made_);
+  made_ = pnt();
+  nextStep();
 }
 
 void MeshCursor::carveSome() {
@@ -169,13 +182,13 @@ void MeshCursor::carveSome() {
   const auto first = toCarve_.begin() + static_cast<std::ptrdiff_t>(carvedUpTo_);
   carveFrames(*carving_, frames_, std::vector<int32_t>(first, first + static_cast<std::ptrdiff_t>(count)), shape_);
   carvedUpTo_ += count;
-  if (carvedUpTo_ == toCarve_.size()) stage_ = Stage::Refining;
+  if (carvedUpTo_ == toCarve_.size()) nextStep();
 }
 
 void MeshCursor::refineSome() {
   // The first piece finds the edge voxels alone.
   const std::size_t frames = refinePieces_++ == 0 ? 0 : kRefiningFramesPerPiece;
-  if (!carving_->refine(frames)) stage_ = fused_ ? Stage::Fusing : Stage::HullSurface;
+  if (!carving_->refine(frames)) nextStep();
 }
 
 void MeshCursor::surfaceHull() {
@@ -183,28 +196,24 @@ void MeshCursor::surfaceHull() {
   if (surfacing_->step()) return;
   hullSurface_ = surfacing_->surface();
   surfacing_.reset();
-  stage_ = Stage::Bounding;
+  nextStep();
 }
 
 void MeshCursor::bound() {
-  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
+  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), std::move(hullSurface_));
   if (bounding_->step()) return;
   bounding_.reset();
-  hullSurface_ = pnt();
-  stage_ = Stage::Normals;
+  hullSurface_ = {};
+  nextStep();
 }
 
 void MeshCursor::fuse() {
   if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
   if (fusing_->step()) return;
-  pnt meshes;
-  if (fusing_->mesh().find("meshes", meshes) && meshes.rNsa().size() != 0) {
-    made_ = fusing_->mesh();
-    mesh_ = meshes.item(0);
-  }
+  if (!fusing_->mesh().empty()) mesh_ = fusing_->mesh();
   fusing_.reset();
   edges_.reset();
-  stage_ = Stage::Normals;
+  nextStep();
 }
 
 // The texture coordinates, 0 until mapped, and without a frame to take the
@@ -212,10 +221,9 @@ void MeshCursor::fuse() {
 // every vertex, the cameras of the texture frames and a blank image in the
 // mesh, filled in place.
 void MeshCursor::prepareTexture() {
-  const pnt& mesh = mesh_;
-  mesh.addArray("textc", cArray(tFloat, 3, mesh.child("vert").rCa().ny, 1));
+  mesh_.textureCoordinates.assign(mesh_.vertices.size(), Imath::V3f(0.0f));
   if (textureFrames_.empty()) {
-    stage_ = Stage::Done;
+    finish();
     return;
   }
   const CubePlacement& cube = volume_.cube();
@@ -225,31 +233,26 @@ void MeshCursor::prepareTexture() {
   }
   {
     const ScopeTimer timer("meshNormals", ScopeTimer::Shown::inStepTrace);
-    const cArray& vert = mesh.child("vert").rCa();
-    const cArray& verti = mesh.child("verti").rCa();
-    if (!mesh.has("norm")) mesh.addArray("norm", vert);
-    cArray& norm = mesh.child("norm").rCa();
-    if (vert.type != tFloat || verti.type != tInt || norm.type != tFloat || norm.count() != vert.count())
-      raiseError("texture mapping: bad mesh");
-    accumulateVertexNormals(vert.as<float>(), vert.ny, verti.as<int32_t>(), verti.ny, norm.as<float>());
+    mesh_.normals.resize(mesh_.vertices.size());
+    accumulateVertexNormals(flatFloats(mesh_.vertices).data(), static_cast<int>(mesh_.vertices.size()),
+                            flatCorners(mesh_.triangles).data(), static_cast<int>(mesh_.triangles.size()),
+                            flatFloats(mesh_.normals).data());
   }
-  if (shape_.yuyv) mesh.addInt("RGBA", 1);
-  texturing_ = std::make_unique<MeshTexturing>(mesh, frames_, bins_, textureFrames_, cameras_, shape_, cube,
+  texturing_ = std::make_unique<MeshTexturing>(mesh_, frames_, bins_, textureFrames_, cameras_, shape_, cube,
                                                cube.sizeX / kVolumeSide);
-  stage_ = Stage::TextureImage;
+  nextStep();
 }
 
 void MeshCursor::fillTexture() {
-  if (!texturing_->step()) stage_ = Stage::TextureMap;
+  if (!texturing_->step()) nextStep();
 }
 
 void MeshCursor::mapToTexture() {
-  const pnt& mesh = mesh_;
-  if (getDebugLevel() != 0) mesh.dump("before");
-  texturing_->apply(mesh);
+  if (getDebugLevel() != 0) meshRoot(mesh_).child("meshes").item(0).dump("before");
+  texturing_->apply(mesh_);
   texturing_.reset();
-  if (getDebugLevel() != 0) mesh.dump("after");
-  stage_ = Stage::Done;
+  if (getDebugLevel() != 0) meshRoot(mesh_).child("meshes").item(0).dump("after");
+  nextStep();
 }
 
 }  // namespace quorel

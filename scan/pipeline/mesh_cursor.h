@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "mesh/triangle_mesh.h"
 #include "quorel/chain.h"
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
@@ -71,16 +73,27 @@ class MeshCursor {
   // ends the pass without a mesh instead.
   bool advance();
 
-  bool done() const { return stage_ == Stage::Done; }
-  // Done with a mesh: the end message holding it under "meshes".
+  bool done() const { return at_ == plan_.size(); }
+  // Done with a mesh, and the mesh.
   bool made() const { return done() && !failed_; }
-  const pnt& result() const { return made_; }
+  const TriangleMesh& result() const { return mesh_; }
+  TriangleMesh takeResult() { return std::move(mesh_); }
   // The pieces done of all the pass's pieces, 0 to 1.
   float fraction() const;
   int32_t piecesDone() const { return piecesDone_; }
 
  private:
-  enum class Stage { Slices, Surface, Carving, Refining, HullSurface, Bounding, Fusing, Normals, TextureImage, TextureMap, Done };
+  // The steps a pass may take, and the plan of this pass: the steps it
+  // takes in their order, each with the pieces it is expected to take.
+  enum class Step { Slices, Surface, Carving, Refining, HullSurface, Bounding, Fusing, Normals, TextureImage, TextureMap };
+  struct PlannedStep {
+    Step step;
+    int32_t pieces;
+  };
+  void plan();
+  // On to the plan's next step; finish ends the pass where it stands.
+  void nextStep() { ++at_; }
+  void finish() { at_ = plan_.size(); }
 
   void readSlices();
   void endMesher();
@@ -101,14 +114,14 @@ class MeshCursor {
   int32_t lastBin_;
   std::filesystem::path debugObj_;
   std::unique_ptr<cChain> mesher_;
-  pnt made_;  // the Mesher's end message, its result
-  pnt mesh_;  // the first mesh in it
+  pnt made_;  // the Mesher's end message, until the Mesher has ended
+  TriangleMesh mesh_;  // the mesh made, then reworked step by step
   std::unique_ptr<CarvedHull> carving_;  // the hull carved here
   std::vector<int32_t> toCarve_;         // its frames, in bin order
   std::size_t carvedUpTo_ = 0;
   int32_t refinePieces_ = 0;  // pieces of the refinement done
   std::unique_ptr<HullSurfacing> surfacing_;  // the hull's surface under way
-  pnt hullSurface_;                     // the hull's own surface, which fills the mesh's holes
+  TriangleMesh hullSurface_;            // the hull's own surface, which fills the mesh's holes
   std::unique_ptr<HullBounding> bounding_;  // the mesh bounded by the hull, under way
   bool fused_ = false;                  // the surface fused from the hull and the edges
   float edgeThreshold_ = 0;             // the edge sum that is surface evidence (the Mesher's threshold)
@@ -117,7 +130,8 @@ class MeshCursor {
   std::vector<int32_t> textureFrames_;  // the frames the texture is taken from
   std::vector<TextureCamera> cameras_;  // and their cameras
   std::unique_ptr<MeshTexturing> texturing_;  // the texture under way
-  Stage stage_ = Stage::Slices;
+  std::vector<PlannedStep> plan_;
+  std::size_t at_ = 0;  // the plan's step under way
   int32_t nextSlice_ = 0;
   int32_t piecesDone_ = 0;
   int32_t pieceCount_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/bio.h"
 #include "quorel/chain.h"
 #include "quorel/diag.h"
@@ -38,7 +39,7 @@ pnt mesherHeader(const CubePlacement& cube, const MesherSettings& settings) {
   return header;
 }
 
-MeshPass::MeshPass() { result_ = pnt::make(tNameSpace); }
+MeshPass::MeshPass() : result_(std::make_shared<const TriangleMesh>()) {}
 
 MeshPass::~MeshPass() = default;
 
@@ -75,8 +76,8 @@ MeshStep MeshPass::step(int32_t maxPieces) {
   }
   const std::unique_ptr<MeshCursor> ended = std::move(cursor_);
   if (!ended->made()) return MeshStep::Failed;
-  if (getDebugLevel() != 0) ended->result().dump("result::");
-  result_ = ended->result();
+  result_ = std::make_shared<const TriangleMesh>(ended->takeResult());
+  if (getDebugLevel() != 0) meshRoot(*result_).dump("result::");
   return MeshStep::Made;
 }
 
@@ -88,7 +89,7 @@ int32_t MeshPass::piecesDone() const { return cursor_ ? cursor_->piecesDone() : 
 
 void MeshPass::save(const std::string& fileName) const {
   BIOfs out(fileName, true);
-  result_.write(out);
+  (result_->empty() ? pnt::make(tNameSpace) : meshRoot(*result_)).write(out);
   out.close();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/triangle_mesh.h"
 #include "quorel/tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/frames/cube_geometry.h"
@@ -79,14 +80,17 @@ class MeshPass {
   float fraction() const;
   int32_t piecesDone() const;
 
-  // The result tree (the made mesh under "meshes"), an empty map before.
-  const pnt& result() const { return result_; }
-  // The result tree as one record; raises "write error" and the writer's
-  // tree errors, a failed save leaves the old file.
+  // The mesh made last, empty before; each pass that makes one puts a new
+  // one in its place, which sharedResult tells apart from the old.
+  const TriangleMesh& result() const { return *result_; }
+  std::shared_ptr<const TriangleMesh> sharedResult() const { return result_; }
+  // The result as one record (meshRoot; an empty map before a mesh is
+  // made); raises "write error" and the writer's tree errors, a failed save
+  // leaves the old file.
   void save(const std::string& fileName) const;
 
  private:
-  pnt result_;
+  std::shared_ptr<const TriangleMesh> result_;
   std::unique_ptr<MeshCursor> cursor_;  // the pass under way
 };
 

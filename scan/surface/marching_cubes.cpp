@@ -4,12 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <utility>
 #include <thread>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "scan/surface/marching_cubes_cells.h"
-#include "scan/surface/mesh_result.h"
 
 namespace quorel {
 
@@ -214,7 +215,10 @@ void CpuXCreate::flush(const pnt& end) {
     v = {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
          m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
   }
-  addMeshRoot(end, vertices_, triangles_);
+  TriangleMesh made;
+  made.vertices = std::move(vertices_);
+  made.triangles = std::move(triangles_);
+  addMeshRoot(end, made);
   traceLabel(stepTrace(), "full index");
   vertices_.clear();
   triangles_.clear();

@@ -3,11 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <utility>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
 #include "quorel/settings.h"
-#include "scan/surface/mesh_result.h"
 
 namespace quorel {
 
@@ -116,7 +117,10 @@ void Mesher::flush(const pnt& end) {
   std::vector<Triangle> triangles = surfacePasses(vertices);
   if (mesh_iters == 0) appendTetrahedra(voxels, vertices, triangles);
   for (V3f& v : vertices) v = {v.x * fx, v.y * fy, v.z * fz};
-  addMeshRoot(end, vertices, triangles);
+  TriangleMesh made;
+  made.vertices = std::move(vertices);
+  made.triangles = std::move(triangles);
+  addMeshRoot(end, made);
 }
 
 }  // namespace quorel

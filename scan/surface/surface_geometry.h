@@ -1,6 +1,6 @@
 #pragma once
 // Small geometry types of the surface steps: Imath float 3-vectors (voxel
-// units) and triangles as three 0-based vertex indices.
+// units) and triangles as three 0-based vertex indices (triangle_mesh.h).
 
 #include <Imath/ImathVec.h>
 
@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "mesh/geometry.h"
+#include "mesh/triangle_mesh.h"
 
 namespace quorel {
-
-using Triangle = std::array<int32_t, 3>;
 
 // The mesh model's normalisation (normalizeVector): a zero vector stays
 // zero and one shorter than 0.001 is scaled by 1000 instead of reaching

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "detect/detection.h"
+#include "mesh/triangle_mesh_tree.h"
 
 namespace quorel {
 
@@ -13,11 +14,6 @@ namespace {
 // the mesh is drawn at pixel centres, and a voxel or two is the mesh's own
 // roughness.
 constexpr double kSeenWithinVoxels = 2.0;
-
-std::span<const float> floatsOf(const pnt& mesh, const char* key) {
-  const cArray& a = mesh.child(key).rCa();
-  return {a.as<float>(), static_cast<std::size_t>(a.count())};
-}
 
 std::span<const uint16_t> samplesOf(const pnt& frame) {
   const cArray& data = frame.child("data").rCa();
@@ -37,14 +33,13 @@ std::vector<int32_t> blendFrames(const AngleBins& bins, int32_t count) {
   return chosen;
 }
 
-MeshTexturing::MeshTexturing(const pnt& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
+MeshTexturing::MeshTexturing(const TriangleMesh& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
                              std::span<const int32_t> chosen, std::span<const TextureCamera> cameras,
                              const StreamShape& shape, const CubePlacement& cube, double voxel)
     : frames_(frames), chosen_(chosen.begin(), chosen.end()), cameras_(cameras.begin(), cameras.end()), shape_(shape) {
   checkMeshToTexture(mesh);
-  const cArray& verti = mesh.child("verti").rCa();
   const auto height = static_cast<int32_t>(chosen.size()) * shape.height;
-  const std::optional<TextureAtlas> atlas = atlasFor(verti.ny, shape.width, height);
+  const std::optional<TextureAtlas> atlas = atlasFor(static_cast<int32_t>(mesh.triangles.size()), shape.width, height);
   if (!atlas) {
     blankTextureImage(stacked_, static_cast<int32_t>(chosen.size()), shape.width, shape.height, shape.yuyv);
     return;
@@ -55,9 +50,8 @@ MeshTexturing::MeshTexturing(const pnt& mesh, const std::vector<StoredFrame>& fr
     views.push_back({textureCamera(shape.width, shape.height, frame.pose, cube),
                      LensModel::ofPose(frame.pose, shape.width), samplesOf(frame.message)});
   }
-  blend_ = std::make_unique<TextureBlend>(floatsOf(mesh, "vert"),
-                                          std::span<const int32_t>(verti.as<int32_t>(), static_cast<std::size_t>(verti.count())),
-                                          floatsOf(mesh, "norm"), std::move(views), shape.width, shape.height,
+  blend_ = std::make_unique<TextureBlend>(flatFloats(mesh.vertices), flatCorners(mesh.triangles),
+                                          flatFloats(mesh.normals), std::move(views), shape.width, shape.height,
                                           shape.yuyv, *atlas, kSeenWithinVoxels * voxel);
 }
 
@@ -77,13 +71,14 @@ bool MeshTexturing::step() {
   return ++piece_ < kPieces;
 }
 
-void MeshTexturing::apply(const pnt& mesh) {
+void MeshTexturing::apply(TriangleMesh& mesh) {
+  const int32_t channels = shape_.yuyv ? 4 : 1;
   if (blend_) {
-    replaceMeshCorners(mesh, blend_->coordinates());
-    mesh.addArray("texture", blend_->image());
+    replaceMeshCorners(mesh, triplesOf(blend_->coordinates()));
+    mesh.texture = textureOf(blend_->image(), channels);
   } else {
     mapTexture(mesh, cameras_, shape_.height);
-    mesh.addArray("texture", stacked_);
+    mesh.texture = textureOf(stacked_, channels);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "mesh/triangle_mesh.h"
 #include "quorel/tree.h"
 #include "scan/frames/cube_geometry.h"
 #include "scan/frames/stored_frame.h"
@@ -39,7 +40,7 @@ class MeshTexturing {
   // each "detection" and "data" of `shape` (the store checks them), which
   // must outlive this; `cube` the volume's and `voxel` its voxel's edge in
   // mesh units. The mesh must stay unchanged until apply().
-  MeshTexturing(const pnt& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
+  MeshTexturing(const TriangleMesh& mesh, const std::vector<StoredFrame>& frames, const AngleBins& bins,
                 std::span<const int32_t> chosen,
                 std::span<const TextureCamera> cameras, const StreamShape& shape, const CubePlacement& cube,
                 double voxel);
@@ -50,8 +51,8 @@ class MeshTexturing {
   // The next piece (at most kPieces); true while pieces remain.
   bool step();
   // After the pieces: the mesh's corners un-shared, with their texture
-  // coordinates, and its "texture".
-  void apply(const pnt& mesh);
+  // coordinates, and its texture (4 channels for YUYV frames, else 1).
+  void apply(TriangleMesh& mesh);
 
  private:
   const std::vector<StoredFrame>& frames_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <utility>
 
 #include "mesh/geometry.h"
 #include "mesh/colour_conversion.h"
@@ -108,52 +109,39 @@ int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera
   return chosen;
 }
 
-void checkMeshToTexture(const pnt& mesh) {
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  const cArray& norm = mesh.child("norm").rCa();
-  mesh.child("textc");
-  const int32_t n = vert.ny;
-  const int32_t t = verti.ny;
-  const bool fits = vert.type == tFloat && vert.nx == 3 && norm.type == tFloat && norm.nx == 3 && norm.ny == n &&
-                    verti.type == tInt && verti.nx == 3 && t <= (INT32_MAX / 3);
+void checkMeshToTexture(const TriangleMesh& mesh) {
+  if (mesh.normals.empty()) raiseError("[%s] not found", "norm");
+  if (mesh.textureCoordinates.empty()) raiseError("[%s] not found", "textc");
+  const auto n = static_cast<int64_t>(mesh.vertices.size());
+  const bool fits = static_cast<int64_t>(mesh.normals.size()) == n && mesh.triangles.size() <= (INT32_MAX / 3);
   if (!fits) raiseError("texture mapping: bad mesh");
-  const int32_t* triangles = verti.as<int32_t>();
-  for (int64_t i = 0; i < int64_t{3} * t; ++i)
-    if (triangles[i] < 0 || triangles[i] >= n) raiseError("texture mapping: bad mesh");
+  for (const int32_t corner : flatCorners(mesh.triangles))
+    if (corner < 0 || corner >= n) raiseError("texture mapping: bad mesh");
 }
 
-void replaceMeshCorners(const pnt& mesh, const cArray& coordinates) {
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  const int32_t t = verti.ny;
-  const int32_t* triangles = verti.as<int32_t>();
-  cArray corners(tFloat, 3, 3 * t, 1);
-  cArray indices(tInt, 3, t, 1);
-  for (int32_t i = 0; i < 3 * t; ++i) {
-    std::copy_n(vert.as<float>() + 3 * static_cast<std::ptrdiff_t>(triangles[i]), 3,
-                corners.as<float>() + 3 * static_cast<std::ptrdiff_t>(i));
-    indices.as<int32_t>()[i] = i;
+void replaceMeshCorners(TriangleMesh& mesh, std::vector<Imath::V3f> coordinates) {
+  std::vector<Imath::V3f> corners;
+  corners.reserve(3 * mesh.triangles.size());
+  for (const Triangle& t : mesh.triangles)
+    for (const int32_t c : t) corners.push_back(mesh.vertices[static_cast<std::size_t>(c)]);
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    const auto first = static_cast<int32_t>(3 * i);
+    mesh.triangles[i] = {first, first + 1, first + 2};
   }
-  for (const char* key : {"vert", "verti", "textc", "norm"}) mesh.remove(key);
-  mesh.addArray("vert", corners);
-  mesh.addArray("textc", coordinates);
-  mesh.addArray("verti", indices);
+  mesh.vertices = std::move(corners);
+  mesh.textureCoordinates = std::move(coordinates);
+  mesh.normals.clear();
 }
 
-void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t height) {
+void mapTexture(TriangleMesh& mesh, std::span<const TextureCamera> cameras, int32_t height) {
   checkMeshToTexture(mesh);
   if (cameras.empty()) raiseError("texture mapping: bad mesh");
-  const cArray& vert = mesh.child("vert").rCa();
-  const cArray& verti = mesh.child("verti").rCa();
-  const cArray& norm = mesh.child("norm").rCa();
-  const int32_t t = verti.ny;
-  const int32_t* triangles = verti.as<int32_t>();
-
-  const float* vertices = vert.as<float>();
-  const float* normals = norm.as<float>();
-  cArray coordinates(tFloat, 3, 3 * t, 1);
-  float* coordinateOut = coordinates.as<float>();
+  const auto t = static_cast<int32_t>(mesh.triangles.size());
+  const int32_t* triangles = flatCorners(mesh.triangles).data();
+  const float* vertices = flatFloats(mesh.vertices).data();
+  const float* normals = flatFloats(mesh.normals).data();
+  std::vector<Imath::V3f> coordinates(3 * mesh.triangles.size());
+  float* coordinateOut = flatFloats(coordinates).data();
   for (int32_t i = 0; i < t; ++i) {
     const int32_t* corner = triangles + 3 * static_cast<std::ptrdiff_t>(i);
     Imath::V3d normal(0, 0, 0);
@@ -170,7 +158,7 @@ void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t
       *coordinateOut++ = static_cast<float>((clip[2] / clip[3] + 1) / 2);
     }
   }
-  replaceMeshCorners(mesh, coordinates);
+  replaceMeshCorners(mesh, std::move(coordinates));
 }
 
 }  // namespace quorel

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "geometry/pose_matrix.h"
+#include "mesh/triangle_mesh.h"
 #include "quorel/tree.h"
 #include "scan/frames/cube_geometry.h"
 
@@ -67,23 +68,25 @@ TextureCamera textureCamera(int32_t width, int32_t height, const CameraPose& pos
 // every triangle that some camera sees gets a camera in front of it.
 int32_t textureCameraFor(const Imath::V3d& normal, std::span<const TextureCamera> cameras);
 
-// Raises "[%s] not found" when "vert", "verti", "textc" or "norm" is
-// missing, and "texture mapping: bad mesh" when their shapes do not fit
-// ("vert" and "norm" tFloat 3 x N, "verti" tInt 3 x T of indices below N).
-void checkMeshToTexture(const pnt& mesh);
+// Raises "[norm] not found" / "[textc] not found" when the mesh has no
+// normals or texture coordinates, and "texture mapping: bad mesh" when they
+// do not fit (one of each per vertex, every triangle's indices below the
+// vertex count).
+void checkMeshToTexture(const TriangleMesh& mesh);
 
-// Makes a checked mesh's triangles un-shared: "vert" becomes the three
-// corners of every triangle (3 x 3T), "verti" 0 .. 3T - 1, "textc"
-// `coordinates` (3 x 3T, the corners' in that order); "norm" is removed.
-void replaceMeshCorners(const pnt& mesh, const cArray& coordinates);
+// Makes a checked mesh's triangles un-shared: the vertices become the three
+// corners of every triangle (3T), the triangles 0 .. 3T - 1, the texture
+// coordinates `coordinates` (3T, the corners' in that order); the normals
+// go.
+void replaceMeshCorners(TriangleMesh& mesh, std::vector<Imath::V3f> coordinates);
 
-// Rewrites the mesh map for texturing: "vert" becomes the three corners of
-// every triangle, each its own vertex (3 x 3T), "verti" 0 .. 3T - 1, and
-// "textc" the texture coordinates of each corner in the camera
-// textureCameraFor picks from the mean of the corners' "norm", that
-// camera's block of rows (k `height`) added. "norm" is removed. Raises "[%s] not found" when "vert", "verti", "textc" or "norm"
-// is missing, and "texture mapping: bad mesh" when their shapes do not fit
-// (nothing is changed then).
-void mapTexture(const pnt& mesh, std::span<const TextureCamera> cameras, int32_t height);
+// Rewrites the mesh for texturing: the vertices become the three corners of
+// every triangle, each its own vertex (3T), the triangles 0 .. 3T - 1, and
+// the texture coordinates those of each corner in the camera
+// textureCameraFor picks from the mean of the corners' normals, that
+// camera's block of rows (k `height`) added. The normals go. Raises
+// checkMeshToTexture's errors, and "texture mapping: bad mesh" without a
+// camera (nothing is changed then).
+void mapTexture(TriangleMesh& mesh, std::span<const TextureCamera> cameras, int32_t height);
 
 }  // namespace quorel

@@ -21,6 +21,7 @@
 #include "mesh/io/model_format.h"
 #include "mesh/io/model_saving.h"
 #include "mesh/io/model_units.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/atomic_file.h"
 #include "quorel/error.h"
 #include "quorel_tool/command.h"
@@ -56,8 +57,6 @@ void printStage(std::ostream& out, const char* format, int a, int b, double seco
   out << line << std::flush;
 }
 
-int32_t triangleCount(const pnt& result) { return result.child("meshes").item(0).child("verti").rCa().ny; }
-
 struct ScanOptions {
   ScanSettings settings;
   std::string stream, out;
@@ -87,14 +86,14 @@ int runScan(const ScanOptions& o, std::ostream& out, std::ostream& err) {
         break;
       case ScanStage::Mesh:
         meshMade = done;
-        if (done) printStage(out, "mesh made: %d triangles", triangleCount(storage.result()), 0, clock.lap());
+        if (done) printStage(out, "mesh made: %d triangles", static_cast<int32_t>(storage.result().triangles.size()), 0, clock.lap());
         break;
     }
   });
   if (!streamEnded) raiseError("scan: the stream did not end");
   if (!volumeBuilt) raiseError("scan: no volume was built");
   if (!meshMade) raiseError("scan: no mesh was made (the volume holds no surface above the threshold)");
-  saveModel(storage.result(), o.out, o.units);
+  saveModel(meshRoot(storage.result()), o.out, o.units);
   printStage(out, "saved", 0, 0, clock.lap());
   out << "mesh written to " << o.out << "\n";
   return 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/error.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/frame_samples.h"
@@ -24,7 +25,7 @@ double secondsSince(std::chrono::steady_clock::time_point& start) {
 SurfaceFit fitResult(const ImageStorage& storage, const synth::ObjectShape& shape) {
   const CubePlacement& cube = storage.volumeCube();
   const Imath::V3d corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
-  return fitMeshToObject(storage.result().child("meshes").item(0), shape, corner, cube.sizeX / kVolumeSide);
+  return fitMeshToObject(meshRoot(storage.result()).child("meshes").item(0), shape, corner, cube.sizeX / kVolumeSide);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/error.h"
 #include "tools/store_session/store_session.h"
 #include "tools/synth/scan_files.h"
@@ -31,7 +32,7 @@ TextureScan scanTexture(const synth::SynthScan& job, const std::string& streamPa
   const ImageStorage& storage = session.storage();
   const CubePlacement& cube = storage.volumeCube();
   const Imath::V3d corner(cube.offsetX - cube.sizeX / 2, cube.offsetY - cube.sizeY / 2, 0);
-  result.fit = fitTextureToObject(storage.result().child("meshes").item(0), job.object, job.render, corner,
+  result.fit = fitTextureToObject(meshRoot(storage.result()).child("meshes").item(0), job.object, job.render, corner,
                                   cube.sizeX / kVolumeSide);
   return result;
 }

@@ -138,7 +138,7 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
   });
   EXPECT_GE(steps, 2);
   drainQueue();
-  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+  EXPECT_TRUE(!storage().result().empty()) << out.str();
   frame();
   EXPECT_FALSE(window->ui()->widgetBox("progress/bar").has_value()) << "the box goes with the build";
 }
@@ -148,8 +148,8 @@ TEST_F(BuildInTheWindow, KeysAndWidgetsAreAnsweredBetweenTheSteps) {
 TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
   openOnScan();
   drainQueue();
-  const pnt result = storage().result();
-  ASSERT_TRUE(result.has("meshes")) << out.str();
+  const std::shared_ptr<const TriangleMesh> result = storage().sharedResult();
+  ASSERT_FALSE(result->empty()) << out.str();
   const std::vector<uint8_t> volume = volumeBytes();
   const pnt shown = window->meshView()->root;
 
@@ -170,7 +170,7 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
         << "the box and the percentage go with the build";
     EXPECT_EQ(storage().volumeCube().sizeX, 6.5f);
     EXPECT_TRUE(volumeBytes() == volume);
-    EXPECT_TRUE(storage().result().sameHolder(result));
+    EXPECT_TRUE((storage().sharedResult() == result));
     EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
   }
   EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
@@ -182,7 +182,7 @@ TEST_F(BuildInTheWindow, CancelKeepsTheVolumeAndTheMesh) {
 TEST_F(BuildInTheWindow, TheBuildShowsTheFramesItWorksOn) {
   openOnScan();
   drainQueue();
-  ASSERT_TRUE(storage().result().has("meshes")) << out.str();
+  ASSERT_TRUE(!storage().result().empty()) << out.str();
   ASSERT_FALSE(window->view().cameraView) << "the made mesh fills the view";
   click("panel/image/bp");
   handleUntilBuilding();
@@ -203,9 +203,9 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
   drainQueue();  // the refused build, then the build to its end and its mesh
   EXPECT_NE(out.str().find("A volume build is running: wait for it, or Cancel it first"), std::string::npos)
       << out.str();
-  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+  EXPECT_TRUE(!storage().result().empty()) << out.str();
 
-  const pnt result = storage().result();
+  const std::shared_ptr<const TriangleMesh> result = storage().sharedResult();
   click("panel/image/bp");
   handleUntilBuilding();
   ::setenv("QUOREL_CAPTURE_FORMAT", "lavfi", 1);
@@ -225,7 +225,7 @@ TEST_F(BuildInTheWindow, ConflictingActionsAreRefusedOrCancelTheBuild) {
   EXPECT_FALSE(building());
   EXPECT_NE(out.str().find("volume build cancelled"), std::string::npos) << out.str();
   drainQueue();
-  EXPECT_TRUE(storage().result().sameHolder(result)) << "no mesh pass followed";
+  EXPECT_TRUE((storage().sharedResult() == result)) << "no mesh pass followed";
 }
 
 // F1 during the mesh pass shows the help on the next frame, with the pass
@@ -249,7 +249,7 @@ TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
   });
   EXPECT_GE(steps, 10);
   drainQueue();
-  EXPECT_TRUE(storage().result().has("meshes")) << out.str();
+  EXPECT_TRUE(!storage().result().empty()) << out.str();
   frame();
   EXPECT_FALSE(window->ui()->widgetBox("progress/bar").has_value()) << "the box goes with the pass";
 }
@@ -259,8 +259,8 @@ TEST_F(BuildInTheWindow, KeysAreAnsweredBetweenTheStepsOfTheMeshPass) {
 TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
   openOnScan();
   drainQueue();
-  const pnt result = storage().result();
-  ASSERT_TRUE(result.has("meshes")) << out.str();
+  const std::shared_ptr<const TriangleMesh> result = storage().sharedResult();
+  ASSERT_FALSE(result->empty()) << out.str();
   const pnt shown = window->meshView()->root;
   for (const bool byEscape : {false, true}) {
     SCOPED_TRACE(byEscape);
@@ -271,7 +271,7 @@ TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
     cancelJob(byEscape);
     EXPECT_FALSE(makingMesh());
     EXPECT_EQ(window->status().line(), "Mesh pass cancelled: the mesh stays as it was");
-    EXPECT_TRUE(storage().result().sameHolder(result));
+    EXPECT_TRUE((storage().sharedResult() == result));
     EXPECT_TRUE(window->meshView()->root.sameHolder(shown));
   }
   EXPECT_NE(out.str().find("mesh pass cancelled"), std::string::npos) << out.str();
@@ -282,7 +282,7 @@ TEST_F(BuildInTheWindow, CancelKeepsTheMeshMadeBefore) {
 TEST_F(BuildInTheWindow, ABuildOrAnotherPassIsRefusedDuringTheMeshPass) {
   openOnScan();
   drainQueue();
-  const pnt result = storage().result();
+  const std::shared_ptr<const TriangleMesh> result = storage().sharedResult();
   click("panel/mesh/Make");
   handleUntilMeshing();
   key(13);  // Enter: make the mesh
@@ -296,8 +296,8 @@ TEST_F(BuildInTheWindow, ABuildOrAnotherPassIsRefusedDuringTheMeshPass) {
   EXPECT_TRUE(makingMesh());
   EXPECT_FALSE(building());
   drainQueue();
-  EXPECT_FALSE(storage().result().sameHolder(result)) << "the pass made its mesh";
-  EXPECT_TRUE(storage().result().has("meshes"));
+  EXPECT_FALSE((storage().sharedResult() == result)) << "the pass made its mesh";
+  EXPECT_TRUE(!storage().result().empty());
 }
 
 // The bytes of array `key` of the first mesh of a saved result tree.

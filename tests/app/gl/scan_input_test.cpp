@@ -54,8 +54,8 @@ TEST_F(WindowTest, AFrameStreamEndsInAShownMeshAndADebugObj) {
   ASSERT_GT(window->session()->storage().storedFrames(), 30) << out.str();
   EXPECT_FLOAT_EQ(getRoot().child("image").child("image").child("max").rFloat(),
                   static_cast<float>(window->session()->storage().storedFrames()));
-  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
-  EXPECT_TRUE(window->meshView()->root.sameHolder(window->session()->storage().result()));
+  ASSERT_FALSE(window->session()->storage().result().empty()) << out.str();
+  EXPECT_TRUE(showsMadeMesh(window->meshView()->root, window->session()->storage().result()));
   EXPECT_NE(readWholeFile(dir.file("debug.obj")).find("\nf "), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir.file("res.ns")));
   EXPECT_EQ(working.entryCount(), 0u);
@@ -131,7 +131,7 @@ TEST_F(WindowTest, AMeshPassIsRefusedWhileAStreamIsRead) {
   appSettings().inputPath = dir.file("scan.ns");
   open(smallScanConfig());
   drainQueue();
-  ASSERT_TRUE(window->session()->storage().result().has("meshes")) << out.str();
+  ASSERT_FALSE(window->session()->storage().result().empty()) << out.str();
   const pnt firstMesh = window->meshView()->root;
   appSettings().inputPath = dir.file("scan.ns");
   window->queueEvent(EVENT_READ);

@@ -48,7 +48,7 @@ class UnsavedMeshTest : public WindowTest {
     config.child("mesh").child("mesh_thresh").child("value").rFloat() = 62;  // a small scan's threshold
     open(config);
     drainQueue();  // the stream, the volume build and the mesh pass
-    ASSERT_TRUE(window->meshView()->root.sameHolder(window->session()->storage().result())) << out.str();
+    ASSERT_TRUE(showsMadeMesh(window->meshView()->root, window->session()->storage().result())) << out.str();
     ASSERT_TRUE(window->meshUnsaved());
     frame();
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/window/app_window.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/handles.h"
 #include "quorel/tree.h"
 #include "support/temp_dir.h"
@@ -81,5 +82,13 @@ pnt builtinTree();
 // The built-in configuration with the mesh threshold of a small scan (36
 // frames fill a seventh of the angle bins of a full one).
 pnt smallScanConfig();
+
+// The view's model is the mesh the scan made, with the normals the view
+// works out to draw it.
+inline bool showsMadeMesh(const pnt& viewRoot, const TriangleMesh& made) {
+  TriangleMesh shown = meshOfRoot(viewRoot);
+  shown.normals.clear();
+  return shown == made;
+}
 
 }  // namespace quorel

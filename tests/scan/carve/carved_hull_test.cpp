@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/numbers.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/carve/hull_voxels.h"
@@ -141,27 +142,25 @@ TEST(CarvedHull, KeepsTheSphereOnAnotherBoard) {
   expectKeepsTheSphereAndCarvesAboveItsMiddle(hull);
 }
 
-// A mesh map of the given corners, one triangle per three.
-pnt meshOf(const std::vector<Imath::V3d>& corners) {
-  pnt mesh = pnt::make(tNameSpace);
-  cArray vert(tFloat, 3, static_cast<int32_t>(corners.size()), 1);
-  cArray verti(tInt, 3, static_cast<int32_t>(corners.size() / 3), 1);
-  for (std::size_t c = 0; c < corners.size(); ++c) {
-    for (int a = 0; a < 3; ++a) vert.as<float>()[3 * c + a] = static_cast<float>(corners[c][a]);
-    verti.as<int32_t>()[c] = static_cast<int32_t>(c);
-  }
-  mesh.addArray("vert", vert);
-  mesh.addArray("verti", verti);
+// A mesh of the given corners, one triangle per three.
+TriangleMesh meshOf(const std::vector<Imath::V3d>& corners) {
+  TriangleMesh mesh;
+  for (std::size_t c = 0; c < corners.size(); ++c) mesh.vertices.emplace_back(corners[c]);
+  for (int32_t c = 0; c + 2 < static_cast<int32_t>(corners.size()); c += 3) mesh.triangles.push_back({c, c + 1, c + 2});
   return mesh;
 }
+
+// The mesh's map as files hold it.
+pnt meshMapOf(const TriangleMesh& mesh) { return meshRoot(mesh).child("meshes").item(0); }
 
 TEST_F(CarvedSphere, BoundsTheEdgeSurfaceAndFillsItsHoles) {
   const Imath::V3d top = kCentre + Imath::V3d(0, 0, kRadius);
   const Imath::V3d far = kCentre + Imath::V3d(kRadius + 0.6, 0, 0);  // beside the sphere, outside the hull
   const double d = 0.05;
-  const pnt mesh = meshOf({top, top + Imath::V3d(d, 0, 0), top + Imath::V3d(0, d, 0),  //
-                           far, far + Imath::V3d(d, 0, 0), far + Imath::V3d(0, d, 0)});
-  boundByHull(mesh, *hull_);
+  TriangleMesh edge = meshOf({top, top + Imath::V3d(d, 0, 0), top + Imath::V3d(0, d, 0),  //
+                              far, far + Imath::V3d(d, 0, 0), far + Imath::V3d(0, d, 0)});
+  boundByHull(edge, *hull_);
+  const pnt mesh = meshMapOf(edge);
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   ASSERT_GT(verti.ny, 100);
@@ -196,7 +195,7 @@ TEST_F(CarvedSphere, BoundsTheEdgeSurfaceAndFillsItsHoles) {
 // A band of sphere round the middle, `radius` about the sphere's centre,
 // |z| up to `halfHeight` from the middle, in triangles about half a voxel
 // wide, less those whose corner lies within `holeRadius` of `hole`.
-pnt sphereBand(double radius, double halfHeight, const Imath::V3d& hole = kCentre, double holeRadius = 0) {
+TriangleMesh sphereBand(double radius, double halfHeight, const Imath::V3d& hole = kCentre, double holeRadius = 0) {
   const int columns = static_cast<int>(2 * kPi * radius / (kVoxel / 2));
   const int rows = static_cast<int>(2 * halfHeight / (kVoxel / 2));
   const auto at = [&](int column, int row) {
@@ -221,9 +220,10 @@ TEST_F(CarvedSphere, FillsAHoleWhereTheHullHoldsTheSurface) {
   // the hole beyond kFillGap of its rim, on the sphere.
   const Imath::V3d hole = kCentre + Imath::V3d(kRadius, 0, 0);
   const double holeRadius = 12 * kVoxel;
-  const pnt mesh = sphereBand(kRadius, 0.6 * kRadius, hole, holeRadius);
-  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
-  boundByHull(mesh, *hull_);
+  TriangleMesh edge = sphereBand(kRadius, 0.6 * kRadius, hole, holeRadius);
+  const auto edgeVertices = static_cast<int32_t>(edge.vertices.size());
+  boundByHull(edge, *hull_);
+  const pnt mesh = meshMapOf(edge);
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   int inHole = 0;
@@ -260,10 +260,11 @@ bool nearTheHull(const CarvedHull& hull, const Imath::V3d& p) {
 // it and whatever the hull adds lies within the hull's reach.
 TEST_F(CarvedSphere, NothingOfTheBoundedMeshLeavesTheHull) {
   const Imath::V3d hole = kCentre + Imath::V3d(0, kRadius, 0);
-  const pnt mesh = sphereBand(kRadius + 1.5 * kVoxel, 0.8 * kRadius, hole, 12 * kVoxel);
-  const int32_t edgeVertices = mesh.child("vert").rCa().ny;
-  const int32_t edgeTriangles = mesh.child("verti").rCa().ny;
-  boundByHull(mesh, *hull_);
+  TriangleMesh edge = sphereBand(kRadius + 1.5 * kVoxel, 0.8 * kRadius, hole, 12 * kVoxel);
+  const auto edgeVertices = static_cast<int32_t>(edge.vertices.size());
+  const auto edgeTriangles = static_cast<int32_t>(edge.triangles.size());
+  boundByHull(edge, *hull_);
+  const pnt mesh = meshMapOf(edge);
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
   int edges = 0, fill = 0, outside = 0;

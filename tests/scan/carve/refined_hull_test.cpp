@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "mesh/triangle_mesh_tree.h"
 #include "scan/carve/carved_hull.h"
 #include "scan/fusion/hull_surface.h"
 #include "scan/store_streams.h"
@@ -68,7 +69,7 @@ TEST(RefinedHull, StandsWithinAFractionOfAVoxelOfEveryFlatFaceAtEveryHeight) {
   hull.carve(frames, indices, StreamShape{job.scan.width, job.scan.height, false});
   hull.refine();
 
-  const FaceBands offsets = sideOffsets(hullSurface(hull), job.object.boxSize);
+  const FaceBands offsets = sideOffsets(meshRoot(hullSurface(hull)).child("meshes").item(0), job.object.boxSize);
   const char* names[] = {"-x", "+x", "-y", "+y"};
   for (std::size_t face = 0; face < offsets.size(); ++face)
     for (std::size_t band = 1; band < offsets[face].size(); ++band) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <fstream>
 #include <limits>
@@ -511,22 +512,29 @@ TEST_F(StoreSources, AFailedSaveKeepsTheOldFile) {
   pumpAll();
   storage_->intake().header().addString(std::string(5000, 'k'), "a name the format cannot hold");
   EXPECT_NE(thrown([&] { storage_->saveRaw(path); }), "<nothing thrown>");
-  storage_->result().addString(std::string(5000, 'k'), "x");
-  EXPECT_NE(thrown([&] { storage_->saveResult(path); }), "<nothing thrown>");
   EXPECT_EQ(readWholeFile(path), before);
   EXPECT_EQ(dir_.entryCount(), 1u);  // no temporary file left behind
+  // The mesh record always fits the format: its save fails where the
+  // target cannot be replaced (a folder that holds a file).
+  std::filesystem::create_directory(dir_.file("taken.ns"));
+  writeStream(dir_.file("taken.ns/inside.ns"), orbitStream(1, 90, true));
+  EXPECT_NE(thrown([&] { storage_->saveResult(dir_.file("taken.ns")); }), "<nothing thrown>");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("taken.ns")));
+  EXPECT_EQ(readWholeFile(path), before);
+  EXPECT_EQ(dir_.entryCount(), 2u);  // no temporary file left behind
   EXPECT_EQ(thrown([&] { storage_->saveRaw(dir_.file("no/such/folder.ns")); }),
             "write error: " + dir_.file("no/such/folder.ns") + ": No such file or directory");
 }
 
+// Before a mesh is made the result is one empty record (the mesh pass's
+// tests save a made one).
 TEST_F(StoreSources, SaveResultWritesTheResultTree) {
-  storage_->result().addInt("eventType", 0x1004);
-  storage_->result().addString("name", "ROOT");
   const std::string path = dir_.file("result.ns");
   storage_->saveResult(path);
   const std::vector<pnt> records = readInternRecords(path);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].child("name").rString(), "ROOT");
+  EXPECT_EQ(records[0].type(), tNameSpace);
+  EXPECT_TRUE(records[0].rNs().empty());
 }
 
 }  // namespace

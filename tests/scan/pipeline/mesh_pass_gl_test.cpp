@@ -7,12 +7,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "quorel/chain.h"
 #include "quorel/gl_entry.h"
 #include "quorel/settings.h"
 #include "scan/store_fixture.h"
+#include "support/intern_records.h"
 
 namespace quorel {
 
@@ -37,12 +39,19 @@ class MeshPass : public StoreTest {
     for (const pnt& record : orbitStream(12, 30, false)) storage_->onEvent(record);
   }
 
-  pnt firstMesh() const { return storage_->result().child("meshes").item(0); }
+  // The result as it is saved.
+  pnt savedResult() const {
+    const std::string file = dir_.file("result.ns");
+    storage_->saveResult(file);
+    return readInternRecords(file).at(0);
+  }
+  pnt firstMesh() const { return savedResult().child("meshes").item(0); }
 
   // The share of the first mesh's vertices within 4 voxels of the shell
   // that fillVolume writes, in board cells of a cube of `cube` cells.
   double shareOnShell(double cube) const {
-    const cArray& vert = firstMesh().child("vert").rCa();
+    const pnt mesh = firstMesh();
+    const cArray& vert = mesh.child("vert").rCa();
     const double voxel = cube / kSide;
     int onShell = 0;
     for (int32_t i = 0; i < vert.ny; ++i) {
@@ -59,8 +68,8 @@ TEST_F(MeshPass, AShellBecomesATexturedMeshOfUnsharedCornersInBoardCells) {
   storeFrames();
   fillVolume(100);
   ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
-  EXPECT_EQ(storage_->result().child("eventType").rInt(), 0x1004);
-  EXPECT_EQ(storage_->result().child("name").rString(), "ROOT");
+  EXPECT_EQ(savedResult().child("eventType").rInt(), 0x1004);
+  EXPECT_EQ(savedResult().child("name").rString(), "ROOT");
   const pnt mesh = firstMesh();
   EXPECT_FALSE(mesh.has("norm"));
   EXPECT_FALSE(mesh.has("RGBA"));  // a luma stream: grey texture
@@ -122,12 +131,12 @@ TEST_F(MeshPass, AFailedPassKeepsThePreviousMesh) {
   storeFrames();
   fillVolume(100);
   ASSERT_TRUE(storage_->makeMesh0());
-  const pnt before = storage_->result();
+  const std::shared_ptr<const TriangleMesh> before = storage_->sharedResult();
   fillVolume(0);  // nothing above the threshold: no mesh
   trace_.str("");
   EXPECT_FALSE(storage_->makeMesh0());
   EXPECT_NE(trace_.str().find("[meshes] not found mess"), std::string::npos) << trace_.str();
-  EXPECT_TRUE(storage_->result().sameHolder(before));
+  EXPECT_TRUE(storage_->sharedResult() == before);
   EXPECT_TRUE(firstMesh().has("texture"));
 }
 

@@ -94,7 +94,7 @@ TEST_F(SteppedMesh, MakesTheTreeOfTheOneCallPassByteForByte) {
     useMethod(method);
     ASSERT_TRUE(storage_->makeMesh0()) << trace_.str();
     const std::string oneCall = resultBytes();
-    ASSERT_GT(storage_->result().child("meshes").item(0).child("verti").rCa().ny, 100);
+    ASSERT_GT(storage_->result().triangles.size(), 100u);
     oneCallResults.push_back(oneCall);
     for (const int32_t pieces : {1, 3}) {
       SCOPED_TRACE(testing::Message() << "carving " << (method != SurfaceMethod::Edges) << ", pieces " << pieces);
@@ -160,6 +160,25 @@ TEST_F(SteppedMesh, AnnouncesItsProgressAndHoldsOffAVolumeBuild) {
   EXPECT_EQ(values.back(), 1.0f);
   for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]);
   EXPECT_TRUE(storage_->beginVolumeBuild()) << "the build may begin once the pass has ended";
+}
+
+// The pass's pieces as it counts them: for every surface its progress
+// rises at every piece and reaches 1 only at its end (a step the count
+// leaves out would reach 1 early, and then stand or fall).
+TEST_F(SteppedMesh, EverySurfacesProgressReachesOneOnlyAtItsEnd) {
+  fillVolume(100);
+  for (const SurfaceMethod method :
+       {SurfaceMethod::Edges, SurfaceMethod::EdgesWithCarving, SurfaceMethod::Evidence, SurfaceMethod::Fusion}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    useMethod(method);
+    std::vector<float> values;
+    const ProgressScope listening(ProgressListener{[](std::string_view) {}, [&](float v) { values.push_back(v); }});
+    ASSERT_TRUE(storage_->beginMeshPass());
+    EXPECT_EQ(stepToTheEnd(1), MeshStep::Made) << trace_.str();
+    ASSERT_GT(values.size(), 10u);
+    EXPECT_EQ(values.back(), 1.0f);
+    for (std::size_t i = 1; i < values.size(); ++i) EXPECT_GT(values[i], values[i - 1]) << i;
+  }
 }
 
 // Cancel, a new stream and a pass that fails (a volume without a surface)

@@ -109,13 +109,13 @@ TEST_F(ScanPipeline, ARunToTheVolumeEndsThereAndAMeshAskedForLaterFollowsIt) {
   session_->start(stream_, ScanStage::Volume);
   runToEnd(BuildPacing::whole());
   EXPECT_EQ(listener_.ended, (std::vector<std::pair<ScanStage, bool>>{kWholeRun[0], kWholeRun[1]}));
-  EXPECT_FALSE(session_->storage().result().has("meshes"));
+  EXPECT_TRUE(session_->storage().result().empty());
 
   session_->ask(ScanStage::Mesh);
   EXPECT_EQ(session_->next(), ScanRequest::MeshStep);
   runToEnd(BuildPacing::whole());
   EXPECT_EQ(listener_.ended, kWholeRun);
-  EXPECT_TRUE(session_->storage().result().has("meshes"));
+  EXPECT_FALSE(session_->storage().result().empty());
 }
 
 // Asked for while the stream still feeds, a build ends at once, not done,

@@ -277,7 +277,7 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
     std::vector<TextureCamera> cameras;
     for (const int32_t f : chosen)
       cameras.push_back(textureCamera(c.width, c.height, frames[static_cast<std::size_t>(f)].pose, cube));
-    const pnt mesh = meshToTexture(box.vertices, box.normals, box.triangles);
+    TriangleMesh mesh = meshToTexture(box.vertices, box.normals, box.triangles);
     MeshTexturing texturing(mesh, frames, bins, chosen, cameras, StreamShape{c.width, c.height, false}, cube,
                             cube.sizeX / 256);
     int pieces = 1;
@@ -285,12 +285,13 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
     EXPECT_EQ(pieces, MeshTexturing::kPieces);
     texturing.apply(mesh);
 
-    const cArray& texture = mesh.child("texture").rCa();
+    const pnt tree = meshMapOf(mesh);
+    const cArray& texture = tree.child("texture").rCa();
     EXPECT_EQ(texture.nx, c.width);
     EXPECT_EQ(texture.ny, 8 * c.height);
-    EXPECT_EQ(mesh.child("vert").rCa().ny, 3 * triangles);
-    EXPECT_FALSE(mesh.has("norm"));
-    const float* textc = mesh.child("textc").rCa().as<float>();
+    EXPECT_EQ(tree.child("vert").rCa().ny, 3 * triangles);
+    EXPECT_FALSE(tree.has("norm"));
+    const float* textc = tree.child("textc").rCa().as<float>();
     const std::optional<TextureAtlas> atlas = atlasFor(triangles, c.width, 8 * c.height);
     ASSERT_EQ(atlas.has_value(), c.atlas);
     for (int32_t t = 0; t < triangles; ++t)

@@ -116,7 +116,7 @@ TEST(TextureImage, StacksTheChosenFramesRowBlockAfterRowBlock) {
 // A sphere of `radius` around `centre` (mesh coordinates) as latitude bands,
 // its triangles wound to face inward as the Mesher's do; "norm" from the
 // mesh pass's accumulation is the inward radial direction.
-pnt inwardSphere(const Imath::V3d& centre, double radius, int bands = 12, int sectors = 24) {
+TriangleMesh inwardSphere(const Imath::V3d& centre, double radius, int bands = 12, int sectors = 24) {
   std::vector<float> vertices, normals;
   std::vector<int32_t> triangles;
   for (int i = 0; i <= bands; ++i)
@@ -150,10 +150,11 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
     EXPECT_NEAR(cameras.back().position[2], p.z, 1e-3);
   }
   const Imath::V3d centre(3.25, 3.25, 2);
-  const pnt mesh = inwardSphere(centre, 2);
-  const int32_t triangles = mesh.child("verti").rCa().ny;
-  mapTexture(mesh, cameras, 480);
+  TriangleMesh sphere = inwardSphere(centre, 2);
+  const auto triangles = static_cast<int32_t>(sphere.triangles.size());
+  mapTexture(sphere, cameras, 480);
 
+  const pnt mesh = meshMapOf(sphere);
   EXPECT_FALSE(mesh.has("norm"));
   const cArray& vert = mesh.child("vert").rCa();
   const cArray& verti = mesh.child("verti").rCa();
@@ -192,12 +193,14 @@ TEST(TextureMapping, CornersLandWhereTheirCameraSeesThemAndFaceIt) {
 
 TEST(TextureMapping, AMeshThatDoesNotFitIsRefusedUnchanged) {
   const std::vector<TextureCamera> cameras(1);
-  pnt mesh = inwardSphere(Imath::V3d(0, 0, 0), 1, 2, 3);
-  mesh.child("verti").rCa().as<int32_t>()[4] = 1000;  // beyond the vertices
+  TriangleMesh mesh = inwardSphere(Imath::V3d(0, 0, 0), 1, 2, 3);
+  mesh.triangles[1][1] = 1000;  // beyond the vertices
+  const TriangleMesh refused = mesh;
   EXPECT_EQ(thrown([&] { mapTexture(mesh, cameras, 48); }), "texture mapping: bad mesh");
-  EXPECT_TRUE(mesh.has("norm"));
+  EXPECT_TRUE(meshMapOf(mesh).has("norm"));
+  EXPECT_EQ(mesh, refused);
   mesh = inwardSphere(Imath::V3d(0, 0, 0), 1, 2, 3);
-  mesh.remove("norm");
+  mesh.normals.clear();
   EXPECT_EQ(thrown([&] { mapTexture(mesh, cameras, 48); }), "[norm] not found");
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "mesh/triangle_mesh.h"
+#include "mesh/triangle_mesh_tree.h"
 #include "quorel/tree.h"
 
 namespace quorel {
@@ -49,21 +51,22 @@ struct TestMesh {
   }
 };
 
-// A mesh map as the Mesher leaves it for texturing: "vert" and "norm"
-// (3 x N), "verti" (3 x T) and zero "textc".
-inline pnt meshToTexture(const std::vector<float>& vertices, const std::vector<float>& normals,
-                         const std::vector<int32_t>& triangles) {
-  pnt mesh = pnt::make(tNameSpace);
-  cArray vert(tFloat, 3, static_cast<int32_t>(vertices.size() / 3), 1), norm = vert;
-  std::copy(vertices.begin(), vertices.end(), vert.as<float>());
-  std::copy(normals.begin(), normals.end(), norm.as<float>());
-  cArray verti(tInt, 3, static_cast<int32_t>(triangles.size() / 3), 1);
-  std::copy(triangles.begin(), triangles.end(), verti.as<int32_t>());
-  mesh.addArray("vert", vert);
-  mesh.addArray("verti", verti);
-  mesh.addArray("norm", norm);
-  mesh.addArray("textc", cArray(tFloat, 3, vert.ny, 1));
+// A mesh as the mesh pass hands it to the texturing: vertices and normals,
+// triangles and zero texture coordinates.
+inline TriangleMesh meshToTexture(const std::vector<float>& vertices, const std::vector<float>& normals,
+                                  const std::vector<int32_t>& triangles) {
+  TriangleMesh mesh;
+  mesh.vertices.resize(vertices.size() / 3);
+  mesh.normals.resize(normals.size() / 3);
+  mesh.triangles.resize(triangles.size() / 3);
+  std::copy(vertices.begin(), vertices.end(), flatFloats(mesh.vertices).begin());
+  std::copy(normals.begin(), normals.end(), flatFloats(mesh.normals).begin());
+  std::copy(triangles.begin(), triangles.end(), flatCorners(mesh.triangles).begin());
+  mesh.textureCoordinates.assign(mesh.vertices.size(), Imath::V3f(0.0f));
   return mesh;
 }
+
+// The mesh's map as files hold it.
+inline pnt meshMapOf(const TriangleMesh& mesh) { return meshRoot(mesh).child("meshes").item(0); }
 
 }  // namespace quorel
