@@ -132,7 +132,8 @@ void CpuDet::process(const pnt& frame) {
   lastTiles_ = {};
   latticeFitted_ = false;
   try {
-    std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
+    std::optional<Detection> found = detectCoarse();
+    if (!found) found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
     if (!found) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
@@ -229,6 +230,39 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
     found = fitLattice();
+  }
+  times_.fit += millisecondsSince(mark);
+  return found;
+}
+
+std::optional<Detection> CpuDet::detectCoarse() {
+  Clock::time_point mark = Clock::now();
+  coarseCorners(gray_, coarseWork_, clusters_, cornerPoints_);
+  const GrayView grayView{gray_.dataPtr(), width_, height_};
+  acceptCorners(clusters_, cornerPoints_, grayView);
+  orderDirections(clusters_);
+  SearchRecord record;
+  record.coarse = true;
+  record.corners = static_cast<int>(cornerPoints_.size());
+  searches_.push_back(record);
+  times_.coarse += millisecondsSince(mark);
+  if (static_cast<int>(cornerPoints_.size()) < kFitMinCorners) return std::nullopt;
+  const CornerGrid grid = grid_, okGrid = okGrid_;
+  std::optional<Detection> found;
+  // One fit sequence from the numbered corners' quads: a lens far from
+  // plain, which fitLattice's second start serves, is left to the searches
+  // below.
+  if (latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
+    latticeNumbering_ = true;
+    okGrid_ = grid_;
+    found = fitGrid(quadsOfGrid(grid_));
+  }
+  if (found) {
+    edgePixels_ = {};  // this frame has no edge map
+    edgesScale_ = 1;
+  } else {
+    grid_ = grid;
+    okGrid_ = okGrid;
   }
   times_.fit += millisecondsSince(mark);
   return found;

@@ -1,0 +1,165 @@
+// The coarse search: an X-corner's edge directions from a ring of pixels,
+// the board of plain frames found from quarter-size saddles alone with
+// corners as exact as the edge-map search's, and the edge-map search
+// taking over where the coarse search finds no board.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "detect/coarse_corners.h"
+#include "detect/cpu_det.h"
+#include "geometry/matrix4.h"
+#include "tests/detect/scan_accuracy.h"
+#include "tools/synth/frame_categories.h"
+
+namespace quorel {
+
+namespace {
+
+using Imath::V2f;
+
+constexpr int kSide = 40;
+constexpr float kDark = 60, kLight = 200;
+
+V2f along(float degrees) {
+  const double a = degrees * kPi / 180;
+  return {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+}
+
+// A kSide x kSide image of two straight edges through `centre` along
+// `edge1` and `edge2` (degrees), dark where the point lies on the same side
+// of both, each pixel the mean of 4 x 4 samples. With `single`, only the
+// first edge.
+void paintCorner(cImage<float>& image, V2f centre, float edge1, float edge2, bool single = false) {
+  ASSERT_TRUE(image.setSize(kSide, kSide));
+  const V2f d1 = along(edge1), d2 = along(edge2);
+  const V2f n1(-d1.y, d1.x), n2(-d2.y, d2.x);
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      float sum = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const V2f p = V2f(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4) - V2f(0.5f, 0.5f) - centre;
+          const bool side1 = p.dot(n1) > 0, side2 = single || p.dot(n2) > 0;
+          sum += side1 == side2 ? kDark : kLight;
+        }
+      *image.address(y, x) = sum / 16;
+    }
+}
+
+// Degrees between the line along d and the line along the edge at `degrees`.
+float lineAngle(V2f d, float degrees) {
+  return static_cast<float>(std::acos(std::min(1.0f, std::fabs(d.dot(along(degrees))))) * 180 / kPi);
+}
+
+struct RingCase {
+  const char* name;
+  V2f centre;
+  float edge1, edge2;  // degrees
+};
+
+class RingDirections : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(RingDirections, FollowTheEdgesOfTheCorner) {
+  const RingCase& c = GetParam();
+  cImage<float> image;
+  paintCorner(image, c.centre, c.edge1, c.edge2);
+  for (const float radius : {3.0f, 5.0f}) {
+    V2f dir1, dir2;
+    ASSERT_TRUE(ringDirections(image, c.centre, radius, dir1, dir2)) << c.name << " radius " << radius;
+    EXPECT_NEAR(dir1.length(), 1, 1e-4);
+    EXPECT_NEAR(dir2.length(), 1, 1e-4);
+    // Either ring direction may take either edge; each must follow one.
+    const float same = std::max(lineAngle(dir1, c.edge1), lineAngle(dir2, c.edge2));
+    const float swapped = std::max(lineAngle(dir1, c.edge2), lineAngle(dir2, c.edge1));
+    // Degrees: a ring of 3 px places a crossing within a tenth of a pixel.
+    EXPECT_LT(std::min(same, swapped), 4.0f) << c.name << " radius " << radius;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, RingDirections,
+                         ::testing::Values(RingCase{"upright", {20, 20}, 0, 90},
+                                           RingCase{"turned", {20.3f, 19.6f}, 30, 120},
+                                           RingCase{"slanted", {19.5f, 20.25f}, 10, 65},
+                                           RingCase{"steep", {20.5f, 20.5f}, -40, 10}));
+
+TEST(RingDirectionsRejects, WhatIsNoCorner) {
+  cImage<float> image;
+  V2f dir1, dir2;
+  paintCorner(image, {20, 20}, 20, 0, true);  // one straight edge: two crossings
+  EXPECT_FALSE(ringDirections(image, {20, 20}, 5, dir1, dir2));
+  ASSERT_TRUE(image.setSize(kSide, kSide));  // flat grey
+  image.fill(128);
+  EXPECT_FALSE(ringDirections(image, {20, 20}, 5, dir1, dir2));
+  paintCorner(image, {20, 20}, 0, 90);
+  EXPECT_FALSE(ringDirections(image, {3, 20}, 5, dir1, dir2)) << "the ring leaves the image";
+  EXPECT_FALSE(ringDirections(image, {20, 37}, 5, dir1, dir2)) << "the ring leaves the image";
+  // Off the corner, along one edge: the ring crosses the other edge on one side only.
+  EXPECT_FALSE(ringDirections(image, {20, 27}, 5, dir1, dir2));
+}
+
+TEST(CoarseCorners, NothingFromNoiseOrASmallImage) {
+  cImage<float> small(80, 80);
+  std::vector<CornerCluster> clusters(3);
+  std::vector<V2f> points(3);
+  CoarseWork work;
+  coarseCorners(small, work, clusters, points);
+  EXPECT_TRUE(clusters.empty());
+  EXPECT_TRUE(points.empty());
+  // A frame of strong pixel noise holds saddles everywhere but no X-corner
+  // a ring of 5 px confirms.
+  cImage<float> noise(480, 640);
+  uint32_t state = 12345;
+  for (int64_t i = 0; i < noise.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    noise.dataPtr()[i] = static_cast<float>(state >> 24);
+  }
+  coarseCorners(noise, work, clusters, points);
+  EXPECT_LT(clusters.size(), static_cast<std::size_t>(kFitMinCorners));
+  EXPECT_EQ(clusters.size(), points.size());
+}
+
+constexpr int kFrames = 6;
+
+synth::SynthScan categoryScan(const char* name) {
+  for (const synth::FrameCategory& c : synth::frameCategories(kFrames))
+    if (std::string(c.name) == name) {
+      synth::SynthScan job = c.job;
+      job.render.supersample = 2;  // keeps the test quick; edges stay anti-aliased
+      return job;
+    }
+  ADD_FAILURE() << "no category " << name;
+  return {};
+}
+
+// Whether the last frame was found by the coarse search alone.
+bool foundCoarse(const CpuDet& det) { return det.searches().size() == 1 && det.searches().front().coarse; }
+
+struct CoarseCase {
+  const char* category;
+  double pooledCornerRms;  // px: the edge-map search's on these frames, plus the tolerance's 0.02
+};
+
+class CoarseSearch : public ::testing::TestWithParam<CoarseCase> {};
+
+// Every frame of a plain category is found without the edge map, and the
+// corners are as close to the truth as the edge-map search put them.
+TEST_P(CoarseSearch, FindsPlainFramesAsExactly) {
+  const CoarseCase& c = GetParam();
+  int coarse = 0;
+  const ScanAccuracy a = measureScan(categoryScan(c.category), kFrames,
+                                     [&](const CpuDet& det) { coarse += foundCoarse(det) ? 1 : 0; });
+  EXPECT_EQ(a.accepted, kFrames) << a.describe(c.category);
+  EXPECT_EQ(coarse, kFrames) << a.describe(c.category);
+  EXPECT_LE(a.cornerRms(), c.pooledCornerRms) << a.describe(c.category);
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, CoarseSearch,
+                         ::testing::Values(CoarseCase{"sharp", 0.27}, CoarseCase{"noisy", 0.17},
+                                           CoarseCase{"wide", 0.26}, CoarseCase{"box", 0.28}),
+                         [](const auto& info) { return std::string(info.param.category); });
+
+}  // namespace
+
+}  // namespace quorel
