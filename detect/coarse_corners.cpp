@@ -120,15 +120,16 @@ bool ringDirections(const cImage<float>& gray, V2f at, float radius, V2f& dir1, 
     return false;
   float levels[kRingSamples];
   const V2f* unitAt = kRing.unit;
-  float least = 0, most = 0, sum = 0;
+  float least = 0, most = 0;
   for (int k = 0; k < kRingSamples; ++k) {
     levels[k] = sampleAt(gray, at.x + radius * unitAt[k].x, at.y + radius * unitAt[k].y);
     least = k == 0 ? levels[k] : std::min(least, levels[k]);
     most = k == 0 ? levels[k] : std::max(most, levels[k]);
-    sum += levels[k];
   }
   if (!(most - least >= kRingContrast)) return false;
-  const float mean = sum / kRingSamples;
+  // Halfway between dark and light, where an edge's blur crosses: the mean
+  // would move the crossings into the narrower of a slanted corner's sectors.
+  const float mean = 0.5f * (least + most);
   V2f crossings[4];
   int found = 0;
   for (int k = 0; k < kRingSamples; ++k) {

@@ -41,7 +41,7 @@ void coarseCorners(const cImage<float>& gray, CoarseWork& work, std::vector<Corn
 
 // The edge directions of an X-corner at `at` on gray, from the ring of
 // kRingSamples points `radius` px around it: false unless the ring crosses
-// between darker and lighter than its mean exactly four times, its levels
+// the level halfway between its darkest and lightest sample exactly four times, its levels
 // span at least kRingContrast and (throughCentre) opposite crossings lie on
 // one line through the corner (within kRingBend); then dir1 runs through the
 // first and third crossing, dir2 through the second and fourth (unit
