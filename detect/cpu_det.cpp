@@ -243,6 +243,10 @@ std::optional<Detection> CpuDet::detectCoarse() {
   orderDirections(clusters_);
   SearchRecord record;
   record.coarse = true;
+  // The saddles of the smallest cells (the far rim) may merge at quarter
+  // size: the corners missed beside those found join them, as after a
+  // half-size search.
+  record.grown = growCorners(clusters_, cornerPoints_, gray_, {grayView, 1});
   record.corners = static_cast<int>(cornerPoints_.size());
   searches_.push_back(record);
   times_.coarse += millisecondsSince(mark);
