@@ -132,7 +132,8 @@ void CpuDet::process(const pnt& frame) {
   lastTiles_ = {};
   latticeFitted_ = false;
   try {
-    std::optional<Detection> found = detectCoarse();
+    std::optional<Detection> found;
+    if (coarseSearch_ && std::min(width_, height_) >= kCoarseMinSide) found = detectCoarse();
     if (!found) found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
     if (!found) {
@@ -261,6 +262,10 @@ std::optional<Detection> CpuDet::detectCoarse() {
     okGrid_ = grid_;
     found = fitGrid(quadsOfGrid(grid_));
   }
+  // Only a whole board is taken from here: a frame where some corners are
+  // hidden or outside goes to the edge-map search, whose lines reach the
+  // corners beside an object and whose fits serve a partial view.
+  if (found && std::ranges::count_if(found->corners.cells(), isPresent) != board_.cornerCount()) found.reset();
   if (found) {
     edgePixels_ = {};  // this frame has no edge map
     edgesScale_ = 1;

@@ -12,8 +12,9 @@
 // is accepted (error below 0.5 px^2). The grey image's contrast is
 // stretched first (contrast.h); the board's corners are looked for first
 // without the edge map (coarse_corners.h: saddles at quarter size, refined at
-// full size, numbered by their neighbours); a frame where that finds no
-// accepted pose is searched through its edge map, and one that yields no
+// full size, numbered by their neighbours; setCoarseSearch); a frame where
+// that gives no accepted pose with every corner of the board is searched
+// through its edge map, and one that yields no
 // board there is searched once more with both thresholds at two thirds, then on a sharpened copy
 // of the grey image (sharpen.h) with both thresholds at one half, and last
 // (frames of at least 96 x 96 pixels) on a sharpened half-size copy, its
@@ -83,6 +84,9 @@ class CpuDet : public CPUBase {
   explicit CpuDet(const BoardSize& board = {});
   const BoardSize& board() const { return board_; }
   const char* className() const override { return "CpuDet"; }
+  // Whether frames are searched coarse to fine first (on when made); off,
+  // only the edge-map searches run, with the results they gave before it.
+  void setCoarseSearch(bool on) { coarseSearch_ = on; }
   void init(const pnt& header) override;
   void process(const pnt& frame) override;
 
@@ -190,6 +194,7 @@ class CpuDet : public CPUBase {
   };
   TileKey lastTiles_;
   float cannyHigh_ = 900, cannyLow_ = 400;
+  bool coarseSearch_ = true;
   DetectionTimes times_;
   std::vector<SearchRecord> searches_;
   std::string lastFailure_;

@@ -138,7 +138,9 @@ bool foundCoarse(const CpuDet& det) { return det.searches().size() == 1 && det.s
 
 struct CoarseCase {
   const char* category;
-  double pooledCornerRms;  // px: the edge-map search's on these frames, plus the tolerance's 0.02
+  // px: the edge-map search's pooled figure on the category in the
+  // tolerance test (detection_tolerance_test.cpp), plus its 0.02
+  double pooledCornerRms;
 };
 
 class CoarseSearch : public ::testing::TestWithParam<CoarseCase> {};
@@ -157,9 +159,39 @@ TEST_P(CoarseSearch, FindsPlainFramesAsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, CoarseSearch,
-                         ::testing::Values(CoarseCase{"sharp", 0.27}, CoarseCase{"noisy", 0.17},
-                                           CoarseCase{"wide", 0.26}, CoarseCase{"box", 0.28}),
+                         ::testing::Values(CoarseCase{"sharp", 0.272}, CoarseCase{"noisy", 0.167},
+                                           CoarseCase{"wide", 0.259}, CoarseCase{"dim", 0.274}, CoarseCase{"motion", 0.232}),
                          [](const auto& info) { return std::string(info.param.category); });
+
+TEST(CoarseSearch, FramesItDeclinesAreFoundThroughTheEdgeMap) {
+  // A sphere on the page hides corners: the coarse search takes only a
+  // whole board, so the edge-map search must find these frames, as exactly
+  // as it did before the coarse search ran first.
+  int declined = 0;
+  const ScanAccuracy a = measureScan(categoryScan("sphere"), kFrames, [&](const CpuDet& det) {
+    ASSERT_FALSE(det.searches().empty());
+    EXPECT_TRUE(det.searches().front().coarse);
+    declined += det.searches().size() > 1 ? 1 : 0;
+  });
+  EXPECT_EQ(a.accepted, kFrames) << a.describe("sphere");
+  EXPECT_GE(declined, kFrames / 2) << a.describe("sphere");
+  // The tolerance test's figure for the sphere's frames, plus its 0.02.
+  EXPECT_LE(a.cornerRms(), 0.268) << a.describe("sphere");
+}
+
+TEST(CoarseSearch, AFrameFoundCoarseShowsNoEdgeMap) {
+  // After a frame the edge map found, a frame the coarse search finds
+  // leaves no edge of the one before in edges().
+  const synth::SynthScan sphere = categoryScan("sphere"), sharp = categoryScan("sharp");
+  CpuDet det;
+  det.onEvent(synth::streamHeader(sharp, synth::SampleFormat::Luma));
+  det.onEvent(synth::frameMessage(synth::renderScanFrame(sphere, 0), synth::SampleFormat::Luma));
+  ASSERT_GT(det.searches().size(), 1u);
+  ASSERT_GT(det.edges().maxValue(), 0);
+  det.onEvent(synth::frameMessage(synth::renderScanFrame(sharp, 1), synth::SampleFormat::Luma));
+  ASSERT_TRUE(foundCoarse(det));
+  EXPECT_EQ(det.edges().maxValue(), 0);
+}
 
 }  // namespace
 
