@@ -57,12 +57,16 @@ float sampleAt(const cImage<float>& gray, float x, float y) {
 // Ixy^2), else 0; 0 on the one-pixel rim.
 void saddleStrength(const cImage<float>& quarter, cImage<float>& saddle) {
   const int rows = quarter.height(), cols = quarter.width();
-  if (!saddle.setSize(rows, cols)) raiseError("coarseCorners: no memory for the saddle image");
+  // Every pixel is written below: the buffer of the last frame is kept as it is.
+  if (!saddle.create(rows, cols)) raiseError("coarseCorners: no memory for the saddle image");
+  std::fill(saddle[0], saddle[0] + cols, 0.0f);
+  std::fill(saddle[rows - 1], saddle[rows - 1] + cols, 0.0f);
   for (int r = 1; r + 1 < rows; ++r) {
     const float* above = quarter[r - 1];
     const float* row = quarter[r];
     const float* below = quarter[r + 1];
     float* out = saddle[r];
+    out[0] = out[cols - 1] = 0;
     for (int c = 1; c + 1 < cols; ++c) {
       const float ixx = row[c - 1] - 2 * row[c] + row[c + 1];
       const float iyy = above[c] - 2 * row[c] + below[c];

@@ -246,12 +246,15 @@ std::optional<Detection> CpuDet::detectCoarse() {
   record.coarse = true;
   // The saddles of the smallest cells (the far rim) may merge at quarter
   // size: the corners missed beside those found join them, as after a
-  // half-size search.
-  record.grown = growCorners(clusters_, cornerPoints_, gray_, {grayView, 1});
+  // half-size search. Only a whole board is taken from here (below), so
+  // growth is needed only short of one.
+  const int whole = board_.cornerCount();
+  if (static_cast<int>(cornerPoints_.size()) < whole)
+    record.grown = growCorners(clusters_, cornerPoints_, gray_, {grayView, 1});
   record.corners = static_cast<int>(cornerPoints_.size());
   searches_.push_back(record);
   times_.coarse += millisecondsSince(mark);
-  if (static_cast<int>(cornerPoints_.size()) < kFitMinCorners) return std::nullopt;
+  if (static_cast<int>(cornerPoints_.size()) < whole) return std::nullopt;
   const CornerGrid grid = grid_, okGrid = okGrid_;
   std::optional<Detection> found;
   // One fit sequence from the numbered corners' quads: a lens far from
@@ -265,7 +268,7 @@ std::optional<Detection> CpuDet::detectCoarse() {
   // Only a whole board is taken from here: a frame where some corners are
   // hidden or outside goes to the edge-map search, whose lines reach the
   // corners beside an object and whose fits serve a partial view.
-  if (found && std::ranges::count_if(found->corners.cells(), isPresent) != board_.cornerCount()) found.reset();
+  if (found && std::ranges::count_if(found->corners.cells(), isPresent) != whole) found.reset();
   if (found) {
     edgePixels_ = {};  // this frame has no edge map
     edgesScale_ = 1;
