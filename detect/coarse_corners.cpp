@@ -118,6 +118,30 @@ bool directionsAt(const cImage<float>& gray, V2f at, V2f& dir1, V2f& dir2, bool 
 
 }  // namespace
 
+float flatNoise(const cImage<float>& half) {
+  // Half-size grey levels: the second difference along a row is 0 on flat
+  // ground and on straight ramps, so its median over many pixels, most of
+  // them inside cells, measures the noise alone.
+  constexpr int kRowStep = 4;
+  constexpr int kBins = 256;
+  int histogram[kBins] = {};
+  int count = 0;
+  for (int r = 0; r < half.height(); r += kRowStep) {
+    const float* row = half[r];
+    for (int c = 1; c + 1 < half.width(); ++c) {
+      const float d = std::fabs(row[c - 1] - 2 * row[c] + row[c + 1]);
+      ++histogram[std::min(static_cast<int>(d * 4), kBins - 1)];
+      ++count;
+    }
+  }
+  int below = 0;
+  for (int b = 0; b < kBins; ++b) {
+    below += histogram[b];
+    if (2 * below >= count) return static_cast<float>(b) / 4;
+  }
+  return kBins / 4.0f;
+}
+
 bool ringDirections(const cImage<float>& gray, V2f at, float radius, V2f& dir1, V2f& dir2, bool throughCentre) {
   if (!(at.x - radius >= 1 && at.y - radius >= 1 && at.x + radius < static_cast<float>(gray.width() - 2) &&
         at.y + radius < static_cast<float>(gray.height() - 2)))
@@ -163,6 +187,8 @@ void coarseCorners(const cImage<float>& gray, CoarseWork& work, std::vector<Corn
   if (std::min(gray.width(), gray.height()) < kCoarseMinSide) return;
   halveImage(gray, work.half);
   halveImage(work.half, work.quarter);
+  work.noise = flatNoise(work.half);
+  if (work.noise > kCoarseMaxNoise) return;
   saddleStrength(work.quarter, work.saddle);
   if (!saddlePeaks(work.saddle, work.candidates)) return;
   for (const V2f& candidate : work.candidates) {

@@ -21,23 +21,35 @@ namespace quorel {
 // Frames smaller than this on either side hold no board the quarter size
 // can show: no coarse corners.
 inline constexpr int kCoarseMinSide = 96;
+// Above this flatNoise (grey levels; a full-size noise sigma of about 3.5
+// gives it) the refinement's 15 x 15 window averages too few pixels: the
+// camera's azimuth from the coarse corners drifts further than from the
+// edge-map search's segments, which average whole cell sides. Noiseless
+// frames give 0, sigma 6 about 7: tuned on the categories' frames.
+inline constexpr float kCoarseMaxNoise = 4;
 
 // The work images of the coarse search; sized on first use, reused.
 struct CoarseWork {
   cImage<float> half, quarter;
   cImage<float> saddle;  // quarter size: the saddle strength, 0 at the rim
   std::vector<Imath::V2f> candidates;  // full-size positions of the saddles kept
+  float noise = 0;  // flatNoise of the half-size image
 };
 
 // clusters := one cluster (count 1) per corner found as above, its position
 // the refined full-size point and dir1, dir2 unit vectors along its edges;
 // cornerPoints := their positions, in order. Both empty when gray is smaller
-// than kCoarseMinSide on a side or holds more saddles than
+// than kCoarseMinSide on a side, noisier than kCoarseMaxNoise, or holds more saddles than
 // kLatticeMaxCorners (a pattern of the scene, not the page). Errors
 // (thrown C string): "halveImage: allocation failed",
 // "coarseCorners: no memory for the saddle image".
 void coarseCorners(const cImage<float>& gray, CoarseWork& work, std::vector<CornerCluster>& clusters,
                    std::vector<Imath::V2f>& cornerPoints);
+
+// The median absolute second difference along the rows of a half-size
+// grey image (every fourth row; grey levels, in steps of 1/4): the noise
+// of its flat ground, 0 for a noiseless frame.
+float flatNoise(const cImage<float>& half);
 
 // The edge directions of an X-corner at `at` on gray, from the ring of
 // kRingSamples points `radius` px around it: false unless the ring crosses

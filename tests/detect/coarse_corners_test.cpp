@@ -120,6 +120,28 @@ TEST(CoarseCorners, NothingFromNoiseOrASmallImage) {
   EXPECT_EQ(clusters.size(), points.size());
 }
 
+TEST(FlatNoise, MeasuresTheNoiseNotTheRamps) {
+  cImage<float> image(120, 160);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) *image.address(y, x) = 20 + 0.7f * x + 0.3f * y;  // light falling off
+  EXPECT_EQ(flatNoise(image), 0);
+  // Steps between cells fill few pixels of a row: the median stays at 0.
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) *image.address(y, x) = ((x / 20 + y / 20) % 2) ? 200.0f : 60.0f;
+  EXPECT_EQ(flatNoise(image), 0);
+  // Noise of sigma 6 at full size is about 3 at half size: far above the bound.
+  uint32_t state = 99;
+  for (int64_t i = 0; i < image.size(); ++i) {
+    float sum = 0;  // about Gaussian: a sum of 12 uniforms
+    for (int k = 0; k < 12; ++k) {
+      state = state * 1664525u + 1013904223u;
+      sum += static_cast<float>(state >> 8) / 16777216.0f;
+    }
+    image.dataPtr()[i] += 3 * (sum - 6);
+  }
+  EXPECT_GT(flatNoise(image), kCoarseMaxNoise);
+}
+
 constexpr int kFrames = 6;
 
 synth::SynthScan categoryScan(const char* name) {
@@ -159,7 +181,7 @@ TEST_P(CoarseSearch, FindsPlainFramesAsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Categories, CoarseSearch,
-                         ::testing::Values(CoarseCase{"sharp", 0.272}, CoarseCase{"noisy", 0.167},
+                         ::testing::Values(CoarseCase{"sharp", 0.272}, CoarseCase{"jpeg", 0.220},
                                            CoarseCase{"wide", 0.259}, CoarseCase{"dim", 0.274}, CoarseCase{"motion", 0.232}),
                          [](const auto& info) { return std::string(info.param.category); });
 
@@ -177,6 +199,15 @@ TEST(CoarseSearch, FramesItDeclinesAreFoundThroughTheEdgeMap) {
   EXPECT_GE(declined, kFrames / 2) << a.describe("sphere");
   // The tolerance test's figure for the sphere's frames, plus its 0.02.
   EXPECT_LE(a.cornerRms(), 0.268) << a.describe("sphere");
+}
+
+TEST(CoarseSearch, NoisyFramesGoToTheEdgeMapSearch) {
+  int declined = 0;
+  const ScanAccuracy a = measureScan(categoryScan("noisy"), kFrames, [&](const CpuDet& det) {
+    declined += !det.searches().empty() && det.searches().front().coarse && det.searches().size() > 1 ? 1 : 0;
+  });
+  EXPECT_EQ(a.accepted, kFrames) << a.describe("noisy");
+  EXPECT_EQ(declined, kFrames) << a.describe("noisy");
 }
 
 TEST(CoarseSearch, AFrameFoundCoarseShowsNoEdgeMap) {
