@@ -49,6 +49,13 @@ constexpr float kHalfSizeFamilyAngle = 0.045f;  // rad
 // half size wide enough for the corner test: no half-size search.
 constexpr int kHalfSizeMinSide = 2 * kTileSize;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
+// degrees: a coarse search's fit further than this from kUsualFov tries the
+// lens start too; the categories' wide row (70 degrees) kept its azimuth
+// without it, 90 degrees did not.
+constexpr float kUsualFovReach = 20;
+// A lens factor further than this from plain (0.5) tries it too: a strong
+// barrel trades off with the field of view as a wide lens does.
+constexpr float kPlainLensReach = 0.02f;
 
 // gray := the levels of the samples, stretched by stretchContrast, bit for
 // bit: the histogram is counted on the samples (levels are integers, so
@@ -257,13 +264,16 @@ std::optional<Detection> CpuDet::detectCoarse() {
   if (static_cast<int>(cornerPoints_.size()) < whole) return std::nullopt;
   const CornerGrid grid = grid_, okGrid = okGrid_;
   std::optional<Detection> found;
-  // One fit sequence from the numbered corners' quads: a lens far from
-  // plain, which fitLattice's second start serves, is left to the searches
-  // below.
+  // One fit sequence from the numbered corners' quads; where it lands far
+  // from the usual field of view or a plain lens, the two trade off: the
+  // fits from the lens the quads fit best too, as fitLattice runs them.
   if (latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeNumbering_ = true;
     okGrid_ = grid_;
     found = fitGrid(quadsOfGrid(grid_));
+    if (found && (std::fabs(found->pose.angle - kUsualFov) > kUsualFovReach ||
+                  std::fabs(found->pose.centerFact - 0.5) > kPlainLensReach))
+      found = fitLattice();
   }
   // Only a whole board is taken from here: a frame where some corners are
   // hidden or outside goes to the edge-map search, whose lines reach the
