@@ -130,13 +130,14 @@ void reportTimes(benchmark::State& state, std::vector<double> milliseconds) {
 
 // What one finder did over a category.
 struct Tally {
-  int frames = 0, found = 0, corners = 0, reprojected = 0, azimuths = 0, wholeBoards = 0;
+  int frames = 0, found = 0, foundCoarse = 0, corners = 0, reprojected = 0, azimuths = 0, wholeBoards = 0;
   double squaredError = 0, squaredReprojection = 0, worstAzimuth = 0;
   std::vector<double> milliseconds;
   // Our finder's stage times summed over the frames: the edge map (Sobel and
   // Canny) and the line search in the tiles, the front end every frame runs,
-  // and what follows them: the corner test, the grid and the pose fits.
-  double edgeMilliseconds = 0, tileMilliseconds = 0, fitMilliseconds = 0;
+  // and what follows them: the corner test, the grid and the pose fits;
+  // the coarse search's corners (coarse_corners.h), tried before them.
+  double coarseMilliseconds = 0, edgeMilliseconds = 0, tileMilliseconds = 0, fitMilliseconds = 0;
 
   // The corners against the nearest true corner of the board (those beyond
   // reach count at the reach).
@@ -148,13 +149,15 @@ struct Tally {
 
   void report(benchmark::State& state) {
     reportTimes(state, milliseconds);
-    if (edgeMilliseconds > 0) {
+    if (edgeMilliseconds > 0 || coarseMilliseconds > 0) {
+      state.counters["coarse_ms"] = coarseMilliseconds / frames;
       state.counters["edges_ms"] = edgeMilliseconds / frames;
       state.counters["tiles_ms"] = tileMilliseconds / frames;
       state.counters["fit_ms"] = fitMilliseconds / frames;
     }
     state.counters["rate"] = static_cast<double>(found) / frames;
     state.counters["found"] = found;
+    state.counters["coarse"] = foundCoarse;  // found by the coarse search alone
     state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squaredError / corners);
     // The comparison finder gives no pose: NaN there.
     state.counters["reproj_px"] = reprojected == 0 ? NAN : std::sqrt(squaredReprojection / reprojected);
@@ -192,6 +195,7 @@ void detectCategory(benchmark::State& state, bool cold) {
     det->onEvent(f.message);
     state.PauseTiming();
     tally.milliseconds.push_back(det->times().total);
+    tally.coarseMilliseconds += det->times().coarse;
     tally.edgeMilliseconds += det->times().edges;
     tally.tileMilliseconds += det->times().tiles;
     tally.fitMilliseconds += det->times().clusters + det->times().grid + det->times().fit;
@@ -200,6 +204,7 @@ void detectCategory(benchmark::State& state, bool cold) {
     pnt detection;
     if (f.message.find("detection", detection)) {
       ++tally.found;
+      if (det->searches().size() == 1 && det->searches().front().coarse) ++tally.foundCoarse;
       const Detection d = detectionFromMap(detection, board);
       if (board != BoardSize{}) {
         std::vector<Imath::V2f> present;

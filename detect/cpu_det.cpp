@@ -49,6 +49,13 @@ constexpr float kHalfSizeFamilyAngle = 0.045f;  // rad
 // half size wide enough for the corner test: no half-size search.
 constexpr int kHalfSizeMinSide = 2 * kTileSize;
 constexpr float kUsualFov = 53;  // degrees: the field of view a first fit starts from
+// degrees: a coarse search's fit further than this from kUsualFov tries the
+// lens start too; the categories' wide row (70 degrees) kept its azimuth
+// without it, 90 degrees did not.
+constexpr float kUsualFovReach = 20;
+// A lens factor further than this from plain (0.5) tries it too: a strong
+// barrel trades off with the field of view as a wide lens does.
+constexpr float kPlainLensReach = 0.02f;
 
 // gray := the levels of the samples, stretched by stretchContrast, bit for
 // bit: the histogram is counted on the samples (levels are integers, so
@@ -132,7 +139,9 @@ void CpuDet::process(const pnt& frame) {
   lastTiles_ = {};
   latticeFitted_ = false;
   try {
-    std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
+    std::optional<Detection> found;
+    if (coarseSearch_ && std::min(width_, height_) >= kCoarseMinSide) found = detectCoarse();
+    if (!found) found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
     if (!found) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
@@ -229,6 +238,53 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
     found = fitLattice();
+  }
+  times_.fit += millisecondsSince(mark);
+  return found;
+}
+
+std::optional<Detection> CpuDet::detectCoarse() {
+  Clock::time_point mark = Clock::now();
+  coarseCorners(gray_, coarseWork_, clusters_, cornerPoints_);
+  const GrayView grayView{gray_.dataPtr(), width_, height_};
+  acceptCorners(clusters_, cornerPoints_, grayView);
+  orderDirections(clusters_);
+  SearchRecord record;
+  record.coarse = true;
+  // The saddles of the smallest cells (the far rim) may merge at quarter
+  // size: the corners missed beside those found join them, as after a
+  // half-size search. Only a whole board is taken from here (below), so
+  // growth is needed only short of one.
+  const int whole = board_.cornerCount();
+  if (static_cast<int>(cornerPoints_.size()) < whole)
+    record.grown = growCorners(clusters_, cornerPoints_, gray_, {grayView, 1});
+  record.corners = static_cast<int>(cornerPoints_.size());
+  searches_.push_back(record);
+  times_.coarse += millisecondsSince(mark);
+  if (static_cast<int>(cornerPoints_.size()) < whole) return std::nullopt;
+  const CornerGrid grid = grid_, okGrid = okGrid_;
+  std::optional<Detection> found;
+  // One fit sequence from the numbered corners' quads; where it lands far
+  // from the usual field of view or a plain lens, the two trade off: the
+  // fits from the lens the quads fit best too, as fitLattice runs them.
+  if (latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
+    latticeNumbering_ = true;
+    okGrid_ = grid_;
+    found = fitGrid(quadsOfGrid(grid_));
+    if (found && (std::fabs(found->pose.angle - kUsualFov) > kUsualFovReach ||
+                  std::fabs(found->pose.centerFact - 0.5) > kPlainLensReach))
+      found = fitLattice();
+  }
+  // Only a whole board is taken from here: a frame where some corners are
+  // hidden or outside goes to the edge-map search, whose lines reach the
+  // corners beside an object and whose fits serve a partial view.
+  if (found && std::ranges::count_if(found->corners.cells(), isPresent) != whole) found.reset();
+  if (found) {
+    edgePixels_ = {};  // this frame has no edge map
+    edgesScale_ = 1;
+  } else {
+    grid_ = grid;
+    okGrid_ = okGrid;
   }
   times_.fit += millisecondsSince(mark);
   return found;

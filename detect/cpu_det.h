@@ -10,8 +10,12 @@
 // Frame (process): "data" a tUshort cArray of dataX x dataY samples. Any
 // "detection" already there is removed; a new one is added when the pose fit
 // is accepted (error below 0.5 px^2). The grey image's contrast is
-// stretched first (contrast.h); a frame that yields no board is searched
-// once more with both thresholds at two thirds, then on a sharpened copy
+// stretched first (contrast.h); the board's corners are looked for first
+// without the edge map (coarse_corners.h: saddles at quarter size, refined at
+// full size, numbered by their neighbours; setCoarseSearch); a frame where
+// that gives no accepted pose with every corner of the board is searched
+// through its edge map, and one that yields no
+// board there is searched once more with both thresholds at two thirds, then on a sharpened copy
 // of the grey image (sharpen.h) with both thresholds at one half, and last
 // (frames of at least 96 x 96 pixels) on a sharpened half-size copy, its
 // corners refined at full size (half_size.h) and those it missed grown
@@ -42,6 +46,7 @@
 
 #include "quorel/chain.h"
 #include "detect/canny.h"
+#include "detect/coarse_corners.h"
 #include "detect/corners.h"
 #include "detect/detection.h"
 #include "detect/grid.h"
@@ -55,7 +60,8 @@ namespace quorel {
 
 // Wall-clock milliseconds of the stages of the last frame (all its searches).
 struct DetectionTimes {
-  double edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
+  // coarse: the corners of the coarse search (coarse_corners.h); its fits count in fit.
+  double coarse = 0, edges = 0, tiles = 0, clusters = 0, grid = 0, fit = 0, total = 0;
 };
 
 // What one search of a frame tried and found.
@@ -69,6 +75,7 @@ struct SearchRecord {
   // frame is accepted when it is below 0.5.
   std::optional<float> fitError;
   int grown = 0;  // corners added beside those found (corner_growth.h), counted in `corners`
+  bool coarse = false;  // the coarse search (coarse_corners.h): no edge map, no thresholds
 };
 
 class CpuDet : public CPUBase {
@@ -77,6 +84,9 @@ class CpuDet : public CPUBase {
   explicit CpuDet(const BoardSize& board = {});
   const BoardSize& board() const { return board_; }
   const char* className() const override { return "CpuDet"; }
+  // Whether frames are searched coarse to fine first (on when made); off,
+  // only the edge-map searches run, with the results they gave before it.
+  void setCoarseSearch(bool on) { coarseSearch_ = on; }
   void init(const pnt& header) override;
   void process(const pnt& frame) override;
 
@@ -110,6 +120,10 @@ class CpuDet : public CPUBase {
   // One search of the frame; returns the detection, if any.
   // Adds its stage times to times_ and its record to searches_.
   std::optional<Detection> detect(const Search& search);
+  // The coarse search of gray_ (coarse_corners.h), its corners numbered by
+  // their neighbours and fitted as fitLattice does; the detection, if any.
+  // Leaves grid_ and okGrid_ as they were when it finds none.
+  std::optional<Detection> detectCoarse();
   // Where the fits with the lens's square term start: the one-term fit's
   // pose, the labels before it and okGrid_ as it left it.
   struct SquareLensStart {
@@ -159,6 +173,7 @@ class CpuDet : public CPUBase {
   std::vector<Imath::V2f> cornerPoints_;
   bool yuyv_ = false;
   cImage<float> gray_, sharpened_, half_, halfSharpened_;
+  CoarseWork coarseWork_;
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
@@ -179,6 +194,7 @@ class CpuDet : public CPUBase {
   };
   TileKey lastTiles_;
   float cannyHigh_ = 900, cannyLow_ = 400;
+  bool coarseSearch_ = true;
   DetectionTimes times_;
   std::vector<SearchRecord> searches_;
   std::string lastFailure_;

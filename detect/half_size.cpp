@@ -34,7 +34,7 @@ void halveImage(const cImage<float>& src, cImage<float>& dst) {
   }
 }
 
-std::optional<V2f> refineXCorner(const cImage<float>& gray, V2f start) {
+std::optional<V2f> refineXCorner(const cImage<float>& gray, V2f start, float maxShift) {
   V2f q = start;
   for (int iteration = 0; iteration < kRefineIterations; ++iteration) {
     const int cx = static_cast<int>(std::lround(q.x)), cy = static_cast<int>(std::lround(q.y));
@@ -72,7 +72,7 @@ std::optional<V2f> refineXCorner(const cImage<float>& gray, V2f start) {
     const V2f next(static_cast<float>((ayy * bx - axy * by) / det), static_cast<float>((axx * by - axy * bx) / det));
     const float step = (next - q).length();
     q = next;
-    if ((q - start).length() > kRefineMaxShift) return std::nullopt;
+    if ((q - start).length() > maxShift) return std::nullopt;
     if (step < kRefineSettled) break;
   }
   return q;

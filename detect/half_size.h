@@ -29,10 +29,11 @@ inline Imath::V2f fullSizePosition(Imath::V2f half) { return half * 2.0f + Imath
 // line through it; iterated from start. A symmetric blur or smear leaves
 // that point in place. Empty when the window leaves the image, the gradients
 // there have a single direction (no corner), or the point moves farther than
-// kRefineMaxShift from start.
+// maxShift from start.
 inline constexpr int kRefineRadius = 7;       // px: spans a corner softened by a 3 px blur
 inline constexpr float kRefineMaxShift = 2;   // px: twice a half-size pixel
-std::optional<Imath::V2f> refineXCorner(const cImage<float>& gray, Imath::V2f start);
+std::optional<Imath::V2f> refineXCorner(const cImage<float>& gray, Imath::V2f start,
+                                        float maxShift = kRefineMaxShift);
 
 // Brings the corners of a half-size search to full size: every cluster's
 // position is mapped by fullSizePosition and refined on gray (full size);

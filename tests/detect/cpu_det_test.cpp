@@ -142,6 +142,9 @@ TEST(CpuDetTest, FullContrastFramesKeepTheirEarlierPose) {
   };
   for (const Case& c : cases) {
     CpuDet det;
+    // The edge-map search's pose: the coarse search places the corners on
+    // their own and gives another (CoarseSearch tests hold it to the truth).
+    det.setCoarseSearch(false);
     det.onEvent(header());
     const Detected d = detectIn(det, View{.fov = 53, .pageAzimuth = c.azimuth, .look = synth::Look::Ideal});
     ASSERT_TRUE(d.frame.has("detection")) << c.azimuth;
@@ -211,6 +214,7 @@ TEST(CpuDetTest, EdgesAreTheMapOfTheLastSearch) {
   // One step over frame after frame: the edge map it shows is always the
   // whole map of its last search, none of an earlier frame's edges left.
   CpuDet det;
+  det.setCoarseSearch(false);  // which finds these frames without an edge map
   det.onEvent(header());
   for (double azimuth : {17.0, 113.0}) {
     detectIn(det, View{.fov = 53, .pageAzimuth = azimuth});
