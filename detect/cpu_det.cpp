@@ -9,6 +9,7 @@
 #include "detect/corner_growth.h"
 #include "detect/corner_lattice.h"
 #include "detect/half_size.h"
+#include "detect/noise_floor.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -134,7 +135,9 @@ void CpuDet::process(const pnt& frame) {
   try {
     std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
-    if (!found) {
+    // gradientsOf_ is gray_ here: both searches so far ran on it.
+    if (!found && !sharpenedEdgesAreNoise(medianGradient(cannyWork_), kSharpenAmount,
+                                          cannyLow_ * kSharpenedThresholdScale)) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
       found = detect(
           {&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale, kSoftImageGaps});
@@ -168,11 +171,18 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
     // The half-size search keeps its own buffers: sharing them would reallocate
     // both sizes in every frame that reaches it.
     CannyWork<float>& work = search.halfSize ? halfCannyWork_ : cannyWork_;
-    if (search.halfSize) {
+    if (search.halfSize || gradientsOf_ != search.gray) {  // a retry on the same image reuses them
       cannyGradients(gray, kSobelAperture, work);
-    } else if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
-      cannyGradients(gray, kSobelAperture, work);
-      gradientsOf_ = search.gray;
+      if (!search.halfSize) gradientsOf_ = search.gray;
+      // Half the pixels above the low threshold make an edge map of noise,
+      // in which no tile is searched for lines (noise_floor.h).
+      if (medianGradient(work) > search.cannyLow) {
+        times_.edges += millisecondsSince(mark);
+        SearchRecord& record = searches_.emplace_back();
+        record.cannyLow = search.cannyLow, record.cannyHigh = search.cannyHigh;
+        record.sharpened = search.gray != &gray_, record.halfSize = search.halfSize, record.drownedInNoise = true;
+        return std::nullopt;
+      }
     }
     cannyFromGradients(search.cannyLow, search.cannyHigh, work);
     edgePixels_.collect(work);
