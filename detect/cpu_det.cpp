@@ -135,9 +135,8 @@ void CpuDet::process(const pnt& frame) {
   try {
     std::optional<Detection> found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
-    // gradientsOf_ is gray_ here: both searches so far ran on it.
-    if (!found && !sharpenedEdgesAreNoise(medianGradient(cannyWork_), kSharpenAmount,
-                                          cannyLow_ * kSharpenedThresholdScale)) {
+    // Both searches so far ran on gray_'s gradients.
+    if (!found && !sharpenedEdgesAreNoise(gradientMedian_, kSharpenAmount, cannyLow_ * kSharpenedThresholdScale)) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
       found = detect(
           {&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale, kSoftImageGaps});
@@ -173,16 +172,17 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
     CannyWork<float>& work = search.halfSize ? halfCannyWork_ : cannyWork_;
     if (search.halfSize || gradientsOf_ != search.gray) {  // a retry on the same image reuses them
       cannyGradients(gray, kSobelAperture, work);
+      gradientMedian_ = medianGradient(work);
       if (!search.halfSize) gradientsOf_ = search.gray;
-      // Half the pixels above the low threshold make an edge map of noise,
-      // in which no tile is searched for lines (noise_floor.h).
-      if (medianGradient(work) > search.cannyLow) {
-        times_.edges += millisecondsSince(mark);
-        SearchRecord& record = searches_.emplace_back();
-        record.cannyLow = search.cannyLow, record.cannyHigh = search.cannyHigh;
-        record.sharpened = search.gray != &gray_, record.halfSize = search.halfSize, record.drownedInNoise = true;
-        return std::nullopt;
-      }
+    }
+    // Half the pixels above the low threshold make an edge map of noise, in
+    // which no tile is searched for lines (noise_floor.h).
+    if (gradientMedian_ > search.cannyLow) {
+      times_.edges += millisecondsSince(mark);
+      SearchRecord& record = searches_.emplace_back();
+      record.cannyLow = search.cannyLow, record.cannyHigh = search.cannyHigh;
+      record.sharpened = search.gray != &gray_, record.halfSize = search.halfSize, record.drownedInNoise = true;
+      return std::nullopt;
     }
     cannyFromGradients(search.cannyLow, search.cannyHigh, work);
     edgePixels_.collect(work);

@@ -169,6 +169,7 @@ class CpuDet : public CPUBase {
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
+  float gradientMedian_ = 0;                    // of the last gradients made (noise_floor.h)
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   bool latticeNumbering_ = false;               // the grid being fitted was numbered by corner neighbours
   EdgePixels edgePixels_;
