@@ -9,6 +9,7 @@
 #include "detect/corner_growth.h"
 #include "detect/corner_lattice.h"
 #include "detect/half_size.h"
+#include "detect/noise_floor.h"
 #include "detect/sharpen.h"
 #include "quorel/diag.h"
 #include "quorel/error.h"
@@ -143,7 +144,8 @@ void CpuDet::process(const pnt& frame) {
     if (coarseSearch_ && std::min(width_, height_) >= kCoarseMinSide) found = detectCoarse();
     if (!found) found = detect({&gray_, cannyLow_, cannyHigh_});
     if (!found) found = detect({&gray_, cannyLow_ * kRetryThresholdScale, cannyHigh_ * kRetryThresholdScale});
-    if (!found) {
+    // Both searches so far ran on gray_'s gradients.
+    if (!found && !sharpenedEdgesAreNoise(gradientMedian_, kSharpenAmount, cannyLow_ * kSharpenedThresholdScale)) {
       unsharpMask(gray_, sharpened_, kSharpenSigma, kSharpenAmount, sharpenScratch_);
       found = detect(
           {&sharpened_, cannyLow_ * kSharpenedThresholdScale, cannyHigh_ * kSharpenedThresholdScale, kSoftImageGaps});
@@ -177,11 +179,19 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
     // The half-size search keeps its own buffers: sharing them would reallocate
     // both sizes in every frame that reaches it.
     CannyWork<float>& work = search.halfSize ? halfCannyWork_ : cannyWork_;
-    if (search.halfSize) {
+    if (search.halfSize || gradientsOf_ != search.gray) {  // a retry on the same image reuses them
       cannyGradients(gray, kSobelAperture, work);
-    } else if (gradientsOf_ != search.gray) {  // a retry on the same image reuses them
-      cannyGradients(gray, kSobelAperture, work);
-      gradientsOf_ = search.gray;
+      gradientMedian_ = medianGradient(work);
+      if (!search.halfSize) gradientsOf_ = search.gray;
+    }
+    // Half the pixels above the low threshold make an edge map of noise, in
+    // which no tile is searched for lines (noise_floor.h).
+    if (gradientMedian_ > search.cannyLow) {
+      times_.edges += millisecondsSince(mark);
+      SearchRecord& record = searches_.emplace_back();
+      record.cannyLow = search.cannyLow, record.cannyHigh = search.cannyHigh;
+      record.sharpened = search.gray != &gray_, record.halfSize = search.halfSize, record.drownedInNoise = true;
+      return std::nullopt;
     }
     cannyFromGradients(search.cannyLow, search.cannyHigh, work);
     edgePixels_.collect(work);

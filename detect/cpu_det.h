@@ -16,10 +16,14 @@
 // that gives no accepted pose with every corner of the board is searched
 // through its edge map, and one that yields no
 // board there is searched once more with both thresholds at two thirds, then on a sharpened copy
-// of the grey image (sharpen.h) with both thresholds at one half, and last
+// of the grey image (sharpen.h) with both thresholds at one half (unless
+// the grey image's noise would drown the sharpened copy's edges:
+// noise_floor.h), and last
 // (frames of at least 96 x 96 pixels) on a sharpened half-size copy, its
 // corners refined at full size (half_size.h) and those it missed grown
-// beside them (corner_growth.h). The
+// beside them (corner_growth.h). A search whose image's median gradient
+// passes its low threshold ends after the gradients (its edge map would be
+// noise). The
 // detection map holds the tFloat entries "nres", "res", "centerX",
 // "centerY", "centerFact", "alpha", "beta", "gamma", "angle", "scaleX",
 // "scaleY", "translateX", "translateY", "translateZ" (and "lensSquare" or
@@ -76,6 +80,9 @@ struct SearchRecord {
   std::optional<float> fitError;
   int grown = 0;  // corners added beside those found (corner_growth.h), counted in `corners`
   bool coarse = false;  // the coarse search (coarse_corners.h): no edge map, no thresholds
+  // The image's median gradient passed the low threshold: its edge map would
+  // be noise (noise_floor.h), so neither it nor the tiles were made.
+  bool drownedInNoise = false;
 };
 
 class CpuDet : public CPUBase {
@@ -102,7 +109,7 @@ class CpuDet : public CPUBase {
   const pnt& previous() const { return previous_; }
   // The numeric failure that ended the last frame's search, or "".
   const std::string& lastFailure() const { return lastFailure_; }
-  // The edge map of the last search (a half-size search's pixels as 2 x 2
+  // The edge map of the last search that made one (a half-size search's pixels as 2 x 2
   // blocks). Painted when asked for: the searches read only the pixel lists.
   const cImage<float>& edges() const;
   const cImage<float>& gray() const { return gray_; }
@@ -177,6 +184,7 @@ class CpuDet : public CPUBase {
   std::vector<float> sharpenScratch_;
   CannyWork<float> cannyWork_, halfCannyWork_;
   const cImage<float>* gradientsOf_ = nullptr;  // the image whose gradients cannyWork_ holds
+  float gradientMedian_ = 0;                    // of the last gradients made (noise_floor.h)
   bool latticeFitted_ = false;                  // this frame's corners were fitted as a lattice
   bool latticeNumbering_ = false;               // the grid being fitted was numbered by corner neighbours
   EdgePixels edgePixels_;

@@ -1,6 +1,7 @@
 #pragma once
-// 32-byte aligned, zero-filled heap blocks. The heap start is kept in the
-// pointer-sized slot just before the returned address.
+// 32-byte aligned, zero-filled heap blocks. The heap start and its size are
+// kept in the two pointer-sized slots just before the returned address.
+// Large blocks are kept for reuse when freed (block_reserve.h).
 
 #include <cstddef>
 
