@@ -94,6 +94,20 @@ struct Place {
   int uAxis = 0, vAxis = 2;
 };
 
+// next.uAxis, next.vAxis := the axes of `to` along here's +u and +v axes
+// of `from`. Both families are assigned together, the pairing whose axes
+// agree best: a corner whose edge directions are inexact (a soft frame's
+// far rim, seen at half size) may have both nearer to one of its
+// neighbour's, and one at a time would give it a single family for u and v.
+void carryAxes(const Node& from, const Place& here, const Node& to, Place& next) {
+  const V2f u = from.axes[here.uAxis], v = from.axes[here.vAxis];
+  const float straight = std::abs(dot(to.axes[0], u)) + std::abs(dot(to.axes[2], v));
+  const float swapped = std::abs(dot(to.axes[2], u)) + std::abs(dot(to.axes[0], v));
+  const int uFamily = straight >= swapped ? 0 : 2, vFamily = 2 - uFamily;
+  next.uAxis = dot(to.axes[uFamily], u) >= 0 ? uFamily : uFamily + 1;
+  next.vAxis = dot(to.axes[vFamily], v) >= 0 ? vFamily : vFamily + 1;
+}
+
 struct Walk {
   std::vector<int> members;
   bool contradicted = false;
@@ -118,9 +132,7 @@ Walk walkFrom(int start, const std::vector<Node>& nodes, std::vector<int>& walkO
       if (a == (here.uAxis ^ 1)) next.u -= 1;
       if (a == here.vAxis) next.v += 1;
       if (a == (here.vAxis ^ 1)) next.v -= 1;
-      next.uAxis = nearestAxis(nodes[j], nodes[i].axes[here.uAxis]);
-      next.vAxis = nearestAxis(nodes[j], nodes[i].axes[here.vAxis]);
-      if (next.uAxis >> 1 == next.vAxis >> 1) walk.contradicted = true;
+      carryAxes(nodes[i], here, nodes[j], next);
       if (walkOf[j] < 0) {
         walkOf[j] = walkIndex;
         places[j] = next;
