@@ -217,15 +217,20 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   // (corner_growth.h). Only there: a full-size search of a soft frame would
   // grow enough for a pose from its own, less exact corners before the
   // half-size search refines them.
-  if (!found && !latticeFitted_ && search.halfSize) {
+  if (!found && search.halfSize) {
     searches_.back().grown =
         growCorners(clusters_, cornerPoints_, gray_, {GrayView{gray.dataPtr(), gray.width(), gray.height()}, 2});
     searches_.back().corners += searches_.back().grown;
   }
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
-  // frame: the later searches find the same corners, only fewer.
-  if (!found && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+  // frame at full size: the later searches find the same corners, only
+  // fewer; the half-size search's own, refined and grown, get their turn.
+  // The sharpened search's corners, crossings of segments through a soft
+  // frame, are refined on the grey image first, as the half-size ones are.
+  const bool numberByNeighbours = !found && (!latticeFitted_ || search.halfSize);
+  if (numberByNeighbours && search.gray == &sharpened_) refineCorners(clusters_, cornerPoints_, gray_);
+  if (numberByNeighbours && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
     found = fitLattice();
