@@ -320,9 +320,14 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
     // A grid numbered by corner neighbours spans the whole board, so its
     // labels hold; a one-term lens that misses a wide lens's edges by more
     // than the re-match reaches moved them. The lens terms start from its
-    // own labels instead, and must keep them.
+    // own labels instead, and must keep them. From a first fit that missed
+    // the bound they have far to go: left to the caller as above, since a
+    // start nearer the lens mostly makes them needless.
     okGrid_ = numbered;
-    attempt.detection = fitSquareLens(fit.pose, numbered, false);
+    if (deferSquare && fit.firstError >= kAcceptedError)
+      attempt.squareLens = SquareLensStart{fit.pose, numbered, numbered, false};
+    else
+      attempt.detection = fitSquareLens(fit.pose, numbered, false);
   }
   return attempt;
 }
