@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/frame_times.h"
 #include "detect/cpu_det.h"
 #include "tools/detect_stream/truth_error.h"
 #include "tools/synth/frame_categories.h"
@@ -109,13 +110,8 @@ void BM_Smear(benchmark::State& state) {
     if (next == 0) ++runs;
     state.ResumeTiming();
   }
-  std::sort(milliseconds.begin(), milliseconds.end());
-  double sum = 0;
-  for (const double ms : milliseconds) sum += ms;
-  const std::size_t n = milliseconds.size();
-  state.counters["mean_ms"] = sum / static_cast<double>(n);
-  state.counters["p95_ms"] = milliseconds[std::min(n - 1, static_cast<std::size_t>(0.95 * static_cast<double>(n)))];
-  state.counters["rate"] = static_cast<double>(found) / static_cast<double>(n);
+  state.counters["rate"] = static_cast<double>(found) / static_cast<double>(milliseconds.size());
+  reportTimes(state, milliseconds);
   state.counters["rms_px"] = corners == 0 ? NAN : std::sqrt(squared / corners);
   state.counters["azimuth_deg"] = worstAzimuth;
   state.SetLabel(label);
