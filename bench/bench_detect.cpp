@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "bench/frame_times.h"
 #include "detect/cpu_det.h"
 #include "support/real_photographs.h"
 #include "tools/detect_stream/board_truth.h"
@@ -116,16 +117,6 @@ const std::vector<RenderedFrame>& framesOf(int category) {
     frames.push_back({f.truth, boardTruth(job, i), synth::frameMessage(f, synth::SampleFormat::Luma), f.image.y});
   }
   return frames;
-}
-
-// The mean and the 95th percentile of the frames' times.
-void reportTimes(benchmark::State& state, std::vector<double> milliseconds) {
-  std::sort(milliseconds.begin(), milliseconds.end());
-  double sum = 0;
-  for (const double ms : milliseconds) sum += ms;
-  const std::size_t n = milliseconds.size();
-  state.counters["mean_ms"] = sum / static_cast<double>(n);
-  state.counters["p95_ms"] = milliseconds[std::min(n - 1, static_cast<std::size_t>(0.95 * static_cast<double>(n)))];
 }
 
 // What one finder did over a category.

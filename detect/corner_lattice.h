@@ -8,7 +8,10 @@
 // Each corner is linked to the nearest corner along each of its four edge
 // directions (both ways along dir1 and dir2), a link that is not returned,
 // or that reaches much further than the link opposite it or the corner's
-// links along its other direction (corners skipped), is dropped, and the
+// links along its other direction (corners skipped), is dropped, as is one
+// that ends more than half way to the next grid line (a diagonal corner) or
+// beside which the squares' colours swap (a corner skipped, the image
+// `gray` sampled beside it), and the
 // linked corners are numbered by walking the links. A
 // walk that covers exactly the board's rows x columns positions without
 // contradiction becomes the grid, numbered as a grid of lines is (numberGrid).

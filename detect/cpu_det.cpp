@@ -236,15 +236,20 @@ std::optional<Detection> CpuDet::detect(const Search& search) {
   // (corner_growth.h). Only there: a full-size search of a soft frame would
   // grow enough for a pose from its own, less exact corners before the
   // half-size search refines them.
-  if (!found && !latticeFitted_ && search.halfSize) {
+  if (!found && search.halfSize) {
     searches_.back().grown =
         growCorners(clusters_, cornerPoints_, gray_, {GrayView{gray.dataPtr(), gray.width(), gray.height()}, 2});
     searches_.back().corners += searches_.back().grown;
   }
   // A strong barrel bends the grid lines away from the corners, an object
   // may break them: number the corners by their neighbours instead. Once per
-  // frame: the later searches find the same corners, only fewer.
-  if (!found && !latticeFitted_ && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
+  // frame at full size: the later searches find the same corners, only
+  // fewer; the half-size search's own, refined and grown, get their turn.
+  // The sharpened search's corners, crossings of segments through a soft
+  // frame, are refined on the grey image first, as the half-size ones are.
+  const bool numberByNeighbours = !found && (!latticeFitted_ || search.halfSize);
+  if (numberByNeighbours && search.gray == &sharpened_) refineCorners(clusters_, cornerPoints_, gray_);
+  if (numberByNeighbours && static_cast<int>(cornerPoints_.size()) >= kFitMinCorners &&
       latticeGrid(clusters_, grayView, kFitMinCorners, grid_)) {
     latticeFitted_ = true;
     found = fitLattice();
@@ -381,9 +386,14 @@ CpuDet::FitAttempt CpuDet::fitFrom(const std::vector<QuadPoint>& quads, float fo
     // A grid numbered by corner neighbours spans the whole board, so its
     // labels hold; a one-term lens that misses a wide lens's edges by more
     // than the re-match reaches moved them. The lens terms start from its
-    // own labels instead, and must keep them.
+    // own labels instead, and must keep them. From a first fit that missed
+    // the bound they have far to go: left to the caller as above, since a
+    // start nearer the lens mostly makes them needless.
     okGrid_ = numbered;
-    attempt.detection = fitSquareLens(fit.pose, numbered, false);
+    if (deferSquare && fit.firstError >= kAcceptedError)
+      attempt.squareLens = SquareLensStart{fit.pose, numbered, numbered, false};
+    else
+      attempt.detection = fitSquareLens(fit.pose, numbered, false);
   }
   return attempt;
 }

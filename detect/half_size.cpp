@@ -78,12 +78,12 @@ std::optional<V2f> refineXCorner(const cImage<float>& gray, V2f start, float max
   return q;
 }
 
-void cornersToFullSize(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints,
-                       const cImage<float>& gray) {
+void refineCorners(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints, const cImage<float>& gray,
+                   int scale) {
   cornerPoints.clear();
   std::size_t kept = 0;
   for (CornerCluster& c : clusters) {
-    const std::optional<V2f> at = refineXCorner(gray, fullSizePosition(c.position()));
+    const std::optional<V2f> at = refineXCorner(gray, scale == 1 ? c.position() : fullSizePosition(c.position()));
     if (!at) continue;
     const float count = static_cast<float>(c.count);
     c.sumX = at->x * count;
@@ -92,6 +92,11 @@ void cornersToFullSize(std::vector<CornerCluster>& clusters, std::vector<V2f>& c
     cornerPoints.push_back(*at);
   }
   clusters.resize(kept);
+}
+
+void cornersToFullSize(std::vector<CornerCluster>& clusters, std::vector<V2f>& cornerPoints,
+                       const cImage<float>& gray) {
+  refineCorners(clusters, cornerPoints, gray, 2);
 }
 
 }  // namespace quorel

@@ -35,7 +35,16 @@ inline constexpr float kRefineMaxShift = 2;   // px: twice a half-size pixel
 std::optional<Imath::V2f> refineXCorner(const cImage<float>& gray, Imath::V2f start,
                                         float maxShift = kRefineMaxShift);
 
-// Brings the corners of a half-size search to full size: every cluster's
+// Refines every cluster's position on gray (full size; a position of a
+// search at `scale` 2, the half size, brought there by fullSizePosition
+// first); clusters whose refinement fails are dropped. cornerPoints := the
+// positions of the clusters kept, in order; their directions stay as they
+// are. A soft frame's corners found on a sharpened copy, crossings of
+// segments, gain the refinement's accuracy so.
+void refineCorners(std::vector<CornerCluster>& clusters, std::vector<Imath::V2f>& cornerPoints,
+                   const cImage<float>& gray, int scale = 1);
+
+// Brings the corners of a half-size search to full size (refineCorners at scale 2): every cluster's
 // position is mapped by fullSizePosition and refined on gray (full size);
 // clusters whose refinement fails are dropped. cornerPoints := the positions
 // of the clusters kept, in order; their directions stay as they are.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -142,6 +143,37 @@ TEST(CornerLatticeTest, RefusesWhatCannotBeTheWholeGrid) {
     }
     for (int r = 0; r < kGridRows; ++r)
       for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(numbered[r][c], k.grid[r][c]) << k.name << " " << r << " " << c;
+  }
+}
+
+TEST(CornerLatticeTest, NeverLinksOverACornerItMissed) {
+  // An object hides a block of the board and the search missed corners
+  // beside it: the nearest corner along a grid line from the block's edge
+  // lies a cell further on, over the missed one, and nothing opposite bounds
+  // that link. Linked, it would number the corners beyond it a row off. Each
+  // case still spans the whole board through the corners round the block.
+  const LinedFrame f = linedFrame(20);
+  const V2f missing(kMissing, kMissing);
+  struct Case {
+    std::string name;
+    std::vector<std::array<int, 2>> hidden;  // row, column
+  };
+  std::vector<std::array<int, 2>> block;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 1; c < 7; ++c) block.push_back({r, c});
+  for (int c = 3; c < 7; ++c) block.push_back({4, c});
+  std::vector<std::array<int, 2>> besideTheBlock = block, alongTheRim = block;
+  besideTheBlock.insert(besideTheBlock.end(), {{5, 1}, {5, 2}});
+  alongTheRim.push_back({6, 5});
+  const Case cases[] = {{"missed between the block and the rim", besideTheBlock},
+                        {"missed on the rim beside the block", alongTheRim}};
+  for (const Case& k : cases) {
+    CornerGrid present = f.grid;
+    for (const auto& [r, c] : k.hidden) present[r][c] = missing;
+    CornerGrid numbered = missingGrid();
+    ASSERT_TRUE(latticeGrid(clustersOf(f.grid, present), f.view(), kFitMinCorners, numbered)) << k.name;
+    for (int r = 0; r < kGridRows; ++r)
+      for (int c = 0; c < kGridColumns; ++c) EXPECT_EQ(numbered[r][c], present[r][c]) << k.name << " " << r << " " << c;
   }
 }
 
