@@ -391,11 +391,10 @@ namespace {
 // seen from two sides, where parts of the low box's sides no frame sees,
 // give the same texels with the normals flipped.
 TEST(TextureBlend, TheSameColoursWhicheverWayTheNormalsPoint) {
-  const V3 tallLo(2.2, 2.2, 0), tallHi(3.8, 3.8, 1.9), lowLo(4.2, 2.2, 0), lowHi(5.8, 3.8, 1.0);
-  const synth::ObjectShape shape = boxesPainted({{tallLo, tallHi}, {lowLo, lowHi}}, synth::PaintKind::Checker, 0.5);
+  const std::vector<std::pair<V3, V3>> boxes = {{V3(2.2, 2.2, 0), V3(3.8, 3.8, 1.9)}, {V3(4.2, 2.2, 0), V3(5.8, 3.8, 1.0)}};
+  const synth::ObjectShape shape = boxesPainted(boxes, synth::PaintKind::Checker, 0.5);
   TestMesh inward;
-  inward.addBox(tallLo, tallHi, BlendedScene::corner(), 0.2);
-  inward.addBox(lowLo, lowHi, BlendedScene::corner(), 0.2);
+  for (const auto& [lo, hi] : boxes) inward.addBox(lo, hi, BlendedScene::corner(), 0.2);
   TestMesh outward = inward;
   for (float& n : outward.normals) n = -n;
   const std::vector<synth::SynthCamera> cameras = {orbitCamera(0, kW, kH, 0.5, 30, 14), orbitCamera(180, kW, kH, 0.5, 30, 14)};
