@@ -37,6 +37,16 @@ void BM_Texture(benchmark::State& state, const synth::NamedObject& object) {
     state.counters["judged"] = scan.fit.judged;
     state.counters["mesh_s"] = scan.meshSeconds;
     state.counters["scan_s"] = scan.scanSeconds;
+    // The misses by class, and each class's share of the judged area.
+    const TextureMisses& m = scan.fit.misses;
+    const TextureMisses& a = scan.fit.area;
+    state.counters["miss_down"] = m.facingDown;
+    state.counters["miss_off"] = m.offSurface;
+    state.counters["miss_border"] = m.nearBorder;
+    state.counters["miss_else"] = m.elsewhere;
+    state.counters["area_down"] = a.facingDown;
+    state.counters["area_off"] = a.offSurface;
+    state.counters["area_border"] = a.nearBorder;
   }
   if (!stream.kept) std::filesystem::remove(stream.path);
 }

@@ -33,10 +33,12 @@ struct TextureAtlas {
   Imath::V2d weightsAt(int32_t i, int32_t j) const;
 };
 
-// A cell's largest side, texels: the triangle's legs then span 14.5
-// texels, more than the frame pixels a triangle of the Mesher's (a few
-// voxels a side) covers, so a larger cell would add texels, not detail.
-inline constexpr int32_t kMostCell = 16;
+// A cell's largest side, texels: the triangle's legs then span 10.5
+// texels, two or more a frame pixel for a triangle of the Mesher's (a few
+// voxels a side), so a larger cell adds texels and time, not detail
+// (16 measured 0.2 to 0.3 points better on the tuning objects at 1.4 to 2.5
+// times the mesh pass's time).
+inline constexpr int32_t kMostCell = 12;
 
 // The atlas of the largest cells, up to kMostCell, that hold `triangles`
 // cells in a `width` x `height` image; none when the image holds fewer

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "scan/texture/colour_agreement.h"
 #include "scan/texture/parallel_runs.h"
 
 namespace quorel {
@@ -15,6 +16,14 @@ constexpr int32_t kTexelPieces = TextureBlend::kPieces - kDepthPieces - 1;
 constexpr int32_t kTrianglesPerRun = 256;  // triangles a thread takes at a time
 constexpr int32_t kVerticesPerRun = 1024;
 constexpr float kUnseenGrey = 0.5f;  // a part of the mesh no frame sees
+// How far frames' colours at a point may differ and still agree (RGB
+// distance, 0..1 a channel): room for the shading of one paint seen from
+// different sides and the camera's noise, an eighth of the distance between
+// a print's ink and paper (0.1 to 0.3 measure alike).
+constexpr double kAgreementSpread = 0.15;
+// How strongly sharpenedColour takes back the pixels' blur: the difference
+// from the mean of the four readings a pixel away, this many times over.
+constexpr double kSharpening = 2;
 
 using Colour = std::array<float, 4>;
 
@@ -37,6 +46,21 @@ struct TextureBlend::VertexViews {
   std::array<int32_t, kBlendedViews> view{};
   std::array<float, kBlendedViews> weight{};
 };
+
+// Kept within the range of the five readings, so that no texel takes a
+// colour the frame does not show there: no halo along a print's borders.
+std::array<float, 4> sharpenedColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
+                                     const Imath::V2d& raw) {
+  Colour c = frameColour(samples, width, height, yuyv, raw), around{}, least = c, most = c;
+  for (const Imath::V2d& step : {Imath::V2d(1, 0), Imath::V2d(-1, 0), Imath::V2d(0, 1), Imath::V2d(0, -1)}) {
+    const Colour e = frameColour(samples, width, height, yuyv, raw + step);
+    around += e * 0.25;
+    for (std::size_t k = 0; k < 4; ++k) least[k] = std::min(least[k], e[k]), most[k] = std::max(most[k], e[k]);
+  }
+  for (std::size_t k = 0; k < 4; ++k)
+    c[k] = std::clamp(static_cast<float>(c[k] + kSharpening * (c[k] - around[k])), least[k], most[k]);
+  return c;
+}
 
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw) {
@@ -100,6 +124,8 @@ void TextureBlend::depthsOf(std::size_t from, std::size_t to) {
 void TextureBlend::weighVertices() {
   const auto n = static_cast<int32_t>(vertices_.size() / 3);
   weights_.assign(static_cast<std::size_t>(n), {});
+  // Per vertex: +1 where its normal points away from the frame weighing most there, -1 towards it.
+  std::vector<int8_t> away(static_cast<std::size_t>(n), 0);
   runInParallel(runsOf(n, kVerticesPerRun), [&](int32_t run) {
     for (int32_t v = run * kVerticesPerRun; v < std::min(n, (run + 1) * kVerticesPerRun); ++v) {
       const Imath::V3d p = vertex(v);
@@ -112,6 +138,7 @@ void TextureBlend::weighVertices() {
         const Imath::V3d ray = (views_[k].camera.position - p).normalized();
         const double facing = normal.length2() > 0 ? std::fabs(normal.dot(ray)) : 1.0;
         std::pair<double, int32_t> entry{std::pow(facing, kSquareness), static_cast<int32_t>(k)};
+        if (entry.first > best[0].first) away[static_cast<std::size_t>(v)] = normal.dot(ray) < 0 ? 1 : -1;
         for (auto& place : best)
           if (entry.first > place.first) std::swap(entry, place);
       }
@@ -122,6 +149,10 @@ void TextureBlend::weighVertices() {
       }
     }
   });
+  // The normals point inward (the Mesher's do) when most vertices face away from the frames that see them best.
+  int64_t votes = 0;
+  for (const int8_t a : away) votes += a;
+  inwardSign_ = votes >= 0 ? 1.0 : -1.0;
 }
 
 // The colour of a point no frame sees: the frame farthest out along the
@@ -163,14 +194,15 @@ void TextureBlend::paintTriangle(int32_t t) {
       it->second[c] = own.weight[i];
     }
   }
-  // The Mesher's normals point inward, away from the frames that see the surface.
+  // Inward, away from the frames that see the surface, whichever way the mesh's normals point.
   Imath::V3d inward(0.0);
   for (std::size_t c = 0; c < 3; ++c) {
     const float* m = normals_.data() + 3 * static_cast<std::ptrdiff_t>(corner[c]);
     inward += Imath::V3d(m[0], m[1], m[2]);
   }
-  inward.normalize();
+  inward = inward.normalized() * inwardSign_;
   const int channels = yuyv_ ? 4 : 1;
+  std::vector<FrameSample> samples;
   const Imath::V2i origin = atlas_.cellOrigin(t);
   float* pixels = image_.as<float>();
   for (int32_t j = 0; j < atlas_.cell; ++j)
@@ -178,17 +210,15 @@ void TextureBlend::paintTriangle(int32_t t) {
       const Imath::V2d w = atlas_.weightsAt(i, j);
       const std::array<double, 3> b = {1 - w.x - w.y, w.x, w.y};
       const Imath::V3d point = p[0] * b[0] + p[1] * b[1] + p[2] * b[2];
-      Colour sum{};
-      double total = 0;
+      samples.clear();
       for (const auto& [k, weights] : frames) {
         const double weight = b[0] * weights[0] + b[1] * weights[1] + b[2] * weights[2];
         const BlendView& view = views_[static_cast<std::size_t>(k)];
         const ViewPoint seen = viewPoint(view.camera.matrix, point);
         if (!(weight > 0) || !depths_[static_cast<std::size_t>(k)]->sees(seen, tolerance_)) continue;
-        sum += frameColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel)) * weight;
-        total += weight;
+        samples.push_back({sharpenedColour(view.samples, width_, height_, yuyv_, view.lens.rawPixel(seen.pixel)), weight});
       }
-      sum = total > 0 ? sum * (1 / total) : unseenColour(point, inward);
+      const Colour sum = samples.empty() ? unseenColour(point, inward) : agreedColour(samples, kAgreementSpread);
       const std::size_t texel = static_cast<std::size_t>(origin.y + j) * static_cast<std::size_t>(atlas_.width) +
                                 static_cast<std::size_t>(origin.x + i);
       std::copy_n(sum.begin(), channels, pixels + texel * static_cast<std::size_t>(channels));

@@ -13,9 +13,15 @@
 // jumps between neighbouring vertices. A texel's point on its triangle
 // takes the corners' weights interpolated, drops the frames that do not see
 // that point itself, and mixes the colours those frames show at it (lens
-// included: lens_model.h). A point no frame sees takes the colour the frame
-// farthest out on its surface's outward side shows there (the Mesher's
-// normals point inward).
+// included: lens_model.h; sharpened: sharpenedColour) by agreement: a frame
+// whose colour there lies far from the frames' robust centre loses its
+// weight (colour_agreement.h), so a frame that sees the page past the
+// object's rim, or another part of it, does not paint the point. A point no
+// frame sees takes the colour the frame farthest out on its surface's
+// outward side shows there. Which side is outward is learnt from the
+// frames: the normals point inward (as the Mesher's do) when at most
+// vertices they point away from the frame that sees the vertex best; so a
+// surface may wind its triangles either way, as long as all alike.
 //
 // Mesh coordinates are board cells from the cube's corner, as the Mesher's
 // (texture_mapping.h); the texture image keeps the shape of the stacked
@@ -37,7 +43,8 @@
 
 namespace quorel {
 
-inline constexpr int kBlendedViews = 3;   // frames kept at each vertex
+// Frames kept at each vertex: three to blend and a fourth to vote where they disagree.
+inline constexpr int kBlendedViews = 4;
 inline constexpr double kSquareness = 2;  // power of the cosine in a frame's weight
 
 // One frame the colour is taken from: its camera for the mesh, its lens
@@ -56,6 +63,11 @@ struct BlendView {
 // first channel.
 std::array<float, 4> frameColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
                                  const Imath::V2d& raw);
+// frameColour with the blur of the frame's pixels and of the bilinear
+// reading taken back (an unsharp mask a pixel wide), each channel kept
+// within the range frameColour gives at `raw` and a pixel to each side.
+std::array<float, 4> sharpenedColour(std::span<const uint16_t> samples, int32_t width, int32_t height, bool yuyv,
+                                     const Imath::V2d& raw);
 
 class TextureBlend {
  public:
@@ -63,7 +75,7 @@ class TextureBlend {
   static constexpr int32_t kPieces = 8;
 
   // `vertices` (3 x N floats), `triangles` (3 x T indices below N) and
-  // `normals` (3 x N, any length, pointing inward) of the mesh; `views` of W x H
+  // `normals` (3 x N, any length, all inward or all outward) of the mesh; `views` of W x H
   // frames; `tolerance`: how far behind the nearest surface at its pixel a
   // point still counts as seen (mesh units). The spans must outlive the
   // blend. `atlas` must hold T cells.
@@ -101,6 +113,7 @@ class TextureBlend {
   double tolerance_;
   std::vector<std::unique_ptr<ViewDepth>> depths_;
   std::vector<VertexViews> weights_;
+  double inwardSign_ = 1;  // -1 where the mesh's normals point outward
   cArray image_;
   cArray coordinates_;
   int32_t piece_ = 0;

@@ -8,6 +8,7 @@
 
 #include "mesh/colour_conversion.h"
 #include "mesh/io/mesh_texture.h"
+#include "quorel/numbers.h"
 #include "tools/surface_fit/triangle_parts.h"
 #include "tools/synth/solid_parts.h"
 
@@ -58,6 +59,31 @@ double distanceToPaint(const V3& colour, const V3& paint, const synth::RenderSet
   return distanceToSegment(colour, seenColour(paint, kDimmest, render), seenColour(paint, 1.0, render));
 }
 
+// Whether a paint other than `truth` lies within `reach` of the true
+// surface point `at` (outward normal `outward`), along the surface's plane.
+bool otherPaintNear(const synth::Paint& paint, const V3& at, const V3& outward, const V3& truth, double reach) {
+  constexpr int kDirections = 8;
+  const V3 side = std::fabs(outward.x) < 0.9 ? outward.cross(V3(1, 0, 0)).normalized() : outward.cross(V3(0, 1, 0)).normalized();
+  const V3 up = outward.cross(side);
+  for (double r = reach / 2; r <= reach; r += reach / 2)
+    for (int k = 0; k < kDirections; ++k) {
+      const double a = 2 * kPi * k / kDirections;
+      if (synth::paintAt(paint, at + (side * std::cos(a) + up * std::sin(a)) * r, V3(0.0)) != truth) return true;
+    }
+  return false;
+}
+
+double& missClass(TextureMisses& m, double outwardZ, double offVoxels, bool nearBorder) {
+  if (outwardZ < kFacingDown) return m.facingDown;
+  if (offVoxels > kOffSurfaceVoxels) return m.offSurface;
+  if (nearBorder) return m.nearBorder;
+  return m.elsewhere;
+}
+
+void scale(TextureMisses& m, double by) {
+  for (double* v : {&m.facingDown, &m.offSurface, &m.nearBorder, &m.elsewhere}) *v *= by;
+}
+
 }  // namespace
 
 bool hasTwoPaints(const synth::Paint& paint) {
@@ -79,6 +105,7 @@ TextureFit fitTextureToObject(const pnt& mesh, const synth::ObjectShape& shape, 
     return V3(p[0], p[1], p[2]);
   };
   double total = 0, judged = 0, right = 0;
+  TextureMisses misses, classes;
   const int32_t* index = verti.as<int32_t>();
   for (int64_t t = 0; t + 2 < verti.count(); t += 3) {
     Triangle triangle, texels;
@@ -93,18 +120,26 @@ TextureFit fitTextureToObject(const pnt& mesh, const synth::ObjectShape& shape, 
       for (int step = 0; step < kNearestSteps; ++step)
         nearest -= outwardAt(parts, nearest, kGradientStepVoxels * voxel) * signedDistanceTo(parts, nearest);
       if ((nearest - p).length() > tolerance * voxel) return;
-      if (outwardAt(parts, nearest, kGradientStepVoxels * voxel).z < kFacingPage) return;
+      const V3 outward = outwardAt(parts, nearest, kGradientStepVoxels * voxel);
+      if (outward.z < kFacingPage) return;
       judged += area;
       const V3 at = texels[0] * (1 - w.x - w.y) + texels[1] * w.x + texels[2] * w.y;
       const std::array<uint8_t, 4> bytes = texelColour(texture, static_cast<float>(at.x), static_cast<float>(at.y));
       const V3 colour = V3(bytes[0], bytes[1], bytes[2]) / 255.0;
       const V3 truth = synth::paintAt(shape.paint, nearest, V3(0.0));
       const V3 other = truth == shape.paint.first ? shape.paint.second : shape.paint.first;
-      if (distanceToPaint(colour, truth, render) < distanceToPaint(colour, other, render)) right += area;
+      const bool isRight = distanceToPaint(colour, truth, render) < distanceToPaint(colour, other, render);
+      if (isRight) right += area;
+      const bool border = otherPaintNear(shape.paint, nearest, outward, truth, kBorderVoxels * voxel);
+      const double off = (nearest - p).length() / voxel;
+      missClass(classes, outward.z, off, border) += area;
+      if (!isRight) missClass(misses, outward.z, off, border) += area;
     });
   }
   if (judged == 0) return {};
-  return {right / judged, judged / total};
+  scale(misses, 1 / judged);
+  scale(classes, 1 / judged);
+  return {right / judged, judged / total, misses, classes};
 }
 
 }  // namespace quorel

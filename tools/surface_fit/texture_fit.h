@@ -24,10 +24,29 @@
 
 namespace quorel {
 
+// Where the judged area shows the wrong paint, as shares of the judged
+// area, each wrong sample counted under the first of these that holds:
+struct TextureMisses {
+  double facingDown = 0;  // the true surface faces down past kFacingDown: cameras above see it at a graze
+  double offSurface = 0;  // the mesh stands more than kOffSurfaceVoxels off the true surface
+  double nearBorder = 0;  // the other paint lies within kBorderVoxels on the true surface
+  double elsewhere = 0;   // none of these: a frame that shows something else there
+};
+
 struct TextureFit {
   double right = 0;   // 0..1: share of the judged area showing the right paint
   double judged = 0;  // 0..1: share of the mesh's area judged
+  TextureMisses misses;  // sums to 1 - right
+  TextureMisses area;    // the judged area in each of the misses' classes, shares of the judged area
 };
+
+// The classes of the misses: a true outward normal's least z for a surface
+// the 45-degree cameras still see at under 75 degrees; the mesh's stand-off
+// beyond a voxel and a half (half of the judged tolerance); the reach of a
+// frame's pixel blur and of a misplaced pose (two voxels, about two pixels).
+inline constexpr double kFacingDown = -0.5;
+inline constexpr double kOffSurfaceVoxels = 1.5;
+inline constexpr double kBorderVoxels = 2.0;
 
 // The least share of full light a lit surface gets in a frame: the
 // renderer's ambient light (0.35) in a frame corner (80 % of the centre's

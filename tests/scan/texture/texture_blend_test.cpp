@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -77,19 +79,51 @@ TEST(TextureAtlas, EveryTexelOfACellStandsForAPointOfItsTriangle) {
   }
 }
 
+// A grey frame dark left of column 8 and light from it on: sharpened, a
+// reading half a pixel or more off the step comes nearer to its side's grey
+// than the bilinear reading does, and no reading leaves the two greys'
+// range; a flat frame reads its own grey.
+TEST(SharpenedColour, TakesBackThePixelsBlurWithoutOvershoot) {
+  constexpr int32_t w = 16, h = 4;
+  constexpr uint16_t kDark = 32768 + 20, kLight = 32768 + 230;
+  std::vector<uint16_t> step(w * h), flat(w * h, kLight);
+  for (int32_t i = 0; i < w * h; ++i) step[static_cast<std::size_t>(i)] = i % w < 8 ? kDark : kLight;
+  const float dark = greyTexel(kDark), light = greyTexel(kLight);
+  for (const double x : {5.0, 6.3, 6.6, 7.0, 7.4, 7.5, 7.6, 8.0, 8.4, 9.0, 10.0}) {
+    const Imath::V2d at(x, 1.5);
+    const float blurred = frameColour(step, w, h, false, at)[0], sharp = sharpenedColour(step, w, h, false, at)[0];
+    EXPECT_GE(sharp, dark - 1e-6f) << x;
+    EXPECT_LE(sharp, light + 1e-6f) << x;
+    if (x <= 7.0) {
+      EXPECT_LE(sharp - dark, blurred - dark + 1e-6f) << x;
+    }
+    if (x >= 8.0) {
+      EXPECT_LE(light - sharp, light - blurred + 1e-6f) << x;
+    }
+  }
+  // Half a pixel off the step, where the bilinear reading is a quarter of the way across, the
+  // sharpened one is nearer the side it lies on.
+  EXPECT_LT(sharpenedColour(step, w, h, false, {7.25, 1.5})[0] - dark, frameColour(step, w, h, false, {7.25, 1.5})[0] - dark);
+  EXPECT_FLOAT_EQ(sharpenedColour(flat, w, h, false, {3.3, 2.2})[0], light);
+}
+
 constexpr int32_t kW = 320, kH = 240;
+constexpr uint16_t kPaperYuyv = (128 << 8) | 220;  // no colour (U = V = 128), luma 220
 
 // The blend of `cameras`' frames of `shape` onto `mesh`, and what it needs to
 // judge the texels against the truth.
 class BlendedScene {
  public:
-  BlendedScene(const synth::ObjectShape& shape, std::vector<synth::SynthCamera> cameras, const TestMesh& mesh)
+  // A frame of `spoiled` (none by default) shows plain white paper all over instead.
+  BlendedScene(const synth::ObjectShape& shape, std::vector<synth::SynthCamera> cameras, const TestMesh& mesh,
+               std::size_t spoiled = SIZE_MAX)
       : shape_(shape), cameras_(std::move(cameras)), mesh_(mesh) {
     std::vector<BlendView> views;
     synth::RenderSettings render;
     render.supersample = 2;
     for (std::size_t k = 0; k < cameras_.size(); ++k) {
       samples_.push_back(synth::frameSamples(synth::renderFrame(cameras_[k], shape, render, k), synth::SampleFormat::Yuyv));
+      if (k == spoiled) std::fill_n(samples_.back().as<uint16_t>(), kW * kH, kPaperYuyv);
       const CameraPose pose = cameras_[k].detectionPose();
       views.push_back({textureCamera(kW, kH, pose, cube_), LensModel::ofPose(pose, kW),
                        std::span<const uint16_t>(samples_.back().as<uint16_t>(), static_cast<std::size_t>(kW * kH))});
@@ -219,6 +253,40 @@ TEST(TextureBlend, TheSeamBetweenTwoFramesShowsNoThirdColour) {
   EXPECT_GT(both, 100);  // the seam is there: a face both frames see
 }
 
+// Four frames see a box's top from round it, each as squarely as the
+// others; one of them shows plain paper where the box is (as a frame that
+// sees the page past the object's rim does). The top keeps the paint the
+// other three show: no texel takes the odd frame's share of white.
+TEST(TextureBlend, AFrameWhoseColourDisagreesWithTheOthersDoesNotPaintThePoint) {
+  const V3 lo(4.3, 2.2, 0), hi(6.7, 3.8, 1.1);  // the top off the print's borders in height
+  const synth::ObjectShape shape = boxesPainted({{lo, hi}}, synth::PaintKind::Checker, 0.6);
+  TestMesh mesh;
+  mesh.addBox(lo, hi, BlendedScene::corner(), 0.1);
+  std::vector<synth::SynthCamera> cameras;
+  for (const double azimuth : {20.0, 110.0, 200.0, 290.0}) cameras.push_back(orbitCamera(azimuth, kW, kH, 0.5, 55, 14));
+  const BlendedScene scene(shape, cameras, mesh, 2);
+  const auto toPaint = [](const V3& colour, const V3& paint) {
+    const V3 dim = seenPaint(paint, 0.25), full = seenPaint(paint, 1.0);
+    const double along = std::clamp((colour - dim).dot(full - dim) / (full - dim).length2(), 0.0, 1.0);
+    return (colour - (dim + (full - dim) * along)).length();
+  };
+  constexpr double kFromBorder = 0.08;  // cells: off the print's borders, which the frames blur
+  constexpr double kFromEdge = 0.15;    // cells: off the box's rims
+  constexpr double kShading = 0.1;      // the rendered paint's shading beyond its dim .. full line, and noise
+  int judged = 0;
+  scene.forTexels([&](const V3& p, const V3& colour) {
+    if (std::fabs(p.z - hi.z) > 1e-6 || p.x < lo.x + kFromEdge || p.x > hi.x - kFromEdge || p.y < lo.y + kFromEdge ||
+        p.y > hi.y - kFromEdge)
+      return;
+    const V3 truth = synth::paintAt(shape.paint, p, V3(0.0));
+    for (const V3& step : {V3(kFromBorder, 0, 0), V3(-kFromBorder, 0, 0), V3(0, kFromBorder, 0), V3(0, -kFromBorder, 0)})
+      if (synth::paintAt(shape.paint, p + step, V3(0.0)) != truth) return;
+    ++judged;
+    EXPECT_LT(toPaint(colour, truth), kShading) << "at " << p << ": " << colour;
+  });
+  EXPECT_GT(judged, 1000);
+}
+
 // A tall red box stands in front of a low green one for the second frame;
 // the first sees the low box's top whole. Where the tall box hides that top
 // from the second frame, the top keeps the green the first frame shows.
@@ -309,6 +377,36 @@ TEST(MeshTexturing, TheAtlasWhenItHoldsEveryTriangleElseTheStackedFrames) {
         }
       }
   }
+}
+
+}  // namespace
+
+}  // namespace quorel
+
+namespace quorel {
+
+namespace {
+
+// The texture must not depend on which way a surface's triangles are
+// wound: another surface method may make them face outward. Two boxes
+// seen from two sides, where parts of the low box's sides no frame sees,
+// give the same texels with the normals flipped.
+TEST(TextureBlend, TheSameColoursWhicheverWayTheNormalsPoint) {
+  const std::vector<std::pair<V3, V3>> boxes = {{V3(2.2, 2.2, 0), V3(3.8, 3.8, 1.9)}, {V3(4.2, 2.2, 0), V3(5.8, 3.8, 1.0)}};
+  const synth::ObjectShape shape = boxesPainted(boxes, synth::PaintKind::Checker, 0.5);
+  TestMesh inward;
+  for (const auto& [lo, hi] : boxes) inward.addBox(lo, hi, BlendedScene::corner(), 0.2);
+  TestMesh outward = inward;
+  for (float& n : outward.normals) n = -n;
+  const std::vector<synth::SynthCamera> cameras = {orbitCamera(0, kW, kH, 0.5, 30, 14), orbitCamera(180, kW, kH, 0.5, 30, 14)};
+  std::vector<V3> colours;
+  BlendedScene(shape, cameras, inward).forTexels([&](const V3&, const V3& colour) { colours.push_back(colour); });
+  std::size_t i = 0, differ = 0;
+  BlendedScene(shape, cameras, outward).forTexels([&](const V3&, const V3& colour) {
+    differ += (colour - colours.at(i++)).length() > 1e-6;
+  });
+  EXPECT_EQ(i, colours.size());
+  EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -78,12 +78,22 @@ TEST(TextureFit, JudgesTheShownPaintWhateverItsShade) {
       {"the paints swapped", 1.0, true, 0, 0.0, 0.03, 0.95},
       {"two voxels off: judged", 1.0, false, 2, 0.9, 1.0, 0.9},
   };
+  const auto sum = [](const TextureMisses& m) { return m.facingDown + m.offSurface + m.nearBorder + m.elsewhere; };
   for (const Case& c : cases) {
     const TextureFit fit =
         fitTextureToObject(paintedBox(shape, lo, hi, c.light, c.swapped, c.growVoxels * kVoxel), shape, {}, V3(0.0), kVoxel);
     EXPECT_GE(fit.right, c.leastRight) << c.what;
     EXPECT_LE(fit.right, c.mostRight) << c.what;
     EXPECT_GE(fit.judged, c.leastJudged) << c.what;
+    // The misses by cause add up to the wrong share, their classes to the judged area; a mesh
+    // grown by more than the stand-off class's bound stands off everywhere, a true one nowhere,
+    // and the bands' borders are there.
+    EXPECT_NEAR(sum(fit.misses), 1 - fit.right, 1e-9) << c.what;
+    EXPECT_NEAR(sum(fit.area), 1, 1e-9) << c.what;
+    EXPECT_NEAR(fit.area.offSurface, c.growVoxels > kOffSurfaceVoxels ? 1 : 0, 0.02) << c.what;
+    if (c.growVoxels == 0) {
+      EXPECT_GT(fit.area.nearBorder, 0.05) << c.what;
+    }
   }
   // Beyond the tolerance nothing is judged.
   EXPECT_EQ(fitTextureToObject(paintedBox(shape, lo, hi, 1.0, false, 5 * kVoxel), shape, {}, V3(0.0), kVoxel).judged,
