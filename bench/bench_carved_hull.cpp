@@ -1,6 +1,7 @@
 // The carving alone, on 120 rendered frames of a box round the page at their
 // true poses (camera 45 degrees above it, as bench_surface_methods): each
-// frame's page mask, and the hull of all frames, carved and also refined
+// frame's page mask (by grey and by pattern), and the hull of all frames,
+// carved (by grey and by pattern) and also refined
 // (its wall time and the processor time of all its threads). No display
 // needed:
 //   build/release/bench/bench_carved_hull
@@ -12,7 +13,9 @@
 
 #include "detect/detection.h"
 #include "scan/carve/carved_hull.h"
+#include "scan/carve/frame_pixels.h"
 #include "scan/carve/page_mask.h"
+#include "scan/carve/page_pattern.h"
 #include "quorel/chain.h"
 #include "tools/synth/frame_samples.h"
 #include "tools/synth/synth_scan.h"
@@ -62,12 +65,27 @@ void BM_PageMask(benchmark::State& state) {
 }
 BENCHMARK(BM_PageMask)->Unit(benchmark::kMillisecond);
 
+// The page told by its pattern (page_pattern.h), over the cube's outline as
+// the carving asks for it.
+void BM_PatternMask(benchmark::State& state) {
+  const Frames& frames = renderedFrames();
+  int i = 0;
+  for (auto _ : state) {
+    const StoredFrame& frame = frames.stored[static_cast<std::size_t>(i)];
+    const PageMask mask = patternMask(framePixels(frame.samples(), frames.shape.width, frames.shape.height, true),
+                                      frame.pose, BoardSize{});
+    benchmark::DoNotOptimize(mask.classes.data());
+    i = (i + 1) % kFrames;
+  }
+}
+BENCHMARK(BM_PatternMask)->Unit(benchmark::kMillisecond);
+
 // The hull carved, and with `refined` its edge voxels refined too.
-void carveHull(benchmark::State& state, bool refined) {
+void carveHull(benchmark::State& state, bool refined, PageEvidence evidence = PageEvidence::Grey) {
   const Frames& frames = renderedFrames();
   for (auto _ : state) {
     const std::clock_t start = std::clock();
-    CarvedHull hull{CubePlacement{}};
+    CarvedHull hull{CubePlacement{}, kHullSide, evidence};
     hull.carve(frames.stored, frames.indices, frames.shape);
     if (refined) hull.refine();
     // The processor time of all the carving threads: steadier than the
@@ -82,6 +100,9 @@ BENCHMARK(BM_CarveHull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CarveAndRefineHull(benchmark::State& state) { carveHull(state, true); }
 BENCHMARK(BM_CarveAndRefineHull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CarveHullByPattern(benchmark::State& state) { carveHull(state, false, PageEvidence::Pattern); }
+BENCHMARK(BM_CarveHullByPattern)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -18,6 +18,10 @@ struct FramePixels {
   }
 };
 
+// The luma at (x, y), pixels, bilinear between the pixels' centres (clamped
+// to the frame).
+float lumaAt(const FramePixels& pixels, double x, double y);
+
 // `samples`: a tUshort array of width x height, checked by the caller: YUYV
 // byte pairs when `yuyv`, else grey levels offset by 0x8000.
 FramePixels framePixels(const cArray& samples, int32_t width, int32_t height, bool yuyv);

@@ -34,4 +34,11 @@ Imath::V2d PageHomography::pageAt(const Imath::V2d& corrected) const {
   return page;
 }
 
+Imath::V2d PageHomography::pixelAt(const Imath::V2d& page) const {
+  double p[3];
+  for (int r = 0; r < 3; ++r) p[r] = h_[r][0] * page.x + h_[r][1] * page.y + h_[r][2];
+  if (!valid_ || !(p[2] > 0)) return Imath::V2d(NAN, NAN);
+  return Imath::V2d(viewport_[0] + viewport_[2] * (1 + p[0] / p[2]) / 2, viewport_[1] + viewport_[3] * (1 + p[1] / p[2]) / 2);
+}
+
 }  // namespace quorel

@@ -16,6 +16,8 @@ class PageHomography {
   explicit PageHomography(const PoseMatrix& model);
   // NaN where the pixel's ray misses the page in front of the camera.
   Imath::V2d pageAt(const Imath::V2d& corrected) const;
+  // The lens-corrected pixel of a page point; NaN behind the camera.
+  Imath::V2d pixelAt(const Imath::V2d& page) const;
 
  private:
   std::array<double, 4> viewport_;

@@ -8,6 +8,8 @@
 #include "geometry/lens_model.h"
 #include "geometry/pose_matrix.h"
 #include "scan/carve/page_homography.h"
+#include "scan/carve/pattern_border.h"
+#include "scan/carve/square_runs.h"
 
 namespace quorel {
 
@@ -16,26 +18,17 @@ namespace {
 // White paper counted around the squares: every printout keeps this much.
 constexpr double kMarginCells = 0.5;
 // Pixels: a border is tested at pixels whose centre lies this near it (the
-// pixel spans it), by the luma this far to either side along its normal
-// (beyond the blur of a webcam's lens, within the square on either side).
-// The pixel itself must show the mix of the two sides that its place
-// predicts (its share of the bright side, as a pixel's area takes it),
-// within kPlaceShare of the rise: an object's outline or its print seldom
-// crosses there.
-constexpr double kBorderReach = 0.5, kSideStep = 2.0, kPlaceShare = 0.25;
+// pixel spans it), by the luma kSideStep to either side (pattern_border.h).
+constexpr double kBorderReach = 0.5;
 // Pixels: near two borders at once (a corner of squares) the sides mix.
 constexpr double kCornerClear = 3.0;
 // Pixels: a flat stretch of the page lies at least this far from a border.
 constexpr double kFlatClear = 2.5;
 // Shares of the frame's contrast: a border across which the luma rises by
-// kProofShare proves the page (a shadow takes at most half the light), and
-// one across which it rises by less than kMissingShare is missing. The dark
-// side lies within kDarkShare of the ink; flat ink brighter by kBrightInkShare,
+// less than kMissingShare is missing. Flat ink brighter by kBrightInkShare,
 // or paper brighter by kBrightPaperShare, is something in front.
-constexpr double kProofShare = 0.35, kMissingShare = 0.12, kDarkShare = 0.5;
+constexpr double kMissingShare = 0.12;
 constexpr double kBrightInkShare = 0.5, kBrightPaperShare = 0.25;
-// The page is grey: chroma this far from neutral is not the page.
-constexpr int kGreyChroma = 14;
 // The frame's contrast is the upper quartile of the rises across its
 // borders (most borders in view are not hidden); with fewer border pixels,
 // or a contrast under kLeastContrast grey levels, the frame proves nothing.
@@ -67,15 +60,6 @@ struct BorderPixel {
   float brightShare;  // the share of the pixel on the bright side, 0 .. 1
   uint8_t chroma;
 };
-
-float lumaAt(const FramePixels& pixels, double x, double y) {
-  const int32_t x0 = std::clamp(static_cast<int32_t>(std::floor(x)), 0, pixels.width - 2);
-  const int32_t y0 = std::clamp(static_cast<int32_t>(std::floor(y)), 0, pixels.height - 2);
-  const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
-  const auto l = [&](int32_t i, int32_t j) { return static_cast<double>(pixels.luma[pixels.index(i, j)]); };
-  return static_cast<float>((l(x0, y0) * (1 - fx) + l(x0 + 1, y0) * fx) * (1 - fy) +
-                            (l(x0, y0 + 1) * (1 - fx) + l(x0 + 1, y0 + 1) * fx) * fy);
-}
 
 double quantile(std::vector<float> values, double share) {
   const auto at = values.begin() + static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
@@ -137,6 +121,7 @@ PageMask patternMask(const FramePixels& pixels, const CameraPose& pose, const Bo
   const auto pageAt = [&](int32_t x, int32_t y) { return homography.pageAt(lens.correctedPixel(Imath::V2d(x, y))); };
   std::vector<BorderPixel> borders;
   std::vector<std::pair<std::size_t, Printed>> flats;
+  std::vector<std::pair<std::size_t, Imath::V2d>> insides;  // pixels off the borders: the page point each shows
   for (int32_t y = y0; y < y1; ++y) {
     Imath::V2d p = pageAt(x0, y);
     for (int32_t x = x0; x < x1; ++x) {
@@ -154,9 +139,10 @@ PageMask patternMask(const FramePixels& pixels, const CameraPose& pose, const Bo
         const auto share = static_cast<float>(0.5 - view.borderDistance);  // of the other side
         borders.push_back({i, ownDark ? own : other, ownDark ? other : own, pixels.luma[i], ownDark ? share : 1 - share,
                            pixels.chroma[i]});
-      } else if (view.borderDistance >= kFlatClear) {
-        flats.emplace_back(i, view.printed);
+        continue;
       }
+      if (view.borderDistance >= kFlatClear) flats.emplace_back(i, view.printed);
+      insides.emplace_back(i, here);
     }
   }
   if (borders.size() < kLeastBorderPixels) return mask;
@@ -168,12 +154,11 @@ PageMask patternMask(const FramePixels& pixels, const CameraPose& pose, const Bo
   for (const BorderPixel& b : borders)
     if (b.bright - b.dark >= 0.5 * contrast) darks.push_back(b.dark), brights.push_back(b.bright);
   const double ink = quantile(darks, 0.5), paper = quantile(brights, 0.5);
+  const PatternLevels levels{ink, paper, contrast};
   for (const BorderPixel& b : borders) {
-    const double rise = b.bright - b.dark;
-    if (rise < kMissingShare * contrast)
+    if (b.bright - b.dark < kMissingShare * contrast)
       mask.classes[b.index] = PageClass::NotPage;
-    else if (rise >= kProofShare * contrast && b.dark <= ink + kDarkShare * contrast && b.chroma <= kGreyChroma &&
-             std::fabs(b.own - (b.dark + b.brightShare * rise)) <= kPlaceShare * rise)
+    else if (borderProven(levels, b.dark, b.bright, b.own, b.brightShare, b.chroma))
       mask.classes[b.index] = PageClass::Page;
   }
   for (const auto& [i, printed] : flats) {
@@ -182,6 +167,9 @@ PageMask patternMask(const FramePixels& pixels, const CameraPose& pose, const Bo
                                                 : luma > paper + kBrightPaperShare * contrast;
     if (bright || pixels.chroma[i] > kGreyChroma) mask.classes[i] = PageClass::NotPage;
   }
+  const SquareRuns runs(pixels, homography, lens, board, levels, PixelRect{x0, y0, x1, y1});
+  for (const auto& [i, at] : insides)
+    if (mask.classes[i] == PageClass::Unknown && runs.proven(at.x, at.y)) mask.classes[i] = PageClass::Page;
   return mask;
 }
 

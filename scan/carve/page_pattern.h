@@ -4,13 +4,16 @@
 // paper or the ink):
 //   Page     a square's border is seen where the pose puts one, across it
 //            from ink to paper, at the page's contrast (a shadow halves it
-//            at most): the ray from the camera down to the page is empty
+//            at most): the ray from the camera down to the page is empty;
+//            or the pixel lies inside a square whose flat runs through it
+//            along both page axes end at seen borders (square_runs.h)
 //   NotPage  the view contradicts the page: a border predicted there is
 //            missing or reversed, ink shows brighter than ink can (the
 //            object in front of it), the paper brighter than paper (a
 //            highlight), or a colour where the page is grey
 //   Unknown  it proves nothing: a flat stretch that has the paper's or the
-//            ink's grey (a white or black object looks just so), a darker
+//            ink's grey without seen borders at its runs' ends (a white or
+//            black object looks just so), a darker
 //            grey (shadows are darker page), near a corner of squares, or
 //            the frame shows too little of the page to know its contrast
 //   OffPage  the ray meets no printed page (or lies outside the frame)
