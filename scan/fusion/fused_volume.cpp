@@ -134,7 +134,7 @@ bool outermostPeak(const Grid<float>& depth, const Grid<float>& edges, float thr
 }  // namespace
 
 Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, float threshold,
-                          const Grid<uint8_t>& held) {
+                          const Grid<uint8_t>& held, Grid<uint8_t>* peaks) {
   const int32_t n = depth.side;
   Grid<float> fixed(n, std::numeric_limits<float>::quiet_NaN());
   // The space a sample's path crosses to the hull's surface is empty: the
@@ -154,6 +154,7 @@ Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, fl
           const float surface = std::max(d, 0.0f);
           fixed.at(i, j, k) = surface;
           for (const std::size_t at : path) over.cells[at] = std::max(over.cells[at], surface);
+          if (peaks) peaks->at(i, j, k) = 1;
         }
       }
   for (std::size_t at = 0; at < fixed.cells.size(); ++at)

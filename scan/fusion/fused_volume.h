@@ -53,9 +53,10 @@ std::array<double, 3> hullOutward(const Grid<float>& depth, int32_t i, int32_t j
 // `threshold`, no deeper face neighbour above it, and followed down the
 // depth by face steps to a part of the hull's surface no silhouette holds
 // without meeting another shell) that voxel's depth, and the same depth
-// along that path (the space it crosses is empty).
+// along that path (the space it crosses is empty). `peaks`, when given (a
+// grid of the same side, all 0), gets 1 at the peaks (not their paths).
 Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, float threshold,
-                          const Grid<uint8_t>& held);
+                          const Grid<uint8_t>& held, Grid<uint8_t>* peaks = nullptr);
 
 // The fused field: depth - stand-off in solid voxels, kCarvedDepth in
 // carved ones; positive inside, the surface at 0.

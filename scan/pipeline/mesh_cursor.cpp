@@ -79,7 +79,7 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
   // surface, the bound, or the fused surface in place of the Mesher's end
   // and all after the refinement; the normals, the texture image, the
   // texture coordinates.
-  const int32_t completion = fused_ ? 1 + FusedSurfacing::kPieces
+  const int32_t completion = fused_ ? 1 + FusedSurfacing::kPieces + HullBounding::kPieces
                              : this->hull() ? 1 + HullSurfacing::kPieces + HullBounding::kPieces
                                             : 1;
   pieceCount_ = kSlicePieces + piecesFor(toCarve_.size(), kCarvingFramesPerPiece) +
@@ -187,9 +187,12 @@ void MeshCursor::surfaceHull() {
 }
 
 void MeshCursor::bound() {
-  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
+  if (!bounding_)
+    bounding_ = fusing_ ? std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_, fusing_->support())
+                        : std::make_unique<HullBounding>(mesh_, *hull(), hullSurface_);
   if (bounding_->step()) return;
   bounding_.reset();
+  fusing_.reset();
   hullSurface_ = pnt();
   stage_ = Stage::Normals;
 }
@@ -197,13 +200,16 @@ void MeshCursor::bound() {
 void MeshCursor::fuse() {
   if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
   if (fusing_->step()) return;
+  edges_.reset();
+  // The fused surface fills the edge surface's holes where evidence
+  // supports it; without a surface the edge surface stays as it is.
   pnt meshes;
   if (fusing_->mesh().find("meshes", meshes) && meshes.rNsa().size() != 0) {
-    made_ = fusing_->mesh();
-    mesh_ = meshes.item(0);
+    hullSurface_ = meshes.item(0);
+    stage_ = Stage::Bounding;
+    return;
   }
   fusing_.reset();
-  edges_.reset();
   stage_ = Stage::Normals;
 }
 
