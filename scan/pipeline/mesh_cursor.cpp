@@ -69,6 +69,14 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
     toCarve_ = binnedFrames(bins_);
   }
   fused_ = texture.fused && this->hull() != nullptr;
+  // The fused surface takes from the hull its depth and the space its
+  // shells' peaks lie in, which a few frames from all round carve nearly as
+  // well as all of them: the frames spread round the object, the first of
+  // the carving order.
+  if (fused_ && toCarve_.size() > kFusedCarvingFrames) {
+    toCarve_ = carvingOrder(toCarve_);
+    toCarve_.resize(kFusedCarvingFrames);
+  }
   if (fused_) {
     edges_ = std::make_unique<EdgeGrid>(kVolumeSide, this->hull() ? this->hull()->side() : kHullSide);
     edgeThreshold_ = settings.threshold.value_or(Mesher().mesh_thresh);

@@ -40,6 +40,8 @@ struct TextureSource;
 inline constexpr int32_t kSlicesPerPiece = 16;
 inline constexpr int32_t kCarvingFramesPerPiece = 1;
 inline constexpr int32_t kRefiningFramesPerPiece = 4;
+// The frames a fused surface's hull is carved with, at most.
+inline constexpr std::size_t kFusedCarvingFrames = 24;
 
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same
