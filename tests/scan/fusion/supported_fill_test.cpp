@@ -8,8 +8,10 @@
 
 #include <Imath/ImathVec.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,19 +55,17 @@ V3 onBall(double latDegrees, double lonDegrees) {
 // The edges' surface: the ball's band of latitudes -kEdgesUpTo .. kEdgesUpTo,
 // 10 degrees a step, in mesh coordinates (one hull voxel a unit).
 pnt edgeBand() {
-  std::vector<V3> corners;
+  std::vector<float> corners;
   for (double lat = -kEdgesUpTo; lat < kEdgesUpTo; lat += 10)
-    for (double lon = 0; lon < 360; lon += 10) {
-      const V3 a = onBall(lat, lon), b = onBall(lat, lon + 10), c = onBall(lat + 10, lon + 10), d = onBall(lat + 10, lon);
-      corners.insert(corners.end(), {a, b, c, a, c, d});
-    }
+    for (double lon = 0; lon < 360; lon += 10)
+      for (const V3& p : {onBall(lat, lon), onBall(lat, lon + 10), onBall(lat + 10, lon + 10), onBall(lat, lon),
+                          onBall(lat + 10, lon + 10), onBall(lat + 10, lon)})
+        corners.insert(corners.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+  const int32_t count = static_cast<int32_t>(corners.size() / 3);
+  cArray vert(tFloat, 3, count, 1), verti(tInt, 3, count / 3, 1);
+  std::copy(corners.begin(), corners.end(), vert.as<float>());
+  std::iota(verti.as<int32_t>(), verti.as<int32_t>() + count, 0);
   pnt mesh = pnt::make(tNameSpace);
-  cArray vert(tFloat, 3, static_cast<int32_t>(corners.size()), 1);
-  cArray verti(tInt, 3, static_cast<int32_t>(corners.size() / 3), 1);
-  for (std::size_t c = 0; c < corners.size(); ++c) {
-    for (int a = 0; a < 3; ++a) vert.as<float>()[3 * c + a] = static_cast<float>(corners[c][a]);
-    verti.as<int32_t>()[c] = static_cast<int32_t>(c);
-  }
   mesh.addArray("vert", vert);
   mesh.addArray("verti", verti);
   return mesh;
