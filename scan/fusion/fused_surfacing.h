@@ -2,7 +2,9 @@
 // The fused surface of a scan in steps: the hull's solid shares and depth,
 // the silhouettes that hold its surface, the surface's depth where the
 // evidence fixes it, the stand-off filled between (fused_volume.h), and the
-// zero level of the fused field through our marching cubes. Each step is a
+// zero level of the fused field through our marching cubes; the mesh pass
+// takes of it only what lies within kSupportReach of an edge shell's peak
+// (support(), hull_bound.h). Each step is a
 // bounded piece of work, so that the mesh pass can run between the turns
 // of a window's event loop; the steps one after the other make the same
 // mesh as any other split.

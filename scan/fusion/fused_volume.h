@@ -8,7 +8,8 @@
 // the object's surface lies at depth 0 there. Where the back-projected
 // edges rise above the Mesher's threshold inside the hull, the outermost
 // peak of the edge shell is the object's surface (a print, a rim, a fold
-// the silhouettes never show): the surface lies at that voxel's depth.
+// the silhouettes never show): the surface lies at the peak's depth,
+// between voxel centres where the shell's profile puts it.
 // Between these samples the surface's depth, the stand-off of the object
 // from its hull, is the smoothest field that takes those values
 // (harmonic_fill.h): a loose part of the hull that no evidence holds moves
