@@ -6,6 +6,7 @@
 
 #include "detect/cpu_det.h"
 #include "detect/detection.h"
+#include "quorel/block_reserve.h"
 #include "quorel/chain.h"
 #include "quorel/diag.h"
 #include "quorel/scope_timer.h"
@@ -50,7 +51,10 @@ void FrameIntake::startStream(const pnt& message) {
   if (observer_ != nullptr) observer_->streamCleared();
   // A long stream's frames are hundreds of megabytes in blocks the
   // allocator keeps for reuse once it has seen them freed: give the pages
-  // back, so that a short stream after a long one does not keep its memory.
+  // back, so that a short stream after a long one does not keep its memory
+  // (the work images' kept blocks too: the new stream's detector maps its
+  // own).
+  releaseReservedBlocks();
   ::malloc_trim(0);
   const StreamShape shape = checkStreamHeader(message);
   auto newDetector = std::make_unique<CpuDet>(nextCube_.board);

@@ -64,6 +64,15 @@ TriangleMesh fusedMesh(const Grid<float>& field, const Imath::V3d& voxel) {
   return meshOfRoot(end);
 }
 
+Grid<float> fillRegion(const Grid<float>& solid, const Grid<uint8_t>& peaks) {
+  Grid<uint8_t> near = peaks;
+  dilate(near, kSupportReach + kFillMargin);
+  Grid<float> region(solid.side, 0.0f);
+  for (std::size_t at = 0; at < region.cells.size(); ++at)
+    if (near.cells[at] != 0) region.cells[at] = solid.cells[at];
+  return region;
+}
+
 Grid<float> hullSolid(const CarvedHull& hull) {
   const int32_t n = hull.side();
   // Standing as surely as carved space is empty: the one rule's threshold,
@@ -127,7 +136,7 @@ Grid<uint8_t> heldSurface(const CarvedHull& hull, const Grid<float>& depth) {
 }
 
 FusedSurfacing::FusedSurfacing(const CarvedHull& hull, const Grid<float>& edges, float threshold)
-    : hull_(hull), edges_(edges), threshold_(threshold), solid_(1), depth_(1), held_(1) {}
+    : hull_(hull), edges_(edges), threshold_(threshold), solid_(1), depth_(1), held_(1), support_(1) {}
 
 FusedSurfacing::~FusedSurfacing() = default;
 
@@ -142,11 +151,15 @@ bool FusedSurfacing::step() {
       held_ = heldSurface(hull_, depth_);
       stage_ = Stage::Fixed;
       break;
-    case Stage::Fixed:
-      fill_ = std::make_unique<HarmonicFill>(solid_, surfaceDepths(depth_, edges_, threshold_, held_));
+    case Stage::Fixed: {
+      support_ = Grid<uint8_t>(depth_.side);
+      const Grid<float> fixed = surfaceDepths(depth_, edges_, threshold_, held_, &support_);
       held_ = Grid<uint8_t>(1);
+      fill_ = std::make_unique<HarmonicFill>(fillRegion(solid_, support_), fixed);
+      dilate(support_, kSupportReach);
       stage_ = Stage::Fill;
       break;
+    }
     case Stage::Fill:
       if (!fill_->iterate(kFillIterationsPerStep) || fill_->iterations() >= kMostFillIterations)
         stage_ = Stage::Extract;

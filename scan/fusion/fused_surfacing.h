@@ -2,7 +2,9 @@
 // The fused surface of a scan in steps: the hull's solid shares and depth,
 // the silhouettes that hold its surface, the surface's depth where the
 // evidence fixes it, the stand-off filled between (fused_volume.h), and the
-// zero level of the fused field through our marching cubes. Each step is a
+// zero level of the fused field through our marching cubes; the mesh pass
+// takes of it only what lies within kSupportReach of an edge shell's peak
+// (support(), hull_bound.h). Each step is a
 // bounded piece of work, so that the mesh pass can run between the turns
 // of a window's event loop; the steps one after the other make the same
 // mesh as any other split.
@@ -25,6 +27,15 @@ namespace quorel {
 // spreads about a voxel per iteration, so a few hull widths are plenty.
 inline constexpr int32_t kFillIterationsPerStep = 40;
 inline constexpr int32_t kMostFillIterations = 400;
+// Hull voxels from the peak of an edge shell within which the fused
+// surface counts as supported by evidence: farther, the field is a guess
+// between samples, and where the hull is loose that guess is the hull.
+// The silhouettes' samples shape the field but support nothing alone: a
+// hull of the page's pattern stands loose even where one holds it.
+inline constexpr int32_t kSupportReach = 1;
+// Hull voxels beyond that reach over which the stand-off is still solved,
+// so that the field within the reach feels the samples round it.
+inline constexpr int32_t kFillMargin = 3;
 
 // The mesh of a fused field (fused_volume.h) over a side^3 grid whose
 // voxels measure `voxel` (board cells per axis), closed (the grid's
@@ -47,6 +58,9 @@ class FusedSurfacing {
   bool step();
   // Once the steps are done: the mesh (fusedMesh).
   const TriangleMesh& mesh() const { return mesh_; }
+  // Once the steps are done: the voxels within kSupportReach of an edge
+  // shell's peak, where the mesh may take the fused surface.
+  const Grid<uint8_t>& support() const { return support_; }
 
  private:
   enum class Stage { Depth, Held, Fixed, Fill, Extract, Done };
@@ -57,10 +71,16 @@ class FusedSurfacing {
   Grid<float> solid_;
   Grid<float> depth_;
   Grid<uint8_t> held_;
+  Grid<uint8_t> support_;
   std::unique_ptr<HarmonicFill> fill_;
   TriangleMesh mesh_;
   Stage stage_ = Stage::Depth;
 };
+
+// The solid voxels (`solid` above 0, their share kept) within kSupportReach
+// + kFillMargin of a voxel `peaks` marks; the others 0. Only the surface
+// near the peaks is kept, so the stand-off is solved there alone.
+Grid<float> fillRegion(const Grid<float>& solid, const Grid<uint8_t>& peaks);
 
 // The share of each voxel of `hull` that holds the object: its solid part
 // where it is seen over the page, its sights speak for something standing

@@ -1,5 +1,6 @@
 #include "scan/fusion/fused_volume.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -131,10 +132,33 @@ bool outermostPeak(const Grid<float>& depth, const Grid<float>& edges, float thr
   return held.at(v[0], v[1], v[2]) == 0;
 }
 
+// The depth of the shell's peak within the voxel: the vertex of the
+// parabola through the sums of the voxel and of its shallowest and deepest
+// face neighbours (the shell's profile across the surface), so that the
+// surface does not snap to voxel centres. A peak's neighbours hold no
+// larger sum, so the vertex lies within half a step of the centre.
+float peakDepth(const Grid<float>& depth, const Grid<float>& edges, int32_t i, int32_t j, int32_t k) {
+  const float own = depth.at(i, j, k);
+  float outDepth = own, inDepth = own, outSum = 0, inSum = 0;
+  for (const auto& f : kFaceSteps) {
+    const int32_t a = i + f[0], b = j + f[1], c = k + f[2];
+    if (!depth.inside(a, b, c)) continue;
+    const float d = depth.at(a, b, c);
+    if (d > kCarvedDepth && d < outDepth) outDepth = d, outSum = edges.at(a, b, c);
+    if (d > inDepth) inDepth = d, inSum = edges.at(a, b, c);
+  }
+  if (outDepth == own || inDepth == own) return own;
+  const float e = edges.at(i, j, k);
+  const float curvature = outSum - 2 * e + inSum;
+  if (!(curvature < 0)) return own;
+  const float t = std::clamp(0.5f * (outSum - inSum) / curvature, -0.5f, 0.5f);  // toward the inside
+  return own + t * (t < 0 ? own - outDepth : inDepth - own);
+}
+
 }  // namespace
 
 Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, float threshold,
-                          const Grid<uint8_t>& held) {
+                          const Grid<uint8_t>& held, Grid<uint8_t>* peaks) {
   const int32_t n = depth.side;
   Grid<float> fixed(n, std::numeric_limits<float>::quiet_NaN());
   // The space a sample's path crosses to the hull's surface is empty: the
@@ -151,9 +175,10 @@ Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, fl
         if (held.at(i, j, k) != 0) {
           fixed.at(i, j, k) = 0.0f;
         } else if (edges.at(i, j, k) > threshold && outermostPeak(depth, edges, threshold, held, i, j, k, path)) {
-          const float surface = std::max(d, 0.0f);
+          const float surface = std::max(peakDepth(depth, edges, i, j, k), 0.0f);
           fixed.at(i, j, k) = surface;
           for (const std::size_t at : path) over.cells[at] = std::max(over.cells[at], surface);
+          if (peaks) peaks->at(i, j, k) = 1;
         }
       }
   for (std::size_t at = 0; at < fixed.cells.size(); ++at)

@@ -8,7 +8,8 @@
 // the object's surface lies at depth 0 there. Where the back-projected
 // edges rise above the Mesher's threshold inside the hull, the outermost
 // peak of the edge shell is the object's surface (a print, a rim, a fold
-// the silhouettes never show): the surface lies at that voxel's depth.
+// the silhouettes never show): the surface lies at the peak's depth,
+// between voxel centres where the shell's profile puts it.
 // Between these samples the surface's depth, the stand-off of the object
 // from its hull, is the smoothest field that takes those values
 // (harmonic_fill.h): a loose part of the hull that no evidence holds moves
@@ -53,9 +54,10 @@ std::array<double, 3> hullOutward(const Grid<float>& depth, int32_t i, int32_t j
 // `threshold`, no deeper face neighbour above it, and followed down the
 // depth by face steps to a part of the hull's surface no silhouette holds
 // without meeting another shell) that voxel's depth, and the same depth
-// along that path (the space it crosses is empty).
+// along that path (the space it crosses is empty). `peaks`, when given (a
+// grid of the same side, all 0), gets 1 at the peaks (not their paths).
 Grid<float> surfaceDepths(const Grid<float>& depth, const Grid<float>& edges, float threshold,
-                          const Grid<uint8_t>& held);
+                          const Grid<uint8_t>& held, Grid<uint8_t>* peaks = nullptr);
 
 // The fused field: depth - stand-off in solid voxels, kCarvedDepth in
 // carved ones; positive inside, the surface at 0.

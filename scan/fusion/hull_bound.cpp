@@ -60,6 +60,11 @@ HullBounding::HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleM
     if (corner < 0 || corner >= n) raiseError("hull surface: bad mesh");
 }
 
+HullBounding::HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill, Grid<uint8_t> support)
+    : HullBounding(mesh, hull, std::move(fill)) {
+  support_ = std::move(support);
+}
+
 bool HullBounding::step() {
   if (done()) return false;
   const int32_t piece = piece_++;
@@ -88,7 +93,10 @@ void HullBounding::keepEdges(int32_t part) {
     const int32_t* corner = mesh_.triangles[static_cast<std::size_t>(f)].data();
     const V3 a(vert[corner[0]]), b(vert[corner[1]]), c(vert[corner[2]]);
     std::array<int32_t, 3> v{};
-    if (!hullVoxelOf(hull_, (a + b + c) / 3.0, v) || inside_.at(v[0], v[1], v[2]) == 0) continue;
+    // With a supported fill the edge surface stays whole: its evidence is
+    // direct, where the hull of the page's pattern may cut a thin or dark
+    // part away.
+    if (!support_ && (!hullVoxelOf(hull_, (a + b + c) / 3.0, v) || inside_.at(v[0], v[1], v[2]) == 0)) continue;
     kept_.insert(kept_.end(), corner, corner + 3);
     markTriangle(hull_, a, b, c, near_);
   }
@@ -107,6 +115,10 @@ void HullBounding::addFill() {
     const V3 normal = (b - a).cross(c - a);
     std::array<int32_t, 3> v{};
     if (!(normal.length() > 0) || !hullVoxelOf(hull_, (a + b + c) / 3.0, v) || near_.at(v[0], v[1], v[2]) != 0) continue;
+    if (support_) {
+      if (support_->at(v[0], v[1], v[2]) != 0) filled.insert(filled.end(), ft.begin(), ft.end());
+      continue;
+    }
     // Too steep for a camera to see edge-on: no silhouette holds the hull
     // there, and it stands loose over the object.
     if (std::fabs(std::asin(std::clamp(normal.normalized().z, -1.0, 1.0))) > steepest) continue;
@@ -130,7 +142,7 @@ void HullBounding::addFill() {
     // Where no frame saw the page just beyond it, nothing proved the space
     // there empty and the hull may stand loose: it fills in only where a
     // silhouette holds it.
-    if (!heldBySilhouette(hull_, fillVert, &filled[3 * f])) continue;
+    if (!support_ && !heldBySilhouette(hull_, fillVert, &filled[3 * f])) continue;
     for (std::size_t c = 3 * f; c < 3 * f + 3; ++c) kept_.push_back(vertexCount + filled[c]);
   }
 

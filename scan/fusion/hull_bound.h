@@ -5,6 +5,7 @@
 // or in pieces, the bounded mesh is the same.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mesh/triangle_mesh.h"
@@ -27,6 +28,12 @@ class HullBounding {
   // its vertices (the mesh is unchanged then). `fill` is the hull's surface
   // (hullSurface); `mesh` and `hull` must outlive this.
   HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill);
+  // The same with another surface as `fill` (the fused surface, in mesh
+  // coordinates) whose triangles fill in where their middle lies in a voxel
+  // `support` (of the hull's side) marks, instead of where a silhouette
+  // holds the hull: what evidence supports, and nothing else. Every
+  // triangle of `mesh` stays then: the fill only adds.
+  HullBounding(TriangleMesh& mesh, const CarvedHull& hull, TriangleMesh fill, Grid<uint8_t> support);
 
   // Does the next piece; answers true while pieces remain.
   bool step();
@@ -40,6 +47,7 @@ class HullBounding {
   TriangleMesh& mesh_;
   const CarvedHull& hull_;
   TriangleMesh fill_;
+  std::optional<Grid<uint8_t>> support_;  // where the fill may stand, when given
   std::vector<int32_t> kept_;  // the mesh's triangles kept, then the fill's (indices past the mesh's vertices)
   Grid<uint8_t> inside_{0};    // the hull and its kOutsideReach
   Grid<uint8_t> near_{0};      // the voxels the kept edge surface passes through, then within kFillGap of them

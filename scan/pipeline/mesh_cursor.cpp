@@ -70,6 +70,14 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
     toCarve_ = binnedFrames(bins_);
   }
   fused_ = texture.fused && this->hull() != nullptr;
+  // The fused surface takes from the hull its depth and the space its
+  // shells' peaks lie in, which a few frames from all round carve nearly as
+  // well as all of them: the frames spread round the object, the first of
+  // the carving order.
+  if (fused_ && toCarve_.size() > kFusedCarvingFrames) {
+    toCarve_ = carvingOrder(toCarve_);
+    toCarve_.resize(kFusedCarvingFrames);
+  }
   if (fused_) {
     edges_ = std::make_unique<EdgeGrid>(kVolumeSide, this->hull() ? this->hull()->side() : kHullSide);
     edgeThreshold_ = settings.threshold.value_or(Mesher().mesh_thresh);
@@ -89,7 +97,10 @@ void MeshCursor::plan() {
     // The first piece of the refinement finds the edge voxels alone.
     plan_.push_back({Step::Refining, 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece)});
     if (fused_) {
+      // The fused surface fills the edge surface's holes where evidence
+      // supports it.
       plan_.push_back({Step::Fusing, FusedSurfacing::kPieces});
+      plan_.push_back({Step::Bounding, HullBounding::kPieces});
     } else {
       plan_.push_back({Step::HullSurface, HullSurfacing::kPieces});
       plan_.push_back({Step::Bounding, HullBounding::kPieces});
@@ -200,9 +211,12 @@ void MeshCursor::surfaceHull() {
 }
 
 void MeshCursor::bound() {
-  if (!bounding_) bounding_ = std::make_unique<HullBounding>(mesh_, *hull(), std::move(hullSurface_));
+  if (!bounding_)
+    bounding_ = fusing_ ? std::make_unique<HullBounding>(mesh_, *hull(), std::move(hullSurface_), fusing_->support())
+                        : std::make_unique<HullBounding>(mesh_, *hull(), std::move(hullSurface_));
   if (bounding_->step()) return;
   bounding_.reset();
+  fusing_.reset();
   hullSurface_ = {};
   nextStep();
 }
@@ -210,9 +224,9 @@ void MeshCursor::bound() {
 void MeshCursor::fuse() {
   if (!fusing_) fusing_ = std::make_unique<FusedSurfacing>(*hull(), edges_->sums(), edgeThreshold_);
   if (fusing_->step()) return;
-  if (!fusing_->mesh().empty()) mesh_ = fusing_->mesh();
-  fusing_.reset();
   edges_.reset();
+  // Without a fused surface the bound adds nothing: the edge surface stays.
+  hullSurface_ = fusing_->mesh();
   nextStep();
 }
 

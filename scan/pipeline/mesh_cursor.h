@@ -6,8 +6,9 @@
 // pass carves one), the hull's surface and the mesh bounded by it a part at
 // a time (or, for a fused surface, the volume's edges kept on the hull's
 // grid beside the Mesher's mesh, and the fused surface a part at a time,
-// fused_surfacing.h, which replaces the Mesher's mesh when the hull holds
-// a surface), the normals, the texture image a frame at a
+// fused_surfacing.h, which fills the Mesher's mesh's holes where an edge
+// shell's peak supports it, the Mesher's mesh kept whole), the normals,
+// the texture image a frame at a
 // time, the texture coordinates. Every piece runs on the thread that owns
 // the GL context. The pieces run one after the other in one call or
 // between other work make the same mesh.
@@ -41,6 +42,8 @@ struct TextureSource;
 inline constexpr int32_t kSlicesPerPiece = 16;
 inline constexpr int32_t kCarvingFramesPerPiece = 1;
 inline constexpr int32_t kRefiningFramesPerPiece = 4;
+// The frames a fused surface's hull is carved with, at most.
+inline constexpr std::size_t kFusedCarvingFrames = 24;
 
 // Carves `hull` with the stored frames of `indices`, in their order.
 // Carving with a list in parts, one part after the other, leaves the same

@@ -27,8 +27,8 @@ struct ScanSettings {
   MesherSettings mesher;
   // "mesh"/"mesh_carve": 0 edges, 2 carving by the page's grey, 3 the
   // surface fused from the hull of evidence and the edges, otherwise
-  // carving by evidence. Edges alone by default: neither carving is yet
-  // never worse than they are on objects it was not tuned on.
+  // carving by evidence. Edges alone by default: no other method is yet
+  // never worse than they are on every object of the synthetic set.
   SurfaceMethod surface = SurfaceMethod::Edges;
   bool showPageMask = false;                                // "image"/"show_mask": the frame's page mask over the camera view
   std::optional<SliceDisplay> slices;  // slices are drawn only when configured

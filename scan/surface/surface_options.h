@@ -25,8 +25,9 @@ inline bool validMeshThreshold(float threshold) { return threshold > 0 && thresh
 // How the surface is made: from the volume's edges alone; from the edges
 // bounded by the hull carved through the printed page, its holes filled by
 // the hull's own surface (scan/fusion/hull_surface.h), the page told by its grey or by
-// the evidence of its pattern (carving_evidence.h); or as one surface of
-// the hull carved by that evidence fused with the edges
+// the evidence of its pattern (carving_evidence.h); or as the edges with
+// their holes filled, where an edge shell's peak supports it, from the
+// surface fused of the hull carved by that evidence and the edges
 // (scan/fusion/fused_volume.h).
 enum class SurfaceMethod { Edges, EdgesWithCarving, Evidence, Fusion };
 

@@ -139,6 +139,37 @@ INSTANTIATE_TEST_SUITE_P(Paints, FusedBall,
                                          Paint{"printedCapOverAStreak", 60, true}),
                          [](const testing::TestParamInfo<Paint>& info) { return info.param.name; });
 
+// A flat printed top at height `h` under a hull whose top stands loose at
+// kSlabTop: the edge shell's peak fixes the surface's depth between voxel
+// centres, within a quarter voxel of the true top, at every voxel that is
+// a peak (half a voxel off when it snapped to a centre).
+class PrintedTop : public testing::TestWithParam<double> {};
+
+TEST_P(PrintedTop, PeakDepthLiesBetweenVoxelCentres) {
+  constexpr int32_t kSlabTop = 30;
+  const double h = GetParam();
+  Grid<float> solid(kSide, 0.0f), edges(kSide, 0.0f);
+  for (int32_t k = 0; k < kSlabTop; ++k)
+    for (int32_t j = 8; j < 40; ++j)
+      for (int32_t i = 8; i < 40; ++i) {
+        solid.at(i, j, k) = 1.0f;
+        const double d = std::fabs(k + 0.5 - h);
+        if (d < 1.5) edges.at(i, j, k) = static_cast<float>(400 * (1 - d / 1.5));
+      }
+  const Grid<float> depth = hullDepth(solid);
+  Grid<uint8_t> peaks(kSide, 0);
+  const Grid<float> fixed = surfaceDepths(depth, edges, 200.0f, Grid<uint8_t>(kSide, 0), &peaks);
+  int32_t found = 0;
+  for (int32_t k = 0; k < kSlabTop; ++k) {
+    if (peaks.at(24, 24, k) == 0) continue;
+    ++found;
+    EXPECT_NEAR(fixed.at(24, 24, k), kSlabTop - h, 0.25) << "the peak at voxel " << k;
+  }
+  EXPECT_GE(found, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PrintedTop, testing::Values(20.0, 20.2, 20.5, 20.8));
+
 }  // namespace
 
 }  // namespace quorel
