@@ -17,9 +17,10 @@
 namespace quorel {
 
 // Voxels of the hull (its side) within which the edge surface may stand
-// outside the hull, and farther than which from every kept edge surface the
+// outside the hull (the edge surface's own error and the hull's, up to a
+// voxel each), and farther than which from every kept edge surface the
 // hull's surface fills in.
-inline constexpr int32_t kOutsideReach = 1;
+inline constexpr int32_t kOutsideReach = 2;
 inline constexpr int32_t kFillGap = 2;
 inline constexpr int32_t kLeastThickness = 3;
 // The least share of the whole surface's area that a connected part of the
