@@ -255,12 +255,12 @@ bool nearTheHull(const CarvedHull& hull, const Imath::V3d& p) {
   return false;
 }
 
-// An edge surface that stands partly beyond the hull (a band a voxel and a
-// half out of the sphere, with a hole the hull fills): whatever stays of
+// An edge surface that stands partly beyond the hull (a band half a voxel
+// beyond the reach out of the sphere, with a hole the hull fills): whatever stays of
 // it and whatever the hull adds lies within the hull's reach.
 TEST_F(CarvedSphere, NothingOfTheBoundedMeshLeavesTheHull) {
   const Imath::V3d hole = kCentre + Imath::V3d(0, kRadius, 0);
-  TriangleMesh edge = sphereBand(kRadius + 1.5 * kVoxel, 0.8 * kRadius, hole, 12 * kVoxel);
+  TriangleMesh edge = sphereBand(kRadius + (kOutsideReach + 0.5) * kVoxel, 0.8 * kRadius, hole, 12 * kVoxel);
   const auto edgeVertices = static_cast<int32_t>(edge.vertices.size());
   const auto edgeTriangles = static_cast<int32_t>(edge.triangles.size());
   boundByHull(edge, *hull_);
