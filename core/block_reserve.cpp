@@ -5,6 +5,10 @@
 #include <mutex>
 #include <type_traits>
 
+// Kept blocks are poisoned, so that a use after free still shows under the
+// address sanitizer (the macros do nothing in other builds).
+#include <sanitizer/asan_interface.h>
+
 namespace quorel {
 
 namespace {
@@ -40,6 +44,7 @@ void* takeReservedBlock(std::size_t bytes, std::size_t& capacity) noexcept {
   reserve.blocks[best] = reserve.blocks[--reserve.count];
   reserve.bytes -= taken.capacity;
   capacity = taken.capacity;
+  ASAN_UNPOISON_MEMORY_REGION(taken.start, taken.capacity);
   return taken.start;
 }
 
@@ -49,6 +54,7 @@ bool keepReservedBlock(void* start, std::size_t capacity) noexcept {
   if (reserve.count == reserve.blocks.size() || capacity > kReserveCapacity - reserve.bytes) return false;
   reserve.blocks[reserve.count++] = {start, capacity};
   reserve.bytes += capacity;
+  ASAN_POISON_MEMORY_REGION(start, capacity);
   return true;
 }
 
@@ -59,7 +65,10 @@ std::size_t reservedBytes() noexcept {
 
 void releaseReservedBlocks() noexcept {
   const std::lock_guard lock(reserve.mutex);
-  for (std::size_t i = 0; i < reserve.count; ++i) std::free(reserve.blocks[i].start);
+  for (std::size_t i = 0; i < reserve.count; ++i) {
+    ASAN_UNPOISON_MEMORY_REGION(reserve.blocks[i].start, reserve.blocks[i].capacity);
+    std::free(reserve.blocks[i].start);
+  }
   reserve.count = reserve.bytes = 0;
 }
 

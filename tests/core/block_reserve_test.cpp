@@ -1,6 +1,7 @@
 #include "quorel/block_reserve.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,30 @@ TEST_F(BlockReserveTest, ThreadsShareTheReserve) {
   for (std::thread& t : threads) t.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(dirty[t], 0) << "thread " << t;
 }
+
+// Under the address sanitizer a kept block is poisoned until it is handed
+// out again, so a use after free of a work image still shows.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOREL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOREL_TEST_ASAN 1
+#endif
+#ifdef QUOREL_TEST_ASAN
+TEST_F(BlockReserveTest, AKeptBlockIsPoisonedUntilHandedOut) {
+  void* first = alignedAlloc(kFrameBytes);
+  ASSERT_NE(first, nullptr);
+  alignedFree(first);
+  ASSERT_GE(reservedBytes(), kFrameBytes);
+  EXPECT_TRUE(__asan_address_is_poisoned(first));
+  void* second = alignedAlloc(kFrameBytes);
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(__asan_region_is_poisoned(second, kFrameBytes), nullptr);
+  alignedFree(second);
+}
+#endif
 
 }  // namespace
 
