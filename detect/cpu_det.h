@@ -12,7 +12,7 @@
 // is accepted (error below 0.5 px^2). The grey image's contrast is
 // stretched first (contrast.h); the board's corners are looked for first
 // without the edge map (coarse_corners.h: saddles at quarter size, refined at
-// full size, numbered by their neighbours; setCoarseSearch); a frame where
+// full size, numbered by their neighbours; setCoarseSearch, off by default); a frame where
 // that gives no accepted pose with every corner of the board is searched
 // through its edge map, and one that yields no
 // board there is searched once more with both thresholds at two thirds, then on a sharpened copy
@@ -202,7 +202,9 @@ class CpuDet : public CPUBase {
   };
   TileKey lastTiles_;
   float cannyHigh_ = 900, cannyLow_ = 400;
-  bool coarseSearch_ = true;
+  // Off until its fit is checked: built with clang, one JPEG frame of the
+  // categories is taken from it 0.2 degree off.
+  bool coarseSearch_ = false;
   DetectionTimes times_;
   std::vector<SearchRecord> searches_;
   std::string lastFailure_;

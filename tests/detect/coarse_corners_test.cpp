@@ -173,7 +173,7 @@ TEST_P(CoarseSearch, FindsPlainFramesAsExactly) {
   const CoarseCase& c = GetParam();
   int coarse = 0;
   const ScanAccuracy a = measureScan(categoryScan(c.category), kFrames,
-                                     [&](const CpuDet& det) { coarse += foundCoarse(det) ? 1 : 0; });
+                                     [&](const CpuDet& det) { coarse += foundCoarse(det) ? 1 : 0; }, true);
   EXPECT_EQ(a.accepted, kFrames) << a.describe(c.category);
   EXPECT_GE(coarse, 1) << a.describe(c.category);  // the path under test ran
   EXPECT_LE(a.cornerRms(), c.pooledCornerRms) << a.describe(c.category);
@@ -194,7 +194,7 @@ TEST(CoarseSearch, FramesItDeclinesAreFoundThroughTheEdgeMap) {
     ASSERT_FALSE(det.searches().empty());
     EXPECT_TRUE(det.searches().front().coarse);
     declined += det.searches().size() > 1 ? 1 : 0;
-  });
+  }, true);
   EXPECT_EQ(a.accepted, kFrames) << a.describe("sphere");
   EXPECT_GE(declined, kFrames / 2) << a.describe("sphere");
   // The tolerance test's figure for the sphere's frames, plus its 0.02.
@@ -205,7 +205,7 @@ TEST(CoarseSearch, NoisyFramesGoToTheEdgeMapSearch) {
   int declined = 0;
   const ScanAccuracy a = measureScan(categoryScan("noisy"), kFrames, [&](const CpuDet& det) {
     declined += !det.searches().empty() && det.searches().front().coarse && det.searches().size() > 1 ? 1 : 0;
-  });
+  }, true);
   EXPECT_EQ(a.accepted, kFrames) << a.describe("noisy");
   EXPECT_EQ(declined, kFrames) << a.describe("noisy");
 }
@@ -215,6 +215,7 @@ TEST(CoarseSearch, AFrameFoundCoarseShowsNoEdgeMap) {
   // leaves no edge of the one before in edges().
   const synth::SynthScan sphere = categoryScan("sphere"), sharp = categoryScan("sharp");
   CpuDet det;
+  det.setCoarseSearch(true);
   det.onEvent(synth::streamHeader(sharp, synth::SampleFormat::Luma));
   det.onEvent(synth::frameMessage(synth::renderScanFrame(sphere, 0), synth::SampleFormat::Luma));
   ASSERT_GT(det.searches().size(), 1u);

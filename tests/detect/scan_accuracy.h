@@ -56,8 +56,9 @@ inline void expectWithin(const ScanAccuracy& a, const AccuracyLimits& limits, co
 // sees the detector after each frame. A detection the truth cannot be
 // compared with fails the test.
 inline ScanAccuracy measureScan(const synth::SynthScan& job, int frames,
-                                const std::function<void(const CpuDet&)>& afterFrame = {}) {
+                                const std::function<void(const CpuDet&)>& afterFrame = {}, bool coarseSearch = false) {
   CpuDet det;
+  det.setCoarseSearch(coarseSearch);
   det.onEvent(synth::streamHeader(job, synth::SampleFormat::Luma));
   ScanAccuracy a;
   for (int i = 0; i < frames; ++i) {
