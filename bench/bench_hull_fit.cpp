@@ -59,12 +59,6 @@ const synth::TrueVisualHull& trueHullOf(const synth::NamedObject& object, const 
       .first->second;
 }
 
-double signedToObject(const synth::ObjectShape& shape, const Imath::V3d& p) {
-  double d = std::numeric_limits<double>::infinity();
-  for (const synth::SolidPart& part : synth::partsOf(shape)) d = std::min(d, synth::signedDistance(part, p));
-  return d;
-}
-
 // The object's frames as YUYV samples, rendered in parallel. With the
 // environment's QUOREL_HULL_FIT_FRAMES naming a folder, they are kept there
 // (one raw file per object) and read back by later runs; a file of any other
@@ -141,13 +135,14 @@ void BM_HullFit(benchmark::State& state, const synth::NamedObject& object, PageE
     double slabExcess = 0, upperExcess = 0, solid = 0, inside = 0, missed = 0;
     double trueHull = 0, slabBeyondTrue = 0, upperBeyondTrue = 0, objectVolume = 0;
     const int32_t side = hull.side();
+    const std::vector<synth::SolidPart> parts = synth::partsOf(object.shape);
     for (int32_t k = 0; k < side; ++k)
       for (int32_t j = 0; j < side; ++j)
         for (int32_t i = 0; i < side; ++i) {
           const Imath::V3d p(cube.offsetX - cube.sizeX / 2 + (i + 0.5) / side * cube.sizeX,
                              cube.offsetY - cube.sizeY / 2 + (j + 0.5) / side * cube.sizeY,
                              (k + 0.5) / side * cube.sizeZ);
-          const double d = signedToObject(object.shape, p) / voxel;
+          const double d = synth::signedDistance(parts, p) / voxel;
           const bool isSolid = hull.seenOverPage(i, j, k);
           if (isSolid) ++solid;
           if (isSolid && d > 2) (p.z < kSlab ? slabExcess : upperExcess) += 1;

@@ -24,19 +24,12 @@ constexpr int kNearestSteps = 3;              // steps down the distance to the 
 // A true surface point whose outward normal points this far down faces the page.
 constexpr double kFacingPage = -0.9;
 
-// The union's signed distance: negative inside some part.
-double signedDistanceTo(const std::vector<synth::SolidPart>& parts, const V3& p) {
-  double d = std::numeric_limits<double>::infinity();
-  for (const synth::SolidPart& part : parts) d = std::min(d, synth::signedDistance(part, p));
-  return d;
-}
-
 V3 outwardAt(const std::vector<synth::SolidPart>& parts, const V3& p, double h) {
   V3 g;
   for (int a = 0; a < 3; ++a) {
     V3 step(0.0);
     step[a] = h;
-    g[a] = signedDistanceTo(parts, p + step) - signedDistanceTo(parts, p - step);
+    g[a] = synth::signedDistance(parts, p + step) - synth::signedDistance(parts, p - step);
   }
   const double length = g.length();
   return length > 0 ? g / length : V3(0, 0, 1);
@@ -118,7 +111,7 @@ TextureFit fitTextureToObject(const pnt& mesh, const synth::ObjectShape& shape, 
       total += area;
       V3 nearest = p;
       for (int step = 0; step < kNearestSteps; ++step)
-        nearest -= outwardAt(parts, nearest, kGradientStepVoxels * voxel) * signedDistanceTo(parts, nearest);
+        nearest -= outwardAt(parts, nearest, kGradientStepVoxels * voxel) * synth::signedDistance(parts, nearest);
       if ((nearest - p).length() > tolerance * voxel) return;
       const V3 outward = outwardAt(parts, nearest, kGradientStepVoxels * voxel);
       if (outward.z < kFacingPage) return;

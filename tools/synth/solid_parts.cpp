@@ -259,6 +259,12 @@ double signedDistance(const SolidPart& part, const V3d& p) {
   return std::numeric_limits<double>::infinity();
 }
 
+double signedDistance(const std::vector<SolidPart>& parts, const V3d& p) {
+  double d = std::numeric_limits<double>::infinity();
+  for (const SolidPart& part : parts) d = std::min(d, signedDistance(part, p));
+  return d;
+}
+
 void partSurfaceSamples(const SolidPart& part, double spacing, std::vector<V3d>& out) {
   switch (part.kind) {
     case SolidKind::Sphere: sphereSamples(part.a, part.radius, spacing, out, [](const V3d&) { return true; }); break;

@@ -42,6 +42,8 @@ std::optional<PartHit> hitPart(const SolidPart& part, const V3d& origin, const V
 
 // Signed distance from `point` to the part's surface: negative inside.
 double signedDistance(const SolidPart& part, const V3d& point);
+// The same to the union of `parts`: negative inside some part.
+double signedDistance(const std::vector<SolidPart>& parts, const V3d& point);
 
 // Points about `spacing` apart, evenly by area, over the part's surface.
 // Deterministic.

@@ -38,12 +38,6 @@ struct HullCase {
   synth::Paint paint;
 };
 
-double signedToObject(const synth::ObjectShape& shape, const Imath::V3d& p) {
-  double d = std::numeric_limits<double>::infinity();
-  for (const synth::SolidPart& part : synth::partsOf(shape)) d = std::min(d, synth::signedDistance(part, p));
-  return d;
-}
-
 class PatternHullCases : public testing::TestWithParam<HullCase> {};
 
 TEST_P(PatternHullCases, KeepsTheObjectAndLittleBeyondItsTrueHull) {
@@ -69,12 +63,13 @@ TEST_P(PatternHullCases, KeepsTheObjectAndLittleBeyondItsTrueHull) {
   const Imath::V3d size(cube.sizeX, cube.sizeY, cube.sizeZ);
   const synth::TrueVisualHull truth = synth::trueVisualHull(job, synth::VoxelBox{lo, lo + size, kSide}, kMargin);
   const double voxel = cube.sizeX / kSide;
+  const std::vector<synth::SolidPart> parts = synth::partsOf(job.object);
   int inside = 0, insideCarved = 0, kept = 0, trueHull = 0;
   for (int32_t k = 0; k < kSide; ++k)
     for (int32_t j = 0; j < kSide; ++j)
       for (int32_t i = 0; i < kSide; ++i) {
         const Imath::V3d p = lo + Imath::V3d((i + 0.5) * size.x, (j + 0.5) * size.y, (k + 0.5) * size.z) / kSide;
-        if (signedToObject(job.object, p) < -voxel) {
+        if (synth::signedDistance(parts, p) < -voxel) {
           ++inside;
           if (!hull.solid(i, j, k)) ++insideCarved;
         }
