@@ -89,22 +89,17 @@ MeshCursor::MeshCursor(VolumeBuilder& volume, const MesherSettings& settings, co
 
 void MeshCursor::plan() {
   // The slices, the Mesher's end; with a hull its carving and refinement,
-  // then the hull's surface and the bound, or the fused surface in place of
-  // the Mesher's; the normals, the texture image, the texture coordinates.
+  // then the hull's surface or the fused surface, which the bound joins
+  // with the Mesher's; the normals, the texture image, the texture
+  // coordinates.
   plan_ = {{Step::Slices, kSlicePieces}, {Step::Surface, 1}};
   if (carving_) {
     plan_.push_back({Step::Carving, piecesFor(toCarve_.size(), kCarvingFramesPerPiece)});
     // The first piece of the refinement finds the edge voxels alone.
     plan_.push_back({Step::Refining, 1 + piecesFor(toCarve_.size(), kRefiningFramesPerPiece)});
-    if (fused_) {
-      // The fused surface fills the edge surface's holes where evidence
-      // supports it.
-      plan_.push_back({Step::Fusing, FusedSurfacing::kPieces});
-      plan_.push_back({Step::Bounding, HullBounding::kPieces});
-    } else {
-      plan_.push_back({Step::HullSurface, HullSurfacing::kPieces});
-      plan_.push_back({Step::Bounding, HullBounding::kPieces});
-    }
+    plan_.push_back(fused_ ? PlannedStep{Step::Fusing, FusedSurfacing::kPieces}
+                           : PlannedStep{Step::HullSurface, HullSurfacing::kPieces});
+    plan_.push_back({Step::Bounding, HullBounding::kPieces});
   }
   plan_.push_back({Step::Normals, 1});
   plan_.push_back({Step::TextureImage, MeshTexturing::kPieces});
